@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <unistd.h>
 
 #include "fuzz/support/scene_manager.h"
@@ -23,17 +25,17 @@ ZevContainerTemplate* Template()
 
 const char* InputPath()
 {
-    static char path[] = "/tmp/zev-template-fuzz-XXXXXX";
+    static std::string path = (std::filesystem::temp_directory_path() / "zev-template-fuzz-XXXXXX").string();
     static bool made = false;
     if (!made) {
-        const int fd = mkstemp(path);
+        const int fd = mkstemp(path.data());
         if (fd < 0)
             __builtin_trap();
         close(fd);
-        std::atexit([] { unlink(path); });
+        std::atexit([] { unlink(path.c_str()); });
         made = true;
     }
-    return path;
+    return path.c_str();
 }
 
 } // namespace

@@ -14,10 +14,10 @@
 #include <fstream>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 #include "assets/asset_components.h"
 #include "assets/manager/asset_manager.h"
+#include "fuzz/support/scratch_folder.h"
 #include "world/asset_entity_manager.h"
 #include "world/terrain_vertex.h"
 
@@ -29,7 +29,8 @@ constexpr float kDigAmount = 64.0f;
 AssetManager& Manager() {
   static AssetManager* manager = [] {
     auto* created = new AssetManager();
-    const auto folder = std::filesystem::temp_directory_path() / ("height_map_read_" + std::to_string(::getpid()));
+    // Removed with the process's scratch folder when it ends.
+    const auto folder = fuzz::FreshScratchFolder() / "world";
     created->LoadWorldAssets(folder);
     created->WriteHeightMap("terrain", AssetManager::HeightMap(1, 1));
     return created;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -57,7 +58,8 @@ void ParseStream(awIffFileWidth& file, size_t inputSize) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = "/tmp/iff_parse_" + std::to_string(getpid()) + ".iff";
+  static const std::string path =
+      (std::filesystem::temp_directory_path() / ("iff_parse_" + std::to_string(getpid()) + ".iff")).string();
   std::FILE* out = std::fopen(path.c_str(), "wb");
   if (!out) return 0;
   std::fwrite(data, 1, size, out);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -48,7 +49,8 @@ void ConvertToCache(const std::string& path, PointCacheFile& source) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = "/tmp/point_cache_read_" + std::to_string(getpid()) + ".pc2";
+  static const std::string path =
+      (std::filesystem::temp_directory_path() / ("point_cache_read_" + std::to_string(getpid()) + ".pc2")).string();
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return 0;
   std::fwrite(data, 1, size, file);

@@ -10,28 +10,22 @@
 #include <string>
 
 #include "platform/debug_output.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
 class DebugLogTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/debug-log-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    ASSERT_TRUE(platform::SetDebugLogFile(dir_ / "log.txt"));
-  }
-  void TearDown() override {
-    platform::CloseDebugLogFile();
-    std::filesystem::remove_all(dir_);
-  }
+  void SetUp() override { ASSERT_TRUE(platform::SetDebugLogFile(dir_ / "log.txt")); }
+  void TearDown() override { platform::CloseDebugLogFile(); }
   std::string Logged() const {
     std::ifstream in(dir_ / "log.txt", std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
   }
-  std::filesystem::path dir_;
+  test_support::ScratchFolder scratch_;
+  std::filesystem::path dir_ = scratch_.Path();
 };
 
 TEST_F(DebugLogTest, DebugLogWritesTheTextAndALineEnd) {

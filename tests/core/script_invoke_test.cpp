@@ -14,6 +14,7 @@
 #include "core/event_bus.h"
 #include "core/json_parser.h"
 #include "platform/debug_output.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -190,9 +191,8 @@ TEST_F(ScriptInvoke, RaisesUnderTheCurrentWorldGeneration) {
 }
 
 TEST_F(ScriptInvoke, AListenerExceptionIsLoggedAndTheScriptGoesOn) {
-  char folder[] = "/tmp/script_invoke_XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  const auto logPath = std::filesystem::path(folder) / "log.txt";
+  const test_support::ScratchFolder folder;
+  const auto logPath = folder / "log.txt";
   ASSERT_TRUE(platform::SetDebugLogFile(logPath));
   lua_pushinteger(state, kThrowingId);
   lua_setglobal(state, "THROWING");
@@ -206,7 +206,6 @@ TEST_F(ScriptInvoke, AListenerExceptionIsLoggedAndTheScriptGoesOn) {
   std::ifstream in(logPath);
   const std::string log{std::istreambuf_iterator<char>(in), {}};
   EXPECT_NE(log.find("listener broke"), std::string::npos) << log;
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

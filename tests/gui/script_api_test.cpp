@@ -12,6 +12,7 @@
 #include "gui/script_host.h"
 #include "tests/gui/live_script_functions.h"
 #include "tests/gui/recording_canvas.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -25,8 +26,6 @@ constexpr const char* kMenu = R"(<menu><style>.b{width:100px;height:20px;}</styl
 class ScriptApiTest : public ::testing::Test {
  protected:
   ScriptApiTest() {
-    char pattern[] = "/tmp/script_api_XXXXXX";
-    folder = mkdtemp(pattern);
     fs::create_directories(folder / "Assets" / "GUI");
     std::ofstream(folder / "Assets" / "GUI" / "menu.xml") << kMenu;
     gui.SetAssetsFolder(folder / "Assets");
@@ -46,7 +45,6 @@ class ScriptApiTest : public ::testing::Test {
   ~ScriptApiTest() override {
     host.Close();
     ScriptHost::SetServices({});
-    fs::remove_all(folder);
   }
 
   std::string Run(const std::string& code) {
@@ -68,7 +66,8 @@ class ScriptApiTest : public ::testing::Test {
     }
   }
 
-  fs::path folder;
+  test_support::ScratchFolder scratch;
+  fs::path folder = scratch.Path();
   platform::Mouse::State mouse;
   platform::MouseButtonStateTracker buttons;
   platform::KeyboardStateTracker keys;

@@ -15,6 +15,7 @@
 #include "core/event_bus.h"
 #include "core/event_ids.h"
 #include "platform/debug_output.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -37,14 +38,11 @@ end
 class ScriptHostTest : public ::testing::Test {
  protected:
   ScriptHostTest() {
-    char pattern[] = "/tmp/script_host_XXXXXX";
-    folder = mkdtemp(pattern);
     platform::SetDebugLogFile(folder / "debug.log");
   }
   ~ScriptHostTest() override {
     ScriptHost::Stop(state);
     platform::CloseDebugLogFile();
-    fs::remove_all(folder);
   }
 
   void StartWith(const std::string& mainScript) {
@@ -80,7 +78,8 @@ class ScriptHostTest : public ::testing::Test {
     return result;
   }
 
-  fs::path folder;
+  test_support::ScratchFolder scratch;
+  fs::path folder = scratch.Path();
   lua_State* state = nullptr;
 };
 

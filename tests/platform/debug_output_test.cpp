@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/scratch_folder.h"
+
 namespace {
 
 std::string ReadFile(const std::filesystem::path& path) {
@@ -41,16 +43,9 @@ class StderrRedirect {
 
 class DebugOutputTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/debug-output-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    platform::CloseDebugLogFile();
-    std::filesystem::remove_all(dir_);
-  }
-  std::filesystem::path dir_;
+  void TearDown() override { platform::CloseDebugLogFile(); }
+  test_support::ScratchFolder scratch_;
+  std::filesystem::path dir_ = scratch_.Path();
 };
 
 TEST_F(DebugOutputTest, MessagesGoToStandardError) {

@@ -1,28 +1,15 @@
 #include "world/world_system.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_folder.h"
 #include "world/world.h"
 
 namespace {
-
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "world_system_XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  std::filesystem::path path;
-};
 
 class RegionCountingSystem : public world::WorldSystem {
  public:
@@ -41,7 +28,7 @@ class WorldSystemTest : public ::testing::Test {
     std::ofstream(dir / (name + ".json")) << json;
   }
 
-  ScratchFolder scratch;
+  test_support::ScratchFolder scratch;
   World world{scratch.path, "Test"};
 };
 

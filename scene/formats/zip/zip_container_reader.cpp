@@ -1,5 +1,7 @@
 #include "scene/formats/zip/zip_container_reader.h"
 
+#include "scene/formats/zip/zip_unpacked_folders.h"
+
 #include "scene/core/zev_manager.h"
 #include "scene/core/zev_status.h"
 #include "scene/io/zev_io_base.h"
@@ -73,6 +75,8 @@ void ZipContainerReader::DropExtraction(bool removeFiles)
 {
     if (mExtraction && removeFiles)
         ZipRemoveUnpackedFolder(mExtraction->mFolder);
+    else if (mExtraction)
+        ZipRemoveUnpackedFolderAtExit(mExtraction->mFolder);
     delete mExtraction;
     mExtraction = nullptr;
     mSelectedFile = "";

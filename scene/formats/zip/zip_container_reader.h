@@ -31,7 +31,8 @@ public:
     // with. A failure leaves code 1 and why in the status, the reader
     // closed and nothing unpacked on disk.
     bool FileOpen(const char* fileName) override;
-    // Forgets the archive and the extraction folder; the unpacked files stay.
+    // Forgets the archive and the extraction folder; the unpacked files stay
+    // until the process ends.
     bool FileClose() override;
     bool IsFileOpen() override { return mExtraction != nullptr; }
     bool GetReadOptions(bool parseFileAsNeeded = true) override;

@@ -11,6 +11,7 @@
 
 #include "platform/gfx/null_device.h"
 #include "platform/gfxkit/dds_reader.h"
+#include "tests/support/scratch_folder.h"
 
 namespace platform::gfx {
 namespace {
@@ -163,8 +164,8 @@ TEST(DdsFiles, BadFilesAreErrorsNamingTheFile) {
 }
 
 TEST(DdsFiles, FileLoadsAsATextureWithItsMips) {
-  auto folder = std::filesystem::temp_directory_path() / ("dds_test_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
+  const test_support::ScratchFolder scratch;
+  const std::filesystem::path& folder = scratch.Path();
   Bytes bytes = Header(4, 4, 3, 0x4, Code("DXT1"));
   for (int block = 0; block < 3; ++block) bytes.insert(bytes.end(), kRedBlueBlock, kRedBlueBlock + 8);
   std::ofstream(folder / "red.DDS", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -173,7 +174,6 @@ TEST(DdsFiles, FileLoadsAsATextureWithItsMips) {
   EXPECT_EQ(texture.resource->Desc().mipLevels, 3);
   EXPECT_EQ(texture.view->Texture(), texture.resource);
   EXPECT_THROW(CreateDDSTextureFromFile(*device, folder / "missing.DDS"), std::runtime_error);
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

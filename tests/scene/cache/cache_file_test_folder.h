@@ -3,6 +3,7 @@
 // A scratch folder for the cache back ends' tests, with small PC2 helpers.
 
 #include "scene/cache/point_cache_file.h"
+#include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +20,8 @@ class CacheFileFolder : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = std::filesystem::temp_directory_path() /
-                 ("cache_backend_" + std::to_string(::getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
+        folder = scratch.Path();
     }
-    void TearDown() override { std::filesystem::remove_all(folder); }
 
     std::string PathOf(const std::string& name) const { return (folder / name).string(); }
     std::string FolderWithSlash() const { return folder.string() + "/"; }
@@ -52,6 +48,8 @@ protected:
             values.insert(values.end(), {float(sample), float(i), 0.5f});
         return values;
     }
+
+    test_support::ScratchFolder scratch;
 
     std::filesystem::path folder;
 };

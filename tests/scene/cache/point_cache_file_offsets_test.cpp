@@ -1,4 +1,5 @@
 #include "scene/cache/point_cache_file.h"
+#include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +16,9 @@ class PointCacheOffsetsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = std::filesystem::temp_directory_path() /
-                 ("pc2_offsets_" + std::to_string(::getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(folder);
+        folder = scratch.Path();
         path = (folder / "big.pc2").string();
     }
-    void TearDown() override { std::filesystem::remove_all(folder); }
 
     // A header as the format lays it out.
     static std::string PointCacheHeader(int32_t points, float start, float rate, int32_t samples)
@@ -35,6 +32,8 @@ protected:
         header.append(reinterpret_cast<const char*>(&samples), 4);
         return header;
     }
+
+    test_support::ScratchFolder scratch;
 
     std::filesystem::path folder;
     std::string path;

@@ -1,4 +1,5 @@
 #include "scene/cache/point_cache_file.h"
+#include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +17,9 @@ class PointCacheFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = std::filesystem::temp_directory_path() /
-                 ("pc2_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(folder);
+        folder = scratch.Path();
         path = (folder / "c.pc2").string();
     }
-    void TearDown() override { std::filesystem::remove_all(folder); }
 
     std::vector<float> Sample(int index, int points) const
     {
@@ -43,6 +40,8 @@ protected:
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), std::streamsize(bytes.size()));
     }
+
+    test_support::ScratchFolder scratch;
 
     std::filesystem::path folder;
     std::string path;

@@ -1,7 +1,9 @@
 #pragma once
 
 // A fresh private folder under the system's temporary folder, removed with
-// everything in it (one level deep) when the test ends.
+// everything in it when the test ends.
+
+#include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,28 +17,7 @@
 
 class ScratchDir {
 public:
-    ScratchDir()
-    {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/scene-sys-XXXXXX";
-        if (mkdtemp(pattern.data()))
-            mPath = pattern;
-        EXPECT_FALSE(mPath.empty()) << "cannot make a scratch folder";
-    }
-    ~ScratchDir()
-    {
-        if (mPath.empty())
-            return;
-        if (DIR* dir = opendir(mPath.c_str())) {
-            while (dirent* entry = readdir(dir)) {
-                const std::string name = entry->d_name;
-                if (name != "." && name != "..")
-                    unlink((mPath + "/" + name).c_str());
-            }
-            closedir(dir);
-        }
-        rmdir(mPath.c_str());
-    }
+    ScratchDir() { EXPECT_FALSE(mPath.empty()) << "cannot make a scratch folder"; }
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;
 
@@ -72,5 +53,6 @@ public:
     }
 
 private:
-    std::string mPath;
+    test_support::ScratchFolder mFolder;
+    std::string mPath = mFolder.Path().string();
 };

@@ -1,5 +1,7 @@
 #include "scene/core/zev_xml_document_helper.h"
 
+#include "tests/support/scratch_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -65,7 +67,8 @@ TEST(XmlDocumentHelperTest, ChildElementsInDocumentOrder)
 
 TEST(XmlDocumentHelperTest, ExternalEntitiesAreNotExpanded)
 {
-    const std::string secret = testing::TempDir() + "zev_xml_secret.txt";
+    const test_support::ScratchFolder scratch;
+    const std::string secret = (scratch / "zev_xml_secret.txt").string();
     std::ofstream(secret) << "SECRET";
     const std::string text = "<!DOCTYPE root [<!ENTITY s SYSTEM \"file://" + secret + "\">]><root><a>&s;</a></root>";
     const XmlDocumentHolder document(ReadXmlText(text));
@@ -75,7 +78,6 @@ TEST(XmlDocumentHelperTest, ExternalEntitiesAreNotExpanded)
     const std::string read = content ? reinterpret_cast<const char*>(content) : "";
     xmlFree(content);
     EXPECT_EQ(read.find("SECRET"), std::string::npos);
-    std::remove(secret.c_str());
 }
 
 TEST(XmlDocumentHelperTest, UnreadableInputGivesNullAndOneLineForFiles)
@@ -121,7 +123,8 @@ TEST(XmlDocumentHelperTest, TypedAttributesAsTheyAreWritten)
 
 TEST(XmlDocumentHelperTest, CallerOptionsCannotTurnEntitiesOrDtdsOn)
 {
-    const std::string secret = testing::TempDir() + "zev_xml_options_secret.txt";
+    const test_support::ScratchFolder scratch;
+    const std::string secret = (scratch / "zev_xml_options_secret.txt").string();
     std::ofstream(secret) << "SECRET";
     const std::string text =
         "<!DOCTYPE root [<!ENTITY s SYSTEM \"file://" + secret + "\">]><root a=\"x\"><a>&s;</a></root>";
@@ -136,7 +139,6 @@ TEST(XmlDocumentHelperTest, CallerOptionsCannotTurnEntitiesOrDtdsOn)
         EXPECT_EQ(read.find("SECRET"), std::string::npos);
     }
     xmlFreeParserCtxt(context);
-    std::remove(secret.c_str());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "tests/scene/geometry/fake_cache_backends.h"
 #include "tests/scene/geometry/geometry_test_world.h"
+#include "tests/support/scratch_folder.h"
 
 #include "scene/geometry/zev_cache.h"
 #include "scene/geometry/zev_cache_backends.h"
@@ -53,10 +54,7 @@ protected:
     void SetUp() override
     {
         GeometryTest::SetUp();
-        folder = std::filesystem::temp_directory_path() /
-                 ("zev_cache_mc_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
+        folder = scratch.Path();
         description = (folder / "c.xml").string();
         FakeMCStore::Current() = &store;
         ZevSetCacheMCFileFactory(&FakeMCFile::Make);
@@ -71,7 +69,6 @@ protected:
         ZevSetCacheAlembicReaderFactory(nullptr);
         ZevSetCacheConverters(nullptr, nullptr);
         FakeArchive::Current() = nullptr;
-        std::filesystem::remove_all(folder);
         status = ZevStatus();
         GeometryTest::TearDown();
         FakeMCStore::Current() = nullptr;
@@ -118,6 +115,7 @@ protected:
     }
 
     FakeMCStore store;
+    test_support::ScratchFolder scratch;
     std::filesystem::path folder;
     std::string description;
     ZevCache* cache = nullptr;

@@ -1,4 +1,5 @@
 #include "tests/scene/geometry/geometry_test_world.h"
+#include "tests/support/scratch_folder.h"
 
 #include "scene/core/zev_path.h"
 #include "scene/geometry/zev_cache.h"
@@ -17,10 +18,7 @@ protected:
     void SetUp() override
     {
         GeometryTest::SetUp();
-        folder = std::filesystem::temp_directory_path() /
-                 ("zev_cache_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
+        folder = scratch.Path();
         path = (folder / "c.pc2").string();
         cache = ZevCache::Create(manager, "cache");
         cache->SetCacheFileFormat(ZevCache::FormatPC2);
@@ -28,7 +26,6 @@ protected:
     }
     void TearDown() override
     {
-        std::filesystem::remove_all(folder);
         // The message is a toolkit block the manager's leak check counts.
         status = ZevStatus();
         GeometryTest::TearDown();
@@ -52,6 +49,8 @@ protected:
         }
         return cache->CloseFile(&status);
     }
+
+    test_support::ScratchFolder scratch;
 
     std::filesystem::path folder;
     std::string path;

@@ -3,6 +3,7 @@
 // source file, and cloning an asset.
 
 #include "tests/scene/model/node_test_world.h"
+#include "tests/support/scratch_folder.h"
 
 #include "scene/core/zev_external_ref_resolver.h"
 #include "scene/core/zev_localization.h"
@@ -25,20 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A fresh folder under the temporary folder, removed afterwards.
-class TempFolder {
-public:
-    TempFolder() : mPath(fs::temp_directory_path() / ("zev-library-" + std::to_string(::getpid())))
-    {
-        fs::remove_all(mPath);
-        fs::create_directories(mPath);
-    }
-    ~TempFolder() { fs::remove_all(mPath); }
-    const fs::path& Path() const { return mPath; }
-
-private:
-    fs::path mPath;
-};
+using TempFolder = test_support::ScratchFolder;
 
 void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
 

@@ -5,6 +5,7 @@
 // manager.
 
 #include "tests/scene/startup/manager_test_support.h"
+#include "tests/support/scratch_folder.h"
 
 #include "scene/core/zev_log_msg.h"
 #include "scene/core/zev_message_emitter.h"
@@ -60,8 +61,7 @@ class UserNotificationTest : public ManagerTest {
 protected:
     void SetUp() override
     {
-        folder = fs::temp_directory_path() / ("zev-notification-" + std::to_string(::getpid()));
-        fs::remove_all(folder);
+        folder = scratch.Path();
         fs::create_directories(folder / "logs");
         ManagerTest::SetUp();
         ZevPathUtils::SetTemporaryFolder((folder / "logs").c_str());
@@ -70,7 +70,6 @@ protected:
     {
         ZevPathUtils::SetTemporaryFolder(nullptr);
         ManagerTest::TearDown();
-        fs::remove_all(folder);
     }
 
     static std::string FileText(const fs::path& path)
@@ -80,6 +79,8 @@ protected:
         text << in.rdbuf();
         return text.str();
     }
+
+    test_support::ScratchFolder scratch;
 
     fs::path folder;
 };

@@ -14,6 +14,8 @@
 #include "scene/model/zev_scene.h"
 #include "scene/model/zev_node.h"
 
+#include "tests/support/scratch_folder.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -147,9 +149,8 @@ TEST(ManagerLifecycle, LaterManagersShareTheRegistrationsOfTheFirst)
 TEST(ManagerLifecycle, XmlStillWorksAfterTheLastManagerCleanedItUp)
 {
     ASSERT_EQ(ZevManager::GetManagerCount(), 0);
-    char folder[] = "/tmp/zev_manager_xml_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string path = std::string(folder) + "/app-fr.xlf";
+    const test_support::ScratchFolder folder;
+    const std::string path = (folder / "app-fr.xlf").string();
 
     for (int cycle = 0; cycle < 2; ++cycle) {
         ZevManager::Create()->Destroy();
@@ -163,6 +164,4 @@ TEST(ManagerLifecycle, XmlStillWorksAfterTheLastManagerCleanedItUp)
         EXPECT_STREQ(read->Translate("greeting", nullptr), "Bonjour");
         read->Destroy();
     }
-    std::remove(path.c_str());
-    rmdir(folder);
 }

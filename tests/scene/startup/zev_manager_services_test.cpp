@@ -7,6 +7,8 @@
 #include "scene/core/zev_message_emitter.h"
 #include "scene/core/zev_translation_table.h"
 
+#include "tests/support/scratch_folder.h"
+
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -49,18 +51,6 @@ namespace {
 // A folder of translation files "app-<language>.xlf" and "tools-<language>.xlf".
 class TranslationFolder {
 public:
-    TranslationFolder()
-    {
-        char pattern[] = "/tmp/zev_manager_l10n_XXXXXX";
-        if (mkdtemp(pattern))
-            mPath = pattern;
-    }
-    ~TranslationFolder()
-    {
-        for (const std::string& file : mFiles)
-            std::remove(file.c_str());
-        rmdir(mPath.c_str());
-    }
     const std::string& Path() const { return mPath; }
     bool Write(const char* name, const char* language, const char* id, const char* target)
     {
@@ -68,13 +58,12 @@ public:
         ZevTranslationTable* table = ZevTranslationTable::Create(language);
         const bool written = table->AddEntry(id, id, target) && table->SaveXliff(file.c_str());
         table->Destroy();
-        mFiles.push_back(file);
         return written;
     }
 
 private:
-    std::string mPath;
-    std::vector<std::string> mFiles;
+    test_support::ScratchFolder mFolder;
+    std::string mPath = mFolder.Path().string();
 };
 
 ZevLocalization* OpenLocalization(const TranslationFolder& folder, const char* name)

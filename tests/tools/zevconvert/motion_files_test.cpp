@@ -94,9 +94,8 @@ WrittenFrames C3dFrames(const std::string& bytes)
 
 TEST(ZevconvertMotionFiles, WithoutOptionsTheWholeMotionIsWritten)
 {
-    char folderName[] = "/tmp/zevconvert_motionXXXXXX";
-    ASSERT_NE(mkdtemp(folderName), nullptr);
-    const std::string folder = folderName;
+    const test_support::ScratchFolder scratch;
+    const std::string folder = scratch.Path().string();
     const struct {
         const char* source;
         const char* written;
@@ -118,7 +117,6 @@ TEST(ZevconvertMotionFiles, WithoutOptionsTheWholeMotionIsWritten)
         EXPECT_EQ(frames.announced, item.frames) << item.source;
         EXPECT_EQ(frames.present, item.frames) << item.source;
     }
-    std::filesystem::remove_all(folder);
 }
 
 TEST(ZevconvertMotionFiles, AFileCutShortKeepsItsFramesAndTheProgramsSaySo)

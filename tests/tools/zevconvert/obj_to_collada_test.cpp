@@ -13,6 +13,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/scratch_folder.h"
+
 namespace {
 
 std::string ConvertedAttribute(const xmlNode* element, const char* name)
@@ -61,23 +63,15 @@ std::string ConvertedTimeText(std::time_t seconds)
 
 class ObjToCollada : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char name[] = "/tmp/zevconvert_testXXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        folder = name;
-        outPath = folder + "/out.dae";
-    }
     void TearDown() override
     {
         if (document)
             xmlFreeDoc(document);
-        std::remove(outPath.c_str());
-        rmdir(folder.c_str());
     }
 
-    std::string folder;
-    std::string outPath;
+    test_support::ScratchFolder scratch;
+    std::string folder = scratch.Path().string();
+    std::string outPath = folder + "/out.dae";
     xmlDoc* document = nullptr;
 };
 

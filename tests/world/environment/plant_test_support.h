@@ -34,10 +34,11 @@ struct GameModels {
 };
 
 inline const GameModels& LoadGameModels() {
-  static test_support::ScratchFolder* folder = new test_support::ScratchFolder();
+  // Gone with the process, the game's assets with it.
+  static const test_support::ScratchFolder folder;
   static const GameModels ids = [] {
     AssetManager* assets = AssetManager::Instance();
-    assets->LoadGameAssets(folder->path / "Game");
+    assets->LoadGameAssets(folder.path / "Game");
     for (const char* leaf : {"needles", "large_leaf", "small_leaves"}) assets->AddModel(Triangle(leaf), 0);
     GameModels made;
     made.tuber = assets->AddModel(Triangle("tuber_seed"), 0);

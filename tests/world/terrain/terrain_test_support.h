@@ -44,10 +44,11 @@ struct GameAssets {
 };
 
 inline const GameAssets& LoadGameAssets() {
-  static test_support::ScratchFolder* folder = new test_support::ScratchFolder();
+  // Gone with the process, the game's assets with it.
+  static const test_support::ScratchFolder folder;
   static const GameAssets ids = [] {
     AssetManager* assets = AssetManager::Instance();
-    assets->LoadGameAssets(folder->path / "Game");
+    assets->LoadGameAssets(folder.path / "Game");
     AssetEntityManager& game = *assets->GetGameEntityManager();
     GameAssets made;
     made.dirt = game.CreateAsset("Dirt")->GetId();

@@ -6,6 +6,8 @@
 #include "scene/core/zev_file.h"
 #include "scene/core/zev_status.h"
 
+#include "tests/support/scratch_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -21,23 +23,9 @@ namespace {
 
 using namespace tds_test;
 
-// A scratch folder of its own, emptied and removed after the test.
+// A scratch folder of its own, removed with everything in it after the test.
 class ThreeDsFilesTest : public ToolkitTest {
 protected:
-    void SetUp() override
-    {
-        ToolkitTest::SetUp();
-        std::string pattern = ::testing::TempDir() + "tds_files_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override
-    {
-        ToolkitTest::TearDown();
-        for (const std::string& name : FolderEntries())
-            remove((folder + "/" + name).c_str());
-        rmdir(folder.c_str());
-    }
 
     std::string PathOf(const char* name) const { return folder + "/" + name; }
 
@@ -72,7 +60,8 @@ protected:
         return text;
     }
 
-    std::string folder;
+    test_support::ScratchFolder scratch;
+    std::string folder = scratch.Path().string();
 };
 
 TEST_F(ThreeDsFilesTest, WritingAPathBeingReadKeepsTheReaderOnTheOldFile)

@@ -6,6 +6,8 @@
 
 #include "tds_test_support.h"
 
+#include "tests/support/scratch_folder.h"
+
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -178,7 +180,8 @@ TEST_F(ThreeDsMeshDatabaseTest, RealFilesKeepTheirCountsThroughAWrite)
         const char* name;
         uint32_t meshes, vertices, faces, nodes;
     };
-    const std::string scratch = ::testing::TempDir() + "tds_mesh_real_" + std::to_string(getpid()) + ".3ds";
+    const test_support::ScratchFolder folder;
+    const std::string scratch = (folder / "tds_mesh_real.3ds").string();
     for (const Case& c : {Case{"cube_hierarchy.3ds", 1, 8, 12, 10}, Case{"cube_with_materials.3ds", 1, 8, 12, 1},
                           Case{"RotatingCube.3DS", 1, 26, 12, 1}, Case{"test1.3ds", 9, 288, 108, 9}}) {
         SCOPED_TRACE(c.name);
@@ -224,7 +227,6 @@ TEST_F(ThreeDsMeshDatabaseTest, RealFilesKeepTheirCountsThroughAWrite)
         ThreeDsCloseFile(ThreeDsFindOpenFile(scratch.c_str()));
         ThreeDsCloseFile(input);
     }
-    remove(scratch.c_str());
 }
 
 }  // namespace

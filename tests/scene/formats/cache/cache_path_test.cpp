@@ -1,5 +1,7 @@
 #include "scene/formats/cache/cache_path.h"
 
+#include "tests/support/scratch_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -134,10 +136,7 @@ TEST(CachePath, NarrowFunctionsRespectTheBufferSize)
 
 TEST(CachePath, MakeDirectoryAndCurrentDirectory)
 {
-    const std::filesystem::path scratch =
-        std::filesystem::temp_directory_path() / ("cache_path_test_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(scratch);
-    std::filesystem::create_directories(scratch);
+    const test_support::ScratchFolder scratch;
     const std::string made = (scratch / "made").string();
     EXPECT_TRUE(CacheNarrowPath::MakeDirectory(made.c_str()));
     EXPECT_TRUE(std::filesystem::is_directory(made));
@@ -147,5 +146,4 @@ TEST(CachePath, MakeDirectoryAndCurrentDirectory)
     CachePath current;
     ASSERT_TRUE(current.SetToCurrentDirectory());
     EXPECT_EQ(CachePathUtf8(current.GetPath()), std::filesystem::current_path().string());
-    std::filesystem::remove_all(scratch);
 }

@@ -1,4 +1,5 @@
 #include "scene/formats/cache/file_transport_registry.h"
+#include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,13 +19,8 @@ class FileTransportScratch : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        mFolder = fs::temp_directory_path() /
-                  ("file_transport_test_" + std::to_string(::getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(mFolder);
-        fs::create_directories(mFolder);
+        mFolder = scratch.Path();
     }
-    void TearDown() override { fs::remove_all(mFolder); }
 
     std::string PathOf(const std::string& name) const { return (mFolder / name).string(); }
     static CacheWideString Wide(const std::string& text)
@@ -40,6 +36,8 @@ protected:
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
+
+    test_support::ScratchFolder scratch;
 
     fs::path mFolder;
 };

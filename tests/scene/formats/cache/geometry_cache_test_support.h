@@ -3,6 +3,7 @@
 // Scratch folders and small helpers shared by the geometry-cache tests.
 
 #include "scene/formats/cache/cache_wide_string.h"
+#include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +20,8 @@ class CacheScratchFolder : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        mFolder = std::filesystem::temp_directory_path() /
-                  ("geometry_cache_test_" + std::to_string(::getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(mFolder);
-        std::filesystem::create_directories(mFolder);
+        mFolder = scratch.Path();
     }
-    void TearDown() override { std::filesystem::remove_all(mFolder); }
 
     std::string PathOf(const std::string& name) const { return (mFolder / name).string(); }
     // The folder with its trailing separator, as the cache joins it.
@@ -47,6 +43,8 @@ protected:
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out << bytes;
     }
+
+    test_support::ScratchFolder scratch;
 
     std::filesystem::path mFolder;
 };

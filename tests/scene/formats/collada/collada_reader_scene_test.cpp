@@ -136,10 +136,7 @@ TEST_F(ColladaReaderScene, ClipsAreTakesAndResetAtEachOpen)
 {
     const std::string clips = R"(<library_animation_clips><animation_clip id="walk"/><animation_clip id="run"/></library_animation_clips>)";
     const std::string text = std::string("<COLLADA version=\"1.4.1\">") + clips + "</COLLADA>";
-    char name[] = "/tmp/collada_clipsXXXXXX";
-    const int fd = mkstemp(name);
-    close(fd);
-    path = name;
+    path = ScratchFile("clips.dae");
     std::ofstream(path) << text;
     reader = new ColladaFileReader(*manager, 0, status);
     ASSERT_TRUE(reader->FileOpen(path.c_str()));

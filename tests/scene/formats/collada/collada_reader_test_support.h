@@ -5,6 +5,8 @@
 
 #include "collada_test_support.h"
 
+#include "tests/support/scratch_folder.h"
+
 #include "scene/core/zev_status.h"
 #include "scene/formats/collada/collada_file_reader.h"
 #include "scene/processing/zev_user_notification.h"
@@ -29,8 +31,6 @@ protected:
         ZevUserNotification::Destroy(manager);
         // The status text is a toolkit string: gone before the block count.
         status = ZevStatus();
-        if (!path.empty())
-            std::remove(path.c_str());
         SceneTest::TearDown();
     }
 
@@ -38,14 +38,16 @@ protected:
     // (false when FileOpen failed).
     bool ReadText(const std::string& text)
     {
-        char name[] = "/tmp/collada_reader_testXXXXXX";
-        const int fd = mkstemp(name);
-        if (fd < 0)
-            return false;
-        close(fd);
-        path = name;
+        path = ScratchFile("read.dae");
         std::ofstream(path, std::ios::binary) << text;
         return ReadFile(path);
+    }
+
+    // A new name in the test's scratch folder, which goes with everything in
+    // it when the test ends: "<n>-<name>".
+    std::string ScratchFile(const std::string& name)
+    {
+        return (scratch / (std::to_string(++scratchFiles) + "-" + name)).string();
     }
 
     bool ReadFile(const std::string& file)
@@ -92,6 +94,8 @@ protected:
         return nullptr;
     }
 
+    test_support::ScratchFolder scratch;
+    int scratchFiles = 0;
     ZevStatus status;
     ColladaFileReader* reader = nullptr;
     ZevUserNotification* notification = nullptr;

@@ -248,13 +248,7 @@ protected:
     int ExpectSameImport(const std::string& document, const std::string& what, size_t& messages,
                          int* threads = nullptr)
     {
-        char name[] = "/tmp/collada_read_ahead_testXXXXXX";
-        const int fd = mkstemp(name);
-        EXPECT_GE(fd, 0);
-        if (fd < 0)
-            return 0;
-        close(fd);
-        path = name;
+        path = ScratchFile("read_ahead.dae");
         std::ofstream(path, std::ios::binary) << document;
         ZevScene* parsedAhead = ZevScene::Create(manager, "ahead");
         ZevScene* own = ZevScene::Create(manager, "own");

@@ -193,9 +193,8 @@ std::vector<ZevFileTexture*> ColladaReadBackTextures(ZevScene* scene)
 TEST_F(ColladaWriterReadBack, TextureFilesAreFoundAfterWritingElsewhere)
 {
     // The duck beside a stand-in of its texture (the reader only names it).
-    char folderName[] = "/tmp/collada_read_backXXXXXX";
-    ASSERT_NE(mkdtemp(folderName), nullptr);
-    const std::string folder = folderName;
+    const std::string folder = ScratchFile("duck");
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
     const std::string source = folder + "/duck.dae";
     const std::string image = folder + "/duckCM.tga";
     {
@@ -223,10 +222,6 @@ TEST_F(ColladaWriterReadBack, TextureFilesAreFoundAfterWritingElsewhere)
     ASSERT_NE(duck, nullptr);
     ASSERT_EQ(duck->GetMaterialCount(), 1);
     EXPECT_EQ(duck->GetMaterial(0)->FindProperty("DiffuseColor").GetSrcObject(0), textures[0]);
-
-    std::remove(image.c_str());
-    std::remove(source.c_str());
-    rmdir(folder.c_str());
 }
 
 void ColladaKeyOnce(ZevProperty& property, ZevAnimLayer* layer, const char* channel, double seconds, float value)

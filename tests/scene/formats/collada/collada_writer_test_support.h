@@ -31,12 +31,7 @@ protected:
         ColladaReaderTest::SetUp();
         settings = ZevIOSettings::Create(manager, "");
         ZevDeclareColladaExportOptions(*settings);
-        char name[] = "/tmp/collada_writer_testXXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0)
-            close(fd);
-        outPath = std::string(name) + ".dae";
-        std::remove(name);
+        outPath = ScratchFile("written.dae");
     }
     void TearDown() override
     {
@@ -44,7 +39,6 @@ protected:
             XmlDocumentHelper::FreeDocumentOf(written);
         delete writer;
         writer = nullptr;
-        std::remove(outPath.c_str());
         settings->Destroy();
         ColladaReaderTest::TearDown();
     }

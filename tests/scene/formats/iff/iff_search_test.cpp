@@ -4,6 +4,8 @@
 #include "scene/formats/iff/iff_names.h"
 #include "scene/formats/iff/iff_search.h"
 
+#include "tests/support/scratch_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -27,10 +29,10 @@ std::vector<std::string> SearchEntriesOf(const FlSearchList* list)
     return entries;
 }
 
-fs::path IffSearchScratch(const char* name)
+// A new folder of that name in the test's scratch folder.
+fs::path IffSearchScratch(const test_support::ScratchFolder& scratch, const char* name)
 {
-    fs::path folder = fs::temp_directory_path() / ("iff_search_" + std::to_string(::getpid()) + "_" + name);
-    fs::remove_all(folder);
+    const fs::path folder = scratch / name;
     fs::create_directories(folder);
     return folder;
 }
@@ -93,8 +95,9 @@ TEST(IffSearch, ParseSplitsTrimsAndSkipsLongEntries)
 
 TEST(IffSearch, FindFileThroughTheCurrentList)
 {
-    const fs::path first = IffSearchScratch("first");
-    const fs::path second = IffSearchScratch("second");
+    const test_support::ScratchFolder scratch;
+    const fs::path first = IffSearchScratch(scratch, "first");
+    const fs::path second = IffSearchScratch(scratch, "second");
     std::ofstream(second / "data.bin") << "x";
     fs::create_directories(first / "data.bin"); // a folder is never found
     FlSearchList* list = FlNewSearchList((first.string() + ";" + second.string()).c_str());
@@ -112,13 +115,12 @@ TEST(IffSearch, FindFileThroughTheCurrentList)
     EXPECT_EQ(FlGetError(), kFlInvalidArguments);
     FlSwapSearchList(previous);
     FlFreeSearchList(list);
-    fs::remove_all(first);
-    fs::remove_all(second);
 }
 
 TEST(IffSearch, LibraryPathAndDriver)
 {
-    const fs::path home = IffSearchScratch("home");
+    const test_support::ScratchFolder scratch;
+    const fs::path home = IffSearchScratch(scratch, "home");
     const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
     ::setenv("HOME", home.c_str(), 1);
     ::unsetenv("FLIB");
@@ -146,7 +148,6 @@ TEST(IffSearch, LibraryPathAndDriver)
     ZevFree(folder);
     EXPECT_EQ(FlFindDriver("nodriver"), nullptr);
     ::setenv("HOME", oldHome.c_str(), 1);
-    fs::remove_all(home);
 }
 
 TEST(IffNames, HasExtension)

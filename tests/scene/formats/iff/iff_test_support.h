@@ -4,6 +4,7 @@
 
 #include "scene/formats/iff/iff_error.h"
 #include "scene/formats/iff/iff_stream.h"
+#include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,21 +21,15 @@ class ScratchFolder : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        mFolder = std::filesystem::temp_directory_path() /
-                  ("iff_test_" + std::to_string(::getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(mFolder);
-        std::filesystem::create_directories(mFolder);
+        mFolder = scratch.Path();
         FlSetOption(kFlOptionSpecialNames, 0);
         FlSetError(0);
     }
-    void TearDown() override
-    {
-        FlSetOption(kFlOptionSpecialNames, 0);
-        std::filesystem::remove_all(mFolder);
-    }
+    void TearDown() override { FlSetOption(kFlOptionSpecialNames, 0); }
 
     std::string PathOf(const std::string& name) const { return (mFolder / name).string(); }
+
+    test_support::ScratchFolder scratch;
 
     std::filesystem::path mFolder;
 };

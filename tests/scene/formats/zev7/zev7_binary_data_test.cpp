@@ -3,6 +3,7 @@
 // bounded buffer.
 
 #include "scene/formats/zev7/zev7_binary_data.h"
+#include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,13 +19,8 @@ class Zev7FileTransferTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        mFolder = std::filesystem::temp_directory_path() /
-                  ("zev7_file_transfer_" + std::to_string(::getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(mFolder);
-        std::filesystem::create_directories(mFolder);
+        mFolder = scratch.Path();
     }
-    void TearDown() override { std::filesystem::remove_all(mFolder); }
 
     static std::vector<char> Pattern(size_t size)
     {
@@ -33,6 +29,8 @@ protected:
             bytes[i] = static_cast<char>((i * 131 + i / 7) & 0xff);
         return bytes;
     }
+
+    test_support::ScratchFolder scratch;
 
     std::filesystem::path mFolder;
 };

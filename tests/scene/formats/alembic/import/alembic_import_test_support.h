@@ -5,6 +5,7 @@
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 #include "tests/scene/formats/alembic/archive/abc_test_writer.h"
+#include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,20 +21,14 @@ namespace writer = abc_test_writer;
 // A scratch file holding the bytes, removed with the object.
 class ScratchArchive {
 public:
-    ScratchArchive(const writer::Bytes& bytes, const std::string& name)
+    ScratchArchive(const writer::Bytes& bytes, const std::string& name) : mPath((mFolder / name).string())
     {
-        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        mFolder = std::filesystem::temp_directory_path() /
-                  ("alembic_import_" + std::to_string(::getpid()) + "_" + (test ? test->name() : "x"));
-        std::filesystem::create_directories(mFolder);
-        mPath = (mFolder / name).string();
         std::ofstream(mPath, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
-    ~ScratchArchive() { std::filesystem::remove_all(mFolder); }
     const std::string& Path() const { return mPath; }
 
 private:
-    std::filesystem::path mFolder;
+    test_support::ScratchFolder mFolder;
     std::string mPath;
 };
 
