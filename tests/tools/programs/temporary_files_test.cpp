@@ -68,7 +68,9 @@ TEST(ProgramsTemporaryFolder, AZipArchiveReadLeavesNothingThere) {
     SCOPED_TRACE(std::string(run.program) + " " + run.arguments);
     const program_test::ProgramRun ran = program_test::RunProgram(scratch.Path(), run.program, run.arguments);
     EXPECT_EQ(ran.exitCode, 0) << ran.err;
-    if (!run.copiedTexture.empty()) EXPECT_EQ(test_support::ReadFileBytes(run.copiedTexture), kOakPicture);
+    if (!run.copiedTexture.empty()) {
+      EXPECT_EQ(test_support::ReadFileBytes(run.copiedTexture), kOakPicture);
+    }
     EXPECT_EQ(program_test::FolderContents(temporary), (std::map<std::string, std::string>{}));
   }
 }
