@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 #include <system_error>
 #include <tuple>
 #include <unordered_map>
@@ -32,28 +33,45 @@ Region* RegionAt(const Grid& grid, uint32_t i, uint32_t j) {
   return grid[i][j].get();
 }
 
-// The first type bit of the mask whose store in the region does not hold
-// the mask's bytes, and that store's file at fault; none when every one
-// does. A mask missing from one type's store loads as unreadable (its types
-// disagree), so none of its entities is there.
-std::optional<std::pair<uint64_t, std::string>> MissingStore(Region& region, uint64_t mask) {
+// A type's store of a region that does not hold a mask's bytes.
+struct MissingStore {
+  std::string file;
+  // Its index does not list the mask: the store lost the mask whole
+  // (rather than bytes of its data file).
+  bool maskLost = false;
+};
+
+// The first type of the mask whose store in the region does not hold the
+// mask's bytes; none when every one does. A mask missing from one type's
+// store loads as unreadable (its types disagree), so none of its entities
+// is there.
+std::optional<MissingStore> FindMissingStore(Region& region, uint64_t mask) {
   for (uint64_t bit = 1; bit != 0 && bit <= mask; bit <<= 1) {
     if ((mask & bit) == 0) continue;
     const std::string name = std::to_string(bit);
     const auto store = region.stores.find(bit);
-    if (store == region.stores.end() || store->second.GetDataSize(mask) == 0) return {{bit, name + ".index"}};
-    if (store->second.IsCutShort(mask)) return {{bit, name + ".dat"}};
+    if (store == region.stores.end() || store->second.GetDataSize(mask) == 0)
+      return MissingStore{name + ".index", true};
+    if (store->second.IsCutShort(mask)) return MissingStore{name + ".dat", false};
   }
   return std::nullopt;
 }
 
-// Every entity the region's stores hold, with its mask.
+// Every entity the region's stores hold, with its mask. A mask that one of
+// its types' stores lost whole is left out of the region whole.
 void CollectHeld(Region& region, std::unordered_map<uint32_t, std::vector<Place>>& found) {
   if (region.IsDamaged()) return;
+  std::set<uint64_t> masks;
+  for (const auto& [bit, store] : region.stores)
+    for (const uint64_t mask : store.GetStoredMasks()) masks.insert(mask);
   const uint64_t positionBit = region.typeTable->Bit<Position>();
   ComponentStore& positions = region.Store(positionBit);
-  for (const uint64_t mask : positions.GetStoredMasks()) {
-    if ((mask & positionBit) == 0 || MissingStore(region, mask)) continue;
+  for (const uint64_t mask : masks) {
+    if (const auto missing = FindMissingStore(region, mask)) {
+      if (missing->maskLost) region.LeaveOutMask(mask);
+      continue;
+    }
+    if ((mask & positionBit) == 0) continue;
     std::string bytes;
     if (!positions.Read(mask, bytes)) continue;  // unreadable: said when the mask loads
     for (const Position& record : DecodeStoredForm<Position>(bytes))
@@ -68,8 +86,8 @@ LostEntities DescribeLoss(const Grid& grid, const Place& place) {
   lost.mask = place.mask;
   Region* region = RegionAt(grid, place.i, place.j);
   if (region == nullptr || region->IsDamaged()) return lost;
-  if (const auto missing = MissingStore(*region, place.mask)) {
-    lost.store = region->folder / missing->second;
+  if (const auto missing = FindMissingStore(*region, place.mask)) {
+    lost.store = region->folder / missing->file;
     std::error_code error;
     lost.storeMissing = !std::filesystem::exists(std::filesystem::symlink_status(lost.store, error));
   }

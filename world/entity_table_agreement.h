@@ -34,7 +34,9 @@ struct LostEntities {
 // the next) is loaded from the one the table places it in, and left out of
 // the others; a store's entity the table does not know is taken into the
 // table when the table names no other place for it. A mask whose stores do
-// not all hold it is not read, so its entities are held nowhere.
+// not all hold it is not read, so its entities are held nowhere; when a
+// type's store lost the mask whole, the region leaves the mask out and it
+// starts afresh (Region::LeaveOutMask).
 std::vector<LostEntities> AgreeWithStores(const std::vector<std::vector<std::shared_ptr<Region>>>& grid,
                                           EntityIdTable& table);
 

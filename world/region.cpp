@@ -86,6 +86,7 @@ bool Region::CanHold(uint64_t mask) {
 
 bool Region::LoadMask(uint64_t mask) {
   if (IsDamaged()) return false;
+  if (leftOutMasks.contains(mask)) return true;
   bool inMemory = false;
   ForEachType([&]<std::size_t I, typename T>() {
     if ((mask & typeTable->Bit<T>()) != 0 && Caches<T>().contains(mask)) inMemory = true;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <tuple>
 #include <unordered_set>
@@ -131,6 +132,10 @@ class Region {
   // region holds the entity (set while the region is made, before it is
   // shared; see world/entity_table_agreement.h).
   void LeaveOut(uint64_t mask, uint32_t entityId) { leftOut[mask].insert(entityId); }
+  // None of the mask's stored records is loaded: a type's store lost the
+  // mask, so its entities are left out whole, and the mask starts afresh
+  // (its next save replaces what the other stores hold of it).
+  void LeaveOutMask(uint64_t mask) { leftOutMasks.insert(mask); }
 
   // Writes every in-memory cache to its store (an empty one erases its
   // mask), with the departed entities the ledger still places here, and
@@ -196,6 +201,7 @@ class Region {
   detail::OverAllTypes<RegionComponentTypes>::CacheMaps departed;
   // Entities whose stored records are not loaded, by mask.
   std::map<uint64_t, std::unordered_set<uint32_t>> leftOut;
+  std::set<uint64_t> leftOutMasks;
   // Why the region's stores could not be opened; empty when they could.
   std::string damage;
   // Masks whose stored records could not be loaded, with the reason.
