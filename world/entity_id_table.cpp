@@ -27,7 +27,13 @@ EntityIdTable::EntityIdTable(AnchoredFolder folder) : saveFolder(std::move(folde
 
 EntityIdTable::EntityIdTable(const std::filesystem::path& folder) : EntityIdTable(AnchoredFolder(folder)) {}
 
-EntityIdTable::~EntityIdTable() { Save(); }
+EntityIdTable::~EntityIdTable() {
+  // A table that follows region saves has written what they left already.
+  if (followsRegionSaves)
+    CommitSaved();
+  else
+    Save();
+}
 
 void EntityIdTable::CheckRegionsPerSide(uint32_t regionsPerSide) {
   if (regionsPerSide > kMaxRegionsPerSide)
@@ -92,8 +98,12 @@ bool EntityIdTable::Save() {
   std::lock_guard saving(saveMutex);
   std::string bytes;
   uint32_t count = 0;
+  bool viewWritten = false;
   {
+    std::lock_guard viewing(viewMutex);
     std::shared_lock lock(mutex);
+    viewWritten = followsRegionSaves && savedChanged;
+    savedChanged = false;
     count = static_cast<uint32_t>(entries.size());
     if (followsRegionSaves) {
       // Ids handed out since are placed nowhere, in the cell they are in now.
@@ -118,10 +128,13 @@ bool EntityIdTable::Save() {
   int error = 0;
   if (!ReplaceFileAtomically(saveFolder, kFileName, bytes, &error)) {
     DebugLog("entity id table: cannot save \"" + GetPath().string() + "\": " + DescribeFileError(error));
+    if (viewWritten) {
+      std::lock_guard viewing(viewMutex);
+      savedChanged = true;
+    }
     return false;
   }
   committedCount = count;
-  savedChanged = false;
   return true;
 }
 
@@ -134,13 +147,13 @@ bool EntityIdTable::CommitIds() {
 }
 
 void EntityIdTable::FollowRegionSaves() {
-  std::scoped_lock lock(saveMutex, mutex);
+  std::scoped_lock lock(viewMutex, mutex);
   saved = entries;
   followsRegionSaves = true;
 }
 
 bool EntityIdTable::KeepsDeparted(uint32_t id, uint32_t regionX, uint32_t regionZ) {
-  std::lock_guard saving(saveMutex);
+  std::lock_guard viewing(viewMutex);
   const uint32_t index = id - 1;
   if (!followsRegionSaves || index >= saved.size()) return false;
   const EntityIdTableEntry& placed = saved[index];
@@ -150,7 +163,7 @@ bool EntityIdTable::KeepsDeparted(uint32_t id, uint32_t regionX, uint32_t region
 }
 
 void EntityIdTable::NoteRegionSaved(uint32_t regionX, uint32_t regionZ, const world::SavedRegionContent& content) {
-  std::lock_guard saving(saveMutex);
+  std::lock_guard viewing(viewMutex);
   if (!followsRegionSaves) return;
   const auto inCell = [&](const EntityIdTableEntry& entry) {
     return entry.regionX == regionX && entry.regionZ == regionZ;
@@ -191,7 +204,7 @@ void EntityIdTable::NoteRegionSaved(uint32_t regionX, uint32_t regionZ, const wo
 
 bool EntityIdTable::CommitSaved() {
   {
-    std::lock_guard saving(saveMutex);
+    std::scoped_lock lock(saveMutex, viewMutex);
     if (!savedChanged && Count() <= committedCount) return true;
   }
   return Save();
@@ -199,7 +212,7 @@ bool EntityIdTable::CommitSaved() {
 
 void EntityIdTable::SetAgreed(uint32_t id, const EntityIdTableEntry& entry) {
   if (id == 0) return;
-  std::scoped_lock lock(saveMutex, mutex);
+  std::scoped_lock lock(viewMutex, mutex);
   while (entries.size() < id) entries.push_back(EntityIdTableEntry{});
   entries[id - 1] = entry;
   if (!followsRegionSaves) return;

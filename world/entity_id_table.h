@@ -37,7 +37,8 @@ class EntityIdTable {
   // std::runtime_error.
   explicit EntityIdTable(AnchoredFolder folder);
   explicit EntityIdTable(const std::filesystem::path& folder);
-  // Saves the table.
+  // Saves the table (one that follows region saves, unless the file holds
+  // it already).
   ~EntityIdTable();
   EntityIdTable(const EntityIdTable&) = delete;
   EntityIdTable& operator=(const EntityIdTable&) = delete;
@@ -96,8 +97,10 @@ class EntityIdTable {
   std::mutex saveMutex;
   // Entries in the file as last loaded or saved; guarded by saveMutex.
   uint32_t committedCount = 0;
-  // The saved entries, while the table follows region saves; guarded by
-  // saveMutex.
+  // The saved entries, while the table follows region saves. Their own
+  // mutex, so that asking about them never waits for a file being written.
+  // Locked after saveMutex and before mutex.
+  mutable std::mutex viewMutex;
   bool followsRegionSaves = false;
   std::deque<EntityIdTableEntry> saved;
   bool savedChanged = false;

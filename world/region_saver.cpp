@@ -202,7 +202,10 @@ uint32_t StartRegionSaver(std::shared_ptr<Region> region, std::function<void()> 
   const uint32_t threadId = TaskManager::Instance().CreateThread(
       "Region_Saver", [region = std::move(region), finished = std::move(finished)]() mutable {
         try {
-          if (!SaveRegion(*region)) ReportFailedSave(*region, "a store could not be written");
+          if (SaveRegion(*region))
+            DebugLog("Region " + std::to_string(region->i) + "," + std::to_string(region->j) + " saved");
+          else
+            ReportFailedSave(*region, "a store could not be written");
         } catch (const std::exception& e) {
           ReportFailedSave(*region, e.what());
         }

@@ -534,6 +534,79 @@ TEST(PlayThrough, ANewWorldKilledDuringItsFirstSaveShowsAsUnfinished) {
   EXPECT_EQ(run.process().WaitForExit(60s), 0);
 }
 
+// The game killed while the player flies fast into regions it never saw
+// and the regions left behind are saved, then started again: Continue opens
+// the world every time, with its player, and says nothing was lost. The
+// kills come once the game has said that regions were saved, wherever the
+// saves then are.
+TEST(PlayThrough, AKillWhileThePlayerFliesIntoNewRegionsLeavesAWorldThatOpens) {
+  const DisplayConnection connection = ConnectToDisplay();
+  if (!connection) GTEST_SKIP() << "no display to connect to";
+  Display* display = connection.get();
+
+  TempFolder folder;
+  fs::copy(PROJECT_DATA_DIR, folder.path(), fs::copy_options::recursive);
+  // Regions close around the player, so a flight leaves one behind every few seconds.
+  folder.Write("Config/World/world.json",
+               R"({"width": 512, "regionWidth": 64, "loadRange": 64, "preSimulation": false})");
+  const auto saved = [](const fs::path& output) { return CountOf(ReadAll(output / "stderr.txt"), " saved\n"); };
+  // Shift and W held from the HUD, until `regions` more were saved.
+  const auto flyUntilSaved = [&](PlaySession& run, const fs::path& output, size_t regions) {
+    const size_t before = saved(output);
+    PressKey(display, XK_Shift_L, true);
+    PressKey(display, XK_w, true);
+    const bool flown = run.WaitFor("regions saved", 180s, [&] { return saved(output) >= before + regions; });
+    PressKey(display, XK_w, false);
+    PressKey(display, XK_Shift_L, false);
+    return flown;
+  };
+
+  {
+    const fs::path output = OutputFolder("flight_killed");
+    PlaySession run(display, folder.path(), output);
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.WaitFor("main menu", 60s, [&] { return run.MainMenuShown(); }));
+    ASSERT_TRUE(run.ClickUntilMenu("New World", [&] { run.ClickMainMenuButton(0); }, "loading"));
+    ASSERT_TRUE(run.WaitForMenu("HUD", 0, 300s));
+    ASSERT_TRUE(run.CentreMarkShown(60s));
+    ASSERT_TRUE(flyUntilSaved(run, output, 2));
+    // Leaving the scope kills the game while it flies.
+  }
+  for (const char* next : {"killed_again", "continued"}) {
+    SCOPED_TRACE(next);
+    MovePointer(display, DefaultRootWindow(display), 0, 0);
+    const fs::path output = OutputFolder(next);
+    PlaySession run(display, folder.path(), output);
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.WaitFor("main menu", 60s, [&] { return run.MainMenuShown(); }));
+    ASSERT_TRUE(run.ClickUntilMenu("Continue", [&] { run.ClickMainMenuButton(1); }, "loading"));
+    ASSERT_TRUE(run.WaitForMenu("HUD", 0, 120s));
+    ASSERT_TRUE(run.CentreMarkShown(60s));
+    const std::string said = ReadAll(output / "stderr.txt") + ReadAll(output / "stdout.txt");
+    EXPECT_EQ(said.find("is damaged"), std::string::npos) << said;
+    EXPECT_EQ(said.find("opened, but"), std::string::npos) << said;
+    // The player is there: the pause menu prints where it is.
+    std::optional<std::pair<double, double>> at;
+    for (int attempt = 0; attempt < 10 && !at; ++attempt) {
+      if (attempt > 0) {
+        ASSERT_TRUE(run.ClickUntilMenu("Resume", [&] { run.ClickPauseMenuButton(0); }, "HUD"));
+        std::this_thread::sleep_for(1s);
+      }
+      ASSERT_TRUE(run.HoldUntilMenu(XK_Escape, "game_paused", 30s));
+      at = Ground(run.PausedAt());
+    }
+    ASSERT_TRUE(at.has_value()) << run.PausedAt();
+    if (std::string(next) == "continued") {
+      run.CloseWindow();
+      EXPECT_EQ(run.process().WaitForExit(120s), 0);
+      break;
+    }
+    ASSERT_TRUE(run.ClickUntilMenu("Resume", [&] { run.ClickPauseMenuButton(0); }, "HUD"));
+    // Killed again, at the first region saved this time.
+    ASSERT_TRUE(flyUntilSaved(run, output, 1));
+  }
+}
+
 #endif
 
 }  // namespace
