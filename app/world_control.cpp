@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
-#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -187,7 +186,7 @@ void Game::GenerateWorld(std::shared_ptr<Game*> self, std::filesystem::path save
   const std::filesystem::path folder = savesFolder / name;
   // What makes a New World fail is told on the menu: mostly a disk that is
   // full or may not be written.
-  std::optional<FileFailureNote> failures(std::in_place, folder);
+  FileFailureNote failures(folder);
   std::string thrown;
   int thrownError = 0;
   std::shared_ptr<World> generated;
@@ -240,10 +239,9 @@ void Game::GenerateWorld(std::shared_ptr<Game*> self, std::filesystem::path save
   // A generation stopped on purpose failed at nothing.
   std::string failure;
   if (!kept && !stopped) {
-    failure = FailureReason(*failures, thrown, thrownError);
+    failure = FailureReason(failures, thrown, thrownError);
     if (failure.empty()) failure = "its first save did not complete";
   }
-  failures.reset();
   // Loading replaces what the frame reads and makes device resources: that
   // runs on the main thread, between frames.
   MainThreadQueue::Instance().Post([self, name, load, kept, failure] {
