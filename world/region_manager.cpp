@@ -205,7 +205,8 @@ bool RegionManager::Close() {
   }
   grid.clear();
   listening->WaitForSavers();
-  saved = entityIds.CommitSaved() && saved;
+  // Written whatever changed: every saved world has its table.
+  saved = entityIds.Save() && saved;
   {
     std::unique_lock lock(listening->tableMutex);
     listening->entityIds = nullptr;
