@@ -14,9 +14,10 @@
 #include "world/region_saver.h"
 #include "world/save_leftovers.h"
 
-// What the manager's event listeners reach. Listeners are never removed,
-// so they hold this (weakly) rather than the manager: once the manager is
-// gone they do nothing, even when no world teardown silenced them.
+// What the manager's event listeners reach, and what its regions' saves
+// tell the entity table through. Listeners are never removed, so they hold
+// this (weakly) rather than the manager: once the manager is gone they do
+// nothing, even when no world teardown silenced them.
 struct RegionManager::Listening : world::RegionSaveLedger {
   std::atomic<RegionManager*> manager{nullptr};
   // Compared, never followed: tells this manager's regions from others'.
@@ -144,7 +145,8 @@ RegionManager::RegionManager(const AnchoredFolder& folder, uint32_t worldWidth, 
   // entity where no store holds it, or a store holding an entity the table
   // places elsewhere.
   lostEntities = world::AgreeWithStores(grid, entityIds);
-  if (!lostEntities.empty()) entityIds.CommitSaved();
+  // What was mended is written at once: a loss is said only once.
+  entityIds.CommitSaved();
 
   listening->manager = this;
   listening->typeTable = &typeTable;
