@@ -22,7 +22,7 @@
 
 // The player flies from region to region while the game saves each region
 // it leaves behind: a region's first save of what the player brought, and
-// of the things that appeared on the way. A kill stops the saving at some
+// of the walkers that appeared on the way (its first store of movements). A kill stops the saving at some
 // file operation; whichever it was, the world opens again whole: nothing is
 // said lost, every entity saved before is there exactly once, the entity
 // table places each where its region holds it, and the player is at one of
@@ -115,9 +115,10 @@ class CrossingSaveCrashTest : public world_test::WorldTest {
       ASSERT_TRUE(player);
       player->Get<Position>().position.x = x;
       ASSERT_TRUE(manager.ChangeRegion(kPlayer, {x, 0, 0}));
+      // A walker: the region's first store of movements.
       Position thing = At(x + 30);
-      Model look(9, 0);
-      ASSERT_NE(manager.CreateEntity(thing, look), 0u);
+      Movement walking({1, 0, 0}, {0, 0, 0});
+      ASSERT_NE(manager.CreateEntity(thing, walking), 0u);
       if (k == 1) crashFrom();
       manager.UpdateLoadedRegions(x, 0, 0);
       const uint32_t saver = manager.grid[k - 1][0]->saverThreadId;
