@@ -12,6 +12,7 @@
 
 #include "core/task_manager.h"
 #include "tests/world/crash_losing_unsynced.h"
+#include "tests/world/held_positions.h"
 #include "tests/world/store_test_support.h"
 #include "world/model_component.h"
 #include "world/movement.h"
@@ -65,15 +66,9 @@ class CrossingSaveCrashTest : public world_test::WorldTest {
 
   static std::multimap<uint32_t, Held> Read(RegionManager& manager) {
     std::multimap<uint32_t, Held> held;
-    for (const auto& row : manager.grid) {
-      for (const auto& region : row) {
-        AllRegionCaches all;
-        region->CollectAllCaches(all, [](uint64_t) { return true; });
-        for (const auto& [mask, caches] : all.Entries())
-          if (const auto& positions = std::get<0>(caches))
-            for (const Position& p : positions->records) held.emplace(p.id, Held{region->id, mask, p.position.x});
-      }
-    }
+    world_test::ForEachHeldPosition(manager, [&](const Region& region, uint64_t mask, const Position& p) {
+      held.emplace(p.id, Held{region.id, mask, p.position.x});
+    });
     return held;
   }
 

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/world/held_positions.h"
 #include "tests/world/record_makers.h"
 #include "tests/world/store_test_support.h"
 #include "world/entity_table_agreement.h"
@@ -78,15 +79,9 @@ class EntityTableAgreementTest : public world_test::WorldTest {
   // Each id held by the opened world, with the ids of the regions holding it.
   static std::map<uint32_t, std::vector<uint32_t>> Held(RegionManager& manager) {
     std::map<uint32_t, std::vector<uint32_t>> held;
-    for (const auto& row : manager.grid) {
-      for (const auto& region : row) {
-        AllRegionCaches all;
-        region->CollectAllCaches(all, [](uint64_t) { return true; });
-        for (const auto& [mask, caches] : all.Entries())
-          if (const auto& positions = std::get<0>(caches))
-            for (const Position& p : positions->records) held[p.id].push_back(region->id);
-      }
-    }
+    world_test::ForEachHeldPosition(manager, [&](const Region& region, uint64_t, const Position& p) {
+      held[p.id].push_back(region.id);
+    });
     return held;
   }
 
