@@ -75,13 +75,7 @@ class CrossingSaveCrashTest : public world_test::WorldTest {
   // The player at the start and a statue in each region of the row, saved
   // and closed. Made once, then copied.
   void MakeOldWorld() {
-    const std::filesystem::path saved = Root() / "old";
-    std::filesystem::remove_all(Folder());
-    if (std::filesystem::exists(saved)) {
-      std::filesystem::copy(saved, Folder(), std::filesystem::copy_options::recursive);
-      return;
-    }
-    {
+    store_test::MadeOnceThenCopied(Folder(), Root() / "old", [this] {
       auto manager = Open();
       Position start = At(kFlight[0]);
       Movement still({0, 0, 0}, {0, 0, 0});
@@ -93,8 +87,7 @@ class CrossingSaveCrashTest : public world_test::WorldTest {
         ASSERT_NE(manager->CreateEntity(at, look), 0u);
       }
       ASSERT_TRUE(manager->Close());
-    }
-    std::filesystem::copy(Folder(), saved, std::filesystem::copy_options::recursive);
+    });
   }
 
   // The flight, the game's way: the player moves into the next region, a

@@ -75,22 +75,17 @@ class WorldSaveCrashTest : public world_test::WorldTest {
   // save rewrites records in place as well as appending. Made once, then
   // copied.
   void MakeOldWorld() {
-    const std::filesystem::path saved = Root() / "old";
-    std::filesystem::remove_all(Folder());
-    if (std::filesystem::exists(saved)) {
-      std::filesystem::copy(saved, Folder(), std::filesystem::copy_options::recursive);
-      return;
-    }
-    {
-      auto manager = Open();
-      for (const auto& [x, z] : {std::pair{10.0f, 10.0f}, {20.0f, 20.0f}, {100.0f, 10.0f}, {100.0f, 100.0f}}) {
-        Position at = WorldSavePositionAt(0, x, z);
-        Movement movement = WorldSaveMovementOf(x + z);
-        ASSERT_NE(manager->CreateEntity(at, movement), 0u);
+    store_test::MadeOnceThenCopied(Folder(), Root() / "old", [this] {
+      {
+        auto manager = Open();
+        for (const auto& [x, z] : {std::pair{10.0f, 10.0f}, {20.0f, 20.0f}, {100.0f, 10.0f}, {100.0f, 100.0f}}) {
+          Position at = WorldSavePositionAt(0, x, z);
+          Movement movement = WorldSaveMovementOf(x + z);
+          ASSERT_NE(manager->CreateEntity(at, movement), 0u);
+        }
       }
-    }
-    Open().reset();
-    std::filesystem::copy(Folder(), saved, std::filesystem::copy_options::recursive);
+      Open().reset();
+    });
   }
 
   // Every walker moved on (rewritten in place) and two new ones, one in
