@@ -162,14 +162,19 @@ class Game : public WindowTarget {
                             std::filesystem::path templateFolder, std::string name, std::int32_t seed,
                             std::map<std::string, JsonParser> settings);
   // The generation thread, done, hands back: its world saved whole and
-  // kept (loaded unless stopped), or nothing kept.
-  void OnWorldGenerated(const std::string& name, bool load, bool kept);
+  // kept (loaded unless stopped), or nothing kept; `failure` says why a
+  // generation that was not stopped kept nothing.
+  void OnWorldGenerated(const std::string& name, bool load, bool kept, const std::string& failure);
   // Hands the current world to the "World_Saving" thread, which saves and
   // releases it; the main menu opens once it is done (unless quitting).
   void SaveWorldInBackground();
   // Waits for a save started above and takes back its hand-over.
   void WaitForWorldSave();
-  void OnWorldSaved();
+  // Why the save failed; empty when it did not.
+  void OnWorldSaved(const std::string& name, const std::string& failure);
+  // Releases (and so saves) the world; why a file of its folder could not
+  // be written, empty when all could.
+  static std::string SaveAndRelease(std::unique_ptr<World>& world, const std::filesystem::path& folder);
   // The saving screen's bar, moved a little every frame while a save runs.
   void AdvanceSavingBar(double seconds);
   void StartSavingFrames();

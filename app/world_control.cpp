@@ -1,5 +1,7 @@
 // The game's handlers that load, create and close worlds (declared in app/game.h).
 
+#include <errno.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +18,8 @@
 #include "core/debug_log.h"
 #include "core/event_bus.h"
 #include "core/event_ids.h"
+#include "core/file_error.h"
+#include "core/file_failure_note.h"
 #include "core/main_thread_queue.h"
 #include "core/task_manager.h"
 #include "world/seed_from_text.h"
@@ -33,6 +37,31 @@ constexpr const char* kSavingThreadName = "World_Saving";
 bool ThisThreadAskedToStop() {
   const std::shared_ptr<WorkerThread> current = TaskManager::Instance().CurrentThread();
   return current && current->IsStopRequested();
+}
+
+// Why a world could not be made or saved, as the menu says it.
+std::string FailureReason(int error) {
+  switch (error) {
+    case ENOSPC:
+      return "no space is left on the disk";
+    case EDQUOT:
+      return "the disk quota is used up";
+    case EROFS:
+      return "the saves folder is on a read-only disk";
+    case EACCES:
+    case EPERM:
+      return "the saves folder may not be written (permission denied)";
+    default:
+      return DescribeFileError(error);
+  }
+}
+
+// The first file that failed under the note's folder, else the exception's
+// own error, else its text.
+std::string FailureReason(const FileFailureNote& failures, const std::string& thrown, int thrownError) {
+  if (failures.FirstError() != 0) return FailureReason(failures.FirstError());
+  if (thrownError != 0) return FailureReason(thrownError);
+  return thrown;
 }
 
 }  // namespace
@@ -79,7 +108,11 @@ bool Game::LoadWorld(const std::string& requested) {
     // screen, then resume the world.
     preparingView_ = true;
     viewReady_ = false;
-    ShowWorldProblem("");
+    // What a crash or lost files took is said; the rest of the world plays.
+    const std::string& losses = world_->GetOpeningLosses();
+    const std::string line = losses.empty() ? "" : "\"" + name + "\" opened, but " + losses;
+    if (!line.empty()) ShowError(line);
+    ShowWorldProblem(line);
     return true;
   } catch (const std::exception& error) {
     ShowError(error.what());
@@ -151,16 +184,30 @@ void Game::GenerateWorld(std::shared_ptr<Game*> self, std::filesystem::path save
                          std::filesystem::path templateFolder, std::string name, std::int32_t seed,
                          std::map<std::string, JsonParser> settings) {
   const std::filesystem::path folder = savesFolder / name;
+  // What makes a New World fail is told on the menu: mostly a disk that is
+  // full or may not be written.
+  FileFailureNote failures(folder);
+  std::string thrown;
+  int thrownError = 0;
   std::shared_ptr<World> generated;
   bool whole = false;
   try {
     generated = std::make_shared<World>(std::move(savesFolder), name, std::move(templateFolder));
     generated->Create(seed, std::move(settings));
     whole = generated->IsGeneratedWhole();
+  } catch (const std::system_error& error) {
+    ShowError("Generating the world \"" + name + "\" failed: " + error.what());
+    thrown = error.what();
+    thrownError = error.code().category() == std::generic_category() ||
+                          error.code().category() == std::system_category()
+                      ? error.code().value()
+                      : 0;
   } catch (const std::exception& error) {
     ShowError("Generating the world \"" + name + "\" failed: " + error.what());
+    thrown = error.what();
   } catch (...) {
     ShowError("Generating the world \"" + name + "\" failed: Unknown exception");
+    thrown = "Unknown exception";
   }
   if (whole) {
     // The teardown saves the new world to its folder. Saving writes every
@@ -187,11 +234,18 @@ void Game::GenerateWorld(std::shared_ptr<Game*> self, std::filesystem::path save
     std::filesystem::remove_all(folder, error);
     if (error) ShowError("The unfinished world \"" + name + "\" could not be removed: " + error.message());
   }
-  const bool load = kept && !ThisThreadAskedToStop();
+  const bool stopped = ThisThreadAskedToStop();
+  const bool load = kept && !stopped;
+  // A generation stopped on purpose failed at nothing.
+  std::string failure;
+  if (!kept && !stopped) {
+    failure = FailureReason(failures, thrown, thrownError);
+    if (failure.empty()) failure = "its first save did not complete";
+  }
   // Loading replaces what the frame reads and makes device resources: that
   // runs on the main thread, between frames.
-  MainThreadQueue::Instance().Post([self, name, load, kept] {
-    if (Game* game = *self) game->OnWorldGenerated(name, load, kept);
+  MainThreadQueue::Instance().Post([self, name, load, kept, failure] {
+    if (Game* game = *self) game->OnWorldGenerated(name, load, kept, failure);
   });
 }
 
@@ -218,7 +272,7 @@ void Game::PrepareWorldView() {
   viewReady_ = share >= 1.0;
 }
 
-void Game::OnWorldGenerated(const std::string& name, bool load, bool kept) {
+void Game::OnWorldGenerated(const std::string& name, bool load, bool kept, const std::string& failure) {
   generating_ = false;
   // Only a world whose first save completed is reported saved.
   if (generationSaving_ && kept) ReportSavingFrames();
@@ -227,6 +281,11 @@ void Game::OnWorldGenerated(const std::string& name, bool load, bool kept) {
     std::printf("[game] the world \"%s\" was not finished; nothing of it is kept\n", name.c_str());
     std::fflush(stdout);
     RecordCurrentWorld(previousWorld_);
+  }
+  if (!failure.empty()) {
+    const std::string line = "The world \"" + name + "\" could not be made: " + failure;
+    ShowError(line);
+    ShowWorldProblem(line);
   }
   const bool cancelled = generationCancelled_;
   generationCancelled_ = false;
@@ -255,6 +314,8 @@ void Game::SaveWorldInBackground() {
   WaitForWorldSave();
   // What touches the frame and the event bus runs here; the thread only saves.
   world_->BeginClose();
+  const std::string name = world_->GetName();
+  const std::filesystem::path folder = world_->GetFolder();
   // The thread's reset is the only one: no copy of the closure can release
   // the world on this thread.
   auto closing = std::make_shared<std::unique_ptr<World>>(std::move(world_));
@@ -264,13 +325,14 @@ void Game::SaveWorldInBackground() {
   EventBus::Raise<std::string>(event_id::OpenMenu, "loading");
   AdvanceSavingBar(0);
   try {
-    savingThreadId_ = TaskManager::Instance().CreateThread(kSavingThreadName, [self = self_, closing] {
-      closing->reset();
-      AssetManager::Instance()->UnloadWorldAssets();
-      MainThreadQueue::Instance().Post([self] {
-        if (Game* game = *self) game->OnWorldSaved();
-      });
-    });
+    savingThreadId_ =
+        TaskManager::Instance().CreateThread(kSavingThreadName, [self = self_, closing, name, folder] {
+          const std::string failure = SaveAndRelease(*closing, folder);
+          AssetManager::Instance()->UnloadWorldAssets();
+          MainThreadQueue::Instance().Post([self, name, failure] {
+            if (Game* game = *self) game->OnWorldSaved(name, failure);
+          });
+        });
   } catch (...) {
     // No thread: saved here, as before.
     closing->reset();
@@ -287,11 +349,22 @@ void Game::WaitForWorldSave() {
   if (saving_) MainThreadQueue::Instance().RunPending();
 }
 
-void Game::OnWorldSaved() {
+std::string Game::SaveAndRelease(std::unique_ptr<World>& world, const std::filesystem::path& folder) {
+  FileFailureNote failures(folder);
+  world.reset();
+  return failures.FirstError() != 0 ? FailureReason(failures.FirstError()) : std::string();
+}
+
+void Game::OnWorldSaved(const std::string& name, const std::string& failure) {
   if (std::shared_ptr<WorkerThread> saver = TaskManager::Instance().FindThread(savingThreadId_)) saver->Join();
   savingThreadId_ = 0;
   saving_ = false;
   ReportSavingFrames();
+  if (!failure.empty()) {
+    const std::string line = "The world \"" + name + "\" was not saved whole: " + failure;
+    ShowError(line);
+    ShowWorldProblem(line);
+  }
   if (!quitting_) EventBus::Raise<std::string>(event_id::OpenMenu, "main");
 }
 

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "core/durable_file.h"
+#include "core/file_failure_note.h"
 #include "core/file_names.h"
 
 namespace {
@@ -143,6 +144,7 @@ bool AnchoredFolder::Create(int* error, bool* made) const {
       if (made) *made = true;
     } else if (errno != EEXIST) {
       SetFolderError(error, errno);
+      NoteFileFailure(root, errno);
       return false;
     }
     return Open(error).IsOpen();
@@ -157,6 +159,7 @@ bool AnchoredFolder::Create(int* error, bool* made) const {
   if (::mkdirat(parentFd.Get(), names.back().c_str(), 0755) != 0) {
     if (errno != EEXIST) {
       SetFolderError(error, errno);
+      NoteFileFailure(path, errno);
       return false;
     }
     return OpenInFolder(parentFd.Get(), names.back(), O_RDONLY | O_DIRECTORY, error).IsOpen();

@@ -1,6 +1,7 @@
 #include "core/durable_file.h"
 
 #include "core/anchored_folder.h"
+#include "core/file_failure_note.h"
 #include "core/save_batch.h"
 
 #include <errno.h>
@@ -66,10 +67,12 @@ DurableFile::DurableFile(const std::filesystem::path& path, Mode mode) : path(pa
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) lastError = errno;
   descriptor = FileDescriptor(fd);
+  if (fd < 0 && mode != Mode::kRead) NoteFileFailure(path, lastError);
 }
 
 DurableFile::DurableFile(const AnchoredFolder& folder, std::string_view name, Mode mode) : path(folder.PathOf(name)) {
   descriptor = folder.OpenFile(name, OpenFlags(mode), &lastError);
+  if (!descriptor.IsOpen() && mode != Mode::kRead) NoteFileFailure(path, lastError);
 }
 
 DurableFile::DurableFile(FileDescriptor file, std::filesystem::path path)
@@ -116,13 +119,9 @@ bool DurableFile::WriteAt(uint64_t offset, const void* data, std::size_t length)
   FileFault fault = AskFileFaultHook(FileOperation::kWrite, path);
   if (fault.fail) {
     WriteFully(descriptor.Get(), offset, bytes, std::min(fault.bytesLetThrough, length));
-    lastError = EIO;
-    return false;
+    return FailChange(fault.error);
   }
-  if (!WriteFully(descriptor.Get(), offset, bytes, length)) {
-    lastError = errno;
-    return false;
-  }
+  if (!WriteFully(descriptor.Get(), offset, bytes, length)) return FailChange(errno);
   return true;
 }
 
@@ -142,16 +141,16 @@ bool DurableFile::CopyFrom(DurableFile& source, uint64_t sourceOffset, uint64_t 
     } else {
       char buffer[1 << 16];
       size_t piece = static_cast<size_t>(std::min<uint64_t>(allowed, sizeof buffer));
-      if (!source.ReadAt(sourceOffset, buffer, piece) || !WriteFully(descriptor.Get(), offset, buffer, piece)) {
-        lastError = source.lastError ? source.lastError : errno;
+      if (!source.ReadAt(sourceOffset, buffer, piece)) {
+        lastError = source.lastError;
         return false;
       }
+      if (!WriteFully(descriptor.Get(), offset, buffer, piece)) return FailChange(errno);
       copied = static_cast<ssize_t>(piece);
     }
     if (copied < 0) {
       if (errno == EINTR) continue;
-      lastError = errno;
-      return false;
+      return FailChange(errno);
     }
     if (copied == 0) {
       lastError = ENODATA;  // the source ends early
@@ -161,34 +160,25 @@ bool DurableFile::CopyFrom(DurableFile& source, uint64_t sourceOffset, uint64_t 
     offset += static_cast<uint64_t>(copied);
     allowed -= static_cast<uint64_t>(copied);
   }
-  if (fault.fail) {
-    lastError = EIO;
-    return false;
-  }
+  if (fault.fail) return FailChange(fault.error);
   return true;
 }
 
 bool DurableFile::Truncate(uint64_t length) {
-  if (AskFileFaultHook(FileOperation::kWrite, path).fail) {
-    lastError = EIO;
-    return false;
-  }
-  if (::ftruncate(descriptor.Get(), static_cast<off_t>(length)) != 0) {
-    lastError = errno;
-    return false;
-  }
+  if (const FileFault fault = AskFileFaultHook(FileOperation::kWrite, path); fault.fail) return FailChange(fault.error);
+  if (::ftruncate(descriptor.Get(), static_cast<off_t>(length)) != 0) return FailChange(errno);
   return true;
 }
 
 bool DurableFile::Sync() {
   if (save_batch::LeavesSyncToBatch(path)) return true;
-  if (AskFileFaultHook(FileOperation::kSync, path).fail) {
-    lastError = EIO;
-    return false;
-  }
-  if (::fdatasync(descriptor.Get()) != 0) {
-    lastError = errno;
-    return false;
-  }
+  if (const FileFault fault = AskFileFaultHook(FileOperation::kSync, path); fault.fail) return FailChange(fault.error);
+  if (::fdatasync(descriptor.Get()) != 0) return FailChange(errno);
   return true;
+}
+
+bool DurableFile::FailChange(int error) {
+  lastError = error;
+  NoteFileFailure(path, error);
+  return false;
 }

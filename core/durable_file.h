@@ -1,5 +1,7 @@
 #pragma once
 
+#include <errno.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -21,6 +23,8 @@ struct FileFault {
   // For a failed write: how many of its bytes still reach the file, as with
   // a write torn by a crash.
   std::size_t bytesLetThrough = 0;
+  // The errno the failed operation reports (a full disk: ENOSPC).
+  int error = EIO;
 };
 
 using FileFaultHook = std::function<FileFault(FileOperation, const std::filesystem::path&)>;
@@ -63,6 +67,9 @@ class DurableFile {
   bool Sync();
 
  private:
+  // A change that failed: kept as lastError and told to core/file_failure_note.h.
+  bool FailChange(int error);
+
   std::filesystem::path path;
   FileDescriptor descriptor;
   int lastError = 0;

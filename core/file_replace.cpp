@@ -12,12 +12,20 @@
 
 #include "core/anchored_folder.h"
 #include "core/durable_file.h"
+#include "core/file_failure_note.h"
 #include "core/save_batch.h"
 
 namespace {
 
 void SetReplaceError(int* error, int value) {
   if (error) *error = value;
+}
+
+// A change of `path` that failed.
+bool FailChange(int* error, const std::filesystem::path& path, int value) {
+  SetReplaceError(error, value);
+  NoteFileFailure(path, value);
+  return false;
 }
 
 std::filesystem::path FolderOf(const std::filesystem::path& path) {
@@ -27,14 +35,9 @@ std::filesystem::path FolderOf(const std::filesystem::path& path) {
 
 bool SyncOpenFolder(int folder, const std::filesystem::path& path, int* error) {
   if (save_batch::LeavesSyncToBatch(path)) return true;
-  if (AskFileFaultHook(FileOperation::kSync, path).fail) {
-    SetReplaceError(error, EIO);
-    return false;
-  }
-  if (::fsync(folder) != 0) {
-    SetReplaceError(error, errno);
-    return false;
-  }
+  if (const FileFault fault = AskFileFaultHook(FileOperation::kSync, path); fault.fail)
+    return FailChange(error, path, fault.error);
+  if (::fsync(folder) != 0) return FailChange(error, path, errno);
   return true;
 }
 
@@ -49,18 +52,19 @@ std::string UniqueSuffix() {
   return suffix;
 }
 
-// A new temporary file "<name>.tmp.XXXXXX" in the open folder.
-FileDescriptor CreateTemporary(int folder, std::string_view name, std::string& temporary, int* error) {
+// A new temporary file "<name>.tmp.XXXXXX" in the open folder at `path`.
+FileDescriptor CreateTemporary(int folder, const std::filesystem::path& path, std::string_view name,
+                               std::string& temporary, int* error) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporary = std::string(name) + ".tmp." + UniqueSuffix();
     int reason = 0;
     FileDescriptor file = OpenInFolder(folder, temporary, O_RDWR | O_CREAT | O_EXCL, &reason);
     if (file.IsOpen() || reason != EEXIST) {
-      if (!file.IsOpen()) SetReplaceError(error, reason);
+      if (!file.IsOpen()) FailChange(error, path / temporary, reason);
       return file;
     }
   }
-  SetReplaceError(error, EEXIST);
+  FailChange(error, path / name, EEXIST);
   return FileDescriptor();
 }
 
@@ -70,16 +74,11 @@ bool IsReplacementLeftover(std::string_view name) { return name.find(".tmp.") !=
 
 bool SyncFolder(const AnchoredFolder& folder, int* error) {
   if (save_batch::LeavesSyncToBatch(folder.GetPath())) return true;
-  if (AskFileFaultHook(FileOperation::kSync, folder.GetPath()).fail) {
-    SetReplaceError(error, EIO);
-    return false;
-  }
+  if (const FileFault fault = AskFileFaultHook(FileOperation::kSync, folder.GetPath()); fault.fail)
+    return FailChange(error, folder.GetPath(), fault.error);
   FileDescriptor at = folder.Open(error);
   if (!at.IsOpen()) return false;
-  if (::fsync(at.Get()) != 0) {
-    SetReplaceError(error, errno);
-    return false;
-  }
+  if (::fsync(at.Get()) != 0) return FailChange(error, folder.GetPath(), errno);
   return true;
 }
 
@@ -107,7 +106,7 @@ bool ReplaceFilesAtomically(const AnchoredFolder& folder, const std::vector<File
   for (std::size_t index = 0; index < files.size(); ++index) {
     const FileReplacement& replacement = files[index];
     std::string temporary;
-    FileDescriptor created = CreateTemporary(at.Get(), replacement.name, temporary, error);
+    FileDescriptor created = CreateTemporary(at.Get(), folder.GetPath(), replacement.name, temporary, error);
     if (!created.IsOpen()) {
       removeTemporaries(0);
       return fail(index);
@@ -137,12 +136,12 @@ bool ReplaceFilesAtomically(const AnchoredFolder& folder, const std::vector<File
 
   for (std::size_t index = 0; index < files.size(); ++index) {
     const std::string target(files[index].name);
-    if (AskFileFaultHook(FileOperation::kRename, folder.PathOf(target)).fail) {
-      SetReplaceError(error, EIO);
+    if (const FileFault fault = AskFileFaultHook(FileOperation::kRename, folder.PathOf(target)); fault.fail) {
+      FailChange(error, folder.PathOf(target), fault.error);
       return fail(index);  // as after a crash: the temporary files stay behind
     }
     if (::renameat(at.Get(), temporaries[index].c_str(), at.Get(), target.c_str()) != 0) {
-      SetReplaceError(error, errno);
+      FailChange(error, folder.PathOf(target), errno);
       removeTemporaries(index);
       return fail(index);
     }
@@ -176,30 +175,23 @@ bool WriteFileInPlace(const AnchoredFolder& folder, std::string_view name, std::
 }
 
 bool RenameFile(const AnchoredFolder& folder, std::string_view from, std::string_view to, int* error) {
-  if (AskFileFaultHook(FileOperation::kRename, folder.PathOf(to)).fail) {
-    SetReplaceError(error, EIO);
-    return false;
-  }
+  if (const FileFault fault = AskFileFaultHook(FileOperation::kRename, folder.PathOf(to)); fault.fail)
+    return FailChange(error, folder.PathOf(to), fault.error);
   FileDescriptor at = folder.Open(error);
   if (!at.IsOpen()) return false;
-  if (::renameat(at.Get(), std::string(from).c_str(), at.Get(), std::string(to).c_str()) != 0) {
-    SetReplaceError(error, errno);
-    return false;
-  }
+  if (::renameat(at.Get(), std::string(from).c_str(), at.Get(), std::string(to).c_str()) != 0)
+    return FailChange(error, folder.PathOf(to), errno);
   return true;
 }
 
 bool RemoveFileDurably(const AnchoredFolder& folder, std::string_view name, int* error) {
-  if (AskFileFaultHook(FileOperation::kRemove, folder.PathOf(name)).fail) {
-    SetReplaceError(error, EIO);
-    return false;
-  }
+  if (const FileFault fault = AskFileFaultHook(FileOperation::kRemove, folder.PathOf(name)); fault.fail)
+    return FailChange(error, folder.PathOf(name), fault.error);
   FileDescriptor at = folder.Open(error);
   if (!at.IsOpen()) return false;
   if (::unlinkat(at.Get(), std::string(name).c_str(), 0) != 0) {
     if (errno == ENOENT) return true;
-    SetReplaceError(error, errno);
-    return false;
+    return FailChange(error, folder.PathOf(name), errno);
   }
   return SyncOpenFolder(at.Get(), folder.GetPath(), error);
 }

@@ -5,11 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <iterator>
 #include <mutex>
 #include <vector>
 
 #include "core/durable_file.h"
+#include "core/file_failure_note.h"
+#include "core/folder_paths.h"
 #include "core/file_descriptor.h"
 
 struct SaveBatch::State {
@@ -24,23 +25,18 @@ namespace {
 std::mutex batchesMutex;
 std::vector<std::shared_ptr<SaveBatch::State>> liveBatches;
 
-std::filesystem::path AbsoluteNormal(const std::filesystem::path& path) {
-  std::error_code ignored;
-  std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
-  return (absolute.empty() ? path : absolute).lexically_normal();
-}
-
-bool IsInsideFolder(const std::filesystem::path& file, const std::filesystem::path& root) {
-  auto [rootAt, fileAt] = std::mismatch(root.begin(), root.end(), file.begin(), file.end());
-  // A trailing separator of the root normalises to an empty last part.
-  return rootAt == root.end() || (std::next(rootAt) == root.end() && rootAt->empty());
-}
-
 int SyncFileSystemOf(const std::filesystem::path& folder) {
-  if (AskFileFaultHook(FileOperation::kSync, folder).fail) return EIO;
+  if (const FileFault fault = AskFileFaultHook(FileOperation::kSync, folder); fault.fail) {
+    NoteFileFailure(folder, fault.error);
+    return fault.error;
+  }
   FileDescriptor root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!root.IsOpen()) return errno;
-  if (::syncfs(root.Get()) != 0) return errno;
+  if (::syncfs(root.Get()) != 0) {
+    const int failure = errno;
+    NoteFileFailure(folder, failure);
+    return failure;
+  }
   return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 
 #include "core/debug_log.h"
 #include "core/file_error.h"
@@ -26,7 +27,13 @@ EntityIdTable::EntityIdTable(AnchoredFolder folder) : saveFolder(std::move(folde
 
 EntityIdTable::EntityIdTable(const std::filesystem::path& folder) : EntityIdTable(AnchoredFolder(folder)) {}
 
-EntityIdTable::~EntityIdTable() { Save(); }
+EntityIdTable::~EntityIdTable() {
+  // A table that follows region saves has written what they left already.
+  if (followsRegionSaves)
+    CommitSaved();
+  else
+    Save();
+}
 
 void EntityIdTable::CheckRegionsPerSide(uint32_t regionsPerSide) {
   if (regionsPerSide > kMaxRegionsPerSide)
@@ -91,12 +98,27 @@ bool EntityIdTable::Save() {
   std::lock_guard saving(saveMutex);
   std::string bytes;
   uint32_t count = 0;
+  bool viewWritten = false;
   {
+    std::lock_guard viewing(viewMutex);
     std::shared_lock lock(mutex);
-    bytes.reserve(kCountSize + entries.size() * kEntrySize);
+    viewWritten = followsRegionSaves && savedChanged;
+    savedChanged = false;
     count = static_cast<uint32_t>(entries.size());
+    if (followsRegionSaves) {
+      // Ids handed out since are placed nowhere, in the cell they are in now.
+      while (saved.size() < entries.size()) saved.push_back(EntityIdTableEntry{});
+      for (size_t k = 0; k < entries.size(); ++k) {
+        if (saved[k].mask != 0) continue;
+        saved[k].regionX = entries[k].regionX;
+        saved[k].regionZ = entries[k].regionZ;
+      }
+    }
+    const std::deque<EntityIdTableEntry>& written = followsRegionSaves ? saved : entries;
+    bytes.reserve(kCountSize + count * kEntrySize);
     world::AppendLittleEndian(bytes, count);
-    for (const EntityIdTableEntry& entry : entries) {
+    for (uint32_t k = 0; k < count; ++k) {
+      const EntityIdTableEntry& entry = written[k];
       world::AppendLittleEndian(bytes, entry.mask);
       bytes.push_back(static_cast<char>(entry.regionX));
       bytes.push_back(static_cast<char>(entry.regionZ));
@@ -106,6 +128,10 @@ bool EntityIdTable::Save() {
   int error = 0;
   if (!ReplaceFileAtomically(saveFolder, kFileName, bytes, &error)) {
     DebugLog("entity id table: cannot save \"" + GetPath().string() + "\": " + DescribeFileError(error));
+    if (viewWritten) {
+      std::lock_guard viewing(viewMutex);
+      savedChanged = true;
+    }
     return false;
   }
   committedCount = count;
@@ -118,6 +144,81 @@ bool EntityIdTable::CommitIds() {
     if (Count() <= committedCount) return true;
   }
   return Save();
+}
+
+void EntityIdTable::FollowRegionSaves() {
+  std::scoped_lock lock(viewMutex, mutex);
+  saved = entries;
+  followsRegionSaves = true;
+}
+
+bool EntityIdTable::KeepsDeparted(uint32_t id, uint32_t regionX, uint32_t regionZ) {
+  std::lock_guard viewing(viewMutex);
+  const uint32_t index = id - 1;
+  if (!followsRegionSaves || index >= saved.size()) return false;
+  const EntityIdTableEntry& placed = saved[index];
+  if (placed.mask == 0 || placed.regionX != regionX || placed.regionZ != regionZ) return false;
+  std::shared_lock lock(mutex);
+  return index < entries.size() && entries[index].mask != 0;
+}
+
+void EntityIdTable::NoteRegionSaved(uint32_t regionX, uint32_t regionZ, const world::SavedRegionContent& content) {
+  std::lock_guard viewing(viewMutex);
+  if (!followsRegionSaves) return;
+  const auto inCell = [&](const EntityIdTableEntry& entry) {
+    return entry.regionX == regionX && entry.regionZ == regionZ;
+  };
+  const auto slot = [this](uint32_t id) -> EntityIdTableEntry* {
+    if (id == 0) return nullptr;
+    while (saved.size() < id) saved.push_back(EntityIdTableEntry{});
+    return &saved[id - 1];
+  };
+  std::unordered_set<uint32_t> present;
+  for (const auto& [mask, id] : content.held) {
+    EntityIdTableEntry* entry = slot(id);
+    if (!entry) continue;
+    present.insert(id);
+    if (entry->mask == mask && inCell(*entry)) continue;
+    *entry = MakeEntry(mask, regionX, regionZ);
+    savedChanged = true;
+  }
+  // Kept only while placed here; placed elsewhere meanwhile, they stay so.
+  for (const auto& [mask, id] : content.kept) {
+    EntityIdTableEntry* entry = slot(id);
+    if (!entry || entry->mask == 0 || !inCell(*entry)) continue;
+    present.insert(id);
+    if (entry->mask == mask) continue;
+    entry->mask = mask;
+    savedChanged = true;
+  }
+  // The masks written whole hold nothing else: what was placed there is gone.
+  for (size_t k = 0; k < saved.size(); ++k) {
+    EntityIdTableEntry& entry = saved[k];
+    if (entry.mask == 0 || !inCell(entry) || !content.masks.contains(entry.mask) ||
+        present.contains(static_cast<uint32_t>(k + 1)))
+      continue;
+    entry.mask = 0;
+    savedChanged = true;
+  }
+}
+
+bool EntityIdTable::CommitSaved() {
+  {
+    std::scoped_lock lock(saveMutex, viewMutex);
+    if (!savedChanged && Count() <= committedCount) return true;
+  }
+  return Save();
+}
+
+void EntityIdTable::SetAgreed(uint32_t id, const EntityIdTableEntry& entry) {
+  if (id == 0) return;
+  std::scoped_lock lock(viewMutex, mutex);
+  while (entries.size() < id) entries.push_back(EntityIdTableEntry{});
+  entries[id - 1] = entry;
+  if (!followsRegionSaves) return;
+  while (saved.size() < id) saved.push_back(EntityIdTableEntry{});
+  saved[id - 1] = entry;
+  savedChanged = true;
 }
 
 bool EntityIdTable::Find(uint32_t id, EntityIdTableEntry*& entry) {

@@ -7,6 +7,7 @@
 #include <shared_mutex>
 
 #include "core/anchored_folder.h"
+#include "world/region_save_ledger.h"
 
 // An entity's component mask and the grid cell of the region holding its
 // components; also the 16-byte form in "entity.index".
@@ -36,7 +37,8 @@ class EntityIdTable {
   // std::runtime_error.
   explicit EntityIdTable(AnchoredFolder folder);
   explicit EntityIdTable(const std::filesystem::path& folder);
-  // Saves the table.
+  // Saves the table (one that follows region saves, unless the file holds
+  // it already).
   ~EntityIdTable();
   EntityIdTable(const EntityIdTable&) = delete;
   EntityIdTable& operator=(const EntityIdTable&) = delete;
@@ -55,6 +57,25 @@ class EntityIdTable {
   // call it before their commit point, so that no store on disk ever holds
   // an id that the table on disk would hand out again after a crash.
   bool CommitIds();
+
+  // From now on the file holds the table as the region stores on disk hold
+  // the entities (the saved entries) rather than as they stand in memory:
+  // an entity is placed in a region once that region's save has committed
+  // it (NoteRegionSaved), ids handed out since are written as placed
+  // nowhere (mask 0, their cell as it is now). The region manager's table
+  // does so, so that a crash between saves never leaves the file placing
+  // an entity in a region whose stores do not hold it.
+  void FollowRegionSaves();
+  // Whether the saved entries place the entity in that cell while it is
+  // still live: a region it left must then keep it in its stores.
+  bool KeepsDeparted(uint32_t id, uint32_t regionX, uint32_t regionZ);
+  // The region of that cell has committed `content` to its stores.
+  void NoteRegionSaved(uint32_t regionX, uint32_t regionZ, const world::SavedRegionContent& content);
+  // Saves unless the file holds the saved entries and every id already.
+  bool CommitSaved();
+  // Sets an entry, in memory and in the saved entries alike: how an opening
+  // makes the table agree with the stores. Grows the table to `id`.
+  void SetAgreed(uint32_t id, const EntityIdTableEntry& entry);
 
   // For 1 <= id <= count points `entry` at the id's entry and returns
   // whether its mask is non-zero; otherwise returns false and leaves
@@ -76,4 +97,11 @@ class EntityIdTable {
   std::mutex saveMutex;
   // Entries in the file as last loaded or saved; guarded by saveMutex.
   uint32_t committedCount = 0;
+  // The saved entries, while the table follows region saves. Their own
+  // mutex, so that asking about them never waits for a file being written.
+  // Locked after saveMutex and before mutex.
+  mutable std::mutex viewMutex;
+  bool followsRegionSaves = false;
+  std::deque<EntityIdTableEntry> saved;
+  bool savedChanged = false;
 };

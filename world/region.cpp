@@ -5,6 +5,7 @@
 #include <array>
 #include <optional>
 #include <set>
+#include <unordered_set>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -85,6 +86,7 @@ bool Region::CanHold(uint64_t mask) {
 
 bool Region::LoadMask(uint64_t mask) {
   if (IsDamaged()) return false;
+  if (leftOutMasks.contains(mask)) return true;
   bool inMemory = false;
   ForEachType([&]<std::size_t I, typename T>() {
     if ((mask & typeTable->Bit<T>()) != 0 && Caches<T>().contains(mask)) inMemory = true;
@@ -122,6 +124,9 @@ bool Region::LoadMask(uint64_t mask) {
   unreadableMasks.erase(mask);
   if (count == 0) return true;
   RestoreIds(loaded);
+  // Kept even when none is left: the next save then drops what the stores
+  // still hold of the mask.
+  DropLeftOut(mask, loaded);
   ForEachType([&]<std::size_t I, typename T>() {
     if (auto& cache = std::get<I>(loaded)) Caches<T>().emplace(mask, cache);
   });
@@ -175,12 +180,125 @@ void Region::MoveEntity(AllRegionCaches::Tuple& sources, const uint32_t& entityI
   });
 }
 
+void Region::KeepDeparting(AllRegionCaches::Tuple& sources, uint32_t entityId, uint64_t mask) {
+  // Every type's record is found before any is kept: the copies of one
+  // mask stay in archetype order.
+  std::array<std::ptrdiff_t, kRegionComponentTypeCount> at;
+  at.fill(-1);
+  bool whole = true;
+  ForEachType([&]<std::size_t I, typename T>() {
+    const auto& source = std::get<I>(sources);
+    if ((mask & typeTable->Bit<T>()) == 0) return;
+    if (!source) {
+      whole = false;
+      return;
+    }
+    const auto& records = source->records;
+    const auto found =
+        std::find_if(records.begin(), records.end(), [&](const T& record) { return record.id == entityId; });
+    if (found == records.end()) whole = false;
+    at[I] = found - records.begin();
+  });
+  if (!whole) return;
+  ForEachType([&]<std::size_t I, typename T>() {
+    if (at[I] < 0) return;
+    auto& kept = std::get<CacheMap<T>>(departed)[mask];
+    if (!kept) kept = std::make_shared<ComponentCache<T>>(mask, &Store(typeTable->Bit<T>()));
+    kept->records.push_back(std::get<I>(sources)->records[static_cast<size_t>(at[I])]);
+  });
+}
+
+namespace {
+
+// Erases the records at the marked indices, keeping the others in order.
+template <typename T>
+void EraseMarked(std::vector<T>& records, const std::vector<bool>& marked) {
+  size_t kept = 0;
+  for (size_t k = 0; k < records.size(); ++k) {
+    if (k < marked.size() && marked[k]) continue;
+    if (kept != k) records[kept] = std::move(records[k]);
+    ++kept;
+  }
+  records.resize(kept);
+}
+
+}  // namespace
+
+void Region::ForgetDeparted(uint32_t entityId) {
+  for (auto& [mask, positions] : std::get<CacheMap<Position>>(departed)) {
+    std::vector<bool> marked(positions->records.size());
+    bool any = false;
+    for (size_t k = 0; k < marked.size(); ++k) any = (marked[k] = positions->records[k].id == entityId) || any;
+    if (!any) continue;
+    ForEachType([&, mask = mask]<std::size_t I, typename T>() {
+      auto& map = std::get<CacheMap<T>>(departed);
+      if (auto found = map.find(mask); found != map.end()) EraseMarked(found->second->records, marked);
+    });
+  }
+}
+
+void Region::PruneDeparted(const std::unordered_set<uint32_t>& held) {
+  for (auto& [mask, positions] : std::get<CacheMap<Position>>(departed)) {
+    std::vector<bool> marked(positions->records.size());
+    for (size_t k = 0; k < marked.size(); ++k) {
+      const uint32_t entity = positions->records[k].id;
+      marked[k] = held.contains(entity) || !ledger || !ledger->KeepsDeparted(entity, i, j);
+    }
+    ForEachType([&, mask = mask]<std::size_t I, typename T>() {
+      auto& map = std::get<CacheMap<T>>(departed);
+      if (auto found = map.find(mask); found != map.end()) EraseMarked(found->second->records, marked);
+    });
+  }
+  ForEachType([&]<std::size_t I, typename T>() {
+    std::erase_if(std::get<CacheMap<T>>(departed), [](const auto& entry) { return entry.second->records.empty(); });
+  });
+}
+
+void Region::DropLeftOut(uint64_t mask, AllRegionCaches::Tuple& loaded) {
+  const auto found = leftOut.find(mask);
+  if (found == leftOut.end()) return;
+  const auto& positions = std::get<0>(loaded);
+  if (positions) {
+    std::vector<bool> marked(positions->records.size());
+    for (size_t k = 0; k < marked.size(); ++k) marked[k] = found->second.contains(positions->records[k].id);
+    ForEachType([&]<std::size_t I, typename T>() {
+      if (auto& cache = std::get<I>(loaded)) EraseMarked(cache->records, marked);
+    });
+  }
+  // From now on the caches in memory say what the region holds.
+  leftOut.erase(found);
+}
+
 bool Region::WriteCaches() {
+  written = SavedRegionContent{};
+  std::unordered_set<uint32_t> held;
+  for (const auto& entry : Caches<Position>())
+    for (const Position& record : entry.second->records) held.insert(record.id);
+  PruneDeparted(held);
+
   std::set<uint64_t> masks;
   ForEachType([&]<std::size_t I, typename T>() {
     for (const auto& entry : Caches<T>()) masks.insert(entry.first);
+    for (const auto& entry : std::get<CacheMap<T>>(departed)) masks.insert(entry.first);
   });
-  bool written = true;
+  // What the stores get of T under the mask: the records held, then the
+  // departed ones kept; null when the region has neither.
+  const auto recordsOf = [this]<typename T>(uint64_t mask, std::vector<T>& joined,
+                                             ComponentStore*& store) -> const std::vector<T>* {
+    const auto held = Caches<T>().find(mask);
+    const auto& departedMap = std::get<CacheMap<T>>(departed);
+    const auto kept = departedMap.find(mask);
+    const bool hasHeld = held != Caches<T>().end();
+    const bool hasKept = kept != departedMap.end() && !kept->second->records.empty();
+    if (!hasHeld && !hasKept) return nullptr;
+    store = hasHeld ? held->second->store : kept->second->store;
+    if (!hasKept) return &held->second->records;
+    if (!hasHeld) return &kept->second->records;
+    joined = held->second->records;
+    joined.insert(joined.end(), kept->second->records.begin(), kept->second->records.end());
+    return &joined;
+  };
+  bool writtenAll = true;
   for (uint64_t mask : masks) {
     // Every serialised type of the mask is encoded before any store is
     // touched: a record that cannot be stored keeps the whole mask's old
@@ -189,9 +307,10 @@ bool Region::WriteCaches() {
     try {
       ForEachType([&]<std::size_t I, typename T>() {
         if constexpr (!kStoredRaw<T>) {
-          auto found = Caches<T>().find(mask);
-          if (found != Caches<T>().end() && !found->second->records.empty())
-            encoded[I] = EncodeStoredForm(found->second->records);
+          std::vector<T> joined;
+          ComponentStore* store = nullptr;
+          const std::vector<T>* records = recordsOf.template operator()<T>(mask, joined, store);
+          if (records && !records->empty()) encoded[I] = EncodeStoredForm(*records);
         }
       });
     } catch (const std::exception& e) {
@@ -200,20 +319,27 @@ bool Region::WriteCaches() {
       continue;
     }
     ForEachType([&]<std::size_t I, typename T>() {
-      auto found = Caches<T>().find(mask);
-      if (found == Caches<T>().end()) return;
-      ComponentCache<T>& cache = *found->second;
+      std::vector<T> joined;
+      ComponentStore* store = nullptr;
+      const std::vector<T>* records = recordsOf.template operator()<T>(mask, joined, store);
+      if (!records) return;
       bool stored = true;
       if constexpr (kStoredRaw<T>)
-        stored = WriteStoredForm(*cache.store, mask, cache.records);
+        stored = WriteStoredForm(*store, mask, *records);
       else if (encoded[I])
-        stored = cache.store->Write(mask, std::move(*encoded[I]), 1.0f);
+        stored = store->Write(mask, std::move(*encoded[I]), 1.0f);
       else
-        cache.store->Erase(mask);
-      written = written && stored;
+        store->Erase(mask);
+      writtenAll = writtenAll && stored;
     });
+    written.masks.insert(mask);
+    if (auto found = Caches<Position>().find(mask); found != Caches<Position>().end())
+      for (const Position& record : found->second->records) written.held.emplace_back(mask, record.id);
+    const auto& keptPositions = std::get<CacheMap<Position>>(departed);
+    if (auto found = keptPositions.find(mask); found != keptPositions.end())
+      for (const Position& record : found->second->records) written.kept.emplace_back(mask, record.id);
   }
-  return written;
+  return writtenAll;
 }
 
 }  // namespace world

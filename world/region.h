@@ -8,8 +8,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <tuple>
+#include <unordered_set>
 #include <utility>
 
 #include "core/anchored_folder.h"
@@ -19,6 +21,7 @@
 #include "world/component_type_table.h"
 #include "world/component_types.h"
 #include "world/region_caches.h"
+#include "world/region_save_ledger.h"
 
 namespace world {
 
@@ -117,10 +120,29 @@ class Region {
   void MoveEntity(AllRegionCaches::Tuple& sources, const uint32_t& entityId, const uint64_t& oldMask,
                   const uint64_t& newMask);
 
+  // Keeps a copy of the entity's records in `sources` (this region's caches
+  // of `mask`), which it is about to leave for another region: the copy is
+  // written with this region's records for as long as the ledger says the
+  // table on disk places the entity here, so that the entity is in the
+  // stores of one region or the other whichever saves first.
+  void KeepDeparting(AllRegionCaches::Tuple& sources, uint32_t entityId, uint64_t mask);
+  // Drops such a copy: the entity is back.
+  void ForgetDeparted(uint32_t entityId);
+  // The entity's stored records under that mask are not loaded: another
+  // region holds the entity (set while the region is made, before it is
+  // shared; see world/entity_table_agreement.h).
+  void LeaveOut(uint64_t mask, uint32_t entityId) { leftOut[mask].insert(entityId); }
+  // None of the mask's stored records is loaded: a type's store lost the
+  // mask, so its entities are left out whole, and the mask starts afresh
+  // (its next save replaces what the other stores hold of it).
+  void LeaveOutMask(uint64_t mask) { leftOutMasks.insert(mask); }
+
   // Writes every in-memory cache to its store (an empty one erases its
-  // mask). A mask saves all its types or none: one whose records cannot be
-  // encoded is reported and keeps its stored content. False when a store
-  // could not be written: the stores then must not be committed.
+  // mask), with the departed entities the ledger still places here, and
+  // notes what it wrote in `written`. A mask saves all its types or none:
+  // one whose records cannot be encoded is reported and keeps its stored
+  // content. False when a store could not be written: the stores then must
+  // not be committed.
   bool WriteCaches();
 
   template <typename T>
@@ -142,11 +164,12 @@ class Region {
   // that outlives its manager can still be saved.
   ComponentTypeTable* const typeTable;
   std::atomic<uint32_t> saverThreadId{0};
-  // Run by every save before its commit point, after the caches are
-  // written; a false result stops the save. The region manager makes the
-  // entity table cover every id the save may hold. Set before the region
-  // is shared.
-  std::function<bool()> beforeSave;
+  // Keeps the entity table on disk in step with this region's saves (see
+  // world/region_save_ledger.h); none for a region without a manager. Set
+  // before the region is shared.
+  std::shared_ptr<RegionSaveLedger> ledger;
+  // What the last WriteCaches wrote; read by the save that called it.
+  SavedRegionContent written;
   // Whether the release of the last reference saves the region; cleared
   // by a closing manager that has saved it whole (RegionManager::Close).
   std::atomic<bool> saveOnRelease{true};
@@ -160,6 +183,10 @@ class Region {
   bool LoadMask(uint64_t mask);
   void ReportUnreadable(uint64_t mask, const std::string& problem);
   void RestoreIds(AllRegionCaches::Tuple& loaded);
+  // Erases the records of left-out entities from a mask just loaded.
+  void DropLeftOut(uint64_t mask, AllRegionCaches::Tuple& loaded);
+  // Drops the departed copies that no longer need keeping.
+  void PruneDeparted(const std::unordered_set<uint32_t>& held);
 
   // Calls f.template operator()<I, T>() for every type in type order.
   template <typename F>
@@ -170,6 +197,11 @@ class Region {
   }
 
   detail::OverAllTypes<RegionComponentTypes>::CacheMaps caches;
+  // Copies of departed entities' records, by mask, in archetype order.
+  detail::OverAllTypes<RegionComponentTypes>::CacheMaps departed;
+  // Entities whose stored records are not loaded, by mask.
+  std::map<uint64_t, std::unordered_set<uint32_t>> leftOut;
+  std::set<uint64_t> leftOutMasks;
   // Why the region's stores could not be opened; empty when they could.
   std::string damage;
   // Masks whose stored records could not be loaded, with the reason.

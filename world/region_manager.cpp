@@ -5,31 +5,50 @@
 #include <cmath>
 #include <condition_variable>
 #include <limits>
+#include <shared_mutex>
 #include <stdexcept>
 #include <string>
 
 #include "core/debug_log.h"
+#include "world/entity_table_agreement.h"
 #include "world/region_saver.h"
 #include "world/save_leftovers.h"
 
-// What the manager's event listeners reach. Listeners are never removed,
-// so they hold this (weakly) rather than the manager: once the manager is
-// gone they do nothing, even when no world teardown silenced them.
-struct RegionManager::Listening {
+// What the manager's event listeners reach, and what its regions' saves
+// tell the entity table through. Listeners are never removed, so they hold
+// this (weakly) rather than the manager: once the manager is gone they do
+// nothing, even when no world teardown silenced them.
+struct RegionManager::Listening : world::RegionSaveLedger {
   std::atomic<RegionManager*> manager{nullptr};
   // Compared, never followed: tells this manager's regions from others'.
   const ComponentTypeTable* typeTable = nullptr;
 
-  // The table that region saves commit first; null once the manager is
-  // going (its destructor has saved the table by then).
-  std::mutex tableMutex;
+  // The table that region saves keep in step with their stores; null once
+  // the manager is going (its Close has written the table by then).
+  std::shared_mutex tableMutex;
   EntityIdTable* entityIds = nullptr;
 
-  bool CommitEntityIds() {
-    std::lock_guard lock(tableMutex);
+  bool CoverIds() override {
+    std::shared_lock lock(tableMutex);
     if (!entityIds || entityIds->CommitIds()) return true;
     ShowError("The entity id table \"" + entityIds->GetPath().string() +
               "\" could not be saved; regions are not saved before it is");
+    return false;
+  }
+  // Without the table nothing says the entity is placed elsewhere.
+  bool KeepsDeparted(uint32_t entityId, uint32_t i, uint32_t j) override {
+    std::shared_lock lock(tableMutex);
+    return !entityIds || entityIds->KeepsDeparted(entityId, i, j);
+  }
+  void NoteSaved(uint32_t i, uint32_t j, const world::SavedRegionContent& content) override {
+    std::shared_lock lock(tableMutex);
+    if (entityIds) entityIds->NoteRegionSaved(i, j, content);
+  }
+  bool Commit() override {
+    std::shared_lock lock(tableMutex);
+    if (!entityIds || entityIds->CommitSaved()) return true;
+    DebugLog("The entity id table \"" + entityIds->GetPath().string() +
+             "\" could not be saved after a region's save; the next save writes it");
     return false;
   }
 
@@ -108,12 +127,9 @@ RegionManager::RegionManager(const AnchoredFolder& folder, uint32_t worldWidth, 
   globalStore.Bind(GlobalStore::kAtmosphereKey, globalStore.atmosphere);
   typeTable.SetStandardBits();
 
+  entityIds.FollowRegionSaves();
   listening->entityIds = &entityIds;
   std::weak_ptr<Listening> weak = listening;
-  const auto commitEntityIds = [weak] {
-    const auto alive = weak.lock();
-    return !alive || alive->CommitEntityIds();
-  };
   grid.assign(regionsPerSide, std::vector<RegionPtr>(regionsPerSide));
   const auto side = static_cast<int32_t>(regionWidth);
   for (uint32_t i = 0; i < regionsPerSide; ++i) {
@@ -122,9 +138,15 @@ RegionManager::RegionManager(const AnchoredFolder& folder, uint32_t worldWidth, 
                                           side};
       grid[i][j] = std::make_shared<world::Region>(folder.Child(std::to_string(i) + "," + std::to_string(j)),
                                                    &typeTable, square, i * regionsPerSide + j, i, j);
-      grid[i][j]->beforeSave = commitEntityIds;
+      grid[i][j]->ledger = listening;
     }
   }
+  // A crash between saves, or files lost, may leave the table placing an
+  // entity where no store holds it, or a store holding an entity the table
+  // places elsewhere.
+  lostEntities = world::AgreeWithStores(grid, entityIds);
+  // What was mended is written at once: a loss is said only once.
+  entityIds.CommitSaved();
 
   listening->manager = this;
   listening->typeTable = &typeTable;
@@ -163,7 +185,9 @@ bool RegionManager::Close() {
   // Regions that left the loaded set before are saved on their own.
   listening->WaitForSavers();
   bool saved = globalStore.Save();
-  saved = entityIds.Save() && saved;
+  // Every id first; then the regions write the entity table as their
+  // stores hold it.
+  saved = entityIds.CommitIds() && saved;
   std::vector<world::Region*> regions;
   for (const auto& row : grid)
     for (const RegionPtr& region : row) regions.push_back(region.get());
@@ -183,8 +207,10 @@ bool RegionManager::Close() {
   }
   grid.clear();
   listening->WaitForSavers();
+  // Written whatever changed: every saved world has its table.
+  saved = entityIds.Save() && saved;
   {
-    std::lock_guard lock(listening->tableMutex);
+    std::unique_lock lock(listening->tableMutex);
     listening->entityIds = nullptr;
   }
   closed = saved;
@@ -209,7 +235,7 @@ void RegionManager::Discard() {
   grid.clear();
   listening->WaitForSavers();
   {
-    std::lock_guard lock(listening->tableMutex);
+    std::unique_lock lock(listening->tableMutex);
     listening->entityIds = nullptr;
   }
   closed = false;
@@ -322,6 +348,11 @@ bool RegionManager::ChangeRegion(uint32_t entityId, const platform::math::float3
     if (!oldRegion->CanHold(mask) || !newRegion->CanHold(mask)) return false;
     world::AllRegionCaches sources;
     oldRegion->CollectAllCaches(sources, world::MaskEquals(mask));
+    // Until the table on disk places it in the new region, the old one's
+    // stores keep it.
+    if (listening->KeepsDeparted(entityId, entry->regionX, entry->regionZ))
+      oldRegion->KeepDeparting(sources.Entries()[mask], entityId, mask);
+    newRegion->ForgetDeparted(entityId);
     newRegion->MoveEntity(sources.Entries()[mask], entityId, mask, mask);
     entry->regionX = static_cast<uint8_t>(i);
     entry->regionZ = static_cast<uint8_t>(j);

@@ -19,6 +19,7 @@
 #include "world/deferred_tasks.h"
 #include "world/entity_id_table.h"
 #include "world/entity_proxy.h"
+#include "world/entity_table_agreement.h"
 #include "world/global_store.h"
 #include "world/region.h"
 #include "world/region_caches.h"
@@ -55,6 +56,10 @@ class RegionManager {
   // Lets the regions go without saving anything: for a world that is
   // dropped, not kept. Later calls, and Close after it, do nothing.
   void Discard();
+
+  // The entities that the opening left out because no region store held
+  // them where the entity table placed them (world/entity_table_agreement.h).
+  const std::vector<world::LostEntities>& GetLostEntities() const { return lostEntities; }
 
   RegionManager(const RegionManager&) = delete;
   RegionManager& operator=(const RegionManager&) = delete;
@@ -130,6 +135,7 @@ class RegionManager {
 
   std::shared_ptr<Listening> listening;
   std::optional<bool> closed;
+  std::vector<world::LostEntities> lostEntities;
 };
 
 template <typename... Ts>

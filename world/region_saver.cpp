@@ -39,6 +39,24 @@ std::vector<ComponentStore*> StoresOf(Region& region) {
   return stores;
 }
 
+bool CoverIds(Region& region) { return !region.ledger || region.ledger->CoverIds(); }
+
+// After the commit point: the table learns what the stores now hold.
+void NoteSaved(Region& region) {
+  if (region.ledger) region.ledger->NoteSaved(region.i, region.j, region.written);
+}
+
+// The table on disk as the noted saves left the stores. Not a failure of
+// the regions' save: their stores hold what they hold, and the table on
+// disk still names only what some store holds; the next save writes it.
+void CommitTable(const std::vector<Region*>& regions) {
+  for (Region* region : regions) {
+    if (!region->ledger) continue;
+    region->ledger->Commit();
+    return;  // the regions of one folder share their ledger
+  }
+}
+
 // The caches into the stores, then one commit for all of them. An earlier
 // commit that was not finished is finished first; nothing is committed
 // unless every store took its bytes.
@@ -47,8 +65,11 @@ bool SaveContents(Region& region) {
   const std::vector<ComponentStore*> stores = StoresOf(region);
   if (!FinishStoreCommit(region.saveFolder, stores)) return false;
   if (!region.WriteCaches()) return false;
-  if (region.beforeSave && !region.beforeSave()) return false;
-  return CommitStores(region.saveFolder, stores);
+  if (!CoverIds(region)) return false;
+  if (!CommitStores(region.saveFolder, stores)) return false;
+  NoteSaved(region);
+  CommitTable({&region});
+  return true;
 }
 
 // The steps of SaveRegions, inside its task.
@@ -71,11 +92,20 @@ std::vector<bool> SaveTogether(const std::filesystem::path& folder, const std::v
   if (save_batch::IsFirstSave(folder)) {
     for (size_t k = 0; k < count; ++k) {
       Region& region = *regions[k];
-      bool written = going[k] && region.WriteCaches() && (!region.beforeSave || region.beforeSave());
+      bool written = going[k] && region.WriteCaches() && CoverIds(region);
       for (ComponentStore* store : stores[k]) written = written && store->CommitInPlace();
+      if (written) NoteSaved(region);
       saved[k] = saved[k] || written;
     }
+    CommitTable(regions);
     return saved;
+  }
+  // Before the batch: the table's own replace is durable before any store
+  // names the ids, which a replace inside the batch would not be.
+  for (Region* region : regions) {
+    if (!region->ledger) continue;
+    if (!region->ledger->CoverIds()) return saved;
+    break;  // the regions of one folder share their ledger
   }
   // Inside a batch already its commit serves.
   std::optional<SaveBatch> batch;
@@ -93,15 +123,17 @@ std::vector<bool> SaveTogether(const std::filesystem::path& folder, const std::v
   each([&](size_t k) {
     Region& region = *regions[k];
     bool sealed = false;
-    if (!region.WriteCaches() || (region.beforeSave && !region.beforeSave()) ||
-        !SealStoreCommit(region.saveFolder, stores[k], sealed))
-      return false;
+    if (!region.WriteCaches() || !SealStoreCommit(region.saveFolder, stores[k], sealed)) return false;
     saved[k] = !sealed;  // nothing to commit
+    if (!sealed) NoteSaved(region);
     return sealed;
   });
   if (!sync()) return saved;
   each([&](size_t k) { return MakeStoreCommit(regions[k]->saveFolder, stores[k]); });
   if (!sync()) return saved;
+  // Committed: the table may place their entities now.
+  for (size_t k = 0; k < count; ++k)
+    if (going[k]) NoteSaved(*regions[k]);
   each([&](size_t k) { return ApplyStoreCommit(stores[k]); });
   if (!sync()) return saved;
   each([&](size_t k) { return FinishStoreCommit(regions[k]->saveFolder, stores[k]); });
@@ -109,6 +141,8 @@ std::vector<bool> SaveTogether(const std::filesystem::path& folder, const std::v
   // redoes its commit), but the next save must not find it again.
   const bool removed = !batch || batch->Commit(&error);
   for (size_t k = 0; k < count; ++k) saved[k] = saved[k] || (going[k] && removed);
+  // After the batch, so that the table's replace syncs its bytes first.
+  CommitTable(regions);
   return saved;
 }
 
@@ -168,7 +202,10 @@ uint32_t StartRegionSaver(std::shared_ptr<Region> region, std::function<void()> 
   const uint32_t threadId = TaskManager::Instance().CreateThread(
       "Region_Saver", [region = std::move(region), finished = std::move(finished)]() mutable {
         try {
-          if (!SaveRegion(*region)) ReportFailedSave(*region, "a store could not be written");
+          if (SaveRegion(*region))
+            DebugLog("Region " + std::to_string(region->i) + "," + std::to_string(region->j) + " saved");
+          else
+            ReportFailedSave(*region, "a store could not be written");
         } catch (const std::exception& e) {
           ReportFailedSave(*region, e.what());
         }

@@ -17,17 +17,20 @@ class Region;
 LockSet SaveLocks(const Region& region);
 
 // Runs the task "Region_Save" on the calling thread, which the task manager
-// must know: every in-memory cache into its store, the region's beforeSave,
+// must know: every in-memory cache into its store, the ledger's CoverIds,
 // then all stores committed at one commit point (world/region_journal.h),
-// so that a reopened region holds the old or the new save, never a mix.
-// False when something could not be written.
+// so that a reopened region holds the old or the new save, never a mix;
+// then the ledger notes what the stores hold and writes the entity table
+// (world/region_save_ledger.h). False when the stores could not be
+// written.
 bool SaveRegion(Region& region);
 
 // Saves the regions, all in `folder`, as one save: the caches into the
-// stores and each region's beforeSave, then every step of the commit
+// stores and the ledger's CoverIds, then every step of the commit
 // (world/region_journal.h) for all regions before one sync of the file
 // system makes it durable, four syncs in all however many regions there
-// are. Inside a first save's batch (core/save_batch.h) each store is
+// are; once the commit points are durable the ledger notes each region and
+// writes the entity table. Inside a first save's batch (core/save_batch.h) each store is
 // written straight into place instead, with no commit of its own. Runs
 // one "Region_Save" task holding every region's locks, so no other save
 // runs under the folder meanwhile, on a "Region_Saver" thread that this

@@ -1,13 +1,10 @@
 #include <cstdint>
 #include <exception>
 #include <string>
-#include <set>
 #include <system_error>
-#include <utility>
 
 #include "core/file_read.h"
 #include "core/json_parser.h"
-#include "world/little_endian.h"
 #include "world/world_loading.h"
 
 namespace world {
@@ -48,36 +45,6 @@ bool ListsTerrainAsset(const std::filesystem::path& pathRecords) {
   return false;
 }
 
-// The first store file missing for an entity of the table: each live
-// entity's region holds a store for every component type of its mask. A
-// region left out of a save (or whose files were lost) loads empty and
-// would be saved empty from then on. Empty when nothing is missing or the
-// table cannot be read (the load names that).
-std::filesystem::path MissingRegionFile(const std::filesystem::path& worldFolder) {
-  constexpr size_t kEntrySize = 16;
-  std::string table;
-  if (ReadWholeFile(worldFolder / kEntityTableFile, table) != ReadFileResult::kRead || table.size() < 4) return {};
-  const uint32_t count = FromLittleEndian<uint32_t>(table.data());
-  if (count > (table.size() - 4) / kEntrySize) return {};
-  std::set<std::pair<std::pair<int, int>, uint64_t>> needed;  // (region x, z), type bit
-  for (uint32_t i = 0; i < count; ++i) {
-    const char* entry = table.data() + 4 + static_cast<size_t>(i) * kEntrySize;
-    const uint64_t mask = FromLittleEndian<uint64_t>(entry);
-    const auto x = static_cast<unsigned char>(entry[8]), z = static_cast<unsigned char>(entry[9]);
-    for (uint64_t bit = 1; bit != 0 && bit <= mask; bit <<= 1)
-      if (mask & bit) needed.insert({{x, z}, bit});
-  }
-  for (const auto& [cell, bit] : needed) {
-    const std::filesystem::path region =
-        worldFolder / "Component" / (std::to_string(cell.first) + "," + std::to_string(cell.second));
-    for (const char* extension : {".index", ".dat"}) {
-      const std::filesystem::path file = region / (std::to_string(bit) + extension);
-      if (!IsFile(file)) return file;
-    }
-  }
-  return {};
-}
-
 }  // namespace
 
 SavedWorldCheck CheckSavedWorld(const std::filesystem::path& worldFolder) {
@@ -91,8 +58,6 @@ SavedWorldCheck CheckSavedWorld(const std::filesystem::path& worldFolder) {
   // Without its height map a world with terrain would load as open ocean.
   if (ListsTerrainAsset(worldFolder / "Assets" / "PathID") && !IsFile(worldFolder / kTerrainMapFile))
     return {SavedWorldState::kDamaged, worldFolder / kTerrainMapFile};
-  if (std::filesystem::path missing = MissingRegionFile(worldFolder); !missing.empty())
-    return {SavedWorldState::kDamaged, missing};
   return {SavedWorldState::kComplete, {}};
 }
 

@@ -85,6 +85,11 @@ class World : public SystemManager {
   // destructor does, to another thread. The destructor skips them after.
   void BeginClose() noexcept;
 
+  // What the last Load left out because the saved entity table placed it
+  // where no region store held it (world/entity_table_agreement.h), for the
+  // menu; empty when nothing.
+  const std::string& GetOpeningLosses() const { return openingLosses; }
+
   // True once Create ran to its end without being asked to stop.
   bool IsGeneratedWhole() const { return generatedWhole; }
   // The world is to be dropped, not kept: the teardown then saves nothing
@@ -145,4 +150,5 @@ class World : public SystemManager {
   bool unfinishedMarked = false;
   bool generatedWhole = false;
   bool discarded = false;
+  std::string openingLosses;
 };

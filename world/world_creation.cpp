@@ -171,11 +171,28 @@ bool World::Load(std::shared_ptr<platform::gfx::Device> device, std::shared_ptr<
   RegionManager& regions = *regionManager;
   const uint64_t mask = regions.typeTable.Bit<world::Position>() | regions.typeTable.Bit<world::Player>();
   ComponentView<world::Position, world::Player> players(mask, regions.GetAllRegions());
-  regions.CollectView(players, 0, false);
   std::vector<std::pair<float, float>> positions;
-  for (const auto& player : players) {
-    const auto& at = player.Get<world::Position>().position;
-    positions.emplace_back(at.x, at.z);
+  const auto findPlayers = [&] {
+    regions.CollectView(players, 0, false);
+    positions.clear();
+    for (const auto& player : players) {
+      const auto& at = player.Get<world::Position>().position;
+      positions.emplace_back(at.x, at.z);
+    }
+  };
+  findPlayers();
+  const std::vector<world::LostEntities>& lost = regions.GetLostEntities();
+  openingLosses = world::DescribeLostEntities(lost);
+  // A world whose player was left out could not be played: a new one starts.
+  const bool lostThePlayer = std::any_of(lost.begin(), lost.end(), [&](const world::LostEntities& entities) {
+    return (entities.mask & regions.typeTable.Bit<world::Player>()) != 0;
+  });
+  if (positions.empty() && lostThePlayer) {
+    if (const auto player = GetSystem<world::WorldSystem>("PlayerSystem"); player && player->IsEnabled()) {
+      player->Generate([](float, std::string) {});
+      findPlayers();
+      if (!positions.empty()) openingLosses += "; a new player starts at the spawn point";
+    }
   }
   for (const auto& [x, z] : positions) EventBus::Raise<float, float>(event_id::PlayerPosition, x, z);
 

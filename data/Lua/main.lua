@@ -618,6 +618,12 @@ end
 
 local function OpenHud()
   Elem("GUI/hud.xml"):Open()
+  -- What the world lost when it opened, over the view.
+  local problem = Find("world_problem")
+  if problem and worldProblem then
+    problem:SetText(worldProblem)
+    problem:SetStyle({ visibility = "visible" })
+  end
   local energy = Find("energy")
   if energy then energy:SetText(energyText) end
   local inventory = Find("inventory")

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <chrono>
@@ -10,6 +13,7 @@
 
 #include "app/window_procedure.h"
 #include "core/event_bus.h"
+#include "core/durable_file.h"
 #include "core/event_ids.h"
 #include "gui/gui_system.h"
 #include "gui/script_host.h"
@@ -23,6 +27,10 @@
 #include "tests/app/tapped_canvas.h"
 #include "tests/gui/live_script_functions.h"
 #include "world/seed_from_text.h"
+#include "world/component_view.h"
+#include "world/player_component.h"
+#include "world/position.h"
+#include "world/region_manager.h"
 #include "world/world.h"
 
 namespace fs = std::filesystem;
@@ -551,6 +559,159 @@ TEST_F(NewWorldSeeds, TwoStartsInTheSameSecondMakeOtherSeeds) {
   ASSERT_EQ(first.size(), 3u);
   ASSERT_EQ(second.size(), 3u);
   for (std::size_t i = 0; i < first.size(); ++i) EXPECT_NE(SeedFromString(first[i]), SeedFromString(second[i])) << i;
+}
+
+}  // namespace
+
+namespace {
+
+bool WorldRunning(GameHarness& harness) { return harness.game->GetWorld() && harness.game->GetWorld()->IsRunning(); }
+
+// Escape, then Close World on the pause menu, as a player closes it.
+void CloseWorld() {
+  EventBus::Raise<>(event_id::Pause);
+  EventBus::Raise<>(event_id::CloseWorld);
+}
+
+// Back on the main menu, laid out, nothing being made or saved.
+bool AtMainMenu(GameHarness& harness) {
+  if (harness.game->IsGeneratingWorld() || harness.game->IsSavingWorld() || harness.game->GetWorld()) return false;
+  const auto button = GUI::FindByID(harness.game->GetGuiSystem()->GetDocument(), "continue");
+  return button && button->borderBox.width > 0;
+}
+
+int PlayersOf(World& world) {
+  RegionManager& regions = *world.GetRegionManager();
+  const uint64_t mask = regions.typeTable.Bit<world::Position>() | regions.typeTable.Bit<world::Player>();
+  ComponentView<world::Position, world::Player> players(mask, regions.GetAllRegions());
+  regions.CollectView(players, 0, false);
+  int count = 0;
+  for (const auto& player : players) count += player.Get<world::Player>().id != 0;
+  return count;
+}
+
+// A crash or a lost file left the world's entity table placing the player
+// in a region whose store of movements is gone: the world opens, the HUD
+// says which region lost what, a new player starts, and the main menu
+// keeps the line once the world is closed.
+TEST_F(MainMenu, AWorldWhoseTableNamesAMissingStoreOpensAndSaysWhichRegionLostWhat) {
+  // The shipped systems, the player's among them.
+  fs::copy(fs::path(PROJECT_DATA_DIR) / "Config" / "World" / "System", harness.folder.path() / "Config/World/System",
+           fs::copy_options::recursive);
+  ClickOn("new_world");
+  ASSERT_TRUE(harness.FramesUntil([&] { return WorldRunning(harness); }));
+  CloseWorld();
+  ASSERT_TRUE(harness.FramesUntil([&] { return AtMainMenu(harness); }));
+  // The player starts in region 0,0.
+  const fs::path store = harness.folder.path() / "Saves" / "World 1" / "Component" / "0,0" / "2.index";
+  ASSERT_TRUE(fs::exists(store));
+  fs::remove(store);
+
+  ClickOn("continue");
+  ASSERT_TRUE(harness.FramesUntil([&] { return WorldRunning(harness); }));
+  harness.Frame(1.0 / 60.0);
+  const auto notice = Element("world_problem");
+  ASSERT_TRUE(notice);
+  const std::string said = notice->text;
+  EXPECT_EQ(notice->ownStyle.Get(GUI::Property::Visibility), "visible");
+  EXPECT_EQ(said.rfind("\"World 1\" opened, but region 0,0 lost the player", 0), 0u) << said;
+  EXPECT_NE(said.find("(2.index is missing)"), std::string::npos) << said;
+  EXPECT_NE(said.find("a new player starts at the spawn point"), std::string::npos) << said;
+  EXPECT_EQ(PlayersOf(*harness.game->GetWorld()), 1);
+
+  CloseWorld();
+  ASSERT_TRUE(harness.FramesUntil([&] { return AtMainMenu(harness); }));
+  ASSERT_TRUE(Element("world_problem"));
+  EXPECT_EQ(Element("world_problem")->text, said);
+
+  // Saved with its new player, the world opens without a word the next time.
+  ClickOn("continue");
+  ASSERT_TRUE(harness.FramesUntil([&] { return WorldRunning(harness); }));
+  harness.Frame(1.0 / 60.0);
+  ASSERT_TRUE(Element("world_problem"));
+  EXPECT_EQ(Element("world_problem")->text, "");
+  EXPECT_EQ(PlayersOf(*harness.game->GetWorld()), 1);
+}
+
+// Whatever file of a New World the disk refuses, at its start or at its
+// first save, the main menu comes back saying why.
+TEST_F(MainMenu, ANewWorldThatCannotBeWrittenSaysWhyOnTheMenu) {
+  const struct {
+    const char* label;
+    const char* refused;  // part of the paths whose changes fail
+    int error;
+    const char* shown;
+  } cases[] = {
+      {"a full disk at the start", "unfinished.txt", ENOSPC, "no space is left on the disk"},
+      {"a full disk at the first save", "/Component/", ENOSPC, "no space is left on the disk"},
+      {"a folder that may not be written", "/Saves/", EACCES, "permission denied"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.label);
+    SetFileFaultHook([&test](FileOperation, const fs::path& path) {
+      return path.string().find(test.refused) != std::string::npos ? FileFault{true, 0, test.error} : FileFault{};
+    });
+    ClickOn("new_world");
+    const bool back = harness.FramesUntil([&] { return AtMainMenu(harness); });
+    SetFileFaultHook(nullptr);
+    ASSERT_TRUE(back);
+    ASSERT_TRUE(Element("world_problem"));
+    const std::string said = Element("world_problem")->text;
+    EXPECT_EQ(said.rfind("The world \"World 1\" could not be made: ", 0), 0u) << said;
+    EXPECT_NE(said.find(test.shown), std::string::npos) << said;
+    EXPECT_FALSE(fs::exists(harness.folder.path() / "Saves" / "World 1"));
+  }
+}
+
+// A save that the disk refuses when the world is closed is said on the
+// menu; the world saved before still opens.
+TEST_F(MainMenu, ASaveThatCannotBeWrittenSaysWhyOnTheMenu) {
+  ClickOn("new_world");
+  ASSERT_TRUE(harness.FramesUntil([&] { return WorldRunning(harness); }));
+  SetFileFaultHook([](FileOperation, const fs::path& path) {
+    return path.string().find("/Saves/World 1/") != std::string::npos ? FileFault{true, 0, EDQUOT} : FileFault{};
+  });
+  CloseWorld();
+  const bool back = harness.FramesUntil([&] { return AtMainMenu(harness); });
+  SetFileFaultHook(nullptr);
+  ASSERT_TRUE(back);
+  ASSERT_TRUE(Element("world_problem"));
+  EXPECT_EQ(Element("world_problem")->text,
+            "The world \"World 1\" was not saved whole: the disk quota is used up");
+  ClickOn("continue");
+  EXPECT_TRUE(harness.FramesUntil([&] { return WorldRunning(harness); })) << Element("world_problem")->text;
+}
+
+// The disk itself: a small file system, full or mounted read-only, where
+// the saves folder is (root may mount one; others skip this).
+class MountedSaves {
+ public:
+  MountedSaves(const fs::path& folder, bool readOnly) : folder(folder) {
+    fs::create_directories(folder);
+    mounted = ::mount("tmpfs", folder.c_str(), "tmpfs", readOnly ? MS_RDONLY : 0, "size=8k") == 0;
+  }
+  ~MountedSaves() {
+    if (mounted) ::umount2(folder.c_str(), MNT_DETACH);
+  }
+  MountedSaves(const MountedSaves&) = delete;
+  MountedSaves& operator=(const MountedSaves&) = delete;
+
+  fs::path folder;
+  bool mounted = false;
+};
+
+TEST_F(MainMenu, ANewWorldOnAFullOrReadOnlyDiskSaysWhyOnTheMenu) {
+  for (const bool readOnly : {false, true}) {
+    SCOPED_TRACE(readOnly ? "read-only" : "full");
+    MountedSaves saves(harness.folder.path() / "Saves", readOnly);
+    if (!saves.mounted) GTEST_SKIP() << "no file system can be mounted here";
+    ClickOn("new_world");
+    ASSERT_TRUE(harness.FramesUntil([&] { return AtMainMenu(harness); }));
+    ASSERT_TRUE(Element("world_problem"));
+    const std::string said = Element("world_problem")->text;
+    EXPECT_EQ(said.rfind("The world \"World 1\" could not be made: ", 0), 0u) << said;
+    EXPECT_NE(said.find(readOnly ? "read-only disk" : "no space is left on the disk"), std::string::npos) << said;
+  }
 }
 
 }  // namespace

@@ -57,6 +57,13 @@ double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// x and z of a printed "(x, y, z)".
+std::optional<std::pair<double, double>> Ground(const std::string& text) {
+  double x = 0, y = 0, z = 0;
+  if (std::sscanf(text.c_str(), "(%lf, %lf, %lf)", &x, &y, &z) != 3) return std::nullopt;
+  return std::pair{x, z};
+}
+
 // One run of the game with its window, its printed lines and the pictures
 // it leaves: in "pictures/" for people, in "failures/" when a step fails.
 class PlaySession {
@@ -120,6 +127,22 @@ class PlaySession {
   }
 
   size_t MenusSeen(const std::string& name) const { return CountOf(ReadAll(log_), "[gui] menu " + name + "\n"); }
+
+  // Where the player is, from the pause menu, which stays open. The
+  // position is known once the player has been updated: a pause on the
+  // first frame after loading has none yet, so it resumes and pauses again.
+  std::optional<std::pair<double, double>> PauseForPosition() {
+    std::optional<std::pair<double, double>> at;
+    for (int attempt = 0; attempt < 10 && !at; ++attempt) {
+      if (attempt > 0) {
+        if (!ClickUntilMenu("Resume", [&] { ClickPauseMenuButton(0); }, "HUD")) return std::nullopt;
+        std::this_thread::sleep_for(1s);
+      }
+      if (!HoldUntilMenu(XK_Escape, "game_paused", 30s)) return std::nullopt;
+      at = Ground(PausedAt());
+    }
+    return at;
+  }
 
   size_t LinesSeen(const std::string& start) const { return CountOf(ReadAll(log_), start); }
 
@@ -315,13 +338,6 @@ class PlaySession {
   Window window_ = 0;
 };
 
-// x and z of a printed "(x, y, z)".
-std::optional<std::pair<double, double>> Ground(const std::string& text) {
-  double x = 0, y = 0, z = 0;
-  if (std::sscanf(text.c_str(), "(%lf, %lf, %lf)", &x, &y, &z) != 3) return std::nullopt;
-  return std::pair{x, z};
-}
-
 fs::path OutputFolder(const std::string& run) { return FreshFolder(fs::current_path() / "play_through" / run); }
 
 TEST(PlayThrough, NewWorldWalkPauseCloseQuitThenContinue) {
@@ -428,18 +444,8 @@ TEST(PlayThrough, NewWorldWalkPauseCloseQuitThenContinue) {
     EXPECT_EQ(run.MenusSeen("loading"), 1u);
     run.Picture("continued.png");
     // The continued world put the player back where the first run closed
-    // (over the ground: the height is not kept still, see the notes). The
-    // position is known once the player has been updated: a pause on the
-    // first frame after loading has none yet, so resume and pause again.
-    std::optional<std::pair<double, double>> continuedAt;
-    for (int attempt = 0; attempt < 10 && !continuedAt; ++attempt) {
-      if (attempt > 0) {
-        ASSERT_TRUE(run.ClickUntilMenu("Resume", [&] { run.ClickPauseMenuButton(0); }, "HUD"));
-        std::this_thread::sleep_for(1s);
-      }
-      ASSERT_TRUE(run.HoldUntilMenu(XK_Escape, "game_paused", 30s));
-      continuedAt = Ground(run.PausedAt());
-    }
+    // (over the ground: the height is not kept still, see the notes).
+    const std::optional<std::pair<double, double>> continuedAt = run.PauseForPosition();
     ASSERT_TRUE(continuedAt.has_value()) << run.PausedAt();
     EXPECT_NEAR(continuedAt->first, closedAt->first, 0.2) << run.PausedAt();
     EXPECT_NEAR(continuedAt->second, closedAt->second, 0.2) << run.PausedAt();
@@ -532,6 +538,70 @@ TEST(PlayThrough, ANewWorldKilledDuringItsFirstSaveShowsAsUnfinished) {
   EXPECT_TRUE(fs::exists(folder.path() / "Saves" / "World 1" / "unfinished.txt"));
   run.CloseWindow();
   EXPECT_EQ(run.process().WaitForExit(60s), 0);
+}
+
+// The game killed while the player flies fast into regions it never saw
+// and the regions left behind are saved, then started again: Continue opens
+// the world every time, with its player, and says nothing was lost. The
+// kills come once the game has said that regions were saved, wherever the
+// saves then are.
+TEST(PlayThrough, AKillWhileThePlayerFliesIntoNewRegionsLeavesAWorldThatOpens) {
+  const DisplayConnection connection = ConnectToDisplay();
+  if (!connection) GTEST_SKIP() << "no display to connect to";
+  Display* display = connection.get();
+
+  TempFolder folder;
+  fs::copy(PROJECT_DATA_DIR, folder.path(), fs::copy_options::recursive);
+  // Regions close around the player, so a flight leaves one behind every few seconds.
+  folder.Write("Config/World/world.json",
+               R"({"width": 512, "regionWidth": 64, "loadRange": 64, "preSimulation": false})");
+  const auto saved = [](const fs::path& output) { return CountOf(ReadAll(output / "stderr.txt"), " saved\n"); };
+  // Shift and W held from the HUD, until `regions` more were saved.
+  const auto flyUntilSaved = [&](PlaySession& run, const fs::path& output, size_t regions) {
+    const size_t before = saved(output);
+    PressKey(display, XK_Shift_L, true);
+    PressKey(display, XK_w, true);
+    const bool flown = run.WaitFor("regions saved", 180s, [&] { return saved(output) >= before + regions; });
+    PressKey(display, XK_w, false);
+    PressKey(display, XK_Shift_L, false);
+    return flown;
+  };
+
+  {
+    const fs::path output = OutputFolder("flight_killed");
+    PlaySession run(display, folder.path(), output);
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.WaitFor("main menu", 60s, [&] { return run.MainMenuShown(); }));
+    ASSERT_TRUE(run.ClickUntilMenu("New World", [&] { run.ClickMainMenuButton(0); }, "loading"));
+    ASSERT_TRUE(run.WaitForMenu("HUD", 0, 300s));
+    ASSERT_TRUE(run.CentreMarkShown(60s));
+    ASSERT_TRUE(flyUntilSaved(run, output, 2));
+    // Leaving the scope kills the game while it flies.
+  }
+  for (const char* next : {"killed_again", "continued"}) {
+    SCOPED_TRACE(next);
+    MovePointer(display, DefaultRootWindow(display), 0, 0);
+    const fs::path output = OutputFolder(next);
+    PlaySession run(display, folder.path(), output);
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.WaitFor("main menu", 60s, [&] { return run.MainMenuShown(); }));
+    ASSERT_TRUE(run.ClickUntilMenu("Continue", [&] { run.ClickMainMenuButton(1); }, "loading"));
+    ASSERT_TRUE(run.WaitForMenu("HUD", 0, 120s));
+    ASSERT_TRUE(run.CentreMarkShown(60s));
+    const std::string said = ReadAll(output / "stderr.txt") + ReadAll(output / "stdout.txt");
+    EXPECT_EQ(said.find("is damaged"), std::string::npos) << said;
+    EXPECT_EQ(said.find("opened, but"), std::string::npos) << said;
+    // The player is there: the pause menu prints where it is.
+    ASSERT_TRUE(run.PauseForPosition().has_value()) << run.PausedAt();
+    if (std::string(next) == "continued") {
+      run.CloseWindow();
+      EXPECT_EQ(run.process().WaitForExit(120s), 0);
+      break;
+    }
+    ASSERT_TRUE(run.ClickUntilMenu("Resume", [&] { run.ClickPauseMenuButton(0); }, "HUD"));
+    // Killed again, at the first region saved this time.
+    ASSERT_TRUE(flyUntilSaved(run, output, 1));
+  }
 }
 
 #endif

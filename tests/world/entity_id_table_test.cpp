@@ -171,4 +171,44 @@ TEST(EntityIdTable, InterruptedSaveKeepsTheOldFile) {
   }
 }
 
+// A table that follows region saves writes the entries as the region
+// stores hold them: an id handed out is covered but placed nowhere until
+// its region's save has committed it; an entity that changed since is
+// written as last committed; one gone from a mask its region wrote whole
+// is written gone.
+TEST(EntityIdTable, FollowingRegionSavesWritesWhatTheStoresHold) {
+  store_test::ScratchFolder folder;
+  const std::filesystem::path path = folder.path / "entity.index";
+  WriteBytes(path, U32(1) + EntryBytes(65, 1, 0));
+  EntityIdTable table(folder.path);
+  table.FollowRegionSaves();
+  EXPECT_EQ(table.Add(EntityIdTable::MakeEntry(3, 2, 0)), 2u);
+  EXPECT_EQ(table.Add(EntityIdTable::MakeEntry(3, 2, 1)), 3u);
+  EntityIdTableEntry* moved = nullptr;
+  ASSERT_TRUE(table.Find(1, moved));
+  moved->regionX = 2;  // in memory the statue left region 1,0
+
+  // Before a save's commit point: every id covered, the new ones nowhere.
+  ASSERT_TRUE(table.CommitIds());
+  EXPECT_EQ(ReadBytes(path), U32(3) + EntryBytes(65, 1, 0) + EntryBytes(0, 2, 0) + EntryBytes(0, 2, 1));
+  EXPECT_TRUE(table.KeepsDeparted(1, 1, 0));
+  EXPECT_FALSE(table.KeepsDeparted(1, 2, 0));
+  EXPECT_FALSE(table.KeepsDeparted(2, 2, 0));
+
+  // Region 2,0 committed the walker and the statue that came in.
+  table.NoteRegionSaved(2, 0, {{3, 65}, {{3, 2}, {65, 1}}, {}});
+  ASSERT_TRUE(table.CommitSaved());
+  EXPECT_EQ(ReadBytes(path), U32(3) + EntryBytes(65, 2, 0) + EntryBytes(3, 2, 0) + EntryBytes(0, 2, 1));
+  EXPECT_FALSE(table.KeepsDeparted(1, 1, 0));
+
+  // Region 2,0 wrote its walkers whole without the walker: gone.
+  table.NoteRegionSaved(2, 0, {{3}, {}, {}});
+  ASSERT_TRUE(table.CommitSaved());
+  EXPECT_EQ(ReadBytes(path), U32(3) + EntryBytes(65, 2, 0) + EntryBytes(0, 2, 0) + EntryBytes(0, 2, 1));
+  // Nothing changed since: the file is left alone.
+  WriteBytes(path, "untouched");
+  EXPECT_TRUE(table.CommitSaved());
+  EXPECT_EQ(ReadBytes(path), "untouched");
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -46,6 +47,19 @@ inline std::string F32(float value) {
   std::string bytes(4, '\0');
   std::memcpy(bytes.data(), &value, 4);
   return bytes;
+}
+
+// Makes `folder` afresh as `make` leaves it: the first time by `make`,
+// whose result is kept in `kept`, then by copying that.
+inline void MadeOnceThenCopied(const std::filesystem::path& folder, const std::filesystem::path& kept,
+                               const std::function<void()>& make) {
+  std::filesystem::remove_all(folder);
+  if (std::filesystem::exists(kept)) {
+    std::filesystem::copy(kept, folder, std::filesystem::copy_options::recursive);
+    return;
+  }
+  make();
+  std::filesystem::copy(folder, kept, std::filesystem::copy_options::recursive);
 }
 
 // What an interrupted or unfinished save leaves and an opening must clear:

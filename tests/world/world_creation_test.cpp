@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -269,18 +270,25 @@ TEST_F(WorldCreationTest, AFirstSaveStoppedAtAnyFileStepNeverLeavesAWorldThatOpe
   EXPECT_GT(stopped, 0);
 }
 
-// A saved world whose region lost a store file that its entities need is
-// named as damaged, with that file.
-TEST_F(WorldCreationTest, ASavedWorldMissingARegionStoreIsDamagedNamingTheFile) {
+// A saved world whose region lost a store file that its entities need
+// opens without those entities and says which region lost what, naming the
+// file; the file put back, the entities are there again.
+TEST_F(WorldCreationTest, ASavedWorldMissingARegionStoreOpensWithoutItsEntitiesAndSaysSo) {
   WriteConfig(R"({"width":128,"regionWidth":64,"preSimulation":false})", {{"ProbeOn", kEnabled}});
   const std::filesystem::path folder = saves / "Valley";
+  uint32_t walker = 0, other = 0;
   {
     World world(saves, "Valley", templateFolder);
     world.AddWorldSystem("ProbeOn", std::make_shared<ProbeSystem>("ProbeOn", &world));
     world.Create(5, {});
     world::Position at({100.0f, 0, 10.0f}, {0, 0, 0, 1}, {1, 1, 1});
     world::Movement movement({1, 0, 0}, {0, 0, 0});
-    ASSERT_NE(world.GetRegionManager()->CreateEntity(at, movement), 0u);
+    walker = world.GetRegionManager()->CreateEntity(at, movement);
+    world::Position elsewhere({10.0f, 0, 10.0f}, {0, 0, 0, 1}, {1, 1, 1});
+    world::Movement still({0, 0, 0}, {0, 0, 0});
+    other = world.GetRegionManager()->CreateEntity(elsewhere, still);
+    ASSERT_NE(walker, 0u);
+    ASSERT_NE(other, 0u);
   }
   MainThreadQueue::Instance().RunPending();
   ASSERT_EQ(world::CheckSavedWorld(folder).state, world::SavedWorldState::kComplete);
@@ -290,12 +298,26 @@ TEST_F(WorldCreationTest, ASavedWorldMissingARegionStoreIsDamagedNamingTheFile) 
     const std::filesystem::path kept = scratch.path / "kept";
     std::filesystem::copy_file(region / file, kept, std::filesystem::copy_options::overwrite_existing);
     std::filesystem::remove(region / file);
-    const world::SavedWorldCheck check = world::CheckSavedWorld(folder);
-    EXPECT_EQ(check.state, world::SavedWorldState::kDamaged);
-    EXPECT_EQ(check.file, region / file);
+    EXPECT_EQ(world::CheckSavedWorld(folder).state, world::SavedWorldState::kComplete);
+    {
+      RegionManager opened(folder / "Component", 128, 64, 10);
+      const std::vector<world::LostEntities>& lost = opened.GetLostEntities();
+      ASSERT_EQ(lost.size(), 1u);
+      EXPECT_EQ(lost[0].i, 1u);
+      EXPECT_EQ(lost[0].j, 0u);
+      EXPECT_EQ(lost[0].mask, 3u);
+      EXPECT_EQ(lost[0].count, 1u);
+      EXPECT_EQ(lost[0].store, region / file);
+      EXPECT_TRUE(lost[0].storeMissing);
+      EXPECT_EQ(world::DescribeLostEntities(lost), "region 1,0 lost an item (" + std::string(file) + " is missing)");
+      EXPECT_TRUE(opened.GetEntityRegionIds(walker).empty());
+      EXPECT_FALSE(opened.GetEntityRegionIds(other).empty());
+    }
     std::filesystem::copy_file(kept, region / file);
+    RegionManager again(folder / "Component", 128, 64, 10);
+    EXPECT_TRUE(again.GetLostEntities().empty());
+    EXPECT_EQ(again.GetEntityRegionIds(walker), (std::unordered_set<uint32_t>{again.grid[1][0]->id}));
   }
-  EXPECT_EQ(world::CheckSavedWorld(folder).state, world::SavedWorldState::kComplete);
 }
 
 TEST_F(WorldCreationTest, GeneratorsDrawFromTheSeededSequence) {

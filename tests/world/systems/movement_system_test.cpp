@@ -134,8 +134,14 @@ TEST_F(MovementSystemTest, CrossingQueuesTheMoveAndOnlyThePlayerRaisesItsPositio
   EXPECT_EQ(heard.player, (std::vector<std::pair<float, float>>{{65.0f, 10.0f}}));
   const uint64_t playerMask = 1 | 2 | manager.typeTable.Bit<Player>();
   ASSERT_EQ(heard.masks.size(), 4u);
-  EXPECT_EQ(heard.masks[0], std::make_tuple(oldPlayerRegion, playerId, uint64_t{0}));
-  EXPECT_EQ(heard.masks[1], std::make_tuple(RegionAt(65, 10)->id, playerId, playerMask));
+  // The two entities' changes come in the order their regions were visited;
+  // each entity's own come old region first.
+  std::vector<std::tuple<uint32_t, uint32_t, uint64_t>> playerMasks;
+  for (const auto& heardMask : heard.masks)
+    if (std::get<1>(heardMask) == playerId) playerMasks.push_back(heardMask);
+  ASSERT_EQ(playerMasks.size(), 2u);
+  EXPECT_EQ(playerMasks[0], std::make_tuple(oldPlayerRegion, playerId, uint64_t{0}));
+  EXPECT_EQ(playerMasks[1], std::make_tuple(RegionAt(65, 10)->id, playerId, playerMask));
 }
 
 TEST_F(MovementSystemTest, ADeferredChangeForAVanishedEntityDoesNothing) {

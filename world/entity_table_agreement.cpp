@@ -1,0 +1,206 @@
+#include "world/entity_table_agreement.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
+#include <system_error>
+#include <tuple>
+#include <unordered_map>
+
+#include "core/debug_log.h"
+#include "world/entity_id_table.h"
+#include "world/region.h"
+#include "world/stored_form.h"
+
+namespace world {
+
+namespace {
+
+// One place that holds an entity: a region's cell and the mask.
+struct Place {
+  uint32_t i = 0;
+  uint32_t j = 0;
+  uint64_t mask = 0;
+
+  bool operator==(const Place&) const = default;
+};
+
+using Grid = std::vector<std::vector<std::shared_ptr<Region>>>;
+
+Region* RegionAt(const Grid& grid, uint32_t i, uint32_t j) {
+  if (i >= grid.size() || j >= grid[i].size()) return nullptr;
+  return grid[i][j].get();
+}
+
+// A type's store of a region that does not hold a mask's bytes.
+struct MissingStore {
+  std::string file;
+  // Its index does not list the mask: the store lost the mask whole
+  // (rather than bytes of its data file).
+  bool maskLost = false;
+};
+
+// The first type of the mask whose store in the region does not hold the
+// mask's bytes; none when every one does. A mask missing from one type's
+// store loads as unreadable (its types disagree), so none of its entities
+// is there.
+std::optional<MissingStore> FindMissingStore(Region& region, uint64_t mask) {
+  for (uint64_t bit = 1; bit != 0 && bit <= mask; bit <<= 1) {
+    if ((mask & bit) == 0) continue;
+    const std::string name = std::to_string(bit);
+    const auto store = region.stores.find(bit);
+    if (store == region.stores.end() || store->second.GetDataSize(mask) == 0)
+      return MissingStore{name + ".index", true};
+    if (store->second.IsCutShort(mask)) return MissingStore{name + ".dat", false};
+  }
+  return std::nullopt;
+}
+
+// Every entity the region's stores hold, with its mask. A mask that one of
+// its types' stores lost whole is left out of the region whole.
+void CollectHeld(Region& region, std::unordered_map<uint32_t, std::vector<Place>>& found) {
+  if (region.IsDamaged()) return;
+  std::set<uint64_t> masks;
+  for (const auto& [bit, store] : region.stores)
+    for (const uint64_t mask : store.GetStoredMasks()) masks.insert(mask);
+  const uint64_t positionBit = region.typeTable->Bit<Position>();
+  ComponentStore& positions = region.Store(positionBit);
+  for (const uint64_t mask : masks) {
+    if (const auto missing = FindMissingStore(region, mask)) {
+      if (missing->maskLost) region.LeaveOutMask(mask);
+      continue;
+    }
+    if ((mask & positionBit) == 0) continue;
+    std::string bytes;
+    if (!positions.Read(mask, bytes)) continue;  // unreadable: said when the mask loads
+    for (const Position& record : DecodeStoredForm<Position>(bytes))
+      found[record.id].push_back(Place{region.i, region.j, mask});
+  }
+}
+
+LostEntities DescribeLoss(const Grid& grid, const Place& place) {
+  LostEntities lost;
+  lost.i = place.i;
+  lost.j = place.j;
+  lost.mask = place.mask;
+  Region* region = RegionAt(grid, place.i, place.j);
+  if (region == nullptr || region->IsDamaged()) return lost;
+  if (const auto missing = FindMissingStore(*region, place.mask)) {
+    lost.store = region->folder / missing->file;
+    std::error_code error;
+    lost.storeMissing = !std::filesystem::exists(std::filesystem::symlink_status(lost.store, error));
+  }
+  return lost;
+}
+
+}  // namespace
+
+std::vector<LostEntities> AgreeWithStores(const Grid& grid, EntityIdTable& table) {
+  std::unordered_map<uint32_t, std::vector<Place>> found;
+  for (const auto& row : grid)
+    for (const auto& region : row) CollectHeld(*region, found);
+
+  std::map<std::tuple<uint32_t, uint32_t, uint64_t>, LostEntities> losses;
+  const auto leaveOut = [&grid](uint32_t id, const std::vector<Place>& places, const std::optional<Place>& kept) {
+    for (const Place& place : places)
+      if (place != kept)
+        if (Region* region = RegionAt(grid, place.i, place.j)) region->LeaveOut(place.mask, id);
+  };
+  const uint32_t count = table.Count();
+  for (uint32_t id = 1; id <= count; ++id) {
+    EntityIdTableEntry* entry = nullptr;
+    table.Find(id, entry);
+    if (entry == nullptr) continue;
+    const Place named{entry->regionX, entry->regionZ, entry->mask};
+    const auto heldAt = found.find(id);
+    const std::vector<Place> none;
+    const std::vector<Place>& places = heldAt != found.end() ? heldAt->second : none;
+    const auto where = [&](auto&& matches) -> std::optional<Place> {
+      const auto at = std::find_if(places.begin(), places.end(), matches);
+      return at == places.end() ? std::nullopt : std::optional<Place>(*at);
+    };
+    const auto inNamedCell = [&](const Place& place) { return place.i == named.i && place.j == named.j; };
+    std::optional<Place> kept;
+    if (named.mask != 0) {
+      // Where the table places it; else where its region holds it under
+      // another mask; else wherever a store holds it.
+      kept = where([&](const Place& place) { return place == named; });
+      if (!kept) kept = where(inNamedCell);
+      if (!kept && !places.empty()) kept = places.front();
+      if (!kept) {
+        LostEntities& lost = losses.try_emplace({named.i, named.j, named.mask}, DescribeLoss(grid, named)).first->second;
+        ++lost.count;
+        table.SetAgreed(id, EntityIdTable::MakeEntry(0, named.i, named.j));
+      }
+    } else {
+      // Placed nowhere: held by the region it was made in, whose save came
+      // before the table's; any other copy is of an entity gone since.
+      kept = where(inNamedCell);
+    }
+    if (kept && *kept != named) table.SetAgreed(id, EntityIdTable::MakeEntry(kept->mask, kept->i, kept->j));
+    leaveOut(id, places, kept);
+    if (heldAt != found.end()) found.erase(heldAt);
+  }
+  // Held by stores but unknown to the table: taken in where first found.
+  for (const auto& [id, places] : found) {
+    if (id == 0 || places.empty()) {
+      leaveOut(id, places, std::nullopt);
+      continue;
+    }
+    table.SetAgreed(id, EntityIdTable::MakeEntry(places.front().mask, places.front().i, places.front().j));
+    leaveOut(id, places, places.front());
+  }
+
+  std::vector<LostEntities> lost;
+  for (auto& [where, entities] : losses) lost.push_back(std::move(entities));
+  for (const LostEntities& entities : lost) {
+    DebugLog("Entity table: " + std::to_string(entities.count) + " entities of mask " + std::to_string(entities.mask) +
+             " placed in region " + std::to_string(entities.i) + "," + std::to_string(entities.j) +
+             " are held by no store and are left out" +
+             (entities.store.empty() ? std::string() : " (" + entities.store.string() + ")"));
+  }
+  return lost;
+}
+
+namespace {
+
+// What the player calls the entities of a mask.
+std::string KindOf(uint64_t mask, uint32_t count) {
+  ComponentTypeTable types;
+  types.SetStandardBits();
+  const bool one = count == 1;
+  if (mask & types.Bit<Player>()) return one ? "the player" : std::to_string(count) + " players";
+  if (mask & types.Bit<Agent>()) return one ? "a creature" : std::to_string(count) + " creatures";
+  if (mask & types.Bit<Plant>()) return one ? "a plant" : std::to_string(count) + " plants";
+  if (mask & types.Bit<Terrain>()) return one ? "its ground" : "its ground (" + std::to_string(count) + " pieces)";
+  if (mask & types.Bit<Movement>()) return one ? "an item" : std::to_string(count) + " items";
+  return one ? "a thing" : std::to_string(count) + " things";
+}
+
+std::string Why(const LostEntities& lost) {
+  if (lost.store.empty()) return "";
+  return lost.store.filename().string() + (lost.storeMissing ? " is missing" : " does not hold them");
+}
+
+}  // namespace
+
+std::string DescribeLostEntities(const std::vector<LostEntities>& lost) {
+  // Per region, what it lost and why.
+  std::map<std::pair<uint32_t, uint32_t>, std::vector<const LostEntities*>> byRegion;
+  for (const LostEntities& entities : lost) byRegion[{entities.i, entities.j}].push_back(&entities);
+  std::string text;
+  for (const auto& [cell, entries] : byRegion) {
+    std::string what;
+    std::string why;
+    for (const LostEntities* entities : entries) {
+      what += (what.empty() ? "" : ", ") + KindOf(entities->mask, entities->count);
+      if (why.empty()) why = Why(*entities);
+    }
+    text += (text.empty() ? "" : "; ") + std::string("region ") + std::to_string(cell.first) + "," +
+            std::to_string(cell.second) + " lost " + what + (why.empty() ? "" : " (" + why + ")");
+  }
+  return text;
+}
+
+}  // namespace world
