@@ -252,7 +252,9 @@ class ProblemMenu : public ::testing::Test {
 
     // The page line says where the list stands and offers only the keys
     // that lead somewhere.
-    if (pages.size() == 1) EXPECT_EQ(pages.front().line, "");
+    if (pages.size() == 1) {
+      EXPECT_EQ(pages.front().line, "");
+    }
     for (std::size_t i = 0; i + 1 < pages.size(); ++i) {
       EXPECT_NE(pages[i].line.find("Page Down"), std::string::npos) << pages[i].line;
     }
