@@ -144,17 +144,27 @@ constexpr char kOnePlainMaterialLibrary[] = "newmtl grey\nKd 0.5 0.5 0.5\n";
 // The reader gives a mesh without material a stand-in named after it.
 constexpr char kNoMaterial[] = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
 
-// The lines of the scene zevimport reads from the file that start so.
-std::vector<std::string> SceneLines(const test_support::ScratchFolder& scratch, const std::string& file,
-                                    const std::string& start)
+// The lines of the scene zevimport reads from the file that start so, whole.
+std::vector<std::string> WholeSceneLines(const test_support::ScratchFolder& scratch, const std::string& file,
+                                         const std::string& start)
 {
     const ProgramRun run = program_test::RunProgram(scratch.Path(), ZEVIMPORT_BINARY, "--dump " + file);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     std::vector<std::string> lines;
     for (const std::string& line : Lines(run.out)) {
         if (line.rfind(start, 0) == 0)
-            lines.push_back(line.substr(0, line.find(" class ")));
+            lines.push_back(line);
     }
+    return lines;
+}
+
+// The same lines up to their class.
+std::vector<std::string> SceneLines(const test_support::ScratchFolder& scratch, const std::string& file,
+                                    const std::string& start)
+{
+    std::vector<std::string> lines = WholeSceneLines(scratch, file, start);
+    for (std::string& line : lines)
+        line = line.substr(0, line.find(" class "));
     return lines;
 }
 
@@ -264,20 +274,6 @@ constexpr char kOwnNormals[] = "v 0 0 0\nv 1 0 0\nv 0 1 0\n"
                                "f 1/1/1 2/2/2 3/3/3\n";
 // A square whose normals are its face's own: a reader computes them again.
 constexpr char kFaceNormals[] = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvn 0 0 1\nf 1//1 2//1 3//1\nf 1//1 3//1 4//1\n";
-
-// The scene lines that start so, whole.
-std::vector<std::string> WholeSceneLines(const test_support::ScratchFolder& scratch, const std::string& file,
-                                         const std::string& start)
-{
-    const ProgramRun run = program_test::RunProgram(scratch.Path(), ZEVIMPORT_BINARY, "--dump " + file);
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    std::vector<std::string> lines;
-    for (const std::string& line : Lines(run.out)) {
-        if (line.rfind(start, 0) == 0)
-            lines.push_back(line);
-    }
-    return lines;
-}
 
 // The layer element lines of the file's scene ("    layer 0 element 1 ..."),
 // up to their counts, for elements of the type ("element 6 ", "element 14 uv").
