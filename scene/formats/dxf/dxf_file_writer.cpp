@@ -3,6 +3,7 @@
 #include "scene/core/zev_manager.h"
 #include "scene/core/zev_path.h"
 #include "scene/core/zev_status.h"
+#include "scene/formats/export/all_same_material.h"
 #include "scene/formats/export/deformed_mesh.h"
 #include "scene/formats/export/held_transform_values.h"
 #include "scene/formats/export/scene_document.h"
@@ -57,6 +58,19 @@ void AddDxfTriangle(ZevTextBlock& out, int a, int b, int c)
     AddDxfGroup(out, " 71\n   ", a);
     AddDxfGroup(out, " 72\n   ", b);
     AddDxfGroup(out, " 73\n   ", c);
+}
+
+// The material the node's layer and polyline take their colour from: the
+// one a mapping of one material names, else the last; -1 without any.
+int LayerMaterialIndex(ZevNode& node)
+{
+    const int count = node.GetMaterialCount();
+    ZevMesh* mesh = node.GetMesh();
+    ZevLayer* layer = mesh && mesh->GetLayerCount() > 0 ? mesh->GetLayer(0) : nullptr;
+    ZevLayerElementMaterial* element = layer ? layer->GetMaterials() : nullptr;
+    if (count > 0 && element && element->GetMappingMode() == ZevLayerElement::AllSame)
+        return ZevAllSameMaterialIndex(*element, count);
+    return count - 1;
 }
 
 } // namespace
@@ -195,8 +209,8 @@ void DxfFileWriter::WriteLayers(ZevNode* node, bool recursive)
         ZevGeometryConverter converter(mManager);
         ZevNodeAttribute* converted = converter.Triangulate(attribute, true, false);
         if (converted && converted->GetAttributeType() == 4) {
-            const int materials = node->GetMaterialCount();
-            const int c = materials > 0 ? MaterialColor(node->GetMaterial(materials - 1)) : GetAciIndex(0, 0, 0);
+            const int material = LayerMaterialIndex(*node);
+            const int c = material >= 0 ? MaterialColor(node->GetMaterial(material)) : GetAciIndex(0, 0, 0);
             mFile.Print("  0\nLAYER\n  2\n%s\n 70\n   0\n 62\n   %d\n  6\nCONTINUOUS\n", node->GetName(),
                         node->GetVisibility() ? c : -c);
         }
@@ -225,8 +239,10 @@ void DxfFileWriter::WriteMeshPolyline(ZevNode& node)
     ZevTextBlock out(mFile);
     AddDxfGroup(out, "  0\nPOLYLINE\n  8\n", name);
     int polylineColor = 0;
+    ZevSurfaceMaterial* layerMaterial = nullptr;
     if (materialCount > 0) {
-        polylineColor = MaterialColor(node.GetMaterial(materialCount - 1));
+        layerMaterial = node.GetMaterial(LayerMaterialIndex(node));
+        polylineColor = MaterialColor(layerMaterial);
         AddDxfGroup(out, " 62\n   ", polylineColor);
     }
     AddDxfGroup(out, " 66\n   1\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 70\n   64\n 71\n   ", pointCount);
@@ -263,17 +279,22 @@ void DxfFileWriter::WriteMeshPolyline(ZevNode& node)
             continue;
         const int* v = vertices + first;
         int faceColor = 0;
+        // A face without a colour of its own takes its layer's.
+        ZevSurfaceMaterial* faceMaterial = layerMaterial;
         AddDxfGroup(out, "  0\nVERTEX\n  8\n", name);
         if (mapping == ZevLayerElement::ByPolygon && indices && f < indices->GetCount()) {
             const int materialIndex = indices->GetAt(f);
             if (materialIndex >= 0 && materialIndex < materialCount) {
-                faceColor = MaterialColor(node.GetMaterial(materialIndex));
+                faceMaterial = node.GetMaterial(materialIndex);
+                faceColor = MaterialColor(faceMaterial);
                 AddDxfGroup(out, " 62\n   ", faceColor);
             }
         } else if (polylineColor > 0) {
             faceColor = polylineColor;
             AddDxfGroup(out, " 62\n   ", polylineColor);
         }
+        if (faceMaterial)
+            mWrittenMaterials.insert(faceMaterial);
         out.Add(" 10\n0.0\n 20\n0.0\n 30\n0.0\n 70\n   128\n");
         // Corners in the mesh's own order, as the reader takes them back.
         if (n <= 4) {
@@ -334,6 +355,7 @@ bool DxfFileWriter::Write(ZevDocument* document)
     // properties: there they stand where the take holds each still channel.
     const ZevHeldTransformValues held(*scene);
     PreprocessScene(*scene);
+    mWrittenMaterials.clear();
     mTriangulate = mIOSettings ? mIOSettings->GetBoolProp("Export|AdvOptGrp|Dxf|Triangulate", true) : true;
     mDeformation = mIOSettings ? mIOSettings->GetBoolProp("Export|AdvOptGrp|Dxf|Deformation", true) : true;
     ZevNode* root = scene->GetRootNode();
@@ -362,10 +384,16 @@ bool DxfFileWriter::Write(ZevDocument* document)
         mStatus->SetCode(ZevStatus::kUnknownError, "Unable to write file %s", mFileName.Buffer());
     }
     if (!mWriteFailed) {
-        // A drawing keeps a material as the colour index of its faces only.
+        // A drawing keeps a material as the colour index of its faces only,
+        // and a mesh as its points and faces.
         ZevWrittenContent content = ZevMeshesOnlyContent();
         content.dropsMaterialNames = true;
         content.dropsTexture = [](const ZevTexture&) { return true; };
+        content.dropsMaterial = [this](const ZevSurfaceMaterial& material) {
+            return mWrittenMaterials.count(&material) == 0;
+        };
+        content.dropsNormals = true;
+        content.uvSetsHeld = ZevWrittenContent::UVSets::kNone;
         ZevNoteLeftOut(*this, *scene, content);
     }
     return !mWriteFailed;

@@ -1,13 +1,16 @@
 #pragma once
 
 // Writer of ASCII DXF drawings of release AC1008: every mesh node becomes a
-// layer coloured after its last material and a polyface-mesh POLYLINE of
-// its world-space control points and polygons. NURBS surfaces are reported.
+// layer coloured after its material (the one a mapping of one material
+// names, else its last) and a polyface-mesh POLYLINE of its world-space
+// control points and polygons. NURBS surfaces are reported.
 // The drawing is written beside its path and renamed over it when complete.
 
 #include "scene/core/zev_string.h"
 #include "scene/formats/export/atomic_text_file.h"
 #include "scene/io/zev_file_writer.h"
+
+#include <set>
 
 class ZevNode;
 class ZevSurfaceMaterial;
@@ -48,4 +51,7 @@ private:
     bool mDeformation = true;
     bool mAllNodes = true;
     bool mWriteFailed = false;
+    // The materials whose colour some face of this write takes; the others
+    // of the written meshes are said to be left out.
+    std::set<const ZevSurfaceMaterial*> mWrittenMaterials;
 };

@@ -6,9 +6,12 @@
 #include "scene/animation/zev_anim_stack.h"
 #include "scene/core/zev_manager.h"
 #include "scene/formats/export/format_notification.h"
+#include "scene/formats/export/written_mesh_layers.h"
 #include "scene/geometry/zev_blend_shape.h"
 #include "scene/geometry/zev_layer_container.h"
+#include "scene/geometry/zev_layer.h"
 #include "scene/geometry/zev_layer_element.h"
+#include "scene/geometry/zev_mesh.h"
 #include "scene/geometry/zev_skin.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
@@ -166,8 +169,12 @@ int CountOf(const ZevScene& scene)
 
 // What the written nodes lose of their materials and meshes.
 struct DroppedDetails {
+    std::set<const ZevSurfaceMaterial*> unusedMaterials;
     std::set<const ZevSurfaceMaterial*> namedMaterials;
     std::set<const ZevTexture*> textures;
+    int meshesWithOwnNormals = 0;
+    int meshesWithUVs = 0;
+    int meshesWithColours = 0;
     int smoothedMeshes = 0;
 };
 
@@ -246,6 +253,41 @@ bool IsMadeUpMaterialName(const ZevSurfaceMaterial& material, const ZevNode& nod
            name.find_first_not_of("0123456789", colour.size()) == std::string::npos;
 }
 
+// Whether the geometry has a UV set that maps something the file does
+// not hold.
+bool DropsUVs(ZevLayerContainer& geometry, ZevWrittenContent::UVSets held)
+{
+    if (held == ZevWrittenContent::UVSets::kAll)
+        return false;
+    ZevLayerElementUV* written = nullptr;
+    if (held == ZevWrittenContent::UVSets::kFirst && geometry.GetLayerCount() > 0)
+        written = geometry.GetLayer(0)->GetUVs(ZevLayerElement::TextureDiffuse);
+    for (int layer = 0; layer < geometry.GetLayerCount(); ++layer) {
+        for (int channel = ZevLayerElement::kFirstChannel; channel <= ZevLayerElement::kLastChannel; ++channel) {
+            ZevLayerElementUV* set = geometry.GetLayer(layer)->GetUVs(channel);
+            if (set && set != written && ZevUVSetMaps(*set) && !(written && ZevSameUVSet(*set, *written)))
+                return true;
+        }
+    }
+    return false;
+}
+
+void CollectDroppedLayers(ZevNodeAttribute* attribute, const ZevWrittenContent& content, DroppedDetails& dropped)
+{
+    if (!attribute || !attribute->GetClassId().Is(ZevLayerContainer::ClassId))
+        return;
+    auto& geometry = static_cast<ZevLayerContainer&>(*attribute);
+    if (content.dropsNormals && attribute->GetClassId().Is(ZevMesh::ClassId) &&
+        ZevHasOwnNormals(static_cast<ZevMesh&>(geometry)))
+        ++dropped.meshesWithOwnNormals;
+    if (DropsUVs(geometry, content.uvSetsHeld))
+        ++dropped.meshesWithUVs;
+    if (content.dropsVertexColours && ZevHasVertexColours(geometry))
+        ++dropped.meshesWithColours;
+    if (content.dropsSmoothingGroups && HasSmoothingGroups(attribute))
+        ++dropped.smoothedMeshes;
+}
+
 DroppedDetails CollectDroppedDetails(ZevScene& scene, const ZevWrittenContent& content)
 {
     DroppedDetails dropped;
@@ -256,17 +298,16 @@ DroppedDetails CollectDroppedDetails(ZevScene& scene, const ZevWrittenContent& c
     VisitNodes(scene, [&](ZevNode& node) {
         if (!content.writesNode(node))
             return;
-        if (content.dropsMaterialNames) {
-            for (int m = 0; m < node.GetMaterialCount(); ++m) {
-                const ZevSurfaceMaterial* material = node.GetMaterial(m);
-                if (material && !IsMadeUpMaterialName(*material, node))
-                    dropped.namedMaterials.insert(material);
-            }
+        for (int m = 0; m < node.GetMaterialCount(); ++m) {
+            const ZevSurfaceMaterial* material = node.GetMaterial(m);
+            if (material && content.dropsMaterial && content.dropsMaterial(*material))
+                dropped.unusedMaterials.insert(material);
+            else if (material && content.dropsMaterialNames && !IsMadeUpMaterialName(*material, node))
+                dropped.namedMaterials.insert(material);
         }
         if (content.dropsTexture)
             CollectTexturesOfNode(node, visited, textures);
-        if (content.dropsSmoothingGroups && HasSmoothingGroups(node.GetNodeAttribute()))
-            ++dropped.smoothedMeshes;
+        CollectDroppedLayers(node.GetNodeAttribute(), content, dropped);
     });
     for (const ZevTexture* texture : textures) {
         if (content.dropsTexture(*texture))
@@ -275,13 +316,30 @@ DroppedDetails CollectDroppedDetails(ZevScene& scene, const ZevWrittenContent& c
     return dropped;
 }
 
-void WordDroppedDetails(const DroppedDetails& dropped, std::vector<std::string>& notWritten)
+std::string OfMeshes(const char* what, int meshes)
 {
+    return std::string("the ") + what + " of " + CountedWord(meshes, "mesh", "meshes");
+}
+
+void WordDroppedDetails(const DroppedDetails& dropped, std::vector<std::string>& notWritten,
+                        ZevWrittenContent::UVSets uvSetsHeld)
+{
+    if (!dropped.unusedMaterials.empty())
+        notWritten.push_back(CountedWord(static_cast<int>(dropped.unusedMaterials.size()),
+                                         "material no polygon uses", "materials no polygon uses"));
     if (!dropped.namedMaterials.empty())
         notWritten.push_back(
             CountedWord(static_cast<int>(dropped.namedMaterials.size()), "material name", "material names"));
     if (!dropped.textures.empty())
         notWritten.push_back(CountedWord(static_cast<int>(dropped.textures.size()), "texture", "textures"));
+    if (dropped.meshesWithOwnNormals > 0)
+        notWritten.push_back(OfMeshes("normals", dropped.meshesWithOwnNormals));
+    if (dropped.meshesWithUVs > 0) {
+        const bool holdsOne = uvSetsHeld == ZevWrittenContent::UVSets::kFirst;
+        notWritten.push_back(OfMeshes(holdsOne ? "extra UV sets" : "UVs", dropped.meshesWithUVs));
+    }
+    if (dropped.meshesWithColours > 0)
+        notWritten.push_back(OfMeshes("vertex colours", dropped.meshesWithColours));
     if (dropped.smoothedMeshes > 0)
         notWritten.push_back(ZevWordSmoothingGroups(dropped.smoothedMeshes));
 }
@@ -303,7 +361,7 @@ std::string Quoted(const char* name)
 
 std::string ZevWordSmoothingGroups(int meshes)
 {
-    return "the smoothing groups of " + CountedWord(meshes, "mesh", "meshes");
+    return OfMeshes("smoothing groups", meshes);
 }
 
 bool ZevTakeMoves(ZevScene& scene, const ZevAnimStack* stack)
@@ -348,7 +406,7 @@ std::vector<std::string> ZevWordLeftOut(ZevScene& scene, const ZevWrittenContent
         if (counts[kind] > 0)
             notWritten.push_back(Counted(counts[kind], static_cast<Kind>(kind)));
     }
-    WordDroppedDetails(CollectDroppedDetails(scene, content), notWritten);
+    WordDroppedDetails(CollectDroppedDetails(scene, content), notWritten, content.uvSetsHeld);
     notWritten.insert(notWritten.end(), content.dropped.begin(), content.dropped.end());
 
     std::vector<std::string> otherTakes;
@@ -388,6 +446,7 @@ ZevWrittenContent ZevMeshesOnlyContent()
         return attribute && attribute->GetAttributeType() == ZevNodeAttribute::eMesh;
     };
     content.dropsSmoothingGroups = true;
+    content.dropsVertexColours = true;
     return content;
 }
 

@@ -4,8 +4,9 @@
 // worded once for the "Reading or writing file." notification: the objects
 // of each kind it does not write (counted), the animation when the format
 // holds none, the takes beside the one it writes, and what of the written
-// objects the format drops (material names, textures, smoothing groups of
-// the meshes it writes, counted). A write that keeps everything says nothing.
+// objects the format drops (materials no polygon uses, material names,
+// textures; the normals, UVs, vertex colours and smoothing groups of the
+// meshes it writes, counted). A write that keeps everything says nothing.
 
 #include <functional>
 #include <string>
@@ -15,6 +16,7 @@ class ZevAnimStack;
 class ZevFileWriter;
 class ZevNode;
 class ZevScene;
+class ZevSurfaceMaterial;
 class ZevTexture;
 
 // What one writer's file holds of the scene it was given.
@@ -43,11 +45,29 @@ struct ZevWrittenContent {
     bool dropsMaterialNames = false;
     bool dropsSmoothingGroups = false;
     std::function<bool(const ZevTexture&)> dropsTexture;
+    // Materials of the written nodes the file leaves out for which
+    // dropsMaterial is true (none when it is empty): those no polygon uses.
+    // Their names are not counted again.
+    std::function<bool(const ZevSurfaceMaterial&)> dropsMaterial;
+    // What the file drops of the written meshes' layers, counted by mesh:
+    // their own normals (not those readers compute from the shape alone),
+    // the UV sets beside those it holds (a set of only zeros, a reader's
+    // stand-in for none, is never counted) and their vertex colours.
+    enum class UVSets {
+        kAll,
+        // Layer 0's diffuse set; sets equal to it lose nothing.
+        kFirst,
+        kNone
+    };
+    bool dropsNormals = false;
+    UVSets uvSetsHeld = UVSets::kAll;
+    bool dropsVertexColours = false;
 };
 
 // The lines, without line ends, for a file of the extension ("obj"):
 //   not written: 1 camera, 2 lights, the animation (.obj holds meshes only)
 //   not written: 2 material names, 1 texture, the smoothing groups of 1 mesh (.dxf holds meshes only)
+//   not written: 1 material no polygon uses, the extra UV sets of 2 meshes (.obj holds meshes only)
 //   wrote take "bend"; left out "turn"
 //   written as gaps: 3 positions at exactly (0, 0, 0) (.aoa writes a gap as 0 0 0)
 std::vector<std::string> ZevWordLeftOut(ZevScene& scene, const ZevWrittenContent& content,
@@ -55,7 +75,7 @@ std::vector<std::string> ZevWordLeftOut(ZevScene& scene, const ZevWrittenContent
 
 // What the geometry writers (OBJ, DXF) hold: the meshes (NURBS and patches
 // triangulated into meshes first), each deformed and placed as it stands,
-// without their smoothing groups.
+// without their smoothing groups and vertex colours.
 ZevWrittenContent ZevMeshesOnlyContent();
 
 // The same lines added to the manager's notification, for the extension the

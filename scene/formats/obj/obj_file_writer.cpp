@@ -149,6 +149,7 @@ bool ObjFileWriter::Write(ZevDocument* document)
     mDeformation = mIOSettings ? mIOSettings->GetBoolProp("Export|AdvOptGrp|FileFormat|Obj|Deformation", true) : true;
     mRenamer.Clear();
     mWrittenTextures.clear();
+    mWrittenMaterials.clear();
     PrepareNodes(scene->GetRootNode());
 
     mObjFile.Print("# \n# Wavefront OBJ file\n# Created with Divirod ZEV\n# \n");
@@ -167,22 +168,30 @@ bool ObjFileWriter::Write(ZevDocument* document)
     }
     if (!CloseMaterialFile())
         mWriteFailed = true;
-    PostprocessScene(*scene);
     if (mObjFile.HasFailed())
         mWriteFailed = true;
+    // What is left out is read off the scene as it was written: putting the
+    // textures back on the materials replaces those and drops the ones no
+    // polygon uses.
+    if (!mWriteFailed)
+        NoteLeftOut(*scene);
+    PostprocessScene(*scene);
     if (mWriteFailed)
         mStatus->SetCode(ZevStatus::kUnknownError, "Unable to write file %s", mObjFileName.Buffer());
-    else
-        NoteLeftOut(*scene);
     return !mWriteFailed;
 }
 
 void ObjFileWriter::NoteLeftOut(ZevScene& scene)
 {
     // A library holds one diffuse texture per material: the textures of
-    // other channels and layers are not written.
+    // other channels and layers are not written. A face names one material
+    // and one set of texture coordinates.
     ZevWrittenContent content = ZevMeshesOnlyContent();
     content.dropsTexture = [this](const ZevTexture& texture) { return mWrittenTextures.count(&texture) == 0; };
+    content.dropsMaterial = [this](const ZevSurfaceMaterial& material) {
+        return mWrittenMaterials.count(&material) == 0;
+    };
+    content.uvSetsHeld = ZevWrittenContent::UVSets::kFirst;
     ZevNoteLeftOut(*this, scene, content);
 }
 
@@ -241,6 +250,7 @@ const char* ObjFileWriter::FindOrMakeEntry(ZevSurfaceMaterial* material, ZevText
 {
     if (!material)
         return nullptr;
+    mWrittenMaterials.insert(material);
     const auto known = mEntryIndex.find({material, texture});
     if (known != mEntryIndex.end())
         return mEntries[known->second].mtlName->Buffer();

@@ -94,5 +94,8 @@ private:
     // The textures a "map_Kd" line of this write names; the others are
     // said to be left out.
     std::set<const ZevTexture*> mWrittenTextures;
+    // The materials a "usemtl" line of this write names; the others of the
+    // written meshes are said to be left out.
+    std::set<const ZevSurfaceMaterial*> mWrittenMaterials;
     ZevScene* mScene = nullptr;
 };

@@ -1,5 +1,6 @@
 // One mesh node of the OBJ writer: vertices, texture coordinates, normals,
 // material switches and faces.
+#include "scene/formats/export/all_same_material.h"
 #include "scene/formats/export/deformed_mesh.h"
 #include "scene/formats/export/text_block.h"
 #include "scene/formats/obj/obj_file_writer.h"
@@ -252,8 +253,11 @@ void ObjFileWriter::WriteMesh(ZevNode& node, ZevMesh& mesh)
     // Materials.
     const bool singleMaterial = (materialCount == 0 || materialMapping == LE::AllSame) &&
                                 (textureCount == 0 || textureMapping == LE::AllSame);
+    // Under a mapping of one material, the one its index names.
+    const int allSameMaterial =
+        materialElement && materialCount > 0 ? ZevAllSameMaterialIndex(*materialElement, materialCount) : materialCount - 1;
     if (singleMaterial && (materialCount > 0 || textureCount > 0 || mMaterialsUsed)) {
-        ZevSurfaceMaterial* material = materialCount > 0 ? mesh.GetMaterial(materialCount - 1, 0, &node) : mDefaultMaterial;
+        ZevSurfaceMaterial* material = materialCount > 0 ? mesh.GetMaterial(allSameMaterial, 0, &node) : mDefaultMaterial;
         ZevTexture* texture = textureCount > 0 ? mesh.GetTexture(textureCount - 1, 0, LE::TextureDiffuse) : nullptr;
         if (const char* name = FindOrMakeEntry(material, texture))
             AddObjUseMaterial(out, name);
@@ -270,7 +274,7 @@ void ObjFileWriter::WriteMesh(ZevNode& node, ZevMesh& mesh)
             if (materialCount == 0) {
                 material = mDefaultMaterial;
             } else if (materialMapping == LE::AllSame) {
-                material = mesh.GetMaterial(materialCount - 1, 0, &node);
+                material = mesh.GetMaterial(allSameMaterial, 0, &node);
             } else if (materialMapping == LE::ByPolygon) {
                 material = mesh.GetMaterial(ObjPolygonElementIndex(materialElement, p, materialCount), 0, &node);
             } else if (materialMapping == LE::ByControlPoint && size > 0) {

@@ -1,8 +1,9 @@
 // What an output format cannot hold is said once on standard error after
 // the write, and the conversion still exits 0: the objects of each kind
 // left out, the animation of a format without motion, the takes beside the
-// one written, what AOA and MCD files drop of their markers, the material
-// names, textures and smoothing groups a geometry format drops, and the
+// one written, what AOA and MCD files drop of their markers, the materials
+// no polygon uses, material names, textures, normals, UVs, vertex colours
+// and smoothing groups a geometry format drops, and the
 // smoothing groups an old ZEV 6 version keeps only as edges. A
 // conversion that keeps everything says nothing of its output.
 
@@ -73,12 +74,14 @@ TEST(ZevconvertWrittenLeftOut, GeometryFormatsNameEveryOtherKindAndTheAnimation)
         {kLightsCameras, "scene.obj",
          {"not written: 1 camera, 2 lights, 2 targets, the animation (.obj holds meshes only)"}},
         {kLightsCameras, "scene.dxf",
-         {"not written: 1 camera, 2 lights, 2 targets, the animation (.dxf holds meshes only)"}},
+         {"not written: 1 camera, 2 lights, 2 targets, the UVs of 1 mesh, the animation (.dxf holds meshes only)"}},
         {"models/dae/duck.dae", "duck.obj", {"not written: 1 camera, 1 light (.obj holds meshes only)"}},
         {"models/dae/skin_2_influence.dae", "skin.obj",
          {"not written: 5 joints, 1 skin, 1 camera, 1 light (.obj holds meshes only)"}},
         {"models/3ds/RotatingCube.3DS", "cube.obj", {"not written: the animation (.obj holds meshes only)"}},
-        {"models/3ds/RotatingCube.3DS", "cube.dxf", {"not written: the animation (.dxf holds meshes only)"}},
+        // The cube's normals are those its shape gives: a reader computes them again.
+        {"models/3ds/RotatingCube.3DS", "cube.dxf",
+         {"not written: the UVs of 1 mesh, the animation (.dxf holds meshes only)"}},
     });
 }
 
@@ -141,17 +144,27 @@ constexpr char kOnePlainMaterialLibrary[] = "newmtl grey\nKd 0.5 0.5 0.5\n";
 // The reader gives a mesh without material a stand-in named after it.
 constexpr char kNoMaterial[] = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
 
-// The lines of the scene zevimport reads from the file that start so.
-std::vector<std::string> SceneLines(const test_support::ScratchFolder& scratch, const std::string& file,
-                                    const std::string& start)
+// The lines of the scene zevimport reads from the file that start so, whole.
+std::vector<std::string> WholeSceneLines(const test_support::ScratchFolder& scratch, const std::string& file,
+                                         const std::string& start)
 {
     const ProgramRun run = program_test::RunProgram(scratch.Path(), ZEVIMPORT_BINARY, "--dump " + file);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     std::vector<std::string> lines;
     for (const std::string& line : Lines(run.out)) {
         if (line.rfind(start, 0) == 0)
-            lines.push_back(line.substr(0, line.find(" class ")));
+            lines.push_back(line);
     }
+    return lines;
+}
+
+// The same lines up to their class.
+std::vector<std::string> SceneLines(const test_support::ScratchFolder& scratch, const std::string& file,
+                                    const std::string& start)
+{
+    std::vector<std::string> lines = WholeSceneLines(scratch, file, start);
+    for (std::string& line : lines)
+        line = line.substr(0, line.find(" class "));
     return lines;
 }
 
@@ -185,7 +198,8 @@ TEST(ZevconvertWrittenLeftOut, DrawingsNameTheMaterialNamesAndTexturesTheyDrop)
     WriteBytes(scratch / "bare.obj", kNoMaterial);
     const std::string drawing = " (.dxf holds meshes only)";
     ExpectSaidInScratch(scratch, {
-                                     {"two.obj", "two.dxf", {"not written: 2 material names, 1 texture" + drawing}},
+                                     {"two.obj", "two.dxf",
+                                      {"not written: 2 material names, 1 texture, the UVs of 1 mesh" + drawing}},
                                      {"grey.obj", "grey.dxf", {"not written: 1 material name" + drawing}},
                                      {"bare.obj", "bare.dxf", {}},
                                      {"two.obj", "two_again.obj", {}},
@@ -218,8 +232,8 @@ TEST(ZevconvertWrittenLeftOut, GeometryFormatsNameTheSmoothingGroupsTheyDrop)
                             {"spider.obj", "spider_again.obj",
                              {"not written: the smoothing groups of 19 meshes (.obj holds meshes only)"}},
                             {"spider.obj", "spider.dxf",
-                             {"not written: 4 material names, 4 textures, the smoothing groups of 19 meshes (.dxf "
-                              "holds meshes only)"}},
+                             {"not written: 4 material names, 4 textures, the normals of 19 meshes, the UVs of 19 "
+                              "meshes, the smoothing groups of 19 meshes (.dxf holds meshes only)"}},
                             // The oldest ZEV 6 versions hold soft and hard edges instead.
                             {"spider.obj",
                              "spider_2006.zev",
@@ -238,6 +252,11 @@ TEST(ZevconvertWrittenLeftOut, GeometryFormatsNameTheSmoothingGroupsTheyDrop)
     EXPECT_EQ(SceneLines(scratch, "spider.obj", byPolygon).size(), 19u);
     EXPECT_EQ(SceneLines(scratch, "spider_again.obj", smoothing), std::vector<std::string>());
     EXPECT_EQ(SceneLines(scratch, "spider.dxf", smoothing), std::vector<std::string>());
+    for (const char* normalsOrUVs : {"    layer 0 element 1 ", "    layer 0 element 6 "}) {
+        EXPECT_EQ(SceneLines(scratch, "spider.obj", normalsOrUVs).size(), 19u);
+        EXPECT_EQ(SceneLines(scratch, "spider_again.obj", normalsOrUVs).size(), 19u);
+        EXPECT_EQ(SceneLines(scratch, "spider.dxf", normalsOrUVs), std::vector<std::string>());
+    }
     EXPECT_EQ(SceneLines(scratch, "spider.dae", smoothing), std::vector<std::string>());
     EXPECT_EQ(SceneLines(scratch, "spider_2006.zev", byPolygon), std::vector<std::string>());
     EXPECT_EQ(SceneLines(scratch, "spider_2006.zev", byEdge).size(), 19u);
@@ -245,6 +264,159 @@ TEST(ZevconvertWrittenLeftOut, GeometryFormatsNameTheSmoothingGroupsTheyDrop)
     EXPECT_EQ(SceneLines(scratch, "spider.zev", smoothing), SceneLines(scratch, "spider.obj", smoothing));
     // The written OBJ file keeps the materials and pictures: nothing more is said of them.
     EXPECT_EQ(SceneLines(scratch, "spider_again.obj", "texture ").size(), 4u);
+}
+
+// A triangle whose normals lean away from its face, with a picture's
+// coordinates: neither is anything a reader computes from the shape.
+constexpr char kOwnNormals[] = "v 0 0 0\nv 1 0 0\nv 0 1 0\n"
+                               "vt 0 0\nvt 1 0\nvt 0 1\n"
+                               "vn 0 0 1\nvn 0.6 0 0.8\nvn 0 0.6 0.8\n"
+                               "f 1/1/1 2/2/2 3/3/3\n";
+// A square whose normals are its face's own: a reader computes them again.
+constexpr char kFaceNormals[] = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvn 0 0 1\nf 1//1 2//1 3//1\nf 1//1 3//1 4//1\n";
+
+// The layer element lines of the file's scene ("    layer 0 element 1 ..."),
+// up to their counts, for elements of the type ("element 6 ", "element 14 uv").
+std::vector<std::string> ElementLines(const test_support::ScratchFolder& scratch, const std::string& file,
+                                      const std::string& type)
+{
+    std::vector<std::string> found;
+    for (const std::string& line : WholeSceneLines(scratch, file, "    layer ")) {
+        if (line.find(" " + type) != std::string::npos)
+            found.push_back(line.substr(0, line.find(" direct ")));
+    }
+    return found;
+}
+
+TEST(ZevconvertWrittenLeftOut, DrawingsNameTheNormalsUVsAndVertexColoursTheyDrop)
+{
+    test_support::ScratchFolder scratch;
+    WriteBytes(scratch / "own.obj", kOwnNormals);
+    WriteBytes(scratch / "face.obj", kFaceNormals);
+    // Its cube has normals by corner, a picture's coordinates and vertex colours.
+    std::filesystem::copy_file(kTestData / "models/dae/library_animation_clips.dae", scratch / "clips.dae");
+    const std::string drawing = " (.dxf holds meshes only)";
+    ExpectSaidInScratch(scratch, {
+                                     {"own.obj", "own.dxf", {"not written: the normals of 1 mesh, the UVs of 1 mesh" + drawing}},
+                                     {"own.obj", "own_again.obj", {}},
+                                     {"face.obj", "face.dxf", {}},
+                                     {"clips.dae", "clips.dxf",
+                                      {"not written: 5 joints, 1 skin, 1 material name, the normals of 1 mesh, the UVs "
+                                       "of 1 mesh, the vertex colours of 1 mesh, the animation" + drawing}},
+                                 });
+    // What the drawings lack, and what the OBJ file keeps.
+    for (const char* type : {"element 1 ", "element 6 ", "element 7 "}) {
+        SCOPED_TRACE(type);
+        EXPECT_EQ(ElementLines(scratch, "own.dxf", type), std::vector<std::string>());
+        EXPECT_EQ(ElementLines(scratch, "clips.dxf", type), std::vector<std::string>());
+        EXPECT_EQ(ElementLines(scratch, "clips.dae", type).size(), 1u);
+    }
+    EXPECT_EQ(ElementLines(scratch, "own_again.obj", "element 1 "), ElementLines(scratch, "own.obj", "element 1 "));
+    EXPECT_EQ(ElementLines(scratch, "own_again.obj", "element 6 "), ElementLines(scratch, "own.obj", "element 6 "));
+    EXPECT_EQ(ElementLines(scratch, "own.obj", "element 6 ").size(), 1u);
+}
+
+// A triangle bound to "red" and "blue" that uses "red" only, and one with
+// a second set of coordinates.
+constexpr char kColladaHead[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                "<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">\n";
+constexpr char kTrianglePositions[] =
+    "<source id=\"p\"><float_array id=\"pa\" count=\"9\">0 0 0 1 0 0 0 1 0</float_array><technique_common>"
+    "<accessor source=\"#pa\" count=\"3\" stride=\"3\"><param name=\"X\" type=\"float\"/><param name=\"Y\" "
+    "type=\"float\"/><param name=\"Z\" type=\"float\"/></accessor></technique_common></source>\n"
+    "<vertices id=\"v\"><input semantic=\"POSITION\" source=\"#p\"/></vertices>\n";
+constexpr char kColladaTail[] = "<scene><instance_visual_scene url=\"#scene\"/></scene>\n</COLLADA>\n";
+
+std::string ColladaEffect(const std::string& name, const std::string& colour)
+{
+    return "<effect id=\"" + name + "-fx\"><profile_COMMON><technique sid=\"common\"><lambert><diffuse><color>" +
+           colour + " 1</color></diffuse></lambert></technique></profile_COMMON></effect>\n";
+}
+
+std::string ColladaUV(const std::string& id, const std::string& values)
+{
+    return "<source id=\"" + id + "\"><float_array id=\"" + id + "a\" count=\"6\">" + values +
+           "</float_array><technique_common><accessor source=\"#" + id +
+           "a\" count=\"3\" stride=\"2\"><param name=\"S\" type=\"float\"/><param name=\"T\" "
+           "type=\"float\"/></accessor></technique_common></source>\n";
+}
+
+std::string TwoBoundOneUsed()
+{
+    return std::string(kColladaHead) + "<library_effects>" + ColladaEffect("red", "1 0 0") +
+           ColladaEffect("blue", "0 0 1") +
+           "</library_effects>\n<library_materials><material id=\"red\" name=\"red\"><instance_effect "
+           "url=\"#red-fx\"/></material><material id=\"blue\" name=\"blue\"><instance_effect "
+           "url=\"#blue-fx\"/></material></library_materials>\n"
+           "<library_geometries><geometry id=\"tri\"><mesh>\n" +
+           kTrianglePositions +
+           "<triangles count=\"1\" material=\"red-symbol\"><input offset=\"0\" semantic=\"VERTEX\" "
+           "source=\"#v\"/><p>0 1 2</p></triangles>\n</mesh></geometry></library_geometries>\n"
+           "<library_visual_scenes><visual_scene id=\"scene\"><node id=\"tri-node\" name=\"tri\"><instance_geometry "
+           "url=\"#tri\"><bind_material><technique_common><instance_material symbol=\"red-symbol\" "
+           "target=\"#red\"/><instance_material symbol=\"blue-symbol\" target=\"#blue\"/></technique_common>"
+           "</bind_material></instance_geometry></node></visual_scene></library_visual_scenes>\n" +
+           kColladaTail;
+}
+
+std::string TwoUVSets()
+{
+    return std::string(kColladaHead) + "<library_geometries><geometry id=\"tri\"><mesh>\n" + kTrianglePositions +
+           ColladaUV("uv0", "0 0 1 0 0 1") + ColladaUV("uv1", "0.5 0.5 0.75 0.5 0.5 0.75") +
+           "<triangles count=\"1\"><input offset=\"0\" semantic=\"VERTEX\" source=\"#v\"/><input offset=\"1\" "
+           "semantic=\"TEXCOORD\" source=\"#uv0\" set=\"0\"/><input offset=\"2\" semantic=\"TEXCOORD\" "
+           "source=\"#uv1\" set=\"1\"/><p>0 0 0 1 1 1 2 2 2</p></triangles>\n</mesh></geometry></library_geometries>\n"
+           "<library_visual_scenes><visual_scene id=\"scene\"><node id=\"tri-node\" name=\"tri\"><instance_geometry "
+           "url=\"#tri\"/></node></visual_scene></library_visual_scenes>\n" +
+           kColladaTail;
+}
+
+TEST(ZevconvertWrittenLeftOut, GeometryFormatsWriteTheMaterialInForceAndNameThoseNoPolygonUses)
+{
+    test_support::ScratchFolder scratch;
+    WriteBytes(scratch / "bound.dae", TwoBoundOneUsed());
+    ExpectSaidInScratch(scratch,
+                        {
+                            {"bound.dae", "bound.obj", {"not written: 1 material no polygon uses (.obj holds meshes only)"}},
+                            {"bound.dae", "bound.dxf",
+                             {"not written: 1 material no polygon uses, 1 material name (.dxf holds meshes only)"}},
+                            {"bound.dae", "bound_again.dae", {}},
+                        });
+    const std::vector<std::string> both{"    material 0 \"red\"", "    material 1 \"blue\""};
+    EXPECT_EQ(SceneLines(scratch, "bound.dae", "    material "), both);
+    EXPECT_EQ(SceneLines(scratch, "bound_again.dae", "    material "), both);
+    // The triangle stays red; blue is gone.
+    EXPECT_EQ(SceneLines(scratch, "bound.obj", "    material "), std::vector<std::string>{"    material 0 \"red\""});
+    EXPECT_EQ(SceneLines(scratch, "bound.obj", "material \""), std::vector<std::string>{"material \"red\""});
+    const std::vector<std::string> drawn = WholeSceneLines(scratch, "bound.dxf", "material \"");
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_NE(drawn[0].find(" Kd 1 0 0 "), std::string::npos) << drawn[0];
+}
+
+TEST(ZevconvertWrittenLeftOut, ObjNamesTheUVSetsBesideItsOneAndTheVertexColours)
+{
+    test_support::ScratchFolder scratch;
+    WriteBytes(scratch / "two_uv.dae", TwoUVSets());
+    std::filesystem::copy_file(kTestData / "models/dae/library_animation_clips.dae", scratch / "clips.dae");
+    ExpectSaidInScratch(scratch, {
+                                     {"two_uv.dae", "two_uv.obj",
+                                      {"not written: the extra UV sets of 1 mesh (.obj holds meshes only)"}},
+                                     {"two_uv.dae", "two_uv.dxf",
+                                      {"not written: the UVs of 1 mesh (.dxf holds meshes only)"}},
+                                     {"two_uv.dae", "two_uv_again.dae", {}},
+                                     {"clips.dae", "clips.obj",
+                                      {"not written: 5 joints, 1 skin, the vertex colours of 1 mesh, the animation "
+                                       "(.obj holds meshes only)"}},
+                                 });
+    const std::vector<std::string> first{"    layer 0 element 14 uv mapping 2 reference 2"};
+    const std::vector<std::string> second{"    layer 1 element 14 uv mapping 2 reference 2"};
+    EXPECT_EQ(ElementLines(scratch, "two_uv.dae", "element 14 uv"),
+              (std::vector<std::string>{first[0], second[0]}));
+    EXPECT_EQ(ElementLines(scratch, "two_uv_again.dae", "element 14 uv"), ElementLines(scratch, "two_uv.dae", "element 14 uv"));
+    EXPECT_EQ(ElementLines(scratch, "two_uv.obj", "element 14 uv"), first);
+    EXPECT_EQ(ElementLines(scratch, "two_uv.dxf", "element 14 uv"), std::vector<std::string>());
+    EXPECT_EQ(ElementLines(scratch, "clips.obj", "element 7 "), std::vector<std::string>());
+    EXPECT_EQ(ElementLines(scratch, "clips.obj", "element 6 ").size(), 1u);
 }
 
 TEST(ZevconvertWrittenLeftOut, AConversionThatKeepsEverythingSaysNothing)
@@ -258,6 +430,10 @@ TEST(ZevconvertWrittenLeftOut, AConversionThatKeepsEverythingSaysNothing)
              {"models/trc/exampleFormat.trc", "example.trc", {}},
              {kLightsCameras, "scene.zev", {}},
              {"models/dae/duck.dae", "duck_again.dae", {}},
+             // Normals, UVs, vertex colours and materials each held.
+             {"models/dae/library_animation_clips.dae", "clips_again.dae", {}},
+             {"models/3ds/cube_with_materials.3ds", "cube.obj", {}},
+             {"models/dxf/lineTest.dxf", "line.dxf", {}},
          }) {
         SCOPED_TRACE(std::string(conversion.input) + " -> " + conversion.output);
         const ProgramRun run = ConvertInScratch(scratch, conversion);

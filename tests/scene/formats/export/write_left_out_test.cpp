@@ -1,7 +1,8 @@
 // The words of what a write leaves out: kinds counted in their order with
 // their plurals, a marker some camera aims at called a target, keys of one
 // value no motion, the takes beside the one written, and what the written
-// meshes lose of their materials, textures and smoothing groups.
+// meshes lose of their materials, textures, normals (not those the shape
+// gives), UV sets, vertex colours and smoothing groups.
 #include "scene/formats/export/write_left_out.h"
 
 #include "scene/animation/zev_anim_curve.h"
@@ -96,6 +97,38 @@ protected:
         texture->SetFileName(file);
         material.FindProperty(channel).ConnectSrcObject(texture);
         return texture;
+    }
+
+    // A roof: two triangles meeting at a ridge, so flat normals and those
+    // shared by each control point differ.
+    ZevMesh* Roof(const char* name)
+    {
+        ZevMesh* mesh = ZevMesh::Create(scene, "");
+        mesh->InitControlPoints(4);
+        const ZevVector4 points[4] = {ZevVector4(0, 0, 0), ZevVector4(1, 0, 0), ZevVector4(0, 1, 1),
+                                      ZevVector4(0, -1, 1)};
+        for (int k = 0; k < 4; ++k)
+            mesh->SetControlPointAt(points[k], k);
+        for (const auto& triangle : {std::vector<int>{0, 1, 2}, std::vector<int>{1, 0, 3}}) {
+            mesh->BeginPolygon();
+            for (int k : triangle)
+                mesh->AddPolygon(k);
+            mesh->EndPolygon();
+        }
+        NodeOf(name, mesh);
+        return mesh;
+    }
+
+    static ZevLayerElementUV* UVsOn(ZevMesh& mesh, int layer, const std::vector<ZevVector2>& values)
+    {
+        while (mesh.GetLayerCount() <= layer)
+            mesh.CreateLayer();
+        ZevLayerElementUV* uvs = ZevLayerElementUV::Create(&mesh, "");
+        uvs->SetMappingMode(ZevLayerElement::ByControlPoint);
+        for (const ZevVector2& uv : values)
+            uvs->GetDirectArray().Add(uv);
+        mesh.GetLayer(layer)->SetUVs(uvs, ZevLayerElement::TextureDiffuse);
+        return uvs;
     }
 
     ZevManager* manager;
@@ -202,6 +235,110 @@ TEST_F(WriteLeftOutTest, MeshesWithoutMaterialsOrSmoothingGroupsLoseNothing)
     drawing.dropsMaterialNames = true;
     drawing.dropsTexture = [](const ZevTexture&) { return true; };
     EXPECT_TRUE(ZevWordLeftOut(*scene, drawing, "dxf").empty());
+}
+
+TEST_F(WriteLeftOutTest, OnlyNormalsTheShapeDoesNotGiveAreCounted)
+{
+    ZevWrittenContent drawing = ZevMeshesOnlyContent();
+    drawing.dropsNormals = true;
+    const std::vector<std::string> lost{"not written: the normals of 1 mesh (.dxf holds meshes only)"};
+    ZevMesh* mesh = Roof("roof");
+    EXPECT_TRUE(ZevWordLeftOut(*scene, drawing, "dxf").empty());
+
+    // Flat, or shared by each control point, as readers compute them; also
+    // as a text file keeps them, to six decimals.
+    for (bool byControlPoint : {false, true}) {
+        SCOPED_TRACE(byControlPoint);
+        mesh->GenerateNormals(true, byControlPoint, false);
+        EXPECT_TRUE(ZevWordLeftOut(*scene, drawing, "dxf").empty());
+        auto& normals = mesh->GetLayer(0)->GetNormals()->GetDirectArray();
+        ZevVector4 rounded = normals.GetAt(0);
+        rounded[0] += 4e-7;
+        normals.SetAt(0, rounded);
+        EXPECT_TRUE(ZevWordLeftOut(*scene, drawing, "dxf").empty());
+        EXPECT_TRUE(ZevWordLeftOut(*scene, ZevMeshesOnlyContent(), "obj").empty());
+    }
+
+    // A normal leaning away from both is the mesh's own.
+    auto& normals = mesh->GetLayer(0)->GetNormals()->GetDirectArray();
+    normals.SetAt(2, ZevVector4(0, 0.6, 0.8));
+    EXPECT_EQ(ZevWordLeftOut(*scene, drawing, "dxf"), lost);
+
+    // Flat at one polygon and shared at the other, as smoothing groups
+    // would make them: no reader gets them from the shape alone.
+    mesh->GenerateNormals(true, false, false);
+    ZevArray<ZevMesh::NormalAccumulator> shared;
+    mesh->ComputeControlPointNormalSums(shared, false);
+    for (int k = 0; k < 3; ++k) {
+        ZevVector4 sum = shared[mesh->GetPolygonVertex(0, k)].sum;
+        sum.Normalize();
+        normals.SetAt(k, sum);
+    }
+    EXPECT_EQ(ZevWordLeftOut(*scene, drawing, "dxf"), lost);
+
+    // Zero normals say nothing.
+    for (int i = 0; i < normals.GetCount(); ++i)
+        normals.SetAt(i, ZevVector4(0, 0, 0, 0));
+    EXPECT_TRUE(ZevWordLeftOut(*scene, drawing, "dxf").empty());
+}
+
+TEST_F(WriteLeftOutTest, UVSetsAndVertexColoursAreCountedByMeshWhereTheFileDropsThem)
+{
+    ZevWrittenContent drawing = ZevMeshesOnlyContent();
+    drawing.uvSetsHeld = ZevWrittenContent::UVSets::kNone;
+    ZevWrittenContent oneSet = ZevMeshesOnlyContent();
+    oneSet.uvSetsHeld = ZevWrittenContent::UVSets::kFirst;
+    ZevWrittenContent everything;
+    everything.writesNode = [](const ZevNode&) { return true; };
+
+    // Only zeros: a reader's stand-in for no coordinates.
+    ZevMesh* blank = Roof("blank");
+    UVsOn(*blank, 0, {ZevVector2(0, 0), ZevVector2(0, 0), ZevVector2(0, 0), ZevVector2(0, 0)});
+    // A second set that copies the first loses nothing beside it.
+    ZevMesh* copied = Roof("copied");
+    const std::vector<ZevVector2> mapped{ZevVector2(0, 0), ZevVector2(1, 0), ZevVector2(0, 1), ZevVector2(1, 1)};
+    UVsOn(*copied, 0, mapped);
+    UVsOn(*copied, 1, mapped);
+    EXPECT_EQ(ZevWordLeftOut(*scene, drawing, "dxf"),
+              std::vector<std::string>{"not written: the UVs of 1 mesh (.dxf holds meshes only)"});
+    EXPECT_TRUE(ZevWordLeftOut(*scene, oneSet, "obj").empty());
+
+    ZevMesh* second = Roof("second");
+    UVsOn(*second, 0, mapped);
+    UVsOn(*second, 1, {ZevVector2(0.5, 0.5), ZevVector2(1, 0.5), ZevVector2(0.5, 1), ZevVector2(1, 1)});
+    ZevLayerElementVertexColor* colours = ZevLayerElementVertexColor::Create(second, "");
+    colours->SetMappingMode(ZevLayerElement::ByControlPoint);
+    for (int k = 0; k < 4; ++k)
+        colours->GetDirectArray().Add(ZevColor(1, 0, 0, 1));
+    second->GetLayer(0)->SetVertexColors(colours);
+    EXPECT_EQ(ZevWordLeftOut(*scene, drawing, "dxf"),
+              std::vector<std::string>{
+                  "not written: the UVs of 2 meshes, the vertex colours of 1 mesh (.dxf holds meshes only)"});
+    EXPECT_EQ(ZevWordLeftOut(*scene, oneSet, "obj"),
+              std::vector<std::string>{
+                  "not written: the extra UV sets of 1 mesh, the vertex colours of 1 mesh (.obj holds meshes only)"});
+    EXPECT_TRUE(ZevWordLeftOut(*scene, everything, "zev").empty());
+}
+
+TEST_F(WriteLeftOutTest, MaterialsNoPolygonUsesAreCountedOnceAndNotAgainByName)
+{
+    ZevNode* boat = MeshOf("boat", {});
+    ZevSurfacePhong* red = MaterialOn(*boat, "red");
+    ZevSurfacePhong* blue = MaterialOn(*boat, "blue");
+    ZevNode* raft = MeshOf("raft", {});
+    raft->AddMaterial(blue);
+    raft->AddMaterial(red);
+
+    ZevWrittenContent drawing = ZevMeshesOnlyContent();
+    drawing.dropsMaterialNames = true;
+    drawing.dropsMaterial = [blue](const ZevSurfaceMaterial& material) { return &material == blue; };
+    EXPECT_EQ(ZevWordLeftOut(*scene, drawing, "dxf"),
+              std::vector<std::string>{
+                  "not written: 1 material no polygon uses, 1 material name (.dxf holds meshes only)"});
+    ZevWrittenContent objects = ZevMeshesOnlyContent();
+    objects.dropsMaterial = [](const ZevSurfaceMaterial&) { return true; };
+    EXPECT_EQ(ZevWordLeftOut(*scene, objects, "obj"),
+              std::vector<std::string>{"not written: 2 materials no polygon uses (.obj holds meshes only)"});
 }
 
 } // namespace
