@@ -55,6 +55,9 @@ class PlayerSystem : public WorldSystem {
   void OnEntityMaskChanged(std::shared_ptr<Region> region, uint32_t entityId, uint64_t mask);
   // Event 20: a player's inventory goes to the script's "UpdateInventory".
   void OnInventoryChanged(Inventory inventory);
+  // Event 10 (a world was loaded): a player saved under the ground (fallen
+  // through it in an older game, or flown there) stands on it again, at rest.
+  void StandPlayersOnGround();
 
   // The task's body over the regions.
   void UpdatePlayers(const RegionSet& regions, double elapsed);
