@@ -30,7 +30,8 @@ struct Position;
 // inventory, the held item and each press of those two, keeps an aim
 // indicator ("poly_plane") where the offered action lands, publishes the position and
 // the air temperature there (event 18) and toggles profiling on F5. Creates
-// the player entity of a new world, and again when a player loses its agent.
+// the player entity of a new world, and again when a player loses its agent;
+// stands a loaded world's player found under the ground on it (event 10).
 class PlayerSystem : public WorldSystem {
  public:
   static constexpr float kWalkingSpeed = 5.0f;
