@@ -61,7 +61,7 @@ class DropAndFind {
       : display_(display), output_(output), run_(display, folder, output) {}
 
   PlaySession& run() { return run_; }
-  std::string Log() const { return ReadAll(output_ / "stdout.txt"); }
+  std::string Log() const { return ::ReadAll(output_ / "stdout.txt"); }
   std::string Held() const { return LastLine(Log(), "[gui] holding "); }
 
   // New World on the main menu, then the world's HUD on the screen.
