@@ -77,13 +77,21 @@ class DropAndFind {
   }
 
   // From level to straight down a step at a time, a right click at each
-  // view, until a click takes what the hint offered: true once it is held.
-  // `taken` is where the view was then, in pixels below level.
+  // view, until what the hint offered is taken: true once it is held.
+  // `taken` is where the view was then, in pixels below level. A click
+  // reads the hint of its first frame, and while the button is still down
+  // the game takes what the hint comes to offer in a later frame: a take is
+  // told by what the game says it holds, whichever frame made it.
   bool SweepDownAndTake(int& taken) {
     LookLevel();
+    const size_t holdings = run_.LinesSeen("[gui] holding ");
+    const auto holding = [&] { return run_.LinesSeen("[gui] holding ") > holdings && Held() != "nothing"; };
     for (int below = 0; below <= kLevelFromTheTop; below += kStepPixels) {
+      if (holding()) {
+        taken = below;
+        return true;
+      }
       const size_t presses = run_.LinesSeen("[gui] pressed ");
-      const size_t holdings = run_.LinesSeen("[gui] holding ");
       PressButton(display_, 3, true);
       std::this_thread::sleep_for(100ms);
       PressButton(display_, 3, false);
@@ -92,12 +100,11 @@ class DropAndFind {
       if (pressed.find("nothing to ") == std::string::npos) {
         std::printf("%d pixels below level: %s\n", below, pressed.c_str());
         taken = below;
-        return run_.WaitFor("held after the click", 60s, [&] { return run_.LinesSeen("[gui] holding ") > holdings; }) &&
-               Held() != "nothing";
+        return run_.WaitFor("held after the click", 60s, holding);
       }
       Turn(display_, kStepPixels);
     }
-    return false;
+    return holding();
   }
 
   bool SweepDownAndTake() {
