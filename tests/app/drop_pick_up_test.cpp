@@ -2,8 +2,8 @@
 // where the hint offers it again and a right click takes it; the same when
 // it is dropped at the angle it was taken at, and after Close World and
 // Continue. Played on the built game as a person does, under the test
-// display: every wait is on what the game prints, the time-outs only bound
-// a failure.
+// display, with the long updates of a few frames a second: every wait is
+// on what the game prints, the time-outs only bound a failure.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -143,6 +143,14 @@ TEST(DropAndPickUp, AToolDroppedLookingAheadOrDownIsFoundOnTheGroundAndTakenAgai
   // A small world, so that New World is quick.
   folder.Write("Config/World/world.json",
                R"({"width": 128, "regionWidth": 64, "loadRange": 192, "preSimulation": false})");
+  // Whatever the machine, each frame moves the world on as a frame of a
+  // game drawn at a few frames a second does: eight times the frame's time,
+  // up to 0.8 s.
+  std::string settings = folder.Read("Config/Game/game.json");
+  const size_t scale = settings.find("\"timeScale\": 1,");
+  ASSERT_NE(scale, std::string::npos) << settings;
+  settings.replace(scale, std::string("\"timeScale\": 1,").size(), "\"timeScale\": 8,");
+  folder.Write("Config/Game/game.json", settings);
   DropAndFind play(connection.get(), folder.path(), FreshFolder(fs::current_path() / "drop_pick_up"));
   ASSERT_TRUE(play.run().started());
   ASSERT_TRUE(play.NewWorld());
