@@ -34,7 +34,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kMainMenuColumn = 514;
 
 // x and z of a printed "(x, y, z)".
-std::optional<std::pair<double, double>> Ground(const std::string& text) {
+inline std::optional<std::pair<double, double>> Ground(const std::string& text) {
   double x = 0, y = 0, z = 0;
   if (std::sscanf(text.c_str(), "(%lf, %lf, %lf)", &x, &y, &z) != 3) return std::nullopt;
   return std::pair{x, z};
