@@ -12,10 +12,12 @@
 #include "core/lock_set.h"
 #include "core/task.h"
 #include "core/task_manager.h"
+#include "geometry/box.h"
 #include "geometry/cmf.h"
 #include "geometry/collision_model.h"
 #include "geometry/convex_hull.h"
 #include "world/region_manager.h"
+#include "world/systems/terrain_floor.h"
 #include "world/terrain/terrain_system.h"
 #include "world/terrain_component.h"
 #include "world/voxel_grid_model.h"
@@ -36,30 +38,29 @@ struct CollisionSystem::Handle {
 namespace {
 
 constexpr float kContactFriction = 0.25f;
-
-// Lends the terrain's full-resolution heights for as long as it lives.
-class AcquiredTerrain {
- public:
-  AcquiredTerrain(std::shared_ptr<TerrainSystem> terrain, RegionSet regions)
-      : terrain(std::move(terrain)), regions(std::move(regions)) {
-    if (this->terrain) this->terrain->AcquireRegions(this->regions);
-  }
-  ~AcquiredTerrain() {
-    if (terrain) terrain->ReleaseRegions(regions);
-  }
-  AcquiredTerrain(const AcquiredTerrain&) = delete;
-  AcquiredTerrain& operator=(const AcquiredTerrain&) = delete;
-
- private:
-  std::shared_ptr<TerrainSystem> terrain;
-  RegionSet regions;
-};
+// Deeper than this under the surface once the triangles had their say, a
+// body lies whole below them (or met them where no way out was found).
+constexpr float kBuriedDepth = 2 * CollisionSystem::kMinimumContactDepth;
 
 // The shift along one axis that keeps [c - e, c + e] inside [0, width]; the
 // lower edge wins for a body wider than the world.
 float ShiftInside(float centre, float extent, float width) {
   const float m = centre < width - extent ? centre : width - extent;
   return std::max(m, extent) - centre;
+}
+
+// Moves a placed model by `step`, each volume as it is: a translation
+// matrix would also turn every box to the matrix's own rotation, none.
+void Translate(geometry::CollisionModel& placed, const float3& step) {
+  const float4x4 moved = float4x4::Translation(step);
+  for (const auto& volume : placed.volumes) {
+    if (!volume) continue;
+    if (auto* box = dynamic_cast<geometry::Box*>(volume.get())) {
+      box->centre = box->centre + step;
+    } else {
+      volume->Transform(moved);
+    }
+  }
 }
 
 std::shared_ptr<geometry::ConvexHull> Triangle(float3 a, float3 b, float3 c) {
@@ -73,19 +74,43 @@ std::shared_ptr<geometry::ConvexHull> Triangle(float3 a, float3 b, float3 c) {
 // Static friction. Contact friction takes a share of the slide each step
 // while gravity feeds it again, so on a slope a body would creep for ever at
 // the speed where the two balance, at most `kStaticSlideSteps` steps of its
-// fall. A body on ground flat enough to stand on (the agents' walkable
-// slope) whose slide is down to that creep is held still instead.
+// fall. A body pushed out of its ground lies exactly on it and finds the
+// contact again only every other step, while gravity feeds it at every one:
+// there the creep is (2 - friction) / friction times the share of a step's
+// fall along the slope, held below `kAlternateSlideSteps` of that share. A
+// body on ground flat enough to stand on (the agents' walkable slope) whose
+// slide is down to that creep is held still instead.
 constexpr float kWalkableNormalY = 0.5f;
 constexpr float kStaticSlideSteps = 1.0f / kContactFriction;
+constexpr float kAlternateSlideSteps = 2.0f / kContactFriction;
 
 bool HeldByGround(const std::vector<ContactInfo>& contacts, const float3& v, float fallPerStep) {
-  const float limit = kStaticSlideSteps * fallPerStep;
   for (const ContactInfo& contact : contacts) {
     if (contact.normal.y < kWalkableNormalY) continue;
+    const float along = std::sqrt(std::max(0.0f, 1.0f - contact.normal.y * contact.normal.y));
+    const float limit = fallPerStep * std::max(kStaticSlideSteps, kAlternateSlideSteps * along);
     const float3 slide = v - contact.normal * platform::math::Dot(contact.normal, v);
     if (platform::math::LengthSquared(slide) <= limit * limit) return true;
   }
   return false;
+}
+
+// A body under the ground comes straight up onto it, the lift being its
+// contact with the ground: the way out through the nearest triangle's
+// underside would take it further down.
+bool LiftOutOfGround(const TerrainSystem& terrain, std::vector<ContactInfo>& contacts,
+                     const geometry::CollisionModel& body, const BoundingBox& bounds,
+                     const CollisionSystem::ContactCallback& callback) {
+  const float depth = BodyOverGround(terrain, body).DepthAt({0, 0, 0});
+  if (!(depth > kBuriedDepth)) return false;
+  ContactInfo lift;
+  lift.point = bounds.center - float3{0, bounds.extents.y, 0};
+  lift.normal = {0, 1, 0};
+  lift.depth = depth;
+  lift.friction = kContactFriction;
+  contacts.push_back(lift);
+  if (callback) callback(contacts.back());
+  return true;
 }
 
 }  // namespace
@@ -142,18 +167,12 @@ void CollisionSystem::CollideRegions(double elapsed, const RegionSet& regions) {
   FillQueries(moving, resting);
 
   const std::shared_ptr<TerrainSystem> terrain = Terrain();
-  const RegionSet terrainRegions = terrain ? terrain->GetRegionsAround(regions) : RegionSet{};
-  const LockSet terrainLocks(static_cast<uint32_t>(types.Bit<world::Terrain>()), 0,
-                             RegionManager::GetRegionIds(terrainRegions));
-  TaskManager::Instance().RunTask(Task("Collision_TerrainLock", terrainLocks, [&] {
-    CollideMovingEntities(elapsed, moving, resting, terrain, terrainRegions);
-  }));
+  WithGroundRead("Collision_TerrainLock", *regionManager, terrain, regions,
+                 [&] { CollideMovingEntities(elapsed, moving, resting, terrain); });
 }
 
 void CollisionSystem::CollideMovingEntities(double elapsed, MovingQuery& moving, RestingQuery& resting,
-                                            const std::shared_ptr<TerrainSystem>& terrain,
-                                            const RegionSet& terrainRegions) {
-  const AcquiredTerrain acquired(terrain, terrainRegions);
+                                            const std::shared_ptr<TerrainSystem>& terrain) {
   for (auto& entity : moving) {
     Collision& collision = entity.Get<Collision>();
     if (!collision.enabled) continue;
@@ -167,7 +186,7 @@ void CollisionSystem::CollideMovingEntities(double elapsed, MovingQuery& moving,
       const float3 shift{ShiftInside(bounds.center.x, bounds.extents.x, width), 0,
                          ShiftInside(bounds.center.z, bounds.extents.z, width)};
       position.position += shift;
-      placed.Transform(float4x4::Translation(shift));
+      Translate(placed, shift);
     }
     std::vector<ContactInfo> contacts;
     // Push the body out of each contact as soon as it is found, so that
@@ -175,7 +194,7 @@ void CollisionSystem::CollideMovingEntities(double elapsed, MovingQuery& moving,
     const ContactCallback pushOut = [&position, &placed](ContactInfo& contact) {
       const float3 step = contact.normal * contact.depth;
       position.position += step;
-      placed.Transform(float4x4::Translation(step));
+      Translate(placed, step);
     };
     DetectContacts(position.id, contacts, placed, moving, resting, false, pushOut);
     // A body at rest sits exactly on its ground and touches nothing deeper:
@@ -193,10 +212,13 @@ void CollisionSystem::CollideMovingEntities(double elapsed, MovingQuery& moving,
 
 bool CollisionSystem::StillSupported(uint32_t self, const geometry::CollisionModel& placed, MovingQuery& moving,
                                      RestingQuery& resting) {
+  // The copy shares the placed volumes: they are let down and put back.
   geometry::CollisionModel lowered = placed;
-  lowered.Transform(float4x4::Translation({0, -kSupportProbe, 0}));
+  Translate(lowered, {0, -kSupportProbe, 0});
   std::vector<ContactInfo> found;
-  return DetectContacts(self, found, lowered, moving, resting, true, [](ContactInfo&) {});
+  const bool supported = DetectContacts(self, found, lowered, moving, resting, true, [](ContactInfo&) {});
+  Translate(lowered, {0, kSupportProbe, 0});
+  return supported;
 }
 
 void CollisionSystem::Integrate(double elapsed, MovingQuery& moving) {
@@ -258,16 +280,9 @@ bool CollisionSystem::TestModel(ContactInfo& contact, const geometry::CollisionM
   MovingQuery moving(types.Bit<Position>() | types.Bit<Movement>() | types.Bit<Collision>(), regions);
   RestingQuery resting(types.Bit<Position>() | types.Bit<Collision>(), regions);
   FillQueries(moving, resting);
-  // The terrain's full-resolution heights around the searched regions.
-  const std::shared_ptr<TerrainSystem> terrain = Terrain();
-  const RegionSet terrainRegions = terrain ? terrain->GetRegionsAround(regions) : RegionSet{};
-  const LockSet terrainLocks(static_cast<uint32_t>(types.Bit<world::Terrain>()), 0,
-                             RegionManager::GetRegionIds(terrainRegions));
   std::vector<ContactInfo> contacts;
-  TaskManager::Instance().RunTask(Task("Collision_TerrainLock", terrainLocks, [&] {
-    const AcquiredTerrain acquired(terrain, terrainRegions);
-    DetectContacts(0, contacts, model, moving, resting, true, nullptr);
-  }));
+  WithGroundRead("Collision_TerrainLock", *regionManager, Terrain(), regions,
+                 [&] { DetectContacts(0, contacts, model, moving, resting, true, nullptr); });
   if (contacts.empty()) return false;
   contact = contacts.front();
   return true;
@@ -349,7 +364,13 @@ bool CollisionSystem::DetectContacts(uint32_t selfId, std::vector<ContactInfo>& 
 
   const size_t before = contacts.size();
   const auto ground = BuildTerrainModel(bounds.center, bounds.extents);
-  if (CollideWithGround(contacts, model, *ground, stopAtFirst, callback)) {
+  bool touchedGround = CollideWithGround(contacts, model, *ground, stopAtFirst, callback);
+  if (!(touchedGround && stopAtFirst)) {
+    if (const auto terrain = Terrain(); terrain && LiftOutOfGround(*terrain, contacts, model, bounds, callback)) {
+      touchedGround = true;
+    }
+  }
+  if (touchedGround) {
     const uint32_t terrainId = TerrainEntityId();
     for (size_t i = before; i < contacts.size(); ++i) contacts[i].entity = terrainId;
     if (stopAtFirst) return true;

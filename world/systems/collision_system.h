@@ -49,8 +49,10 @@ class CollisionSystem : public WorldSystem {
 
   // Appends every contact of the placed model with the terrain under it,
   // the enabled resting colliders and the enabled moving ones other than
-  // selfId, each stamped with the touched entity's id. True when the list
-  // ends non-empty.
+  // selfId, each stamped with the touched entity's id. A model found under
+  // the terrain's surface after its triangles had their say lies whole
+  // below them: its contact lifts it straight up onto the ground. True when
+  // the list ends non-empty.
   bool DetectContacts(uint32_t selfId, std::vector<ContactInfo>& contacts, const geometry::CollisionModel& model,
                       MovingQuery& moving, RestingQuery& resting, bool stopAtFirst, const ContactCallback& callback);
   // Two triangles per whole terrain cell under the box (centre, half extents).
@@ -76,7 +78,8 @@ class CollisionSystem : public WorldSystem {
                             const geometry::CollisionModel& second, bool stopAtFirst,
                             const std::function<void(ContactInfo&)>& callback);
   // The same against the terrain's triangles (`ground`, from
-  // BuildTerrainModel): a contact never pushes the body down through them.
+  // BuildTerrainModel): a contact pushes the body up along the normal of
+  // the ground's face under it, never down through them.
   static bool CollideWithGround(std::vector<ContactInfo>& contacts, const geometry::CollisionModel& body,
                                 const geometry::CollisionModel& ground, bool stopAtFirst,
                                 const std::function<void(ContactInfo&)>& callback);
@@ -93,7 +96,7 @@ class CollisionSystem : public WorldSystem {
 
   void CollideRegions(double elapsed, const RegionSet& regions);
   void CollideMovingEntities(double elapsed, MovingQuery& moving, RestingQuery& resting,
-                             const std::shared_ptr<TerrainSystem>& terrain, const RegionSet& terrainRegions);
+                             const std::shared_ptr<TerrainSystem>& terrain);
   void FillQueries(MovingQuery& moving, RestingQuery& resting);
   std::shared_ptr<TerrainSystem> Terrain() const;
   uint32_t TerrainEntityId();

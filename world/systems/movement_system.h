@@ -9,8 +9,9 @@ namespace world {
 
 // Integrates every moving entity's velocity and spin; an entity that
 // crosses into another region is moved there by a deferred task, since the
-// move writes every component of the entity in two regions. Registered as
-// "MovementSystem".
+// move writes every component of the entity in two regions. A body that
+// collides stops where it meets the terrain and goes on along it, however
+// long the update (terrain_floor.h). Registered as "MovementSystem".
 class MovementSystem : public WorldSystem {
  public:
   using WorldSystem::WorldSystem;
@@ -26,6 +27,9 @@ class MovementSystem : public WorldSystem {
   void ChangeRegion(const Position& kept);
 
  private:
+  // Moves the position by `step` and the rotation by `turn`, and queues the
+  // region change when the position crossed into another region.
+  void Advance(Position& p, const platform::math::float3& step, const platform::math::float4& turn);
   void QueueRegionChange(const Position& kept, uint32_t oldRegionId, uint32_t newRegionId);
 };
 

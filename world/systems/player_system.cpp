@@ -112,6 +112,12 @@ PlayerSystem::PlayerSystem(std::string registrationName, World* world)
         if (auto system = slot.lock(); system && *system) (*system)->OnInventoryChanged(std::move(inventory));
       },
       key, false);
+  EventBus::AddListener<>(
+      event_id::WorldLoaded,
+      [slot] {
+        if (auto system = slot.lock(); system && *system) (*system)->StandPlayersOnGround();
+      },
+      key, false);
 }
 
 PlayerSystem::~PlayerSystem() { *self = nullptr; }

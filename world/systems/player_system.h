@@ -30,7 +30,8 @@ struct Position;
 // inventory, the held item and each press of those two, keeps an aim
 // indicator ("poly_plane") where the offered action lands, publishes the position and
 // the air temperature there (event 18) and toggles profiling on F5. Creates
-// the player entity of a new world, and again when a player loses its agent.
+// the player entity of a new world, and again when a player loses its agent;
+// stands a loaded world's player found under the ground on it (event 10).
 class PlayerSystem : public WorldSystem {
  public:
   static constexpr float kWalkingSpeed = 5.0f;
@@ -55,6 +56,9 @@ class PlayerSystem : public WorldSystem {
   void OnEntityMaskChanged(std::shared_ptr<Region> region, uint32_t entityId, uint64_t mask);
   // Event 20: a player's inventory goes to the script's "UpdateInventory".
   void OnInventoryChanged(Inventory inventory);
+  // Event 10 (a world was loaded): a player saved under the ground (fallen
+  // through it in an older game, or flown there) stands on it again, at rest.
+  void StandPlayersOnGround();
 
   // The task's body over the regions.
   void UpdatePlayers(const RegionSet& regions, double elapsed);
