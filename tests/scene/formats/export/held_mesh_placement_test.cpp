@@ -1,6 +1,7 @@
 // A mesh whose node the take holds still by curves of one key, beside
 // properties that say something else, is written where the take shows it by
 // every writer of meshes, and read back there.
+#include "tests/scene/formats/export/owned_manager.h"
 #include "tests/scene/model/scene_test_world.h"
 #include "tests/support/scratch_folder.h"
 
@@ -9,9 +10,7 @@
 #include "scene/animation/zev_anim_stack.h"
 #include "scene/core/zev_manager.h"
 #include "scene/geometry/zev_mesh.h"
-#include "scene/io/zev_io_base.h"
 #include "scene/io/zev_io_plugin_registry.h"
-#include "scene/io/zev_io_settings.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 
@@ -49,82 +48,44 @@ std::vector<Point> MeshPointsAtStart(ZevNode* node)
     return {};
 }
 
-class Session {
-public:
-    Session() : manager(ZevManager::Create())
-    {
-        manager->SetIOSettings(ZevIOSettings::Create(manager, "IOSRoot"));
-    }
-    ~Session() { manager->Destroy(); }
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
-
-    // A triangle under a node at 0 with unit scale by its properties; the
-    // take holds it moved, turned and stretched by curves of one key.
-    ZevScene* HeldTriangle()
-    {
-        ZevScene* scene = ZevScene::Create(manager, "scene");
-        ZevAnimStack* stack = ZevAnimStack::Create(scene, "take");
-        ZevAnimLayer* layer = ZevAnimLayer::Create(scene, "base");
-        stack->ConnectMember(layer);
-        scene->SetCurrentAnimationStack(stack);
-        ZevNode* node = ZevNode::Create(scene, "triangle");
-        scene->GetRootNode()->AddChild(node);
-        ZevMesh* mesh = ZevMesh::Create(scene, "triangleMesh");
-        mesh->InitControlPoints(3);
-        mesh->GetControlPoints()[0] = ZevVector4(0, 0, 0, 1);
-        mesh->GetControlPoints()[1] = ZevVector4(1, 0, 0, 1);
-        mesh->GetControlPoints()[2] = ZevVector4(0, 1, 0, 1);
-        mesh->BeginPolygon();
-        for (int corner = 0; corner < 3; ++corner)
-            mesh->AddPolygon(corner);
-        mesh->EndPolygon();
-        node->SetNodeAttribute(mesh);
-        const auto hold = [&](ZevProperty& property, const char* channel, float value) {
-            SetLinearKeys(property.GetCurve(layer, property.GetName(), channel, true), {{0.0, value}});
-        };
-        hold(node->LclTranslation, "X", 5.0f);
-        hold(node->LclTranslation, "Z", -2.0f);
-        hold(node->LclRotation, "Z", 90.0f);
-        hold(node->LclScaling, "Y", 3.0f);
-        return scene;
-    }
-
-    ZevScene* Read(const std::filesystem::path& file, std::string& error)
-    {
-        ZevScene* scene = ZevScene::Create(manager, "");
-        ZevImporter* importer = ZevImporter::Create(manager, "");
-        const bool read = importer->Initialize(file.string().c_str(), -1, manager->GetIOSettings()) &&
-                          importer->Import(scene, false);
-        if (!read)
-            error = importer->GetStatus().GetErrorText();
-        importer->Destroy();
-        return read ? scene : nullptr;
-    }
-
-    bool Write(ZevScene* scene, const std::filesystem::path& file, std::string& error)
-    {
-        const int writer = manager->GetIOPluginRegistry()->FindWriterIdByExtension(file.extension().string().substr(1).c_str());
-        ZevExporter* exporter = ZevExporter::Create(manager, "");
-        const bool written = writer >= 0 &&
-                             exporter->Initialize(file.string().c_str(), writer, manager->GetIOSettings()) &&
-                             exporter->Export(scene, false);
-        if (!written)
-            error = writer < 0 ? "no writer" : exporter->GetStatus().GetErrorText();
-        exporter->Destroy();
-        return written;
-    }
-
-    ZevManager* manager;
-};
+// A triangle under a node at 0 with unit scale by its properties; the
+// take holds it moved, turned and stretched by curves of one key.
+ZevScene* HeldTriangle(ZevManager* manager)
+{
+    ZevScene* scene = ZevScene::Create(manager, "scene");
+    ZevAnimStack* stack = ZevAnimStack::Create(scene, "take");
+    ZevAnimLayer* layer = ZevAnimLayer::Create(scene, "base");
+    stack->ConnectMember(layer);
+    scene->SetCurrentAnimationStack(stack);
+    ZevNode* node = ZevNode::Create(scene, "triangle");
+    scene->GetRootNode()->AddChild(node);
+    ZevMesh* mesh = ZevMesh::Create(scene, "triangleMesh");
+    mesh->InitControlPoints(3);
+    mesh->GetControlPoints()[0] = ZevVector4(0, 0, 0, 1);
+    mesh->GetControlPoints()[1] = ZevVector4(1, 0, 0, 1);
+    mesh->GetControlPoints()[2] = ZevVector4(0, 1, 0, 1);
+    mesh->BeginPolygon();
+    for (int corner = 0; corner < 3; ++corner)
+        mesh->AddPolygon(corner);
+    mesh->EndPolygon();
+    node->SetNodeAttribute(mesh);
+    const auto hold = [&](ZevProperty& property, const char* channel, float value) {
+        SetLinearKeys(property.GetCurve(layer, property.GetName(), channel, true), {{0.0, value}});
+    };
+    hold(node->LclTranslation, "X", 5.0f);
+    hold(node->LclTranslation, "Z", -2.0f);
+    hold(node->LclRotation, "Z", 90.0f);
+    hold(node->LclScaling, "Y", 3.0f);
+    return scene;
+}
 
 TEST(HeldMeshPlacement, EveryMeshWriterPlacesTheMeshWhereTheTakeHoldsIt)
 {
     const test_support::ScratchFolder scratch;
     std::vector<Point> expected;
     {
-        Session source;
-        expected = MeshPointsAtStart(source.HeldTriangle()->GetRootNode());
+        OwnedManager source;
+        expected = MeshPointsAtStart(HeldTriangle(source.manager)->GetRootNode());
     }
     ASSERT_EQ(expected.size(), 3u);
     // The take, not the properties: the corner at 0,1,0 is stretched to
@@ -138,10 +99,12 @@ TEST(HeldMeshPlacement, EveryMeshWriterPlacesTheMeshWhereTheTakeHoldsIt)
         const std::filesystem::path file = scratch / (std::string("held.") + extension);
         std::string error;
         {
-            Session writing;
-            ASSERT_TRUE(writing.Write(writing.HeldTriangle(), file, error)) << error;
+            OwnedManager writing;
+            const int writer = writing.manager->GetIOPluginRegistry()->FindWriterIdByExtension(extension);
+            ASSERT_GE(writer, 0);
+            ASSERT_TRUE(writing.Write(HeldTriangle(writing.manager), file, writer, error)) << error;
         }
-        Session reading;
+        OwnedManager reading;
         ZevScene* back = reading.Read(file, error);
         ASSERT_NE(back, nullptr) << error;
         const std::vector<Point> points = MeshPointsAtStart(back->GetRootNode());

@@ -17,6 +17,7 @@
 #include "scene/io/zev_io_settings.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
+#include "tests/scene/formats/export/owned_manager.h"
 #include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -193,44 +194,6 @@ std::map<std::string, std::string> Differences(const Snapshot& before, const Sna
                          " read back";
     return found;
 }
-
-// One manager per scene, so that a writer's changes to its scene never
-// reach the scene compared with.
-class OwnedManager {
-public:
-    OwnedManager() : manager(ZevManager::Create())
-    {
-        manager->SetIOSettings(ZevIOSettings::Create(manager, "IOSRoot"));
-    }
-    ~OwnedManager() { manager->Destroy(); }
-    OwnedManager(const OwnedManager&) = delete;
-    OwnedManager& operator=(const OwnedManager&) = delete;
-
-    ZevScene* Read(const std::filesystem::path& file, std::string& error)
-    {
-        ZevScene* scene = ZevScene::Create(manager, "");
-        ZevImporter* importer = ZevImporter::Create(manager, "");
-        const bool read = importer->Initialize(file.string().c_str(), -1, manager->GetIOSettings()) &&
-                          importer->Import(scene, false);
-        if (!read)
-            error = importer->GetStatus().GetErrorText();
-        importer->Destroy();
-        return read ? scene : nullptr;
-    }
-
-    bool Write(ZevScene* scene, const std::filesystem::path& file, int writer, std::string& error)
-    {
-        ZevExporter* exporter = ZevExporter::Create(manager, "");
-        const bool written = exporter->Initialize(file.string().c_str(), writer, manager->GetIOSettings()) &&
-                             exporter->Export(scene, false);
-        if (!written)
-            error = exporter->GetStatus().GetErrorText();
-        exporter->Destroy();
-        return written;
-    }
-
-    ZevManager* manager;
-};
 
 struct Target {
     std::string name;           // "zev binary", "zev ascii" or "own"
