@@ -197,6 +197,12 @@ void CollisionSystem::CollideMovingEntities(double elapsed, MovingQuery& moving,
       Translate(placed, step);
     };
     DetectContacts(position.id, contacts, placed, moving, resting, false, pushOut);
+    // Another body may have pushed this one into the ground (a player
+    // stepping onto a tool lying there): the ground gives way to nothing,
+    // so the body comes back up onto it and the pusher is the one moved.
+    if (terrain && LiftOutOfGround(*terrain, contacts, placed, placed.GetBounds(), pushOut)) {
+      contacts.back().entity = TerrainEntityId();
+    }
     // A body at rest sits exactly on its ground and touches nothing deeper:
     // it keeps the contacts it came to rest on, so that whoever asks what it
     // stands on (a walking agent) still finds its ground.

@@ -175,6 +175,8 @@ TEST_F(FallOntoSlopeTest, EveryBodyComesToRestOnTheGroundWhereItFellWhateverTheU
 // saved under the ground.
 
 constexpr int kDropKey = 0x51;  // Q
+constexpr int kForwardKey = 0x57;  // W
+constexpr int kBackKey = 0x53;  // S
 
 class FallInAWorldTest : public PlayerOnGeneratedGround {
  protected:
@@ -214,6 +216,15 @@ class FallInAWorldTest : public PlayerOnGeneratedGround {
     agent.energy = 1.0e9f;
     agent.maxEnergy = 1.0e9f;
     return regions.CreateEntity(where, still, interaction, body, look, agent);
+  }
+
+  // How near the way from `from` to `to` comes to `point`, seen from above.
+  static float PassesBy(float3 from, float3 to, float3 point) {
+    const float dx = to.x - from.x, dz = to.z - from.z;
+    const float length2 = dx * dx + dz * dz;
+    const float t = length2 > 0 ? std::clamp(((point.x - from.x) * dx + (point.z - from.z) * dz) / length2, 0.0f, 1.0f)
+                                : 0.0f;
+    return std::hypot(from.x + t * dx - point.x, from.z + t * dz - point.z);
   }
 
   static float3 At(RegionManager& regions, uint32_t id) { return regions.GetProxy<Position>(id)->Get<Position>().position; }
@@ -259,7 +270,9 @@ TEST_F(FallInAWorldTest, APlayerAndAnAgentThatStartWalkingHighUpLandOnTheGround)
 TEST_F(FallInAWorldTest, AToolDroppedLookingAheadLiesOnTheGroundAndCanBeTakenAgain) {
   play_test::InstalledInput installed;
   play_test::FakePlayerInput& input = *installed.input;
-  input.keyBindings = {{static_cast<int>(AgentInput::Drop), kDropKey}};
+  input.keyBindings = {{static_cast<int>(AgentInput::Drop), kDropKey},
+                       {static_cast<int>(AgentInput::MoveForward), kForwardKey},
+                       {static_cast<int>(AgentInput::MoveBackward), kBackKey}};
   for (const double dt : {0.25, 0.5}) {
     SCOPED_TRACE("updates of " + std::to_string(dt) + " s");
     const std::string name = "Dropped " + std::to_string(static_cast<int>(dt * 100));
@@ -306,9 +319,35 @@ TEST_F(FallInAWorldTest, AToolDroppedLookingAheadLiesOnTheGroundAndCanBeTakenAga
       }
       EXPECT_NEAR(underGround(), 0.0f, kPressedIn) << "not lying on the ground";
       EXPECT_EQ(regions.GetProxy<Movement>(tool)->Get<Movement>().velocity, (float3{0, 0, 0}));
-      restedAt = At(regions, tool);
       const float3 playerAt = At(regions, player);
-      EXPECT_LT(std::hypot(restedAt.x - playerAt.x, restedAt.z - playerAt.z), 2.0f) << "not where it was let go";
+      EXPECT_LT(std::hypot(At(regions, tool).x - playerAt.x, At(regions, tool).z - playerAt.z), 2.0f)
+          << "not where it was let go";
+
+      // The player walks over it and back: stepped on, it stays on the ground.
+      const float3 lying = At(regions, tool);
+      float nearest = 1e30f;
+      float farthest = -1e30f;
+      for (const int key : {kForwardKey, kBackKey}) {
+        input.keys = {};
+        play_test::FakePlayerInput::Press(input.keys, key);
+        for (int update = 1; update * dt <= 2.0; ++update) {
+          const float3 from = At(regions, player);
+          created.Update(dt);
+          const float3 walker = At(regions, player);
+          nearest = std::min(nearest, PassesBy(from, walker, lying));
+          farthest = std::max(farthest, walker.z - lying.z);
+          ASSERT_LE(underGround(), kPressedIn) << "the tool is under the ground after update " << update
+                                               << " of walking with the player at (" << At(regions, player).x
+                                               << ", " << At(regions, player).y << ", " << At(regions, player).z
+                                               << ")";
+        }
+      }
+      input.keys = {};
+      EXPECT_LT(nearest, 0.3f) << "the player never passed over the tool";
+      EXPECT_GT(farthest, 1.0f) << "the player did not get past the tool";
+      for (int update = 0; update < 8; ++update) created.Update(dt);
+      EXPECT_NEAR(underGround(), 0.0f, kPressedIn) << "not lying on the ground after the player walked over it";
+      restedAt = At(regions, tool);
       const Agent agent = regions.GetProxy<Agent>(player)->Get<Agent>();
       EXPECT_TRUE(carrier->CanPickUp(agent, tool));
     }
