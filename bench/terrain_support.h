@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "assets/manager/asset_manager.h"
 #include "core/task_manager.h"
@@ -26,6 +27,23 @@ Fixture& SharedFixture(int size) {
   return *fixture;
 }
 
+// The temporary folders of the run, removed when the program ends: the
+// shared fixtures that hold them are never torn down.
+class FoldersRemovedAtExit {
+ public:
+  static void Add(const std::filesystem::path& folder) {
+    static FoldersRemovedAtExit folders;
+    folders.paths.push_back(folder);
+  }
+  ~FoldersRemovedAtExit() {
+    std::error_code ignored;
+    for (const auto& path : paths) std::filesystem::remove_all(path, ignored);
+  }
+
+ private:
+  std::vector<std::filesystem::path> paths;
+};
+
 // A world of the given widths in a temporary folder, its configuration set
 // up and its terrain system configured; removed afterwards.
 struct WorldFolder {
@@ -35,6 +53,7 @@ struct WorldFolder {
     std::string pattern = (std::filesystem::temp_directory_path() / "terrain_bench_XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     folder = pattern;
+    FoldersRemovedAtExit::Add(folder);
     std::filesystem::create_directories(folder / "Template" / "System");
     std::ofstream(folder / "Template" / "world.json")
         << "{\"width\": " << width << ", \"regionWidth\": " << regionWidth << ", \"loadRange\": 1}";

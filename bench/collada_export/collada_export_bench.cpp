@@ -9,6 +9,10 @@
 //   geometry element) over "save_s" (the XML library saving that
 //   element's document), within 2x, both timed in the same run;
 //   "build_faults" and "save_faults" are the minor page faults of each.
+// - ExportHeldChannels/250/0 over /250/1 (300 frames, every node with a
+//   channel held by one key beside a moving one): separate transforms,
+//   which write the held value as the channel's still value, over the
+//   single matrix, by "per_node_frame" of the "_min" rows.
 
 #include "bench/minor_faults.h"
 #include "scene/animation/kfcurve_key.h"
@@ -20,6 +24,8 @@
 #include "scene/core/zev_xml_document_writer.h"
 #include "scene/core/zev_xml_text.h"
 #include "scene/formats/collada/collada_file_writer.h"
+#include "scene/io/zev_builtin_io_options.h"
+#include "scene/io/zev_io_settings.h"
 #include "scene/geometry/zev_layer_element_material.h"
 #include "scene/geometry/zev_mesh.h"
 #include "scene/geometry/zev_surface_material.h"
@@ -57,9 +63,11 @@ struct ColladaExportBenchScene {
         scene->GetRootNode()->AddChild(node);
         return node;
     }
-    bool Write(ZevStatus& status)
+    bool Write(ZevStatus& status, ZevIOSettings* settings = nullptr)
     {
         ColladaFileWriter writer(*manager, 0, status);
+        if (settings)
+            writer.SetIOSettings(settings);
         const std::string path = ColladaExportBenchPath();
         return writer.FileCreate(path.c_str()) && writer.Write(scene);
     }
@@ -118,6 +126,50 @@ void BM_ExportAnimatedNodes(benchmark::State& state)
             break;
         }
     }
+    state.counters["per_node_frame"] = benchmark::Counter(static_cast<double>(nodes) * (kFrames + 1),
+                                                          benchmark::Counter::kIsIterationInvariantRate |
+                                                              benchmark::Counter::kInvert);
+}
+
+// Each node's height held by a curve of one key, its X moving.
+void BM_ExportHeldChannels(benchmark::State& state)
+{
+    const int nodes = static_cast<int>(state.range(0));
+    const bool singleMatrix = state.range(1) != 0;
+    ColladaExportBenchScene bench;
+    ZevIOSettings* settings = ZevIOSettings::Create(bench.manager, "");
+    ZevDeclareColladaExportOptions(*settings);
+    settings->SetBoolProp("Export|AdvOptGrp|Collada|SingleMatrix", singleMatrix);
+    ZevAnimStack* stack = ZevAnimStack::Create(bench.scene, "take");
+    ZevAnimLayer* layer = ZevAnimLayer::Create(bench.scene, "base");
+    stack->ConnectMember(layer);
+    for (int n = 0; n < nodes; ++n) {
+        ZevNode* node = bench.Node(("n" + std::to_string(n)).c_str());
+        ZevAnimCurve* moving = node->LclTranslation.GetCurve(layer, "Lcl Translation", "X", true);
+        moving->KeyModifyBegin();
+        for (int k = 0; k < 2; ++k) {
+            ZevTime time;
+            time.SetSeconds(k * (kFrames / 30.0));
+            const int index = moving->KeyAdd(time);
+            moving->KeySetValue(index, static_cast<float>(n * k));
+            moving->KeySetInterpolation(index, KFCurveKeyFlag::Linear);
+        }
+        moving->KeyModifyEnd();
+        ZevAnimCurve* held = node->LclTranslation.GetCurve(layer, "Lcl Translation", "Y", true);
+        held->KeyModifyBegin();
+        const int index = held->KeyAdd(ZevTime());
+        held->KeySetValue(index, 95.5f + 0.01f * static_cast<float>(n));
+        held->KeyModifyEnd();
+    }
+    ZevStatus status;
+    bench.Write(status, settings); // warm-up
+    for (auto _ : state) {
+        if (!bench.Write(status, settings)) {
+            state.SkipWithError("the write failed");
+            break;
+        }
+    }
+    settings->Destroy();
     state.counters["per_node_frame"] = benchmark::Counter(static_cast<double>(nodes) * (kFrames + 1),
                                                           benchmark::Counter::kIsIterationInvariantRate |
                                                               benchmark::Counter::kInvert);
@@ -198,6 +250,14 @@ double ColladaExportBenchMinimum(const std::vector<double>& values)
 BENCHMARK(BM_ExportAnimatedNodes)
     ->Arg(250)
     ->Arg(1000)
+    ->Iterations(2)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", ColladaExportBenchMinimum)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportHeldChannels)
+    ->Args({250, 0})
+    ->Args({250, 1})
     ->Iterations(2)
     ->Repetitions(5)
     ->ComputeStatistics("min", ColladaExportBenchMinimum)

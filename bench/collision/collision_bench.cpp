@@ -1,6 +1,10 @@
 // One collision step of 50 moving boxes among 5k or 20k resting ones in a
 // 512-wide world of 64 regions, and the broad phase alone per collider
-// against a plain loop of the same corner transforms and box tests.
+// against a plain loop of the same corner transforms and box tests. The
+// ground floor's moves of the same 50 boxes (a long falling step each that
+// meets the ground and slides along it, as the movement step makes them)
+// against that collision step: what keeping bodies out of the ground adds
+// to an update.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -18,6 +22,7 @@
 #include "world/position.h"
 #include "world/region_manager.h"
 #include "world/systems/collision_system.h"
+#include "world/systems/terrain_floor.h"
 #include "world/terrain/terrain_system.h"
 
 namespace {
@@ -89,6 +94,35 @@ void BM_CollisionStep(benchmark::State& state) {
   for (auto _ : state) f.collision->UpdateRegions(1.0 / 60, f.regions);
 }
 BENCHMARK(BM_CollisionStep)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+void BM_GroundFloorMoves(benchmark::State& state) {
+  Fixture& f = Shared(static_cast<int>(state.range(0)));
+  RegionManager& manager = *f.folder.world->GetRegionManager();
+  const auto& types = manager.typeTable;
+  using world::Collision;
+  using world::Movement;
+  using world::Position;
+  world::CollisionSystem::MovingQuery moving(types.Bit<Position>() | types.Bit<Movement>() | types.Bit<Collision>(),
+                                             f.regions);
+  manager.CollectView(moving, 0, false);
+  // A quarter second's fall at 12 units a second, drifting sideways.
+  const float3 step{0.6f, -3.0f, 0.3f};
+  const auto moveAll = [&] {
+    float3 sum{0, 0, 0};
+    world::WithGroundRead("Bench_TerrainLock", manager, f.terrain, f.regions, [&] {
+      for (auto& entity : moving) {
+        const auto shape = world::CollisionModelOf(entity.Get<Collision>());
+        const auto placed = shape->Transformed(entity.Get<Position>().GetWorldMatrix());
+        sum += world::BodyOverGround(*f.terrain, placed).Move(step);
+      }
+    });
+    return sum;
+  };
+  benchmark::DoNotOptimize(moveAll());  // warm-up
+  for (auto _ : state) benchmark::DoNotOptimize(moveAll());
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(moving.Count()));
+}
+BENCHMARK(BM_GroundFloorMoves)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 // Detection of a probe above everything: only the broad phase runs.
 void BM_BroadPhasePerCollider(benchmark::State& state) {
