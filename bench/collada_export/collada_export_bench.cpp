@@ -98,6 +98,23 @@ ZevMesh* ColladaExportBenchMesh(ZevScene* scene, ZevNode* node, int side)
     return mesh;
 }
 
+// Node `n`, its X moving linearly from 0 to n over the frames.
+ZevNode* ColladaExportBenchMovingNode(ColladaExportBenchScene& bench, ZevAnimLayer* layer, int n)
+{
+    ZevNode* node = bench.Node(("n" + std::to_string(n)).c_str());
+    ZevAnimCurve* curve = node->LclTranslation.GetCurve(layer, "Lcl Translation", "X", true);
+    curve->KeyModifyBegin();
+    for (int k = 0; k < 2; ++k) {
+        ZevTime time;
+        time.SetSeconds(k * (kFrames / 30.0));
+        const int index = curve->KeyAdd(time);
+        curve->KeySetValue(index, static_cast<float>(n * k));
+        curve->KeySetInterpolation(index, KFCurveKeyFlag::Linear);
+    }
+    curve->KeyModifyEnd();
+    return node;
+}
+
 void BM_ExportAnimatedNodes(benchmark::State& state)
 {
     const int nodes = static_cast<int>(state.range(0));
@@ -106,17 +123,7 @@ void BM_ExportAnimatedNodes(benchmark::State& state)
     ZevAnimLayer* layer = ZevAnimLayer::Create(bench.scene, "base");
     stack->ConnectMember(layer);
     for (int n = 0; n < nodes; ++n) {
-        ZevNode* node = bench.Node(("n" + std::to_string(n)).c_str());
-        ZevAnimCurve* curve = node->LclTranslation.GetCurve(layer, "Lcl Translation", "X", true);
-        curve->KeyModifyBegin();
-        for (int k = 0; k < 2; ++k) {
-            ZevTime time;
-            time.SetSeconds(k * (kFrames / 30.0));
-            const int index = curve->KeyAdd(time);
-            curve->KeySetValue(index, static_cast<float>(n * k));
-            curve->KeySetInterpolation(index, KFCurveKeyFlag::Linear);
-        }
-        curve->KeyModifyEnd();
+        ColladaExportBenchMovingNode(bench, layer, n);
     }
     ZevStatus status;
     bench.Write(status); // warm-up
@@ -144,17 +151,7 @@ void BM_ExportHeldChannels(benchmark::State& state)
     ZevAnimLayer* layer = ZevAnimLayer::Create(bench.scene, "base");
     stack->ConnectMember(layer);
     for (int n = 0; n < nodes; ++n) {
-        ZevNode* node = bench.Node(("n" + std::to_string(n)).c_str());
-        ZevAnimCurve* moving = node->LclTranslation.GetCurve(layer, "Lcl Translation", "X", true);
-        moving->KeyModifyBegin();
-        for (int k = 0; k < 2; ++k) {
-            ZevTime time;
-            time.SetSeconds(k * (kFrames / 30.0));
-            const int index = moving->KeyAdd(time);
-            moving->KeySetValue(index, static_cast<float>(n * k));
-            moving->KeySetInterpolation(index, KFCurveKeyFlag::Linear);
-        }
-        moving->KeyModifyEnd();
+        ZevNode* node = ColladaExportBenchMovingNode(bench, layer, n);
         ZevAnimCurve* held = node->LclTranslation.GetCurve(layer, "Lcl Translation", "Y", true);
         held->KeyModifyBegin();
         const int index = held->KeyAdd(ZevTime());

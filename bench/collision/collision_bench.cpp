@@ -95,16 +95,31 @@ void BM_CollisionStep(benchmark::State& state) {
 }
 BENCHMARK(BM_CollisionStep)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
+// The fixture's moving and resting bodies, as the collision step lists them.
+struct BodyLists {
+  explicit BodyLists(Fixture& f)
+      : manager(*f.folder.world->GetRegionManager()),
+        moving(Bits<world::Position, world::Movement, world::Collision>(), f.regions),
+        resting(Bits<world::Position, world::Collision>(), f.regions) {
+    manager.CollectView(moving, 0, false);
+    manager.CollectView(resting, world::IncludeExclude(resting.mask, manager.typeTable.Bit<world::Movement>()));
+  }
+  template <typename... Components>
+  uint64_t Bits() const {
+    return (manager.typeTable.Bit<Components>() | ...);
+  }
+  RegionManager& manager;
+  world::CollisionSystem::MovingQuery moving;
+  world::CollisionSystem::RestingQuery resting;
+};
+
 void BM_GroundFloorMoves(benchmark::State& state) {
   Fixture& f = Shared(static_cast<int>(state.range(0)));
-  RegionManager& manager = *f.folder.world->GetRegionManager();
-  const auto& types = manager.typeTable;
+  BodyLists bodies(f);
+  RegionManager& manager = bodies.manager;
+  auto& moving = bodies.moving;
   using world::Collision;
-  using world::Movement;
   using world::Position;
-  world::CollisionSystem::MovingQuery moving(types.Bit<Position>() | types.Bit<Movement>() | types.Bit<Collision>(),
-                                             f.regions);
-  manager.CollectView(moving, 0, false);
   // A quarter second's fall at 12 units a second, drifting sideways.
   const float3 step{0.6f, -3.0f, 0.3f};
   const auto moveAll = [&] {
@@ -127,16 +142,9 @@ BENCHMARK(BM_GroundFloorMoves)->Arg(5000)->Unit(benchmark::kMillisecond);
 // Detection of a probe above everything: only the broad phase runs.
 void BM_BroadPhasePerCollider(benchmark::State& state) {
   Fixture& f = Shared(static_cast<int>(state.range(0)));
-  RegionManager& manager = *f.folder.world->GetRegionManager();
-  const auto& types = manager.typeTable;
-  using world::Collision;
-  using world::Movement;
-  using world::Position;
-  world::CollisionSystem::MovingQuery moving(types.Bit<Position>() | types.Bit<Movement>() | types.Bit<Collision>(),
-                                             f.regions);
-  world::CollisionSystem::RestingQuery resting(types.Bit<Position>() | types.Bit<Collision>(), f.regions);
-  manager.CollectView(moving, 0, false);
-  manager.CollectView(resting, world::IncludeExclude(resting.mask, types.Bit<Movement>()));
+  BodyLists bodies(f);
+  auto& moving = bodies.moving;
+  auto& resting = bodies.resting;
   geometry::CollisionModel probe;
   auto hull = std::make_shared<geometry::ConvexHull>();
   for (float x : {-0.5f, 0.5f})
