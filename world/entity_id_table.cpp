@@ -141,9 +141,23 @@ bool EntityIdTable::Save() {
 bool EntityIdTable::CommitIds() {
   {
     std::lock_guard saving(saveMutex);
-    if (Count() <= committedCount) return true;
+    if (Count() <= committedCount && !UnplaceRemoved()) return true;
   }
   return Save();
+}
+
+bool EntityIdTable::UnplaceRemoved() {
+  std::lock_guard viewing(viewMutex);
+  if (!followsRegionSaves) return false;
+  std::shared_lock lock(mutex);
+  bool any = false;
+  for (size_t k = 0; k < saved.size() && k < entries.size(); ++k) {
+    if (saved[k].mask == 0 || entries[k].mask != 0) continue;
+    saved[k].mask = 0;
+    any = true;
+  }
+  savedChanged = savedChanged || any;
+  return any;
 }
 
 void EntityIdTable::FollowRegionSaves() {

@@ -53,9 +53,12 @@ class EntityIdTable {
   void Load();
   // Replaces the file atomically; false (logged) when it cannot be written.
   bool Save();
-  // Saves unless the file holds every id handed out already. Region saves
-  // call it before their commit point, so that no store on disk ever holds
-  // an id that the table on disk would hand out again after a crash.
+  // Saves unless the file holds every id handed out already and places no
+  // entity removed since. Region saves call it before their commit point,
+  // so that no store on disk ever holds an id that the table on disk would
+  // hand out again after a crash, and so that a store that no longer holds
+  // a removed entity is not taken for one that lost it (a store still
+  // holding it gives it back: see world/entity_table_agreement.h).
   bool CommitIds();
 
   // From now on the file holds the table as the region stores on disk hold
@@ -89,6 +92,10 @@ class EntityIdTable {
   std::filesystem::path GetPath() const { return folder / "entity.index"; }
 
  private:
+  // Places nowhere, in the saved entries, the entities removed since;
+  // whether there were any. With saveMutex held.
+  bool UnplaceRemoved();
+
   AnchoredFolder saveFolder;
   std::filesystem::path folder;
   std::deque<EntityIdTableEntry> entries;
