@@ -217,6 +217,7 @@ TEST_F(MaskChangeSaveTest, AKillInTheSaveAfterTheChangeLeavesTheOldOrTheNewEntit
         store_test::MadeOnceThenCopied(Folder(), Folder().parent_path() / ("old " + std::string(c.what)), [&] {
           auto manager = Open();
           ASSERT_EQ(Create(*manager, c.created), id);
+          ASSERT_NE(Create(*manager, kStatue), 0u) << "a neighbour that stays";
           ASSERT_TRUE(manager->Close());
         });
         bool fired = false;
