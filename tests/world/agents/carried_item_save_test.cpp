@@ -43,32 +43,47 @@ class CarriedItemSaveTest : public agent_test::AgentWorldTest {
 };
 
 TEST_F(CarriedItemSaveTest, AnItemLiftedAndLetGoAcrossReopensKeepsItsComponents) {
-  const uint32_t agent = AddAgent({20, 50, 20}, 0xFFFFF, 1);
-  const uint32_t item = agent_test::AddItem(*manager, {21, 50, 22}, collision_test::UnitCubeModel(), true);
-  Aim(agent, item);
-  Press(agent, world::PickUp);
-  ASSERT_EQ(MaskOf(item), kCarried);
-  const float3 held = Get<Position>(item).position;
+  struct Case {
+    const char* what;
+    float carriedTo;  // the agent's x while it carries the item
+  } cases[] = {{"in its region", 20}, {"carried into the next region", 70}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint32_t agent = AddAgent({20, 50, 20}, 0xFFFFF, 1);
+    const uint32_t item = agent_test::AddItem(*manager, {21, 50, 22}, collision_test::UnitCubeModel(), true);
+    Aim(agent, item);
+    Press(agent, world::PickUp);
+    ASSERT_EQ(MaskOf(item), kCarried);
+    manager->GetProxy<Position>(agent)->Get<Position>().position.x = c.carriedTo;
+    Press(agent, 0);
+    const float3 held = Get<Position>(item).position;
+    const auto region = manager->GetRegionIdsAt(held);
+    ASSERT_EQ(manager->GetEntityRegionIds(item), region);
 
-  Reopen();
-  ASSERT_TRUE(Known(item)) << "the lifted item is still there";
-  EXPECT_EQ(MaskOf(item), kCarried);
-  EXPECT_EQ(Get<Position>(item).position, held);
-  EXPECT_EQ(Get<Collision>(item).enabled, 0);
-  EXPECT_EQ(Get<Model>(item).modelAssetId, collision_test::UnitCubeModel());
-  EXPECT_EQ(Get<Agent>(agent).heldItem, item);
+    Reopen();
+    ASSERT_TRUE(Known(item)) << "the lifted item is still there";
+    EXPECT_EQ(MaskOf(item), kCarried);
+    EXPECT_EQ(manager->GetEntityRegionIds(item), region);
+    EXPECT_EQ(Get<Position>(item).position, held);
+    EXPECT_EQ(Get<Collision>(item).enabled, 0);
+    EXPECT_EQ(Get<Model>(item).modelAssetId, collision_test::UnitCubeModel());
+    EXPECT_EQ(Get<Agent>(agent).heldItem, item);
 
-  Press(agent, world::Drop);
-  ASSERT_EQ(MaskOf(item), kFree) << "let go in the air, it falls";
+    Press(agent, world::Drop);
+    ASSERT_EQ(MaskOf(item), kFree) << "let go in the air, it falls";
 
-  Reopen();
-  ASSERT_TRUE(Known(item)) << "the item let go is still there";
-  EXPECT_EQ(MaskOf(item), kFree);
-  EXPECT_EQ(Get<Movement>(item).velocity, (float3{0, 0, 0}));
-  EXPECT_EQ(Get<Collision>(item).enabled, 1);
-  EXPECT_EQ(Get<Collision>(item).modelId, collision_test::UnitCubeModel());
-  EXPECT_EQ(Get<Model>(item).modelAssetId, collision_test::UnitCubeModel());
-  EXPECT_EQ(Get<Agent>(agent).heldItem, 0u);
+    Reopen();
+    ASSERT_TRUE(Known(item)) << "the item let go is still there";
+    EXPECT_EQ(MaskOf(item), kFree);
+    EXPECT_EQ(manager->GetEntityRegionIds(item), region);
+    EXPECT_EQ(Get<Movement>(item).velocity, (float3{0, 0, 0}));
+    EXPECT_EQ(Get<Collision>(item).enabled, 1);
+    EXPECT_EQ(Get<Collision>(item).modelId, collision_test::UnitCubeModel());
+    EXPECT_EQ(Get<Model>(item).modelAssetId, collision_test::UnitCubeModel());
+    EXPECT_EQ(Get<Agent>(agent).heldItem, 0u);
+    manager->SetComponentMask(agent, 0);
+    manager->SetComponentMask(item, 0);
+  }
 }
 
 }  // namespace
