@@ -146,16 +146,20 @@ bool EntityIdTable::CommitIds() {
   return Save();
 }
 
+void EntityIdTable::NoteRemoved(uint32_t id) {
+  std::lock_guard viewing(viewMutex);
+  if (followsRegionSaves) removedSince.push_back(id);
+}
+
 bool EntityIdTable::UnplaceRemoved() {
   std::lock_guard viewing(viewMutex);
-  if (!followsRegionSaves) return false;
-  std::shared_lock lock(mutex);
   bool any = false;
-  for (size_t k = 0; k < saved.size() && k < entries.size(); ++k) {
-    if (saved[k].mask == 0 || entries[k].mask != 0) continue;
-    saved[k].mask = 0;
+  for (const uint32_t id : removedSince) {
+    if (id == 0 || id > saved.size() || saved[id - 1].mask == 0) continue;
+    saved[id - 1].mask = 0;
     any = true;
   }
+  removedSince.clear();
   savedChanged = savedChanged || any;
   return any;
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <mutex>
 #include <shared_mutex>
+#include <vector>
 
 #include "core/anchored_folder.h"
 #include "world/region_save_ledger.h"
@@ -76,6 +77,9 @@ class EntityIdTable {
   void NoteRegionSaved(uint32_t regionX, uint32_t regionZ, const world::SavedRegionContent& content);
   // Saves unless the file holds the saved entries and every id already.
   bool CommitSaved();
+  // The entity's mask became 0: a removal, which is final. The next
+  // CommitIds places it nowhere in the file.
+  void NoteRemoved(uint32_t id);
   // Sets an entry, in memory and in the saved entries alike: how an opening
   // makes the table agree with the stores. Grows the table to `id`.
   void SetAgreed(uint32_t id, const EntityIdTableEntry& entry);
@@ -111,4 +115,6 @@ class EntityIdTable {
   bool followsRegionSaves = false;
   std::deque<EntityIdTableEntry> saved;
   bool savedChanged = false;
+  // Ids removed since the last CommitIds (NoteRemoved).
+  std::vector<uint32_t> removedSince;
 };

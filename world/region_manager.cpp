@@ -332,6 +332,7 @@ bool RegionManager::SetComponentMask(uint32_t entityId, uint64_t newMask) {
     world::AllRegionCaches::Tuple& oldCaches = sources.Entries()[oldMask];
     region->MoveEntity(oldCaches, entityId, oldMask, newMask);
     entry->mask = newMask;
+    if (newMask == 0) entityIds.NoteRemoved(entityId);
   }
   EventBus::RaiseEntityMaskChanged(event_id::EntityMaskChanged, region, entityId, newMask);
   return true;
