@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/lock_set.h"
+#include "core/save_batch.h"
 #include "core/task.h"
 #include "core/task_manager.h"
 #include "tests/world/crash_losing_unsynced.h"
@@ -51,6 +52,7 @@ class ModelRun {
                           "{\"width\": " + std::to_string(kCellsPerSide * kRegionWidth) +
                               ", \"regionWidth\": " + std::to_string(kRegionWidth) + ", \"loadRange\": 0}");
     queued.clear();
+    savedOnce = false;
     std::optional<Failure> failure;
     if (std::string problem = Open(); !problem.empty()) failure = Failure{0, "the new world: " + problem};
     StartFromHeld();
@@ -216,10 +218,15 @@ class ModelRun {
     return after.size() == 1 ? "" : std::to_string(after.size()) + " regions loaded around a corner";
   }
 
-  // The teardown runs the queued tasks, then saves.
-  void CloseWorld() {
+  // The teardown runs the queued tasks, then saves. A new world's first
+  // save, as its creation makes it, goes straight into place in one batch
+  // (a kill there leaves a world that is never opened, so none is tried).
+  void CloseWorld(bool cleanly = false) {
     ApplyQueued();
+    std::optional<SaveBatch> firstSave;
+    if (cleanly && !savedOnce) firstSave.emplace(WorldFolder(), SaveBatch::Kind::kFirstSave);
     world.reset();
+    savedOnce = true;
   }
 
   std::string Open() {
@@ -253,7 +260,7 @@ class ModelRun {
   }
 
   std::string Reopen() {
-    CloseWorld();
+    CloseWorld(true);
     std::string problems = Open();
     problems += Differences(live, held);
     StartFromHeld();
@@ -310,6 +317,7 @@ class ModelRun {
   WorldState held;
   std::map<uint32_t, std::vector<std::optional<EntityState>>> history;
   std::vector<Queued> queued;
+  bool savedOnce = false;
 };
 
 // Drops steps while the sequence still fails: first what follows the
@@ -389,26 +397,16 @@ TEST_F(PersistenceModelTest, RecordedSequencesKeepWhatTheModelSays) {
        }},
       {"an entity removed before a close that a kill stops between the region commits and the table",
        {
-           {Op::kCreate, 1918594771, 3235597725, 4269001540},
-           {Op::kCreate, 787557356, 600113000, 2505854358},
-           {Op::kCreate, 3315911813, 2246876314, 777051741},
-           {Op::kCreate, 23851445, 478230369, 3469378169},
-           {Op::kCreate, 3834443036, 97521088, 1373935339},
-           {Op::kReopen, 1104132805, 621085174, 2450596906},
-           {Op::kCreate, 555706731, 4235358483, 2349598898},
-           {Op::kKillClosing, 1920023179, 1987381618, 1148912170},
-           {Op::kCreate, 3262598479, 2609645731, 1687117259},
-           {Op::kCreate, 320159125, 1137590314, 2100753969},
-           {Op::kReopen, 1106600811, 832695067, 579778978},
-           {Op::kSetMask, 1750140498, 1979351514, 1844503556},
-           {Op::kMove, 2939546441, 1147510664, 1279187744},
-           {Op::kQueueMask, 2543532597, 3088416910, 940476070},
-           {Op::kQueueMask, 3676594322, 3727720950, 3060360368},
-           {Op::kCreate, 627903922, 4242139627, 2488860605},
-           {Op::kSetMask, 1127230968, 827887105, 1952343540},
-           {Op::kMove, 3623058317, 1948043004, 923278579},
-           {Op::kCreate, 93294755, 2639130117, 1834788141},
-           {Op::kKillClosing, 4073098112, 3412017881, 3540856910},
+           {Op::kCreate, 1918594771, 3235597725, 4269001540},    {Op::kCreate, 787557356, 600113000, 2505854358},
+           {Op::kCreate, 3315911813, 2246876314, 777051741},     {Op::kCreate, 23851445, 478230369, 3469378169},
+           {Op::kCreate, 3834443036, 97521088, 1373935339},      {Op::kReopen, 1104132805, 621085174, 2450596906},
+           {Op::kCreate, 555706731, 4235358483, 2349598898},     {Op::kKillClosing, 1920023179, 1987381618, 1148912170},
+           {Op::kCreate, 3262598479, 2609645731, 1687117259},    {Op::kCreate, 320159125, 1137590314, 2100753969},
+           {Op::kReopen, 1106600811, 832695067, 579778978},      {Op::kSetMask, 1750140498, 1979351514, 1844503556},
+           {Op::kMove, 2939546441, 1147510664, 1279187744},      {Op::kQueueMask, 2543532597, 3088416910, 940476070},
+           {Op::kQueueMask, 3676594322, 3727720950, 3060360368}, {Op::kCreate, 627903922, 4242139627, 2488860605},
+           {Op::kSetMask, 1127230968, 827887105, 1952343540},    {Op::kMove, 3623058317, 1948043004, 923278579},
+           {Op::kCreate, 93294755, 2639130117, 1834788141},      {Op::kKillClosing, 4073098112, 3412017881, 3540856910},
        }},
   };
   ModelRun run(Root());
