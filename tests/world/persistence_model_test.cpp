@@ -321,13 +321,15 @@ class ModelRun {
 };
 
 // Drops steps while the sequence still fails: first what follows the
-// failure, then ever smaller runs of steps. Bounded by the number of
-// replays, not by time.
+// failure, then ever smaller runs of steps, single steps until none can go.
+// Bounded by the number of replays, not by time.
 std::vector<Step> Shrink(ModelRun& run, std::vector<Step> steps, Failure& failure) {
-  constexpr int kMaxReplays = 400;
+  constexpr int kMaxReplays = 600;
   int replays = 0;
   steps.resize(std::min(steps.size(), failure.step + 1));
-  for (size_t chunk = std::max<size_t>(steps.size() / 2, 1);; chunk /= 2) {
+  size_t chunk = std::max<size_t>(steps.size() / 2, 1);
+  while (replays < kMaxReplays) {
+    bool dropped = false;
     for (size_t at = 0; at < steps.size() && replays < kMaxReplays;) {
       std::vector<Step> fewer(steps.begin(), steps.begin() + at);
       fewer.insert(fewer.end(), steps.begin() + std::min(at + chunk, steps.size()), steps.end());
@@ -336,12 +338,17 @@ std::vector<Step> Shrink(ModelRun& run, std::vector<Step> steps, Failure& failur
         failure = *still;
         fewer.resize(std::min(fewer.size(), still->step + 1));
         steps = std::move(fewer);
+        dropped = true;
       } else {
         at += chunk;
       }
     }
-    if (chunk == 1 || replays >= kMaxReplays) return steps;
+    if (chunk > 1)
+      chunk /= 2;
+    else if (!dropped)
+      break;
   }
+  return steps;
 }
 
 // The number from the environment, or `otherwise`.
@@ -397,16 +404,23 @@ TEST_F(PersistenceModelTest, RecordedSequencesKeepWhatTheModelSays) {
        }},
       {"an entity removed before a close that a kill stops between the region commits and the table",
        {
-           {Op::kCreate, 1918594771, 3235597725, 4269001540},    {Op::kCreate, 787557356, 600113000, 2505854358},
-           {Op::kCreate, 3315911813, 2246876314, 777051741},     {Op::kCreate, 23851445, 478230369, 3469378169},
-           {Op::kCreate, 3834443036, 97521088, 1373935339},      {Op::kReopen, 1104132805, 621085174, 2450596906},
-           {Op::kCreate, 555706731, 4235358483, 2349598898},     {Op::kKillClosing, 1920023179, 1987381618, 1148912170},
-           {Op::kCreate, 3262598479, 2609645731, 1687117259},    {Op::kCreate, 320159125, 1137590314, 2100753969},
-           {Op::kReopen, 1106600811, 832695067, 579778978},      {Op::kSetMask, 1750140498, 1979351514, 1844503556},
-           {Op::kMove, 2939546441, 1147510664, 1279187744},      {Op::kQueueMask, 2543532597, 3088416910, 940476070},
-           {Op::kQueueMask, 3676594322, 3727720950, 3060360368}, {Op::kCreate, 627903922, 4242139627, 2488860605},
-           {Op::kSetMask, 1127230968, 827887105, 1952343540},    {Op::kMove, 3623058317, 1948043004, 923278579},
-           {Op::kCreate, 93294755, 2639130117, 1834788141},      {Op::kKillClosing, 4073098112, 3412017881, 3540856910},
+           {Op::kCreate, 1918594771, 3235597725, 4269001540},
+           {Op::kCreate, 787557356, 600113000, 2505854358},
+           {Op::kCreate, 3315911813, 2246876314, 777051741},
+           {Op::kCreate, 23851445, 478230369, 3469378169},
+           {Op::kCreate, 3834443036, 97521088, 1373935339},
+           {Op::kCreate, 3262598479, 2609645731, 1687117259},
+           {Op::kCreate, 320159125, 1137590314, 2100753969},
+           {Op::kReopen, 1106600811, 832695067, 579778978},
+           {Op::kSetMask, 1750140498, 1979351514, 1844503556},
+           {Op::kMove, 2939546441, 1147510664, 1279187744},
+           {Op::kQueueMask, 2543532597, 3088416910, 940476070},
+           {Op::kQueueMask, 3676594322, 3727720950, 3060360368},
+           {Op::kCreate, 627903922, 4242139627, 2488860605},
+           {Op::kSetMask, 1127230968, 827887105, 1952343540},
+           {Op::kMove, 3623058317, 1948043004, 923278579},
+           {Op::kCreate, 93294755, 2639130117, 1834788141},
+           {Op::kKillClosing, 4073098112, 3412017881, 3540856910},
        }},
   };
   ModelRun run(Root());
