@@ -56,14 +56,7 @@ struct Case {
 
 class MaskChangeSaveTest : public world_test::WorldTest {
  protected:
-  // The kills are simulated by the fault hook: memory-backed storage where
-  // there is one keeps the many saves quick.
-  MaskChangeSaveTest() {
-    std::error_code error;
-    if (std::filesystem::is_directory("/dev/shm", error)) quick.emplace("/dev/shm");
-  }
-
-  std::filesystem::path Folder() const { return (quick ? quick->path : scratch.path) / "Component"; }
+  std::filesystem::path Folder() const { return quick.path / "Component"; }
 
   std::unique_ptr<RegionManager> Open() {
     std::filesystem::create_directories(Folder());
@@ -106,7 +99,7 @@ class MaskChangeSaveTest : public world_test::WorldTest {
     return mask;
   }
 
-  std::optional<store_test::ScratchFolder> quick;
+  store_test::QuickScratchFolder quick;
 
   // The case from a fresh world; the checks follow the last close.
   void Run(const Case& c) {

@@ -54,7 +54,7 @@ class ModelRun {
     queued.clear();
     savedOnce = false;
     std::optional<Failure> failure;
-    if (std::string problem = Open(); !problem.empty()) failure = Failure{0, "the new world: " + problem};
+    if (std::string problem = Open(); !problem.empty()) failure = Failure{0, "the new world:" + problem};
     StartFromHeld();
     for (size_t k = 0; k < steps.size() && !failure; ++k) {
       if (std::string problem = Do(steps[k]); !problem.empty()) failure = Failure{k, problem};
@@ -229,26 +229,35 @@ class ModelRun {
     savedOnce = true;
   }
 
+  // Opens the world and reads everything it holds, then drops that opening
+  // unsaved and opens it again for play: reading loads every mask, while
+  // play loads them as it needs them, and a mask never loaded is not
+  // written by the next save.
   std::string Open() {
-    world = std::make_unique<World>(root / "Saves", "Model", root / "Template");
-    try {
-      world->ReadConfig();
-    } catch (const std::exception& e) {
-      return std::string("the world does not open: ") + e.what();
-    }
-    std::string problems;
-    const WorldState heldNow = ReadHeld(Manager(), problems);
-    problems += TableDisagreements(Manager(), heldNow);
-    if (!Manager().GetLostEntities().empty())
-      problems += "\n  the opening says lost: " + DescribeLostEntities(Manager().GetLostEntities());
-    if (Manager().entityIds.Count() < (heldNow.empty() ? 0 : heldNow.rbegin()->first))
+    std::string problems = OpenWorld();
+    if (!problems.empty()) return problems;
+    held = ReadHeld(Manager(), problems);
+    problems += TableDisagreements(Manager(), held);
+    if (Manager().entityIds.Count() < (held.empty() ? 0 : held.rbegin()->first))
       problems += "\n  the table is shorter than the ids held";
     for (const auto& item : std::filesystem::recursive_directory_iterator(WorldFolder())) {
       const std::string name = item.path().filename().string();
       if (store_test::IsSaveLeftover(name)) problems += "\n  " + name + " left behind";
     }
-    held = heldNow;
-    return problems;
+    world->Discard();
+    world.reset();
+    return problems + OpenWorld();
+  }
+
+  std::string OpenWorld() {
+    world = std::make_unique<World>(root / "Saves", "Model", root / "Template");
+    try {
+      world->ReadConfig();
+    } catch (const std::exception& e) {
+      return std::string("\n  the world does not open: ") + e.what();
+    }
+    if (Manager().GetLostEntities().empty()) return "";
+    return "\n  the opening says lost: " + DescribeLostEntities(Manager().GetLostEntities());
   }
 
   // After the opening: from now on the states held are where the entities
@@ -359,15 +368,9 @@ uint64_t FromEnvironment(const char* name, uint64_t otherwise) {
 
 class PersistenceModelTest : public world_test::WorldTest {
  protected:
-  // The kills are simulated by the fault hook: memory-backed storage where
-  // there is one keeps the many saves quick.
-  PersistenceModelTest() {
-    std::error_code error;
-    if (std::filesystem::is_directory("/dev/shm", error)) quick.emplace("/dev/shm");
-  }
-  std::filesystem::path Root() const { return (quick ? quick->path : scratch.path) / "run"; }
+  std::filesystem::path Root() const { return quick.path / "run"; }
 
-  std::optional<store_test::ScratchFolder> quick;
+  store_test::QuickScratchFolder quick;
 };
 
 // PERSISTENCE_MODEL_STEPS sets the steps per seed (the sanitizer run takes
