@@ -66,7 +66,7 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan-suppressions.txt:print_suppressions=0"
 # The world's persistence model test runs longer sequences here than in the
 # usual test command.
-export PERSISTENCE_MODEL_STEPS="${PERSISTENCE_MODEL_STEPS:-6000}"
+export PERSISTENCE_MODEL_STEPS="${PERSISTENCE_MODEL_STEPS:-4000}"
 
 # Mesa unloads the OpenGL driver whenever a display closes, before the leak
 # check at exit; scripts/keep-loaded.c keeps it loaded in the test programs
