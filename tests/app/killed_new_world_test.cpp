@@ -4,6 +4,7 @@
 // opens the whole world saved most recently, Load World lists only whole
 // worlds and the next New World takes the freed name.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cstdio>
@@ -73,9 +74,20 @@ struct KillCase {
   // "World 1" saved before; with it an older "World 3".
   bool worldOne;
   bool olderWorldThree;
-  // The line after which the game is killed.
-  const char* killAfter;
+  // Killed once the first save has begun, else once generation has.
+  bool duringSave;
 };
+
+// Polls the file a millisecond apart until the line is in it: a first save
+// is short.
+bool SeenClosely(const fs::path& file, const std::string& line, std::chrono::seconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (ReadAll(file).find(line) != std::string::npos) return true;
+    std::this_thread::sleep_for(1ms);
+  }
+  return false;
+}
 
 TEST(KilledNewWorld, TheUnfinishedWorldIsRemovedAtTheNextStartAndContinueOpensTheWorldSavedLast) {
   const DisplayConnection connection = ConnectToDisplay();
@@ -88,51 +100,56 @@ TEST(KilledNewWorld, TheUnfinishedWorldIsRemovedAtTheNextStartAndContinueOpensTh
   if (HasFatalFailure()) return;
 
   const KillCase cases[] = {
-      {"killed early in generation", true, false, "[gui] menu loading\n"},
-      {"killed during the first save, an older World 3 beside", true, true, "[game] saving the world\n"},
-      {"killed early in generation of the only world", false, false, "[gui] menu loading\n"},
+      {"killed early in generation", true, false, false},
+      {"killed during the first save, an older World 3 beside", true, true, true},
+      {"killed early in generation of the only world", false, false, false},
   };
   for (const KillCase& test : cases) {
     SCOPED_TRACE(test.label);
     TempFolder folder;
-    if (test.worldOne) {
-      fs::copy(saved.path(), folder.path(), fs::copy_options::recursive);
-    } else {
-      fs::copy(PROJECT_DATA_DIR, folder.path(), fs::copy_options::recursive);
-    }
     const fs::path saves = folder.path() / "Saves";
-    if (test.olderWorldThree) {
-      fs::copy(saves / "World 1", saves / "World 3", fs::copy_options::recursive);
-      const fs::path table = saves / "World 3" / "Component" / "entity.index";
-      fs::last_write_time(table, fs::last_write_time(saves / "World 1" / "Component" / "entity.index") - 1h);
-    }
     const std::string made = test.worldOne ? "World 2" : "World 1";
     const std::string whole = test.worldOne ? "World 1" : "";
     const std::string run = std::string(test.worldOne ? "beside" : "alone") + (test.olderWorldThree ? "_three" : "") +
-                            (std::string(test.killAfter).find("saving") != std::string::npos ? "_save" : "_early");
+                            (test.duringSave ? "_save" : "_early");
 
-    {
+    // A first save can end before the kill reaches it: then it is tried again.
+    bool unfinished = false;
+    for (int attempt = 1; attempt <= 3 && !unfinished; ++attempt) {
+      for (const auto& entry : fs::directory_iterator(folder.path())) fs::remove_all(entry.path());
+      fs::copy(test.worldOne ? saved.path() : fs::path(PROJECT_DATA_DIR), folder.path(), fs::copy_options::recursive);
+      if (test.olderWorldThree) {
+        fs::copy(saves / "World 1", saves / "World 3", fs::copy_options::recursive);
+        const fs::path table = saves / "World 3" / "Component" / "entity.index";
+        fs::last_write_time(table, fs::last_write_time(saves / "World 1" / "Component" / "entity.index") - 1h);
+      }
       const fs::path output = OutputFolder(run + "_killed");
       PlaySession killed(display, folder.path(), output);
       ASSERT_TRUE(killed.started());
       ASSERT_TRUE(killed.WaitFor("main menu", 60s, [&] { return killed.MainMenuShown(); }));
       ASSERT_TRUE(killed.ClickUntilMenu("New World", [&] { killed.ClickMainMenuButton(0); }, "loading"));
-      ASSERT_TRUE(killed.WaitFor(test.killAfter, 300s, [&] { return killed.LinesSeen(test.killAfter) > 0; }));
-      // A second copy of the game on the folder meanwhile is refused it and
-      // leaves the world being made alone.
-      GameProcess second(folder.path(), {}, {}, output / "second_stderr.txt", output / "second_stdout.txt");
-      ASSERT_TRUE(second.started());
-      EXPECT_EQ(second.WaitForExit(60s), 1);
-      EXPECT_NE(ReadAll(output / "second_stderr.txt").find("is in use"), std::string::npos)
-          << ReadAll(output / "second_stderr.txt");
-      EXPECT_TRUE(fs::exists(saves / made / world::kUnfinishedWorldFile));
-      // Leaving the scope kills the game.
+      const char* killAfter = test.duringSave ? "[game] saving the world\n" : "[gui] menu loading\n";
+      ASSERT_TRUE(SeenClosely(output / "stdout.txt", killAfter, 300s)) << ReadAll(output / "stdout.txt");
+      if (!test.duringSave) {
+        // A second copy of the game on the folder meanwhile is refused it
+        // and leaves the world being made alone.
+        GameProcess second(folder.path(), {}, {}, output / "second_stderr.txt", output / "second_stdout.txt");
+        ASSERT_TRUE(second.started());
+        EXPECT_EQ(second.WaitForExit(60s), 1);
+        EXPECT_NE(ReadAll(output / "second_stderr.txt").find("is in use"), std::string::npos)
+            << ReadAll(output / "second_stderr.txt");
+        EXPECT_TRUE(fs::exists(saves / made / world::kUnfinishedWorldFile));
+      }
+      ::kill(killed.process().pid(), SIGKILL);
+      EXPECT_FALSE(killed.process().WaitForExit(60s).has_value());
+      unfinished = fs::exists(saves / made / world::kUnfinishedWorldFile);
+      if (!unfinished) std::printf("attempt %d: \"%s\" was finished before the kill\n", attempt, made.c_str());
+      PointerAside(display);
     }
-    ASSERT_TRUE(fs::exists(saves / made / world::kUnfinishedWorldFile)) << "the world was finished before the kill";
+    ASSERT_TRUE(unfinished);
     ASSERT_EQ(CurrentWorldIn(folder.path()), made);
     std::printf("%s: the unfinished \"%s\" holds %.1f MB\n", test.label, made.c_str(),
                 static_cast<double>(FolderBytes(saves / made)) / 1e6);
-    PointerAside(display);
 
     const fs::path output = OutputFolder(run + "_again");
     PlaySession again(display, folder.path(), output);
