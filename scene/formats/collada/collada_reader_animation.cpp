@@ -34,18 +34,6 @@ ZevString ColladaClipAnimationId(xmlNode* animation, const ZevString& ownId, con
     return ownId;
 }
 
-// The first node element of the name in the document, or null.
-xmlNode* ColladaNodeNamed(xmlNode* root, const ZevString& name)
-{
-    ZevArray<xmlNode*> nodes;
-    ColladaSupport::CollectDescendants(root, "node", nodes);
-    for (xmlNode* node : nodes) {
-        if (ColladaSupport::GetAttribute(node, "name") == name)
-            return node;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 ZevAnimLayer* ColladaFileReader::GetAnimLayerFor(const ZevString& animationId)
@@ -153,6 +141,8 @@ void ColladaFileReader::AliasAttributeTargets()
     // "<node>-lib" where no element has that id, and a node of that id or
     // name that instances one light or one camera: that element's id.
     ZevRedBlackTree<ZevString, ZevString> elementOf;
+    ColladaElementMap nodesByName;
+    bool nodesNamed = false;
     for (auto& animated : mAnimatedElements) {
         const ZevString& id = animated.key;
         const size_t length = id.GetLength();
@@ -160,8 +150,17 @@ void ColladaFileReader::AliasAttributeTargets()
             continue;
         const ZevString nodeName = id.Left(length - 4);
         xmlNode* node = ElementWithId(nodeName);
-        if (!node || !ColladaSupport::IsNamed(node, "node"))
-            node = ColladaNodeNamed(mRoot, nodeName);
+        if (!node || !ColladaSupport::IsNamed(node, "node")) {
+            if (!nodesNamed) {
+                nodesNamed = true;
+                ZevArray<xmlNode*> nodes;
+                ColladaSupport::CollectDescendants(mRoot, "node", nodes);
+                for (xmlNode* named : nodes)
+                    nodesByName.Insert(ColladaSupport::GetAttribute(named, "name"), named);
+            }
+            const auto* found = nodesByName.Find(nodeName);
+            node = found ? found->value : nullptr;
+        }
         xmlNode* instance = nullptr;
         int instances = 0;
         for (xmlNode* child = node ? node->children : nullptr; child; child = child->next) {
