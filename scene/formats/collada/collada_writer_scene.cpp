@@ -4,6 +4,8 @@
 
 #include "scene/formats/collada/collada_file_writer.h"
 
+#include "scene/formats/collada/collada_sources.h"
+
 #include "scene/animation/zev_anim_curve.h"
 #include "scene/animation/zev_anim_curve_node.h"
 #include "scene/animation/zev_anim_layer.h"
