@@ -407,6 +407,28 @@ bool ColladaEachElementOncePerPrimitive(const ZevArray<xmlNode*>& primitives, co
     return true;
 }
 
+// The points a polygon may name: those the positions and every value of
+// layer 0 given per point ("vertices" inputs) reach.
+int ColladaPointsWithValues(ZevMesh& mesh, int controlPoints)
+{
+    ZevLayer* layer = mesh.GetLayer(0);
+    if (!layer)
+        return controlPoints;
+    int points = controlPoints;
+    auto bound = [&points](ZevLayerElement* element, int values) {
+        if (element && element->GetMappingMode() == ZevLayerElement::ByControlPoint &&
+            element->GetReferenceMode() == ZevLayerElement::Direct && values < points)
+            points = values;
+    };
+    if (ZevLayerElementNormal* normals = layer->GetNormals())
+        bound(normals, normals->GetDirectArray().GetCount());
+    if (ZevLayerElementUV* uvs = layer->GetUVs(ZevLayerElement::TextureDiffuse))
+        bound(uvs, uvs->GetDirectArray().GetCount());
+    if (ZevLayerElementVertexColor* colors = layer->GetVertexColors())
+        bound(colors, colors->GetDirectArray().GetCount());
+    return points;
+}
+
 // Frees the text content of an element that is read and never needed again.
 void ColladaReleaseText(xmlNode* element)
 {
@@ -962,7 +984,7 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
             highs[k] = static_cast<long long>(INT_MAX) + 1;
         }
         lows[vertexOffset] = 0;
-        highs[vertexOffset] = controlPoints;
+        highs[vertexOffset] = ColladaPointsWithValues(*mesh, controlPoints);
         for (int l = firstList; l < lists.GetCount(); ++l) {
             const ColladaIndexList* list = lists[l];
             if (list->target && list->offset >= 0 && list->offset < stride) {
@@ -1194,6 +1216,17 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
     }
     for (ColladaIndexList* list : lists)
         delete list;
+    // Normals of "vertices" whose count is not the points' are given per
+    // polygon vertex: each polygon vertex needs one.
+    ZevLayerElementNormal* normals = layer0 ? layer0->GetNormals() : nullptr;
+    if (moved && normals && normals->GetMappingMode() == ZevLayerElement::ByPolygonVertex &&
+        normals->GetReferenceMode() == ZevLayerElement::Direct &&
+        normals->GetDirectArray().GetCount() < mesh->GetPolygonVertexCount()) {
+        mStatus->SetCode(1, "%s", kCorrupted);
+        ReportError(ZevString("A polygon index of geometry \"") + ColladaSupport::GetAttribute(meshElement->parent, "id") +
+                    "\" is out of range.");
+        return false;
+    }
     return moved;
 }
 

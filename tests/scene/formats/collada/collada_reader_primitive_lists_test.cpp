@@ -350,4 +350,45 @@ TEST_F(ColladaPrimitiveLists, IndicesOutsideTheirArraysAreCorruptData)
     }
 }
 
+// A point past the sources of "vertices" other than its positions has no
+// UV or colour to read: corrupt data as any index past its array. Normals
+// there whose count is not the points' are given per polygon vertex, and
+// each polygon vertex needs one.
+TEST_F(ColladaPrimitiveLists, VerticesPastTheirVertexSourcesAreCorruptData)
+{
+    auto source = [](int count, int stride) {
+        std::string values;
+        for (int i = 0; i < count * stride; ++i)
+            values += i % stride == stride - 1 ? "1 " : "0 ";
+        return R"(<source id="extra"><float_array>)" + values + R"(</float_array><technique_common><accessor count=")" +
+               std::to_string(count) + R"(" stride=")" + std::to_string(stride) + R"("/></technique_common></source>)";
+    };
+    const struct {
+        const char* semantic;
+        std::string source;
+        const char* p;
+        bool read;
+    } cases[] = {
+        {"TEXCOORD", source(2, 2), "0 1 0", true},  {"TEXCOORD", source(2, 2), "0 1 2", false},
+        {"COLOR", source(2, 3), "0 1 0", true},     {"COLOR", source(2, 3), "0 1 2", false},
+        {"NORMAL", source(3, 3), "0 1 2", true},    {"NORMAL", source(2, 3), "0 1 2", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.semantic) + ": " + c.p);
+        StartCase();
+        const std::string geometry = R"(<library_geometries><geometry id="g"><mesh>
+            <source id="pos"><float_array count="12">0 0 0 1 0 0 1 1 0 0 1 0</float_array>
+              <technique_common><accessor count="4" stride="3"/></technique_common></source>)" +
+                                     c.source + R"(<vertices id="v"><input semantic="POSITION" source="#pos"/>
+            <input semantic=")" + c.semantic + R"(" source="#extra"/></vertices>
+            <triangles count="1"><input semantic="VERTEX" source="#v" offset="0"/><p>)" +
+                                     c.p + "</p></triangles></mesh></geometry></library_geometries>";
+        EXPECT_EQ(ReadText(ColladaDocument(kColladaGeometryNode, geometry)), c.read) << status.GetErrorText();
+        if (!c.read) {
+            EXPECT_STREQ(status.GetErrorText(), "Corrupted data structure");
+            EXPECT_TRUE(HasMessage("ERROR: A polygon index of geometry \"g\" is out of range."));
+        }
+    }
+}
+
 } // namespace
