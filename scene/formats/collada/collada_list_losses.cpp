@@ -6,6 +6,7 @@
 
 #include "scene/core/zev_xml_text.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -48,6 +49,13 @@ ZevString ColladaQuoted(const ZevString& text)
 }
 
 } // namespace
+
+void ColladaListTally::AddShort(long long held, long long asked)
+{
+    ++shortUnits;
+    shortHeld = held > LLONG_MAX - shortHeld ? LLONG_MAX : shortHeld + held;
+    shortAsked = asked > LLONG_MAX - shortAsked ? LLONG_MAX : shortAsked + asked;
+}
 
 ZevString ColladaListTally::Word(const char* text, const char* limit)
 {

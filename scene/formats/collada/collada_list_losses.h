@@ -32,6 +32,9 @@ struct ColladaListTally {
     // Values per vertex.
     int stride = 1;
 
+    // One more unit left out short, its list holding held values of the
+    // asked; sums stop at the largest count (sizes come from the document).
+    void AddShort(long long held, long long asked);
     // The word starting at text, up to a blank or the limit, shortened.
     static ZevString Word(const char* text, const char* limit);
 };

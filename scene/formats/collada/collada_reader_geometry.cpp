@@ -606,11 +606,8 @@ ZevGeometry* ColladaFileReader::ReadMesh(xmlNode* meshElement, ZevStringList& sy
                         line->AddEndPoint(line->GetIndexArraySize() - 1);
                         ++tally.units;
                     }
-                    if (stopWord.IsEmpty() && values > 0 && (values % stride != 0 || whole < 2)) {
-                        ++tally.shortUnits;
-                        tally.shortHeld += values;
-                        tally.shortAsked += asked > 2LL * stride ? asked : 2LL * stride;
-                    }
+                    if (stopWord.IsEmpty() && values > 0 && (values % stride != 0 || whole < 2))
+                        tally.AddShort(values, asked > 2LL * stride ? asked : 2LL * stride);
                     continue;
                 }
                 // Segments that continue each other form one polyline.
@@ -624,11 +621,8 @@ ZevGeometry* ColladaFileReader::ReadMesh(xmlNode* meshElement, ZevStringList& sy
                     lastAppended = corners[c + 1];
                     ++tally.units;
                 }
-                if (stopWord.IsEmpty() && values % per != 0) {
-                    ++tally.shortUnits;
-                    tally.shortHeld += values;
-                    tally.shortAsked += asked;
-                }
+                if (stopWord.IsEmpty() && values % per != 0)
+                    tally.AddShort(values, asked);
             }
             mListLosses.Note(element, tally);
         }
@@ -1082,11 +1076,8 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
                     used = tuples / 3 * 3;
                     asked = read;
                     const long long perPolygon = 3LL * stride;
-                    if (!stop && read % perPolygon != 0) {
-                        ++tally.shortUnits;
-                        tally.shortHeld += read;
-                        tally.shortAsked += (read / perPolygon + 1) * perPolygon;
-                    }
+                    if (!stop && read % perPolygon != 0)
+                        tally.AddShort(read, (read / perPolygon + 1) * perPolygon);
                     tally.units += used / 3;
                 } else {
                     int size = 0;
@@ -1103,11 +1094,8 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
                                     : read;
                         // A polygon the list ends inside is left out whole.
                         if (take < size) {
-                            if (!stop) {
-                                ++tally.shortUnits;
-                                tally.shortHeld += read;
-                                tally.shortAsked += (used + size) * stride;
-                            }
+                            if (!stop)
+                                tally.AddShort(read, (used + size) * stride);
                             sized = false;
                             break;
                         }
@@ -1158,11 +1146,8 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
                     }
                     if (values > 0)
                         ++tally.units;
-                    if (stopWord.IsEmpty() && values > 0 && (!complete || count < 3)) {
-                        ++tally.shortUnits;
-                        tally.shortHeld += values;
-                        tally.shortAsked += asked > 3LL * stride ? asked : 3LL * stride;
-                    }
+                    if (stopWord.IsEmpty() && values > 0 && (!complete || count < 3))
+                        tally.AddShort(values, asked > 3LL * stride ? asked : 3LL * stride);
                 } else if (complete && count > 0) {
                     mesh->BeginPolygon(polygonMaterial, -1, -1);
                     for (int t = 0; t < count; ++t)
@@ -1171,9 +1156,7 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
                     ++tally.units;
                 } else if (stopWord.IsEmpty() && !complete) {
                     // One list is one polygon: without its last vertex it is another.
-                    ++tally.shortUnits;
-                    tally.shortHeld += values;
-                    tally.shortAsked += asked;
+                    tally.AddShort(values, asked);
                 }
             }
         }
@@ -1184,10 +1167,8 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
             int size = 0;
             while (vcounts.Next(size)) {
                 ++sizesRead;
-                if (size > 0 && tally.notIndexAt == 0) {
-                    ++tally.shortUnits;
-                    tally.shortAsked += static_cast<long long>(size) * stride;
-                }
+                if (size > 0 && tally.notIndexAt == 0)
+                    tally.AddShort(0, static_cast<long long>(size) * stride);
             }
             const ZevString stopWord = vcounts.StopWord();
             if (!stopWord.IsEmpty()) {

@@ -77,7 +77,6 @@ struct ColladaListCase {
 std::vector<ColladaListCase> PolygonListCases()
 {
     std::vector<ColladaListCase> cases;
-    const std::string twoTriangles = "0 1 2 0 2 3";
     for (int n = 1; n <= 3; ++n) {
         const std::string inputs = std::to_string(n) + " inputs: ";
         const std::string whole = "<p>" + ListCorners({0, 1, 2, 0, 2, 3}, n) + "</p>";
