@@ -6,6 +6,7 @@
 // documents in turn. The element readers live in the collada_reader_*
 // files, one per part of the document.
 
+#include "scene/formats/collada/collada_list_losses.h"
 #include "scene/formats/collada/collada_param_stack.h"
 #include "scene/formats/collada/collada_sampler_data.h"
 #include "scene/formats/collada/collada_source_read_ahead.h"
@@ -274,6 +275,8 @@ private:
     // Every element of the document by id, made when first asked for.
     ColladaElementMap mElementsById;
     bool mElementsByIdMade = false;
+    // What the primitive lists of the mesh being read leave out.
+    ColladaListLosses mListLosses;
 
     int mNodeDepth = 0;
     int mNodesBuilt = 0;
