@@ -7,9 +7,11 @@
 #
 #   scripts/fuzz.sh [seconds-per-target] [target...]
 #
-# New inputs are kept in build-fuzz/corpus/<target>/ (the seeds in
-# fuzz/corpus/ stay as they are); crash, leak, timeout and out-of-memory
-# inputs land in build-fuzz/findings/<target>/. Copy a fixed finding into
+# A target with a dictionary (DICTIONARY in fuzz/targets.cmake, copied
+# beside its program as fuzz_<target>.dict) runs with it. New inputs are
+# kept in build-fuzz/corpus/<target>/ (the seeds in fuzz/corpus/ stay as
+# they are); crash, leak, timeout and out-of-memory inputs land in
+# build-fuzz/findings/<target>/. Copy a fixed finding into
 # fuzz/corpus/<target>/ so the replay test keeps checking it.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -40,14 +42,17 @@ run_target() {
   local target="$1"
   local work="$build_dir/corpus/$target" findings="$build_dir/findings/$target"
   local scratch="$build_dir/tmp/$target"
+  local program="$build_dir/fuzz/fuzz_$target"
+  local dictionary=()
+  if [ -f "$program.dict" ]; then dictionary=(-dict="$program.dict"); fi
   mkdir -p "$work" "$findings" "$scratch"
   rm -f "$findings"/*
   # Own temporary folder: targets write scratch files there.
   # -close_fd_mask=3 silences the readers' own logging; libFuzzer and the
   # sanitizers keep reporting on a copy of standard error.
-  TMPDIR="$scratch" "$build_dir/fuzz/fuzz_$target" \
+  TMPDIR="$scratch" "$program" \
     -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 -max_len=65536 \
-    -close_fd_mask=3 -print_final_stats=1 \
+    -close_fd_mask=3 -print_final_stats=1 ${dictionary[@]+"${dictionary[@]}"} \
     -artifact_prefix="$findings/" "$work" "$root/fuzz/corpus/$target" \
     >"$build_dir/logs/$target.log" 2>&1 || true
   rm -rf "$scratch"
