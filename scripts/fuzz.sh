@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds every fuzz target with clang and libFuzzer (address and undefined
-# behaviour sanitizers) in build-fuzz/, then runs each for the given number
-# of seconds (default 60), at most FUZZ_JOBS (default 4) at a time, starting
-# from its seed corpus. Prints per target the runs, the coverage and any
+# Builds the named fuzz targets (all without names) with clang and libFuzzer
+# (address and undefined behaviour sanitizers) in build-fuzz/, then runs
+# each for the given number of seconds (default 60), at most FUZZ_JOBS
+# (default 4) at a time, starting from its seed corpus. Prints per target the runs, the coverage and any
 # crash file; exits non-zero when a target found something.
 #
 #   scripts/fuzz.sh [seconds-per-target] [target...]
@@ -27,13 +27,17 @@ cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DFUZZ_WITH_LIBFUZZER=ON >/dev/null
-cmake --build "$build_dir" --target fuzz_all -j "${FUZZ_BUILD_JOBS:-6}"
 
+# Named targets build alone; without names, every target.
 if [ $# -gt 0 ]; then
   targets=("$@")
+  programs=()
+  for target in "${targets[@]}"; do programs+=(--target "fuzz_$target"); done
 else
   mapfile -t targets < <(sed -n 's/^fuzz_target(\([A-Za-z0-9_]*\).*/\1/p' "$root/fuzz/targets.cmake")
+  programs=(--target fuzz_all)
 fi
+cmake --build "$build_dir" "${programs[@]}" -j "${FUZZ_BUILD_JOBS:-6}"
 
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:allocator_may_return_null=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"

@@ -134,17 +134,18 @@ TEST_F(ScriptRun, AJobCountThatIsNotAPositiveNumberStopsBeforeBuilding) {
   }
 }
 
-// A fuzz program with a dictionary beside it runs with it; one without
-// runs without.
-TEST_F(ScriptRun, FuzzPassesATargetTheDictionaryBesideItsProgram) {
+// Only the named fuzz programs build; one with a dictionary beside it runs
+// with it, one without runs without.
+TEST_F(ScriptRun, FuzzBuildsTheNamedTargetsAndPassesEachTheDictionaryBesideIt) {
   const fs::path programs = build / "fuzz";
   for (const std::string target : {"with_tokens", "without_tokens"}) {
     WriteExecutable(programs / ("fuzz_" + target), "#!/bin/sh\necho \"$@\" > \"" + (root / target).string() +
                                                        ".args\"\necho 'stat::number_of_executed_units: 7'\n");
   }
   std::ofstream(programs / "fuzz_with_tokens.dict") << "\"<p/>\"\n";
-  ASSERT_EQ(Run("fuzz.sh", "FUZZ_BUILD_DIR=\"" + build.string() + "\"", "1 with_tokens without_tokens"), 0)
+  ASSERT_EQ(Run("fuzz.sh", "FUZZ_BUILD_JOBS=2 FUZZ_BUILD_DIR=\"" + build.string() + "\"", "1 with_tokens without_tokens"), 0)
       << ReadText(root / "output.log");
+  EXPECT_EQ(BuildLine(), "--build " + build.string() + " --target fuzz_with_tokens --target fuzz_without_tokens -j 2");
   EXPECT_NE(ReadText(root / "with_tokens.args").find(" -dict=" + (programs / "fuzz_with_tokens.dict").string() + " "),
             std::string::npos)
       << ReadText(root / "with_tokens.args");
