@@ -440,7 +440,9 @@ TEST_F(ColladaReaderReferences, WrittenAnimationReadsBackWithNothingSaid)
 }
 
 // Files other programs wrote, and the reader's own fuzzing seeds, read with
-// nothing said about channels, clips or instances.
+// nothing said about channels, clips or instances. The corpus also keeps
+// inputs that once crashed the reader; those are refused, which says
+// enough, so only the seeds that read count here.
 TEST_F(ColladaReaderReferences, RealFilesSayNothingOfReferences)
 {
     std::vector<std::string> files;
@@ -454,7 +456,9 @@ TEST_F(ColladaReaderReferences, RealFilesSayNothingOfReferences)
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
         FreshScene();
-        ReadFile(file);
+        const bool read = ReadFile(file);
+        if (!read && file.rfind(seeds, 0) == 0) continue;
+        EXPECT_TRUE(read) << status.GetErrorText();
         const std::vector<std::string> losses = ColladaLossMessages(Messages());
         EXPECT_TRUE(losses.empty()) << losses[0];
     }
