@@ -16,6 +16,12 @@
 #include <string>
 #include <vector>
 
+// The repository's copies of OBJ files other programs wrote.
+inline std::string ObjDataFolder()
+{
+    return std::string(TEST_SOURCE_DIR) + "/../../../data/models/obj/";
+}
+
 class ObjReadFixture {
 public:
     ObjReadFixture()
@@ -49,6 +55,17 @@ public:
         ZevNotificationEntry* entry = manager->GetUserNotification()->GetEntry(ZevUserNotification::eFileReadOrWrite);
         for (int i = 0; entry && i < entry->GetDetailCount(); ++i)
             details.push_back(entry->GetDetail(i)->Buffer());
+        return details;
+    }
+
+    // The details that start with the prefix.
+    std::vector<std::string> NotificationsStarting(const std::string& prefix) const
+    {
+        std::vector<std::string> details;
+        for (const std::string& detail : Notifications()) {
+            if (detail.rfind(prefix, 0) == 0)
+                details.push_back(detail);
+        }
         return details;
     }
 
