@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -153,6 +154,28 @@ TEST_F(Zev7AsciiCountsTest, ASecondObjectOfAnIdIsSaid)
         ZevScene* read = ReadScene(Changed(RockText(), c.from, c.to, "changed.zev"));
         ASSERT_NE(read, nullptr) << c.to << ": " << lastStatus.GetErrorText();
         EXPECT_EQ(Notifications(), std::vector<std::string>{c.said}) << c.to;
+        read->Destroy();
+    }
+}
+
+// The project's own ZEV files (the game's models, the converter's test
+// sources) read without a word.
+TEST_F(Zev7AsciiCountsTest, TheProjectsOwnFilesReadWithoutAWord)
+{
+    std::vector<std::filesystem::path> files;
+    for (const std::filesystem::path& folder : {std::filesystem::path(PROJECT_DATA_DIR) / "Assets/Models",
+                                               std::filesystem::path(TEST_SOURCE_DIR) / "../../../data/converter"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (entry.path().extension() == ".zev")
+                files.push_back(entry.path());
+        }
+    }
+    ASSERT_GE(files.size(), 8u);
+    for (const std::filesystem::path& file : files) {
+        ClearNotifications();
+        ZevScene* read = ReadScene(file.string());
+        ASSERT_NE(read, nullptr) << file << ": " << lastStatus.GetErrorText();
+        EXPECT_EQ(Notifications(), std::vector<std::string>{}) << file;
         read->Destroy();
     }
 }
