@@ -2,6 +2,7 @@
 #include "tds_reader_test_support.h"
 
 #include "scene/model/zev_take_info.h"
+#include "tests/scene/core/file_notifications.h"
 
 #include <gtest/gtest.h>
 
@@ -57,15 +58,6 @@ int TdsManifestChildNodes(const std::string& entry)
     return children;
 }
 
-std::vector<std::string> TdsNotifications(ZevManager& manager)
-{
-    std::vector<std::string> details;
-    ZevNotificationEntry* entry = manager.GetUserNotification()->GetEntry(ZevUserNotification::eFileReadOrWrite);
-    for (int i = 0; entry && i < entry->GetDetailCount(); ++i)
-        details.push_back(entry->GetDetail(i)->Buffer());
-    return details;
-}
-
 // What a read gives, to compare two reads: each node with its mesh's
 // counts, each curve with its keys.
 std::vector<std::string> TdsSceneDigest(ZevScene& scene)
@@ -100,7 +92,7 @@ TEST(TdsRealFiles, EveryFileImportsAndMatchesItsManifest)
         f.Option("Smoothgroup", false);
         ASSERT_TRUE(f.Read(TdsDataFolder() + name)) << name << ": " << f.status.GetErrorText();
         // A whole file reads without a word.
-        EXPECT_EQ(TdsNotifications(*f.manager), std::vector<std::string>{}) << name;
+        EXPECT_EQ(FileNotificationDetails(*f.manager), std::vector<std::string>{}) << name;
 
         ZevNode* top = f.Node("Zev_Root");
         ASSERT_NE(top, nullptr) << name;
@@ -186,7 +178,7 @@ TEST(TdsRealFiles, CountsAndLengthsTheFileContradictsAreReadAsItsBytesSay)
         const std::string path = f.folder.Sub(c.file);
         ScratchFolder::WriteFile(path, bytes);
         EXPECT_EQ(f.Read(path), c.read) << c.file << " at " << c.at << ": " << f.status.GetErrorText();
-        EXPECT_EQ(TdsNotifications(*f.manager), std::vector<std::string>{c.said}) << c.file << " at " << c.at;
+        EXPECT_EQ(FileNotificationDetails(*f.manager), std::vector<std::string>{c.said}) << c.file << " at " << c.at;
         if (c.read)
             EXPECT_EQ(TdsSceneDigest(*f.scene), TdsSceneDigest(*whole.scene)) << c.file << " at " << c.at;
         else

@@ -1,6 +1,7 @@
 // Every DXF file of the test data imports in all three grouping modes and
 // agrees with its manifest's entity counts.
 #include "dxf_test_support.h"
+#include "tests/scene/core/polygons_below.h"
 
 #include <gtest/gtest.h>
 
@@ -34,14 +35,6 @@ int DxfManifestEntityCount(const std::string& file, const std::string& kind)
     return std::stoi(match[1]);
 }
 
-int DxfPolygonsBelow(ZevNode& node)
-{
-    int polygons = node.GetMesh() ? node.GetMesh()->GetPolygonCount() : 0;
-    for (int i = 0; i < node.GetChildCount(); ++i)
-        polygons += DxfPolygonsBelow(*node.GetChild(i));
-    return polygons;
-}
-
 TEST(DxfRealFiles, EveryFileImportsInEveryModeAndMatchesItsManifest)
 {
     for (const char* name : {"lineTest.dxf", "POLI-ALL210_12.DXF", "columns_R2007.dxf", "insert_bricscad_level_1.dxf"}) {
@@ -53,7 +46,7 @@ TEST(DxfRealFiles, EveryFileImportsInEveryModeAndMatchesItsManifest)
             ASSERT_TRUE(f.Read(DxfDataFolder() + name, mode)) << name << " mode " << mode;
             // None of these files holds a polyface mesh: the 3D faces are
             // all the polygons there are.
-            EXPECT_EQ(DxfPolygonsBelow(*f.scene->GetRootNode()), faces) << name << " mode " << mode;
+            EXPECT_EQ(PolygonsBelow(*f.scene->GetRootNode()), faces) << name << " mode " << mode;
             if (mode == 1) {
                 // One node per 3D face and one per insert of a block with
                 // contents; these polylines are no polyface meshes and give
@@ -120,7 +113,7 @@ TEST(DxfRealFiles, ASectionWithoutItsNameIsSkippedAndSaid)
             ASSERT_TRUE(f.ReadText(cut, mode)) << c.section << " mode " << mode;
             EXPECT_EQ(f.status.GetCode(), 0);
             EXPECT_EQ(std::string(f.status.GetErrorText()), c.said) << c.section << " mode " << mode;
-            EXPECT_EQ(DxfPolygonsBelow(*f.scene->GetRootNode()), c.polygons) << c.section << " mode " << mode;
+            EXPECT_EQ(PolygonsBelow(*f.scene->GetRootNode()), c.polygons) << c.section << " mode " << mode;
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
 #include "tests/scene/core/counting_hooks.h"
+#include "tests/scene/core/polygons_below.h"
 #include "tests/scene/geometry/poisoned_alloc_hooks.h"
 
 #include <gtest/gtest.h>
@@ -222,14 +223,6 @@ std::string WithObjLine(const std::string& text, const std::string& line, const 
     return at == std::string::npos ? std::string() : text.substr(0, at) + replacement + text.substr(at + line.size());
 }
 
-int ObjPolygonCount(ZevNode& node)
-{
-    int count = node.GetMesh() ? node.GetMesh()->GetPolygonCount() : 0;
-    for (int i = 0; i < node.GetChildCount(); ++i)
-        count += ObjPolygonCount(*node.GetChild(i));
-    return count;
-}
-
 // An index a face gives that names no item (0, no number, past either end of
 // what was read) is said with the face's line, whether the face or the
 // vertex is dropped or read without its UV or normal; an index left out
@@ -275,8 +268,8 @@ TEST(ObjReader, FaceIndicesThatNameNoItemAreSaidWithTheirLine)
         ObjReadFixture f;
         ASSERT_TRUE(f.ReadText(text, c.file)) << c.replacement;
         EXPECT_EQ(f.NotificationsStarting("Face"), c.said) << c.replacement;
-        EXPECT_EQ(ObjPolygonCount(*f.scene->GetRootNode()),
-                  ObjPolygonCount(*wholeRead.scene->GetRootNode()) - c.polygonsLost)
+        EXPECT_EQ(PolygonsBelow(*f.scene->GetRootNode()),
+                  PolygonsBelow(*wholeRead.scene->GetRootNode()) - c.polygonsLost)
             << c.replacement;
     }
 }

@@ -11,6 +11,7 @@
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 #include "scene/processing/zev_user_notification.h"
+#include "tests/scene/core/file_notifications.h"
 #include "tests/scene/core/scratch_folder.h"
 
 #include <string>
@@ -49,14 +50,7 @@ public:
     }
     bool ReadText(const std::string& text, const std::string& name = "model.obj") { return Read(Write(name, text)); }
 
-    std::vector<std::string> Notifications() const
-    {
-        std::vector<std::string> details;
-        ZevNotificationEntry* entry = manager->GetUserNotification()->GetEntry(ZevUserNotification::eFileReadOrWrite);
-        for (int i = 0; entry && i < entry->GetDetailCount(); ++i)
-            details.push_back(entry->GetDetail(i)->Buffer());
-        return details;
-    }
+    std::vector<std::string> Notifications() const { return FileNotificationDetails(*manager); }
 
     // The details that start with the prefix.
     std::vector<std::string> NotificationsStarting(const std::string& prefix) const

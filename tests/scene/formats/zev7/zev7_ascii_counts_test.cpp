@@ -11,6 +11,7 @@
 #include "scene/geometry/zev_mesh.h"
 #include "scene/model/zev_node.h"
 #include "scene/processing/zev_user_notification.h"
+#include "tests/scene/core/file_notifications.h"
 #include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -30,14 +31,7 @@ protected:
         ZevUserNotification::Create(manager, nullptr, nullptr);
     }
 
-    std::vector<std::string> Notifications() const
-    {
-        std::vector<std::string> details;
-        ZevNotificationEntry* entry = manager->GetUserNotification()->GetEntry(ZevUserNotification::eFileReadOrWrite);
-        for (int i = 0; entry && i < entry->GetDetailCount(); ++i)
-            details.push_back(entry->GetDetail(i)->Buffer());
-        return details;
-    }
+    std::vector<std::string> Notifications() const { return FileNotificationDetails(*manager); }
     void ClearNotifications()
     {
         ZevUserNotification::Destroy(manager);
@@ -59,6 +53,13 @@ protected:
     }
 };
 
+// A text of a file replaced, and what the read of the changed file says.
+struct Zev7TextChange {
+    const char* from;
+    const char* to;
+    const char* said;
+};
+
 std::string RockText()
 {
     return test_support::ReadFileBytes(std::string(TEST_SOURCE_DIR) + "/../../../data/converter/rock.zev");
@@ -66,12 +67,7 @@ std::string RockText()
 
 TEST_F(Zev7AsciiCountsTest, ArraysAreTheirListsWhateverTheirLengthAnnounces)
 {
-    struct Case {
-        const char* from;
-        const char* to;
-        const char* said;
-    };
-    const Case cases[] = {
+    const Zev7TextChange cases[] = {
         {"Vertices: *12 {\n\t\t\ta: 0,0,0,1,0,0,1,1,0,0,1,0", "Vertices: *11 {\n\t\t\ta: 0,0,0,1,0,0,1,1,0,0,1,0",
          "Geometry \"quad_mesh\": Vertices: *11 announced, 12 held and read\n"},
         {"PolygonVertexIndex: *4 {\n\t\t\ta: 0,1,2,-4", "PolygonVertexIndex: *5 {\n\t\t\ta: 0,1,2,-4",
@@ -89,7 +85,7 @@ TEST_F(Zev7AsciiCountsTest, ArraysAreTheirListsWhateverTheirLengthAnnounces)
     ZevScene* whole = ReadScene(wholePath, "whole");
     ASSERT_NE(whole, nullptr) << lastStatus.GetErrorText();
     EXPECT_EQ(Notifications(), std::vector<std::string>{});
-    for (const Case& c : cases) {
+    for (const Zev7TextChange& c : cases) {
         ClearNotifications();
         ZevScene* read = ReadScene(Changed(text, c.from, c.to, "changed.zev"));
         ASSERT_NE(read, nullptr) << c.to << ": " << lastStatus.GetErrorText();
@@ -134,12 +130,7 @@ TEST_F(Zev7AsciiCountsTest, KeyArraysAreTheirListsWhateverTheirLengthAnnounces)
 // them; the second is said (a mesh left unconnected, a material not made).
 TEST_F(Zev7AsciiCountsTest, ASecondObjectOfAnIdIsSaid)
 {
-    struct Case {
-        const char* from;
-        const char* to;
-        const char* said;
-    };
-    const Case cases[] = {
+    const Zev7TextChange cases[] = {
         {"Geometry: 4, \"Geometry::tri1_mesh\"", "Geometry: 3, \"Geometry::tri1_mesh\"",
          "Geometry \"tri1_mesh\" has the id 3 of \"quad_mesh\" read before: the connections of that id go to the "
          "first\n"},
@@ -149,7 +140,7 @@ TEST_F(Zev7AsciiCountsTest, ASecondObjectOfAnIdIsSaid)
         {"Model: 12, \"Model::tri1\"", "Model: 3, \"Model::tri1\"",
          "Geometry \"quad_mesh\" has the id 3 of \"tri1\" read before: the connections of that id go to the first\n"},
     };
-    for (const Case& c : cases) {
+    for (const Zev7TextChange& c : cases) {
         ClearNotifications();
         ZevScene* read = ReadScene(Changed(RockText(), c.from, c.to, "changed.zev"));
         ASSERT_NE(read, nullptr) << c.to << ": " << lastStatus.GetErrorText();
