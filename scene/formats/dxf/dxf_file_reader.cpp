@@ -116,23 +116,23 @@ bool IsDxfSectionContent(const char* kind)
 
 } // namespace
 
-bool DxfFileReader::SkipUnnamedSection(int code, const char* first)
+bool DxfFileReader::SkipUnnamedSection()
 {
     ++mUnnamedSections;
+    int code = 0;
     char value[DxfGroupReader::kLineSize];
-    std::strcpy(value, first);
     for (;;) {
-        if (code == 0) {
-            if (std::strcmp(value, "ENDSEC") == 0)
-                return true;
-            if (IsDxfSectionContent(value))
-                ++mUnnamedContent[value];
-        }
         const int64_t before = mGroups.Tell();
         if (!ReadGroup(code, value))
             return false;
-        if (code == 0 && std::strcmp(value, "EOF") == 0)
+        if (code != 0)
+            continue;
+        if (std::strcmp(value, "EOF") == 0)
             return mGroups.Seek(before);
+        if (std::strcmp(value, "ENDSEC") == 0)
+            return true;
+        if (IsDxfSectionContent(value))
+            ++mUnnamedContent[value];
     }
 }
 
@@ -270,11 +270,12 @@ bool DxfFileReader::ReadSections(ZevNode* parent)
         }
         if (code != 0 || std::strcmp(value, "SECTION") != 0)
             continue;
+        const int64_t afterSection = mGroups.Tell();
         if (!ReadGroup(code, value))
             return false;
         // Which section it is no one can tell: passed over, and said.
         if (code != 2) {
-            if (!SkipUnnamedSection(code, value))
+            if (!mGroups.Seek(afterSection) || !SkipUnnamedSection())
                 return false;
             continue;
         }

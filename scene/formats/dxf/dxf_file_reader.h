@@ -91,9 +91,10 @@ private:
     bool CountInsertedEntities(BlockEntry& block);
     long long ExpandedEntities(BlockEntry& block, int depth);
     void Skip(const char* kind);
-    // A section whose "2" name group is missing: its code-0 groups counted
-    // by kind up to its ENDSEC (an EOF met first is left to be read).
-    bool SkipUnnamedSection(int code, const char* value);
+    // A section whose "2" name group is missing, from its first group on:
+    // its code-0 groups counted by kind up to its ENDSEC (an EOF met first
+    // is left to be read).
+    bool SkipUnnamedSection();
     void ReportSkipped();
     // Hands each group of one entity to onGroup(code, value) up to the next
     // code-0 group, which is left to be read next; false when the drawing
