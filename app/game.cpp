@@ -110,6 +110,8 @@ Game::Game(GameServices services)
 
     ReadKeyBindings();
     ReadMouseBindings();
+    // After the bindings: it may write "game.json" back.
+    RemoveUnfinishedWorlds();
     InstallGamePlayerInput(self_);
 
     // Model sources in "Assets/Models" are converted through the scene toolkit.
@@ -275,6 +277,7 @@ void Game::Initialize(platform::Window& window, int width, int height) {
     EventBus::Raise<const char*, std::vector<std::string>>(event_id::CallScript, "ShowSettingsProblem",
                                                            std::vector<std::string>{AsScriptText(settingsProblem_)});
   }
+  if (!startWorldLine_.empty()) ShowWorldProblem(PathsInGameFolder(startWorldLine_, root_));
 }
 
 void Game::CreateResources(platform::Window& window, int width, int height) {

@@ -190,6 +190,10 @@ class Game : public WindowTarget {
   std::filesystem::path GetLastWorldFile() const;
   // One line on the main menu about the world asked for.
   static void ShowWorldProblem(const std::string& line);
+  // At start, before any world is made: removes the worlds a killed game
+  // left unfinished and, when Continue named one, names the whole world
+  // saved last instead.
+  void RemoveUnfinishedWorlds();
 
   std::filesystem::path root_;
   std::filesystem::path configFile_;
@@ -200,6 +204,9 @@ class Game : public WindowTarget {
   // What was wrong with "game.json", one line for its own place on the main
   // menu. Empty when nothing.
   std::string settingsProblem_;
+  // What start-up did with unfinished worlds, for the main menu's world
+  // line. Empty when nothing.
+  std::string startWorldLine_;
   std::function<std::shared_ptr<platform::gfx::Device>()> createDevice_;
   decltype(GameServices::createAssetFactory) createAssetFactory_;
 

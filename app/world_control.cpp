@@ -15,6 +15,7 @@
 #include "app/game.h"
 #include "app/game_config.h"
 #include "assets/manager/asset_manager.h"
+#include "core/anchored_folder.h"
 #include "core/debug_log.h"
 #include "core/event_bus.h"
 #include "core/event_ids.h"
@@ -25,6 +26,7 @@
 #include "world/seed_from_text.h"
 #include "render/render_system.h"
 #include "world/region_manager.h"
+#include "world/unfinished_worlds.h"
 #include "world/world.h"
 #include "world/world_loading.h"
 #include "world/world_name.h"
@@ -152,11 +154,19 @@ void Game::NewWorld(const std::string& name, std::int32_t seed, std::map<std::st
   AssetManager::Instance()->UnloadWorldAssets();
 
   // Generating into what is left of the old folder would mix the two worlds.
-  std::error_code removeError;
-  std::filesystem::remove_all(GetSavesFolder() / name, removeError);
-  if (removeError) {
+  int removeError = 0;
+  std::filesystem::path notRemoved;
+  if (!world::RemoveWorldFolder(AnchoredFolder(GetSavesFolder()), name, &removeError, &notRemoved)) {
     ShowError("Cannot create the world \"" + name + "\": its old folder " + (GetSavesFolder() / name).string() +
-              " could not be removed: " + removeError.message());
+              " could not be removed: " + DescribeFileError(removeError) + ": " + notRemoved.string());
+    return;
+  }
+  // Marked unfinished before Continue names it: a kill from here on leaves
+  // a world that the next start removes.
+  if (int markError = 0; !world::MarkWorldUnfinished(GetSavesFolder(), name, &markError)) {
+    const std::string line = "The world \"" + name + "\" could not be made: " + FailureReason(markError);
+    ShowError(line);
+    ShowWorldProblem(line);
     return;
   }
 
@@ -230,9 +240,12 @@ void Game::GenerateWorld(std::shared_ptr<Game*> self, std::filesystem::path save
   // no world is left that Continue would call unfinished.
   const bool kept = whole && world::CheckSavedWorld(folder).state == world::SavedWorldState::kComplete;
   if (!kept) {
-    std::error_code error;
-    std::filesystem::remove_all(folder, error);
-    if (error) ShowError("The unfinished world \"" + name + "\" could not be removed: " + error.message());
+    int error = 0;
+    std::filesystem::path notRemoved;
+    if (!world::RemoveWorldFolder(AnchoredFolder(folder.parent_path()), name, &error, &notRemoved)) {
+      ShowError("The unfinished world \"" + name + "\" could not be removed: " + DescribeFileError(error) + ": " +
+                notRemoved.string());
+    }
   }
   const bool stopped = ThisThreadAskedToStop();
   const bool load = kept && !stopped;
@@ -421,7 +434,23 @@ void Game::RecordCurrentWorld(const std::string& name) {
 
 std::filesystem::path Game::GetLastWorldFile() const { return configFile_.parent_path() / kLastWorldFile; }
 
+void Game::RemoveUnfinishedWorlds() {
+  const world::UnfinishedWorldSweep sweep = world::RemoveUnfinishedWorlds(GetSavesFolder());
+  startWorldLine_ = world::DescribeSweep(sweep);
+  std::string named = ReadConfigText(config_, "CurrentWorld");
+  if (named.empty()) named = ReadLastWorldFile(GetLastWorldFile());
+  bool unfinished = std::find(sweep.removed.begin(), sweep.removed.end(), named) != sweep.removed.end();
+  for (const world::UnremovedWorld& kept : sweep.unremoved) unfinished = unfinished || kept.name == named;
+  // Continue opens the whole world saved last, or says there is none.
+  if (unfinished) RecordCurrentWorld(world::LastSavedWorld(GetSavesFolder()));
+}
+
 void Game::ShowWorldProblem(const std::string& line) {
+  // Also in the game's output, where a player reporting it can copy it from.
+  if (!line.empty()) {
+    std::printf("[game] %s\n", line.c_str());
+    std::fflush(stdout);
+  }
   EventBus::Raise<const char*, std::vector<std::string>>(event_id::CallScript, "ShowWorldProblem",
                                                          std::vector<std::string>{AsScriptText(line)});
 }

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Builds every fuzz target with clang and libFuzzer (address and undefined
-# behaviour sanitizers) in build-fuzz/, then runs each for the given number
-# of seconds (default 60), at most FUZZ_JOBS (default 4) at a time, starting
-# from its seed corpus. Prints per target the runs, the coverage and any
+# Builds the named fuzz targets (all without names) with clang and libFuzzer
+# (address and undefined behaviour sanitizers) in build-fuzz/, then runs
+# each for the given number of seconds (default 60), at most FUZZ_JOBS
+# (default 4) at a time, starting from its seed corpus. Prints per target the runs, the coverage and any
 # crash file; exits non-zero when a target found something.
 #
 #   scripts/fuzz.sh [seconds-per-target] [target...]
 #
-# New inputs are kept in build-fuzz/corpus/<target>/ (the seeds in
-# fuzz/corpus/ stay as they are); crash, leak, timeout and out-of-memory
-# inputs land in build-fuzz/findings/<target>/. Copy a fixed finding into
+# A target with a dictionary (DICTIONARY in fuzz/targets.cmake, copied
+# beside its program as fuzz_<target>.dict) runs with it. New inputs are
+# kept in build-fuzz/corpus/<target>/ (the seeds in fuzz/corpus/ stay as
+# they are); crash, leak, timeout and out-of-memory inputs land in
+# build-fuzz/findings/<target>/. Copy a fixed finding into
 # fuzz/corpus/<target>/ so the replay test keeps checking it.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -25,13 +27,17 @@ cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DFUZZ_WITH_LIBFUZZER=ON >/dev/null
-cmake --build "$build_dir" --target fuzz_all -j "${FUZZ_BUILD_JOBS:-6}"
 
+# Named targets build alone; without names, every target.
 if [ $# -gt 0 ]; then
   targets=("$@")
+  programs=()
+  for target in "${targets[@]}"; do programs+=(--target "fuzz_$target"); done
 else
   mapfile -t targets < <(sed -n 's/^fuzz_target(\([A-Za-z0-9_]*\).*/\1/p' "$root/fuzz/targets.cmake")
+  programs=(--target fuzz_all)
 fi
+cmake --build "$build_dir" "${programs[@]}" -j "${FUZZ_BUILD_JOBS:-6}"
 
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:allocator_may_return_null=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
@@ -40,14 +46,17 @@ run_target() {
   local target="$1"
   local work="$build_dir/corpus/$target" findings="$build_dir/findings/$target"
   local scratch="$build_dir/tmp/$target"
+  local program="$build_dir/fuzz/fuzz_$target"
+  local dictionary=()
+  if [ -f "$program.dict" ]; then dictionary=(-dict="$program.dict"); fi
   mkdir -p "$work" "$findings" "$scratch"
   rm -f "$findings"/*
   # Own temporary folder: targets write scratch files there.
   # -close_fd_mask=3 silences the readers' own logging; libFuzzer and the
   # sanitizers keep reporting on a copy of standard error.
-  TMPDIR="$scratch" "$build_dir/fuzz/fuzz_$target" \
+  TMPDIR="$scratch" "$program" \
     -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 -max_len=65536 \
-    -close_fd_mask=3 -print_final_stats=1 \
+    -close_fd_mask=3 -print_final_stats=1 ${dictionary[@]+"${dictionary[@]}"} \
     -artifact_prefix="$findings/" "$work" "$root/fuzz/corpus/$target" \
     >"$build_dir/logs/$target.log" 2>&1 || true
   rm -rf "$scratch"

@@ -9,7 +9,6 @@
 
 #include "core/event_bus.h"
 #include "core/file_error.h"
-#include "core/file_replace.h"
 #include "core/event_ids.h"
 #include "core/main_thread_queue.h"
 #include "core/task_manager.h"
@@ -22,6 +21,7 @@
 #include "world/pre_simulation.h"
 #include "world/region_manager.h"
 #include "world/terrain/terrain_system.h"
+#include "world/unfinished_worlds.h"
 #include "world/world.h"
 #include "world/world_loading.h"
 
@@ -66,15 +66,15 @@ bool IsSavedWorld(const std::filesystem::path& worldFolder) {
 void World::Create(int32_t seed, std::map<std::string, JsonParser> settings) {
   (void)settings;  // the new-world menu's settings are not used by generation
   generatedWhole = false;
-  ReadConfig();
-  // Before anything is generated, so a world stopped at any later point
-  // (even by a crash during its first save) is never taken for a whole one.
+  // Before anything is written in its folder, so a world stopped at any
+  // later point (even by a kill during its first save) is never taken for
+  // a whole one and is removed at the next start.
   int error = 0;
-  if (!ReplaceFileAtomically(GetSaveFolder(), world::kUnfinishedWorldFile,
-                             "The first save of this world has not completed.\n", &error)) {
+  if (!world::MarkWorldUnfinished(folder.parent_path(), name, &error)) {
     throw std::runtime_error("the world \"" + name + "\" cannot be marked unfinished: " + DescribeFileError(error));
   }
   unfinishedMarked = true;
+  ReadConfig();
   try {
     Generate(seed);
   } catch (const world::GenerationStopped&) {

@@ -28,5 +28,7 @@ std::string DescribeSavedWorld(const std::string& name, const SavedWorldCheck& c
 // The file a new world holds until its first save has committed: removing
 // it is that save's last step.
 inline constexpr const char* kUnfinishedWorldFile = "unfinished.txt";
+// What the game writes in it.
+inline constexpr const char* kUnfinishedWorldText = "The first save of this world has not completed.\n";
 
 }  // namespace world

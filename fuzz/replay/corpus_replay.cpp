@@ -3,6 +3,8 @@
 // fuzzing engine. A reader fault shows as a crash or an abort of the test.
 #include <gtest/gtest.h>
 
+#include "fuzz/support/engine_dictionary.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -14,9 +16,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
-// Defined per replay program (a one-line generated source), so this file
-// compiles once for every target.
+// Defined per replay program (a generated source), so this file compiles
+// once for every target; the dictionary path is empty for a target without.
 extern const char kFuzzCorpusDir[];
+extern const char kFuzzDictionary[];
 
 namespace {
 
@@ -60,6 +63,19 @@ class ReplayFile : public testing::Test {
   std::filesystem::path file;
 };
 
+// A dictionary the engine refuses stops the fuzz run before it starts.
+class DictionaryFile : public testing::Test {
+ public:
+  void TestBody() override {
+    std::ifstream in(kFuzzDictionary, std::ios::binary);
+    ASSERT_TRUE(in) << kFuzzDictionary;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const fuzz::EngineDictionary dictionary = fuzz::ReadEngineDictionary(text);
+    EXPECT_EQ(dictionary.error, "") << kFuzzDictionary;
+    EXPECT_FALSE(dictionary.tokens.empty()) << kFuzzDictionary;
+  }
+};
+
 TEST(Corpus, HasSeeds) { EXPECT_FALSE(CorpusFiles().empty()) << "no seed files in " << kFuzzCorpusDir; }
 
 TEST(Corpus, EmptyInputIsHandled) { EXPECT_EQ(Feed({}), 0); }
@@ -68,6 +84,10 @@ TEST(Corpus, EmptyInputIsHandled) { EXPECT_EQ(Feed({}), 0); }
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
+  if (kFuzzDictionary[0] != '\0') {
+    testing::RegisterTest("Dictionary", "ReadsAsTheEngineReadsIt", nullptr, nullptr, __FILE__, __LINE__,
+                          []() -> testing::Test* { return new DictionaryFile; });
+  }
   for (const std::filesystem::path& file : CorpusFiles()) {
     testing::RegisterTest("Replay", TestName(file).c_str(), nullptr, nullptr, __FILE__, __LINE__,
                           [file]() -> testing::Test* { return new ReplayFile(file); });

@@ -3,6 +3,7 @@
 // where they keep what a run leaves.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -11,6 +12,9 @@ std::string ReadAll(const std::filesystem::path& file);
 
 // How often `mark` stands in `text`.
 size_t CountOf(const std::string& text, const std::string& mark);
+
+// The bytes of the files below `folder`.
+std::uintmax_t FolderBytes(const std::filesystem::path& folder);
 
 // `folder` made anew, empty.
 std::filesystem::path FreshFolder(const std::filesystem::path& folder);

@@ -11,6 +11,7 @@
 #include <set>
 #include <thread>
 
+#include "app/game_config.h"
 #include "app/window_procedure.h"
 #include "core/event_bus.h"
 #include "core/durable_file.h"
@@ -32,6 +33,7 @@
 #include "world/position.h"
 #include "world/region_manager.h"
 #include "world/world.h"
+#include "world/world_loading.h"
 
 namespace fs = std::filesystem;
 
@@ -648,8 +650,11 @@ TEST_F(MainMenu, ANewWorldThatCannotBeWrittenSaysWhyOnTheMenu) {
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.label);
-    SetFileFaultHook([&test](FileOperation, const fs::path& path) {
-      return path.string().find(test.refused) != std::string::npos ? FileFault{true, 0, test.error} : FileFault{};
+    // Writes are refused; what was written is removed again, as a full disk allows.
+    SetFileFaultHook([&test](FileOperation operation, const fs::path& path) {
+      return operation != FileOperation::kRemove && path.string().find(test.refused) != std::string::npos
+                 ? FileFault{true, 0, test.error}
+                 : FileFault{};
     });
     ClickOn("new_world");
     const bool back = harness.FramesUntil([&] { return AtMainMenu(harness); });
@@ -712,6 +717,58 @@ TEST_F(MainMenu, ANewWorldOnAFullOrReadOnlyDiskSaysWhyOnTheMenu) {
     EXPECT_EQ(said.rfind("The world \"World 1\" could not be made: ", 0), 0u) << said;
     EXPECT_NE(said.find(readOnly ? "read-only disk" : "no space is left on the disk"), std::string::npos) << said;
   }
+}
+
+
+// A world whose first save never completed, as a kill while New World made
+// it leaves it beside whole worlds and named by "CurrentWorld": the next
+// start removes it with one line on the menu, Load World lists the whole
+// worlds, Continue opens the one saved last, and New World takes the freed
+// name. The line is not said again at the start after.
+TEST_F(MenuLists, AnUnfinishedWorldIsRemovedAtStartAndContinueOpensTheWorldSavedLast) {
+  ClickOn("new_world");
+  ASSERT_TRUE(harness.FramesUntil([&] { return WorldRunning(harness); }));
+  CloseWorld();
+  ASSERT_TRUE(harness.FramesUntil([&] { return AtMainMenu(harness); }));
+  procedure.reset();
+  canvas = nullptr;
+  harness.Stop();
+
+  const fs::path saves = harness.folder.path() / "Saves";
+  for (const char* copy : {"World 2", "World 3"}) fs::copy(saves / "World 1", saves / copy, fs::copy_options::recursive);
+  // World 3 was saved last.
+  const fs::path table = "Component/entity.index";
+  fs::last_write_time(saves / "World 1" / table, fs::last_write_time(saves / "World 3" / table) - std::chrono::hours(1));
+  harness.folder.Write("Saves/World 2/unfinished.txt", world::kUnfinishedWorldText);
+  JsonParser settings(harness.ReadGameJson());
+  settings.SetString("CurrentWorld", "World 2");
+  harness.folder.Write("Config/Game/game.json", settings.ToString());
+  ASSERT_TRUE(WriteLastWorldFile(harness.folder.path() / "Config/Game" / kLastWorldFile, "World 2"));
+
+  Start();
+  const std::string removed = "The unfinished world \"World 2\" was removed: its first save never completed";
+  ASSERT_TRUE(Element("world_problem"));
+  EXPECT_EQ(Element("world_problem")->text, removed);
+  EXPECT_FALSE(fs::exists(saves / "World 2"));
+  EXPECT_EQ(JsonParser::Unquote(JsonParser(harness.ReadGameJson()).Get("CurrentWorld").text), "World 3");
+  ClickOn("load_world");
+  EXPECT_EQ(ShownWorlds(), (std::vector<std::string>{"World 1", "World 3"}));
+
+  ClickOn("continue");
+  ASSERT_TRUE(harness.FramesUntil([&] { return WorldRunning(harness); })) << Element("world_problem")->text;
+  EXPECT_EQ(harness.game->GetWorld()->GetName(), "World 3");
+  CloseWorld();
+  ASSERT_TRUE(harness.FramesUntil([&] { return AtMainMenu(harness); }));
+  ClickOn("new_world");
+  ASSERT_TRUE(harness.FramesUntil([&] { return WorldRunning(harness); }));
+  EXPECT_EQ(harness.game->GetWorld()->GetName(), "World 2");
+  CloseWorld();
+  ASSERT_TRUE(harness.FramesUntil([&] { return AtMainMenu(harness); }));
+
+  Restart();
+  ASSERT_TRUE(Element("world_problem"));
+  EXPECT_EQ(Element("world_problem")->text, "");
+  EXPECT_EQ(world::CheckSavedWorld(saves / "World 2").state, world::SavedWorldState::kComplete);
 }
 
 }  // namespace

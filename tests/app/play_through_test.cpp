@@ -43,16 +43,6 @@ using Clock = std::chrono::steady_clock;
 using play_session::Ground;
 using play_session::PlaySession;
 
-uintmax_t FolderBytes(const fs::path& folder) {
-  uintmax_t bytes = 0;
-  std::error_code error;
-  for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
-       it.increment(error)) {
-    if (it->is_regular_file(error)) bytes += it->file_size(error);
-  }
-  return bytes;
-}
-
 double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -203,58 +193,6 @@ TEST(PlayThrough, ContinuingACrashedSaveSaysSoAndKeepsTheFolder) {
   ASSERT_TRUE(run.WaitFor("main menu after the error", 60s, [&] { return run.MainMenuShown(); }));
   EXPECT_EQ(run.MenusSeen("HUD"), 0u);
   EXPECT_EQ(folder.Read("Saves/World 1/Component/entity.index"), std::string("\x07\x00\x00", 3));
-  run.CloseWindow();
-  EXPECT_EQ(run.process().WaitForExit(60s), 0);
-}
-
-// A New World killed while its first save runs is named as unfinished at
-// Load World, and nothing loads; a second copy of the game on the folder
-// meanwhile is told the folder is in use and exits.
-TEST(PlayThrough, ANewWorldKilledDuringItsFirstSaveShowsAsUnfinished) {
-  const DisplayConnection connection = ConnectToDisplay();
-  if (!connection) GTEST_SKIP() << "no display to connect to";
-  Display* display = connection.get();
-
-  TempFolder folder;
-  fs::copy(PROJECT_DATA_DIR, folder.path(), fs::copy_options::recursive);
-  {
-    PlaySession run(display, folder.path(), OutputFolder("killed_saving"));
-    ASSERT_TRUE(run.started());
-    ASSERT_TRUE(run.WaitFor("main menu", 60s, [&] { return run.MainMenuShown(); }));
-    ASSERT_TRUE(run.ClickUntilMenu("New World", [&] { run.ClickMainMenuButton(0); }, "loading"));
-    ASSERT_TRUE(run.WaitFor("first save", 300s, [&] { return run.LinesSeen("[game] saving the world\n") > 0; }));
-    // Leaving the scope kills the game in the middle of the save.
-  }
-  ASSERT_TRUE(fs::exists(folder.path() / "Saves" / "World 1" / "unfinished.txt"));
-  // The pointer still rests where New World was clicked: over the next
-  // window's New World button it would light it up as hovered.
-  MovePointer(display, DefaultRootWindow(display), 0, 0);
-
-  const fs::path output = OutputFolder("unfinished_world");
-  PlaySession run(display, folder.path(), output);
-  ASSERT_TRUE(run.started());
-  ASSERT_TRUE(run.WaitFor("main menu", 60s, [&] { return run.MainMenuShown(); }));
-
-  GameProcess second(folder.path(), {}, {}, output / "second_stderr.txt", output / "second_stdout.txt");
-  ASSERT_TRUE(second.started());
-  EXPECT_EQ(second.WaitForExit(60s), 1);
-  EXPECT_NE(ReadAll(output / "second_stderr.txt").find("is in use"), std::string::npos)
-      << ReadAll(output / "second_stderr.txt");
-
-  const auto named = [&] { return ReadAll(output / "stderr.txt").find("is unfinished") != std::string::npos; };
-  // A click can fall between two frames of a loaded machine.
-  for (int attempt = 0; attempt < 3 && !named(); ++attempt) {
-    run.ClickMainMenuButton(2);
-    std::this_thread::sleep_for(1s);
-    run.ClickFirstPanelRow();
-    run.Poll(15s, named);
-  }
-  ASSERT_TRUE(run.WaitFor("unfinished world named", 15s, named));
-  run.Picture("unfinished_world.png");
-  EXPECT_TRUE(run.MainMenuShown());
-  EXPECT_EQ(run.MenusSeen("loading"), 0u);
-  EXPECT_EQ(run.MenusSeen("HUD"), 0u);
-  EXPECT_TRUE(fs::exists(folder.path() / "Saves" / "World 1" / "unfinished.txt"));
   run.CloseWindow();
   EXPECT_EQ(run.process().WaitForExit(60s), 0);
 }

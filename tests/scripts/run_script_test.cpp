@@ -1,5 +1,6 @@
-// scripts/run.sh and scripts/build.sh with stand-ins for cmake, the package
-// query and the game: what they build, with how many jobs, and what they start.
+// scripts/run.sh, scripts/build.sh and scripts/fuzz.sh with stand-ins for
+// cmake, the package query, the game and the fuzz programs: what they build,
+// with how many jobs, and what they start with which arguments.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -131,6 +132,26 @@ TEST_F(ScriptRun, AJobCountThatIsNotAPositiveNumberStopsBeforeBuilding) {
           << ReadText(root / "output.log");
     }
   }
+}
+
+// Only the named fuzz programs build; one with a dictionary beside it runs
+// with it, one without runs without.
+TEST_F(ScriptRun, FuzzBuildsTheNamedTargetsAndPassesEachTheDictionaryBesideIt) {
+  const fs::path programs = build / "fuzz";
+  for (const std::string target : {"with_tokens", "without_tokens"}) {
+    WriteExecutable(programs / ("fuzz_" + target), "#!/bin/sh\necho \"$@\" > \"" + (root / target).string() +
+                                                       ".args\"\necho 'stat::number_of_executed_units: 7'\n");
+  }
+  std::ofstream(programs / "fuzz_with_tokens.dict") << "\"<p/>\"\n";
+  ASSERT_EQ(Run("fuzz.sh", "FUZZ_BUILD_JOBS=2 FUZZ_BUILD_DIR=\"" + build.string() + "\"", "1 with_tokens without_tokens"), 0)
+      << ReadText(root / "output.log");
+  EXPECT_EQ(BuildLine(), "--build " + build.string() + " --target fuzz_with_tokens --target fuzz_without_tokens -j 2");
+  EXPECT_NE(ReadText(root / "with_tokens.args").find(" -dict=" + (programs / "fuzz_with_tokens.dict").string() + " "),
+            std::string::npos)
+      << ReadText(root / "with_tokens.args");
+  EXPECT_NE(ReadText(root / "without_tokens.args").find("-max_total_time=1 "), std::string::npos);
+  EXPECT_EQ(ReadText(root / "without_tokens.args").find("-dict="), std::string::npos)
+      << ReadText(root / "without_tokens.args");
 }
 
 }  // namespace

@@ -205,6 +205,31 @@ TEST_F(WorldCreationTest, ANewWorldWhoseFirstSaveCannotBeSyncedStaysUnfinished) 
   MainThreadQueue::Instance().RunPending();
 }
 
+// From the moment a new world's folder exists it is marked unfinished: a
+// kill at any file step of its creation leaves a folder the next start
+// removes, never one that Load World would list as damaged.
+TEST_F(WorldCreationTest, ANewWorldsFolderIsMarkedUnfinishedAtEveryFileStepOfItsCreation) {
+  std::filesystem::create_directories(templateFolder);
+  world_test::WriteBytes(templateFolder / "world.json", R"({"width":128,"regionWidth":64,"preSimulation":false})");
+  const std::filesystem::path folder = saves / "Fresh";
+  std::vector<std::string> unmarked;
+  SetFileFaultHook([&](FileOperation, const std::filesystem::path& path) {
+    // The marker's own steps (its temporary file, its rename) come before it.
+    const bool marking = path.filename().string().rfind(world::kUnfinishedWorldFile, 0) == 0;
+    if (!marking && std::filesystem::exists(folder) && !std::filesystem::exists(folder / world::kUnfinishedWorldFile))
+      unmarked.push_back(path.string());
+    return FileFault{};
+  });
+  {
+    World world(saves, "Fresh", templateFolder);
+    world.Create(5, {});
+    SetFileFaultHook(nullptr);
+  }
+  MainThreadQueue::Instance().RunPending();
+  EXPECT_EQ(unmarked, std::vector<std::string>{});
+  EXPECT_EQ(world::CheckSavedWorld(folder).state, world::SavedWorldState::kComplete);
+}
+
 // Each region's walkers by position, as a reopened world holds them.
 std::map<uint32_t, std::multiset<float>> WalkersByRegion(const std::filesystem::path& worldFolder) {
   std::map<uint32_t, std::multiset<float>> walkers;

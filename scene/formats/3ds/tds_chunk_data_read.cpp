@@ -28,11 +28,12 @@ uint64_t PayloadPresent(const ThreeDsChunk* chunk)
 }
 
 // A count that the bytes left cannot hold: the chunk is corrupt.
-bool ElementsFit(uint64_t count, uint64_t elementSize, uint64_t room)
+bool ElementsFit(uint64_t count, uint64_t elementSize, uint64_t room, bool pushError = true)
 {
     if (count * elementSize <= room)
         return true;
-    ThreeDsPushError(ERR_INVALID_CHUNK);
+    if (pushError)
+        ThreeDsPushError(ERR_INVALID_CHUNK);
     return false;
 }
 
@@ -42,13 +43,37 @@ T* ZeroedArray(uint64_t count)
     return count ? static_cast<T*>(ZevCalloc(count, sizeof(T))) : nullptr;
 }
 
+// The elements a list's bytes hold when they hold whole ones only and
+// their number differs from the count announced: then those elements are
+// the list (the count is only a copy of it) and the read notes it. The
+// count unchanged otherwise. A list of a chunk the file's end cut is not
+// sized from its bytes.
+uint64_t ElementsHeld(const ThreeDsChunk* chunk, uint64_t announced, uint64_t elementSize, uint64_t listBytes,
+                      uint64_t room, uint64_t countLimit, const char* what)
+{
+    const uint64_t payload = chunk->length > 6 ? chunk->length - 6 : 0;
+    if (room < payload || elementSize == 0 || listBytes % elementSize != 0)
+        return announced;
+    const uint64_t held = listBytes / elementSize;
+    if (held == announced || held > countLimit)
+        return announced;
+    ThreeDsNoteRead("%s at byte %u announces %llu %s and holds %llu: the %llu held read",
+                    ThreeDsChunkName(chunk->id), chunk->position, static_cast<unsigned long long>(announced), what,
+                    static_cast<unsigned long long>(held), static_cast<unsigned long long>(held));
+    return held;
+}
+
 // A u16 count, then that many elements laid out in the file as in memory
 // (the host is little-endian), read in one piece.
 template <typename T>
-void ReadCountedArray(uint16_t& count, T*& items, uint64_t room)
+void ReadCountedArray(const ThreeDsChunk* chunk, uint16_t& count, T*& items, uint64_t room)
 {
     count = ThreeDsReadU16();
-    if (ThreeDsErrorsPending() || !ElementsFit(count, sizeof(T), room - std::min<uint64_t>(room, 2))) {
+    if (ThreeDsErrorsPending())
+        return;
+    const uint64_t listBytes = room - std::min<uint64_t>(room, 2);
+    count = uint16_t(ElementsHeld(chunk, count, sizeof(T), listBytes, room, UINT16_MAX, "entries"));
+    if (!ElementsFit(count, sizeof(T), listBytes)) {
         count = 0;
         return;
     }
@@ -94,6 +119,26 @@ void ReadMorphName(char* slot)
     slot[kThreeDsMorphNameSize - 1] = '\0';
 }
 
+// How many keys of fixed-size values fill the bytes from the position to
+// end exactly; false when they do not (a key would pass the end).
+bool KeysFilling(int64_t end, uint32_t valueSize, uint64_t& keys)
+{
+    keys = 0;
+    while (ThreeDsTell() < end && !ThreeDsErrorsPending()) {
+        if (end - ThreeDsTell() < 6)
+            return false;
+        ThreeDsReadU32();
+        const uint32_t size = ThreeDsKeyHeaderSize(ThreeDsReadU16()) + valueSize;
+        if (ThreeDsErrorsPending() || int64_t(size - 6) > end - ThreeDsTell())
+            return false;
+        ThreeDsSeek(ThreeDsTell() + (size - 6));
+        ++keys;
+    }
+    return !ThreeDsErrorsPending() && ThreeDsTell() == end;
+}
+
+void ReadTrackKeys(ThreeDsChunk* chunk, ThreeDsTrack* track, uint32_t valueSize);
+
 void ReadTrack(ThreeDsChunk* chunk, ThreeDsTrack* track, uint64_t room)
 {
     ThreeDsTrackHeader header = {0, 0, 0, 1};
@@ -108,10 +153,46 @@ void ReadTrack(ThreeDsChunk* chunk, ThreeDsTrack* track, uint64_t room)
     // Each key takes at least its 6-byte header and its value (a morph
     // name at least its NUL).
     uint64_t leastKeySize = 6 + (chunk->id == MORPH_TRACK_TAG ? 1 : valueSize);
-    if (!ElementsFit(track->keyCount, leastKeySize, room > 14 ? room - 14 : 0)) {
+    const int64_t keysStart = ThreeDsTell();
+    const int64_t keysEnd = keysStart + int64_t(room > 14 ? room - 14 : 0);
+    const uint64_t payload = chunk->length > 6 ? chunk->length - 6 : 0;
+    const bool announcedFit = ElementsFit(track->keyCount, leastKeySize, room > 14 ? room - 14 : 0, false);
+    if (announcedFit) {
+        ReadTrackKeys(chunk, track, valueSize);
+        if (ThreeDsErrorsPending() || ThreeDsTell() == keysEnd || chunk->id == MORPH_TRACK_TAG || room < payload)
+            return;
+    } else if (chunk->id == MORPH_TRACK_TAG || room < payload) {
+        ThreeDsPushError(ERR_INVALID_CHUNK);
         track->keyCount = 0;
         return;
     }
+    // The keys announced do not fill the track: the keys that do are the
+    // track (the count only copies it), when they fill it exactly.
+    ThreeDsSeek(keysStart);
+    uint64_t held = 0;
+    const bool filled = KeysFilling(keysEnd, valueSize, held) && held <= UINT32_MAX;
+    ThreeDsSeek(keysStart);
+    if (!filled) {
+        // The keys announced stay, as they were read.
+        if (announcedFit)
+            return;
+        ThreeDsPushError(ERR_INVALID_CHUNK);
+        track->keyCount = 0;
+        return;
+    }
+    ThreeDsNoteRead("%s at byte %u announces %u keys and holds %llu: the %llu held read", ThreeDsChunkName(chunk->id),
+                    chunk->position, track->keyCount, static_cast<unsigned long long>(held),
+                    static_cast<unsigned long long>(held));
+    ZevFree(track->keys);
+    ZevFree(track->values);
+    track->keys = nullptr;
+    track->values = nullptr;
+    track->keyCount = uint32_t(held);
+    ReadTrackKeys(chunk, track, valueSize);
+}
+
+void ReadTrackKeys(ThreeDsChunk* chunk, ThreeDsTrack* track, uint32_t valueSize)
+{
     track->keys = ZeroedArray<ThreeDsKeyHeader>(track->keyCount);
     if (valueSize && track->keyCount)
         track->values = ZevCalloc(track->keyCount, valueSize);
@@ -151,17 +232,25 @@ void ReadChunkDataByLayout(ThreeDsChunk* chunk, const ThreeDsLayout& layout, voi
         break;
     case ThreeDsLayoutKind::PointArray: {
         auto* array = static_cast<ThreeDsPointArrayData*>(data);
-        ReadCountedArray(array->count, array->points, room);
+        ReadCountedArray(chunk, array->count, array->points, room);
         break;
     }
     case ThreeDsLayoutKind::PointFlagArray: {
         auto* array = static_cast<ThreeDsPointFlagArrayData*>(data);
-        ReadCountedArray(array->count, array->flags, room);
+        ReadCountedArray(chunk, array->count, array->flags, room);
         break;
     }
     case ThreeDsLayoutKind::FaceArray: {
         auto* array = static_cast<ThreeDsFaceArrayData*>(data);
-        ReadCountedArray(array->count, array->faces, room);
+        // Its sub-chunks follow the faces: the count alone says where they
+        // start, and the tree reader has taken it so.
+        array->count = ThreeDsReadU16();
+        if (ThreeDsErrorsPending() || !ElementsFit(array->count, sizeof(ThreeDsFace), room - std::min<uint64_t>(room, 2))) {
+            array->count = 0;
+            break;
+        }
+        array->faces = ZeroedArray<ThreeDsFace>(array->count);
+        ThreeDsReadBytes(uint32_t(array->count * sizeof(ThreeDsFace)), array->faces);
         break;
     }
     case ThreeDsLayoutKind::MatGroup: {
@@ -171,6 +260,9 @@ void ReadChunkDataByLayout(ThreeDsChunk* chunk, const ThreeDsLayout& layout, voi
             break;
         group->count = ThreeDsReadU16();
         uint64_t used = strlen(group->name) + 3;
+        if (!ThreeDsErrorsPending())
+            group->count = uint16_t(ElementsHeld(chunk, group->count, 2, room - std::min(room, used), room, UINT16_MAX,
+                                                 "faces"));
         if (ThreeDsErrorsPending() || !ElementsFit(group->count, 2, room - std::min(room, used))) {
             group->count = 0;
             break;
@@ -181,7 +273,7 @@ void ReadChunkDataByLayout(ThreeDsChunk* chunk, const ThreeDsLayout& layout, voi
     }
     case ThreeDsLayoutKind::TexVerts: {
         auto* array = static_cast<ThreeDsTexVertsData*>(data);
-        ReadCountedArray(array->count, array->texVerts, room);
+        ReadCountedArray(chunk, array->count, array->texVerts, room);
         break;
     }
     case ThreeDsLayoutKind::SmoothGroup: {

@@ -2,6 +2,10 @@
 
 #include "scene/core/zev_status.h"
 
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+
 namespace {
 
 struct ThreeDsErrorState {
@@ -9,6 +13,9 @@ struct ThreeDsErrorState {
     int32_t lastCode = 0;
     bool pending = false;
     ZevStatus* status = nullptr;
+    // Fixed room, as the error list: no allocation, nothing to free.
+    char notes[kThreeDsReadNoteLimit][256] = {};
+    int noteCount = 0;
 };
 
 ThreeDsErrorState& ErrorState()
@@ -112,3 +119,26 @@ const ThreeDsErrorEntry* ThreeDsErrorList() { return ErrorState().entries; }
 void ThreeDsSetStatus(ZevStatus* status) { ErrorState().status = status; }
 
 ZevStatus* ThreeDsStatus() { return ErrorState().status; }
+
+void ThreeDsNoteRead(const char* format, ...)
+{
+    ThreeDsErrorState& state = ErrorState();
+    if (state.noteCount < kThreeDsReadNoteLimit) {
+        va_list arguments;
+        va_start(arguments, format);
+        std::vsnprintf(state.notes[state.noteCount], sizeof(state.notes[0]), format, arguments);
+        va_end(arguments);
+    }
+    if (state.noteCount < INT_MAX)
+        ++state.noteCount;
+}
+
+int ThreeDsReadNoteCount() { return ErrorState().noteCount; }
+
+const char* ThreeDsReadNoteAt(int index)
+{
+    const ThreeDsErrorState& state = ErrorState();
+    return index >= 0 && index < state.noteCount && index < kThreeDsReadNoteLimit ? state.notes[index] : nullptr;
+}
+
+void ThreeDsClearReadNotes() { ErrorState().noteCount = 0; }

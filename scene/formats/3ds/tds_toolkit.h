@@ -57,6 +57,17 @@ void ThreeDsClearErrors();
 // The 20 positions, then the overflow entry.
 const ThreeDsErrorEntry* ThreeDsErrorList();
 
+// What a read took otherwise than the file's counts say (a list holding
+// more than its count announces, a main chunk shorter than what it holds):
+// read soundly, and noted for the reader to say. At most 16 notes of up to
+// 255 characters are kept; the count goes on past them.
+constexpr int kThreeDsReadNoteLimit = 16;
+void ThreeDsNoteRead(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int ThreeDsReadNoteCount();
+// Null past the notes kept.
+const char* ThreeDsReadNoteAt(int index);
+void ThreeDsClearReadNotes();
+
 // The status the reader and writer install while they work; none otherwise.
 void ThreeDsSetStatus(ZevStatus* status);
 ZevStatus* ThreeDsStatus();

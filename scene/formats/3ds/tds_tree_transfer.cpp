@@ -1,10 +1,13 @@
 #include "scene/formats/3ds/tds_database.h"
 
+#include "scene/formats/3ds/tds_catalogue.h"
 #include "scene/formats/3ds/tds_chunk_data.h"
 #include "scene/formats/3ds/tds_encoding.h"
 #include "scene/formats/3ds/tds_toolkit.h"
 
 #include "scene/core/zev_file.h"
+
+#include <cstdint>
 
 namespace {
 
@@ -58,6 +61,10 @@ void ReadChildrenAtDepth(ThreeDsChunk* chunk, int depth, bool xdata, int64_t fil
             return;
         }
         if (length < 6 || (childEnd > end && !xdata)) {
+            // Named, so that a count that put the sub-chunks elsewhere (a
+            // face list's) can be found.
+            ThreeDsNoteRead("%s at byte %u holds bytes at %lld that are no chunk inside it", ThreeDsChunkName(chunk->id),
+                            chunk->position, static_cast<long long>(child->position));
             ThreeDsFreeChunk(&child);
             FailTreeRead(ERR_INVALID_CHUNK);
             return;
@@ -94,6 +101,39 @@ void ReadChildrenOf(ThreeDsChunk* chunk, bool xdata)
     ReadChildrenAtDepth(chunk, 0, xdata, ThreeDsFileSize(file));
 }
 
+// Where a run of whole chunk headers starting at the position ends: each
+// at least a header long and inside the file.
+int64_t EndOfChunkRun(int64_t position, int64_t fileSize)
+{
+    while (position + 6 <= fileSize) {
+        ThreeDsSeek(position + 2);
+        const uint32_t length = ThreeDsReadU32();
+        if (ThreeDsErrorsPending() || length < 6 || position + int64_t(length) > fileSize)
+            break;
+        position += length;
+    }
+    return position;
+}
+
+// A root whose length stops short of the chunks that follow it, when those
+// fill the file exactly: the length is wrong, not the chunks. The root is
+// read to the file's end and the read notes it.
+void ExtendShortRoot(ThreeDsChunk* root)
+{
+    ThreeDsFile* file = ThreeDsFileOfSlot(root->readSlot);
+    const int64_t fileSize = file ? ThreeDsFileSize(file) : 0;
+    if (int64_t(root->length) >= fileSize || fileSize > int64_t(UINT32_MAX))
+        return;
+    const int64_t resume = ThreeDsTell();
+    const int64_t end = EndOfChunkRun(6, fileSize);
+    ThreeDsSeek(resume);
+    if (ThreeDsErrorsPending() || end != fileSize)
+        return;
+    ThreeDsNoteRead("%s gives its length as %u bytes and holds %lld: read to the file's end",
+                    ThreeDsChunkName(root->id), root->length, static_cast<long long>(fileSize));
+    root->length = uint32_t(fileSize);
+}
+
 }  // namespace
 
 void ThreeDsReadChunkChildren(ThreeDsChunk* chunk) { ReadChildrenOf(chunk, false); }
@@ -122,8 +162,10 @@ void ThreeDsReadChunkTree(uint8_t slot, ThreeDsChunk** out)
         ThreeDsPushError(ERR_INVALID_CHUNK);
         return;
     }
-    if (root->id == M3DMAGIC || root->id == CMAGIC || root->id == MLIBMAGIC)
+    if (root->id == M3DMAGIC || root->id == CMAGIC || root->id == MLIBMAGIC) {
+        ExtendShortRoot(root);
         ThreeDsReadChunkChildren(root);
+    }
 }
 
 void ThreeDsWriteChunk(ThreeDsChunk* chunk, uint8_t slot)

@@ -165,24 +165,24 @@ void ColladaSupport::CollectDescendantsNamed(const xmlNode* element, const char*
     if (!element)
         return;
     // An explicit walk: a deeply nested document must not exhaust the stack.
-    const xmlNode* node = element->children;
-    while (node) {
+    for (const xmlNode* node = NextInTree(element, element); node; node = NextInTree(node, element)) {
         for (int i = 0; i < 3 && node->name; ++i) {
             if (names[i] && std::strcmp(ZevPlainText(node->name), names[i]) == 0) {
                 lists[i]->Add(const_cast<xmlNode*>(node));
                 break;
             }
         }
-        if (node->children && node->type != XML_ENTITY_REF_NODE) {
-            node = node->children;
-            continue;
-        }
-        while (node && node != element && !node->next)
-            node = node->parent;
-        if (!node || node == element)
-            break;
-        node = node->next;
     }
+}
+
+xmlNode* ColladaSupport::NextInTree(const xmlNode* node, const xmlNode* root)
+{
+    // An entity reference's children belong to the entity, not the tree.
+    if (node->children && node->type != XML_ENTITY_REF_NODE)
+        return node->children;
+    while (node && node != root && !node->next)
+        node = node->parent;
+    return node && node != root ? node->next : nullptr;
 }
 
 xmlNode* ColladaSupport::FindTechnique(const xmlNode* element, const char* profile)

@@ -56,18 +56,10 @@ int ColladaCompareVersion(const ZevString& version, const char* reference)
 long long ColladaCountNodeElements(const xmlNode* root)
 {
     long long count = 0;
-    const xmlNode* element = root;
-    while (element) {
+    for (const xmlNode* element = root; element; element = ColladaSupport::NextInTree(element, root)) {
         if (element->type == XML_ELEMENT_NODE &&
             (ColladaSupport::IsNamed(element, "node") || ColladaSupport::IsNamed(element, "instance_node")))
             ++count;
-        if (element->children) {
-            element = element->children;
-            continue;
-        }
-        while (element && element != root && !element->next)
-            element = element->parent;
-        element = element && element != root ? element->next : nullptr;
     }
     return count;
 }
@@ -143,6 +135,12 @@ void ColladaFileReader::ResetDocumentState()
     mLookAts.Clear();
     mControllersInProgress.Clear();
     mLibraryNodesInProgress.Clear();
+    mReadTargets.Clear();
+    mUnfitTargets.Clear();
+    mTargetAliases.Clear();
+    mBakedNodes.Clear();
+    mElementsById.Clear();
+    mElementsByIdMade = false;
     mNodeDepth = 0;
     mNodesBuilt = 0;
     mNodeBudget = kMinimumNodeBudget;
@@ -307,9 +305,13 @@ bool ColladaFileReader::ImportDocument(ZevScene* scene, xmlNode* root)
     }
     IndexSourcesAndAnimations();
     BuildElementRegistry();
+    AliasAttributeTargets();
     mNodeBudget = std::max<long long>(kMinimumNodeBudget, kNodesPerElement * ColladaCountNodeElements(root));
-    if (CheckNodeExpansion(root))
-        ReadScene(root);
+    // Without a scene read, what it would have held is said once, there.
+    if (CheckNodeExpansion(root) && ReadScene(root)) {
+        ReportUnreadAnimations();
+        ReportUnreadClips();
+    }
     ChooseActiveStack(scene);
     ColladaRenamingStrategy strategy;
     strategy.DecodeScene(scene);
@@ -458,6 +460,12 @@ ZevObject* ColladaFileReader::GetLibraryObject(const ColladaLibrary& library, co
     ColladaLibraryEntry* entry = FindEntry(id);
     if (!entry) {
         ReportError(ZevString("No <") + library.item + "> element with ID \"" + id + "\" exists.");
+        return nullptr;
+    }
+    // An id of another kind of element builds nothing of this kind.
+    if (!ColladaSupport::IsNamed(entry->element, library.item)) {
+        ReportError(ZevString("The element with ID \"") + id + "\" is <" + ZevPlainText(entry->element->name) +
+                    ">, not <" + library.item + ">.");
         return nullptr;
     }
     if (entry->object)

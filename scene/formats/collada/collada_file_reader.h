@@ -6,6 +6,7 @@
 // documents in turn. The element readers live in the collada_reader_*
 // files, one per part of the document.
 
+#include "scene/formats/collada/collada_list_losses.h"
 #include "scene/formats/collada/collada_param_stack.h"
 #include "scene/formats/collada/collada_sampler_data.h"
 #include "scene/formats/collada/collada_source_read_ahead.h"
@@ -130,6 +131,8 @@ public:
     ZevGeometry* ReadController(const ZevString& id, ZevStringList& symbols);
     ZevGeometry* ReadMorph(xmlNode* morph, ZevStringList& symbols);
     bool ReadSkin(xmlNode* skin);
+    // The keys of weight index of a morph's weights source, in percent.
+    void ReadWeightAnimation(ZevProperty& weight, const ZevString& source, int index);
 
     // ---- cameras and lights
     ZevCamera* ReadCamera(xmlNode* element);
@@ -149,6 +152,10 @@ public:
     // ---- animation
     bool ReadMatrixAnimation(ZevNode* node, const ZevString& target);
     bool ReadPropertyAnimation(ZevProperty& property, const ZevString& target, const char* channel);
+    // The same, the keys' values multiplied by the scale (a value the
+    // document gives as a fraction of the property's).
+    bool ReadScaledPropertyAnimation(ZevProperty& property, const ZevString& target, const char* channel,
+                                     double scale);
 
     ZevScene* GetScene() const { return mScene; }
     // On (the default), the animation samplers' arrays and interpolation
@@ -181,6 +188,10 @@ private:
     using NodeMap = ZevRedBlackTree<ZevString, ZevNode*>;
     using LookAtMap = ZevRedBlackTree<ZevNode*, ZevString>;
 
+    // The animations listed under the target, or under the document's
+    // target it stands for; listed is the document's target.
+    const AnimationTargets::Node* FindAnimations(const ZevString& target, ZevString& listed) const;
+
     // Frees the document and empties every index, map and list.
     void ResetDocumentState();
     ColladaLibraryEntry* FindEntry(const ZevString& id) const;
@@ -206,6 +217,26 @@ private:
     // A scene without an active stack gets the first clip's stack when
     // only clips hold animation.
     void ChooseActiveStack(ZevScene* scene);
+    // The element of the id anywhere in the document, or null.
+    xmlNode* ElementWithId(const ZevString& id);
+    // Channels aimed at a light's or camera's element through the name of
+    // the node that holds it ("<node>-lib/sid"), also listed under the
+    // element's own id.
+    void AliasAttributeTargets();
+    // Says the channels and clips no value read took, one notification per
+    // kind of loss.
+    void ReportUnreadAnimations();
+    void ReportUnreadClips();
+    // The library element an instance names, or null when it names none of
+    // the library's kind, which is said with the node and the url.
+    xmlNode* InstancedElement(xmlNode* instance, const ColladaLibrary& library, const ZevString& id,
+                              const ZevString& node);
+    void ReportInstanceLoss(xmlNode* instance, const ZevString& node, const ZevString& why);
+    // A node's transform elements read into the stack's slots although the
+    // stack does not know some of their sids: only when those are animated
+    // and the elements are plainly one translation, turns about distinct
+    // axes and one scaling, in that order.
+    bool ReadsUnknownSidsInSlots(xmlNode* element, const ZevString& id);
 
     ZevFile* mFile = nullptr;
     ZevString mFileName;
@@ -233,6 +264,19 @@ private:
     NodeMap mSidNodes;
     LookAtMap mLookAts;
     ColladaParamStack mParams;
+    // Channel targets some value took keys from, targets whose keys did not
+    // fit the value, and the targets listed again under another id (the
+    // listed one to the document's own).
+    ColladaNameSet mReadTargets;
+    ColladaNameSet mUnfitTargets;
+    ZevRedBlackTree<ZevString, ZevString> mTargetAliases;
+    // Ids of nodes whose transform was baked into TRS.
+    ColladaNameSet mBakedNodes;
+    // Every element of the document by id, made when first asked for.
+    ColladaElementMap mElementsById;
+    bool mElementsByIdMade = false;
+    // What the primitive lists of the mesh being read leave out.
+    ColladaListLosses mListLosses;
 
     int mNodeDepth = 0;
     int mNodesBuilt = 0;

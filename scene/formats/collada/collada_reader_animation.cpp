@@ -64,34 +64,47 @@ double ColladaFileReader::AnimationUnitFactor(xmlNode* animation)
 
 bool ColladaFileReader::ReadMatrixAnimation(ZevNode* node, const ZevString& target)
 {
-    const auto* found = mAnimationTargets.Find(target);
+    ZevString listed;
+    const auto* found = FindAnimations(target, listed);
     if (!found || !found->value)
         return true;
+    mReadTargets.Insert(listed, true);
     ColladaSamplerData& sampler = mAnimationSampler;
     for (xmlNode* animation : *found->value) {
-        if (!sampler.ReadChannel(animation, mSources))
+        if (!sampler.ReadChannel(animation, mSources) ||
+            !sampler.ToTransformCurves(node, GetAnimLayerFor(ColladaClipAnimationId(animation, sampler.GetId(), mClips)),
+                                       AnimationUnitFactor(animation))) {
+            mUnfitTargets.Insert(listed, true);
             return false;
-        if (!sampler.ToTransformCurves(node, GetAnimLayerFor(ColladaClipAnimationId(animation, sampler.GetId(), mClips)), AnimationUnitFactor(animation)))
-            return false;
+        }
     }
     return true;
 }
 
 bool ColladaFileReader::ReadPropertyAnimation(ZevProperty& property, const ZevString& target, const char* channel)
 {
-    const auto* found = mAnimationTargets.Find(target);
+    return ReadScaledPropertyAnimation(property, target, channel, 1.0);
+}
+
+bool ColladaFileReader::ReadScaledPropertyAnimation(ZevProperty& property, const ZevString& target,
+                                                    const char* channel, double scale)
+{
+    ZevString listed;
+    const auto* found = FindAnimations(target, listed);
     if (!found || !found->value)
         return false;
+    mReadTargets.Insert(listed, true);
     bool result = true;
+    bool fits = true;
     static const char* const kChannels[3] = {"X", "Y", "Z"};
     ColladaSamplerData& sampler = mAnimationSampler;
     for (xmlNode* animation : *found->value) {
         if (!sampler.ReadChannel(animation, mSources)) {
-            result = false;
+            result = fits = false;
             continue;
         }
         ZevAnimLayer* layer = GetAnimLayerFor(ColladaClipAnimationId(animation, sampler.GetId(), mClips));
-        const double factor = AnimationUnitFactor(animation);
+        const double factor = AnimationUnitFactor(animation) * scale;
         const ZevString name(property.GetName());
         if (sampler.GetOutputStride() == 1) {
             ZevAnimCurve* curve = property.GetCurve(layer, name, channel, true);
@@ -102,8 +115,75 @@ bool ColladaFileReader::ReadPropertyAnimation(ZevProperty& property, const ZevSt
                 result = sampler.ToCurve(curve, k, factor) && result;
             }
         } else {
-            result = false;
+            result = fits = false;
         }
     }
+    if (!fits)
+        mUnfitTargets.Insert(listed, true);
     return result;
+}
+
+const ColladaFileReader::AnimationTargets::Node* ColladaFileReader::FindAnimations(const ZevString& target,
+                                                                                  ZevString& listed) const
+{
+    listed = target;
+    if (const auto* found = mAnimationTargets.Find(target))
+        return found;
+    const auto* alias = mTargetAliases.Find(target);
+    if (!alias)
+        return nullptr;
+    listed = alias->value;
+    return mAnimationTargets.Find(listed);
+}
+
+void ColladaFileReader::AliasAttributeTargets()
+{
+    // "<node>-lib" where no element has that id, and a node of that id or
+    // name that instances one light or one camera: that element's id.
+    ZevRedBlackTree<ZevString, ZevString> elementOf;
+    ColladaElementMap nodesByName;
+    bool nodesNamed = false;
+    for (auto& animated : mAnimatedElements) {
+        const ZevString& id = animated.key;
+        const size_t length = id.GetLength();
+        if (length <= 4 || id.Right(4) != "-lib" || ElementWithId(id))
+            continue;
+        const ZevString nodeName = id.Left(length - 4);
+        xmlNode* node = ElementWithId(nodeName);
+        if (!node || !ColladaSupport::IsNamed(node, "node")) {
+            if (!nodesNamed) {
+                nodesNamed = true;
+                ZevArray<xmlNode*> nodes;
+                ColladaSupport::CollectDescendants(mRoot, "node", nodes);
+                for (xmlNode* named : nodes)
+                    nodesByName.Insert(ColladaSupport::GetAttribute(named, "name"), named);
+            }
+            const auto* found = nodesByName.Find(nodeName);
+            node = found ? found->value : nullptr;
+        }
+        xmlNode* instance = nullptr;
+        int instances = 0;
+        for (xmlNode* child = node ? node->children : nullptr; child; child = child->next) {
+            if (child->type == XML_ELEMENT_NODE &&
+                (ColladaSupport::IsNamed(child, "instance_light") || ColladaSupport::IsNamed(child, "instance_camera"))) {
+                instance = child;
+                ++instances;
+            }
+        }
+        ZevString documentPart;
+        const ZevString url = instances == 1 ? ColladaSupport::GetUrlReference(instance, documentPart) : ZevString();
+        if (!url.IsEmpty() && documentPart.IsEmpty())
+            elementOf.Insert(id, url).node->value = url;
+    }
+    if (elementOf.GetCount() == 0)
+        return;
+    for (auto& entry : mAnimationTargets) {
+        const int slash = entry.key.Find('/');
+        const auto* element = slash > 0 ? elementOf.Find(entry.key.Left(static_cast<size_t>(slash))) : nullptr;
+        if (!element)
+            continue;
+        const ZevString own = element->value + entry.key.Mid(static_cast<size_t>(slash));
+        if (!mAnimationTargets.Find(own))
+            mTargetAliases.Insert(own, entry.key).node->value = entry.key;
+    }
 }

@@ -181,9 +181,11 @@ ZevLight* ColladaFileReader::ReadLight(xmlNode* element)
         ForEachOpticsChild(maya, [&](xmlNode* parameter) {
             if (ColladaSupport::IsNamed(parameter, "intensity")) {
                 if (light) {
+                    // A fraction of the property's percent, keys as the value.
                     light->Intensity.Set(ColladaSupport::ElementReal(parameter) * 100.0);
-                    ReadPropertyAnimation(light->Intensity,
-                                          id + "/" + ColladaSupport::GetAttribute(parameter, "sid"), nullptr);
+                    ReadScaledPropertyAnimation(light->Intensity,
+                                                id + "/" + ColladaSupport::GetAttribute(parameter, "sid"), nullptr,
+                                                100.0);
                 }
             } else {
                 ReportWarning(ZevString("Unsupported light parameter (MAYA technique): <") +

@@ -128,6 +128,7 @@ ZevGeometry* ColladaFileReader::ReadMorph(xmlNode* morph, ZevStringList& symbols
         blendShape->AddBlendShapeChannel(channel);
         channel->AddTargetShape(shape, 100.0);
         channel->DeformPercent.Set(weights[i] * 100.0);
+        ReadWeightAnimation(channel->DeformPercent, ColladaSupport::GetAttribute(weightSource, "id"), i);
     }
     return base;
 }
@@ -233,4 +234,14 @@ bool ColladaFileReader::ReadSkin(xmlNode* skin)
         mScene->AddPose(pose);
     }
     return true;
+}
+
+void ColladaFileReader::ReadWeightAnimation(ZevProperty& weight, const ZevString& source, int index)
+{
+    // The weights' source, its value's index in parentheses; this
+    // toolkit's writer names the weight "Weight_<deformer>_<channel>",
+    // which is the index for the one blend shape read here.
+    const ZevString target = source + "(" + index + ")";
+    if (!ReadScaledPropertyAnimation(weight, target, nullptr, 100.0))
+        ReadScaledPropertyAnimation(weight, source + "(Weight_0_" + index + ")", nullptr, 100.0);
 }

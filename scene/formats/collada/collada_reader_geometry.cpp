@@ -261,15 +261,20 @@ struct ColladaTupleBounds {
 // Reads the integers of a triangle list's "p" text, as the index reader
 // would one after another up to the first word that is no integer, into
 // columns; a large text in pieces on several threads. Gives the number of
-// integers read, and in firstBad the index of the first out of bounds
-// (count when none); -1 when memory runs out.
+// integers read, in firstBad the index of the first out of bounds (count
+// when none) and in stop the first word that is no integer (null when the
+// text holds none); -1 when memory runs out.
 long long ReadColladaTupleText(const char* text, size_t length, int stride, const ColladaTupleBounds& bounds,
-                               ColladaTupleColumns& columns, long long& firstBad)
+                               ColladaTupleColumns& columns, long long& firstBad, const char*& stop)
 {
     using namespace ColladaNumberScan;
     firstBad = LLONG_MAX;
-    if (!text)
-        return 0;
+    stop = nullptr;
+    // An empty list reserves its columns as any other: Finish hands them back.
+    if (!text) {
+        text = "";
+        length = 0;
+    }
     const char* limit = text + length;
     const TextChunks chunks = limit - text >= SplitBytes() ? SplitAtBlanks(text, limit, ChunkThreadsAvailable())
                                                          : SplitAtBlanks(text, limit, 1);
@@ -337,7 +342,9 @@ long long ReadColladaTupleText(const char* text, size_t length, int stride, cons
     // after another, as the index reader goes.
     if (rest) {
         int value;
-        while (ScanIntBefore(rest, limit, value, rest)) {
+        const char* at = rest;
+        while (ScanIntBefore(at, limit, value, rest)) {
+            at = rest;
             const long long tuple = count / stride;
             const int place = static_cast<int>(count % stride);
             if (tuple >= columns.Room() && !columns.Reserve(2 * columns.Room()))
@@ -348,6 +355,9 @@ long long ReadColladaTupleText(const char* text, size_t length, int stride, cons
                 target[tuple] = value;
             ++count;
         }
+        at = SkipSpace(at);
+        if (at < limit && *at)
+            stop = at;
     }
     if (firstBad == LLONG_MAX)
         firstBad = count;
@@ -397,6 +407,28 @@ bool ColladaEachElementOncePerPrimitive(const ZevArray<xmlNode*>& primitives, co
     return true;
 }
 
+// The points a polygon may name: those the positions and every value of
+// layer 0 given per point ("vertices" inputs) reach.
+int ColladaPointsWithValues(ZevMesh& mesh, int controlPoints)
+{
+    ZevLayer* layer = mesh.GetLayer(0);
+    if (!layer)
+        return controlPoints;
+    int points = controlPoints;
+    auto bound = [&points](ZevLayerElement* element, int values) {
+        if (element && element->GetMappingMode() == ZevLayerElement::ByControlPoint &&
+            element->GetReferenceMode() == ZevLayerElement::Direct && values < points)
+            points = values;
+    };
+    if (ZevLayerElementNormal* normals = layer->GetNormals())
+        bound(normals, normals->GetDirectArray().GetCount());
+    if (ZevLayerElementUV* uvs = layer->GetUVs(ZevLayerElement::TextureDiffuse))
+        bound(uvs, uvs->GetDirectArray().GetCount());
+    if (ZevLayerElementVertexColor* colors = layer->GetVertexColors())
+        bound(colors, colors->GetDirectArray().GetCount());
+    return points;
+}
+
 // Frees the text content of an element that is read and never needed again.
 void ColladaReleaseText(xmlNode* element)
 {
@@ -425,16 +457,30 @@ public:
         : ColladaIndexReader(text.GetText(), text.GetText() ? text.GetLength() : 0)
     {
     }
-    // False at the end or at text that is no integer.
-    bool Next(int& value) { return ColladaNumberScan::ScanIntBefore(mCursor, mLimit, value, mCursor); }
+    // False at the end or at text that is no integer; the cursor stays
+    // before it.
+    bool Next(int& value)
+    {
+        const char* end = mCursor;
+        if (!ColladaNumberScan::ScanIntBefore(mCursor, mLimit, value, end))
+            return false;
+        mCursor = end;
+        return true;
+    }
     // Up to count integers into values, stopping where Next would fail;
     // the number read.
     int NextMany(int* values, int count)
     {
         int read = 0;
-        while (read < count && ColladaNumberScan::ScanIntBefore(mCursor, mLimit, values[read], mCursor))
+        while (read < count && Next(values[read]))
             ++read;
         return read;
+    }
+    // The word where reading stopped when it is no integer; empty at the end.
+    ZevString StopWord() const
+    {
+        const char* at = ColladaNumberScan::SkipSpace(mCursor);
+        return at < mLimit && *at ? ColladaListTally::Word(at, mLimit) : ZevString();
     }
 
 private:
@@ -488,6 +534,7 @@ ZevGeometry* ColladaFileReader::ReadMesh(xmlNode* meshElement, ZevStringList& sy
     const ZevString name = ColladaSupport::GetAttribute(geometry, "name");
     xmlNode* vertices = ColladaSupport::FindChildElement(meshElement, "vertices");
     ZevLine* lastLine = nullptr;
+    mListLosses.Clear();
     for (const char* kind : {"lines", "linestrips"}) {
         ZevArray<xmlNode*> elements;
         ColladaSupport::CollectChildren(meshElement, kind, elements);
@@ -502,6 +549,8 @@ ZevGeometry* ColladaFileReader::ReadMesh(xmlNode* meshElement, ZevStringList& sy
             continue;
         const int points = line->GetControlPointsCount();
         bool valid = true;
+        // A line that is not used leaves nothing out.
+        const ColladaListLosses before = mListLosses;
         for (xmlNode* element : elements) {
             int vertexOffset = 0, stride = 1;
             for (xmlNode* input = ColladaSupport::FindChildElement(element, "input"); input;
@@ -516,37 +565,69 @@ ZevGeometry* ColladaFileReader::ReadMesh(xmlNode* meshElement, ZevStringList& sy
                 if (offset + 1 > stride)
                     stride = offset + 1;
             }
+            ColladaListTally tally;
+            tally.stride = stride;
             for (xmlNode* p = ColladaSupport::FindChildElement(element, "p"); p && valid;
                  p = ColladaSupport::FindChildElement(element, "p", p)) {
                 const ZevString text = ColladaSupport::GetElementText(p);
                 ColladaIndexReader reader(text.Buffer(), text.GetLength());
-                int value = 0, position = 0, met = 0, lastAppended = -1;
+                // The point of every vertex the list holds, each checked.
+                ZevArray<int> corners;
+                long long values = 0;
+                int value = 0, position = 0;
                 while (reader.Next(value)) {
+                    ++values;
                     if (position == vertexOffset) {
                         if (value < 0 || value >= points) {
                             valid = false;
                             break;
                         }
-                        if (strips) {
-                            line->AddPointIndex(value);
-                        } else if (met % 2 == 0) {
-                            if (value != lastAppended) {
-                                line->AddEndPoint(line->GetIndexArraySize() - 1);
-                                line->AddPointIndex(value);
-                            }
-                        } else {
-                            line->AddPointIndex(value);
-                            lastAppended = value;
-                        }
-                        ++met;
+                        corners.Add(value);
                     }
                     position = (position + 1) % stride;
                 }
-                if (strips)
-                    line->AddEndPoint(line->GetIndexArraySize() - 1);
+                if (!valid)
+                    break;
+                const ZevString stopWord = reader.StopWord();
+                if (!stopWord.IsEmpty() && tally.notIndexAt == 0) {
+                    tally.notIndexAt = values + 1;
+                    tally.notIndexWord = stopWord;
+                }
+                // A vertex whose list ends inside it is no vertex.
+                const int whole = static_cast<int>(values / stride);
+                corners.SetCount(whole);
+                // What a whole list would have held after the last value.
+                const long long per = strips ? stride : 2LL * stride;
+                const long long asked = (values + per - 1) / per * per;
+                if (strips) {
+                    if (whole >= 2) {
+                        for (int corner : corners)
+                            line->AddPointIndex(corner);
+                        line->AddEndPoint(line->GetIndexArraySize() - 1);
+                        ++tally.units;
+                    }
+                    if (stopWord.IsEmpty() && values > 0 && (values % stride != 0 || whole < 2))
+                        tally.AddShort(values, asked > 2LL * stride ? asked : 2LL * stride);
+                    continue;
+                }
+                // Segments that continue each other form one polyline.
+                int lastAppended = -1;
+                for (int c = 0; c + 1 < whole; c += 2) {
+                    if (corners[c] != lastAppended) {
+                        line->AddEndPoint(line->GetIndexArraySize() - 1);
+                        line->AddPointIndex(corners[c]);
+                    }
+                    line->AddPointIndex(corners[c + 1]);
+                    lastAppended = corners[c + 1];
+                    ++tally.units;
+                }
+                if (stopWord.IsEmpty() && values % per != 0)
+                    tally.AddShort(values, asked);
             }
+            mListLosses.Note(element, tally);
         }
         if (!valid) {
+            mListLosses = before;
             mStatus->SetCode(1, "%s", kCorrupted);
             ReportError(ZevString("A <") + kind + "> index of geometry \"" + id + "\" is out of range.");
             continue;
@@ -562,8 +643,13 @@ ZevGeometry* ColladaFileReader::ReadMesh(xmlNode* meshElement, ZevStringList& sy
     ColladaSupport::SetNameAndColladaId(mesh, name, id);
     if (!mesh->GetLayer(0))
         mesh->CreateLayer();
-    if (ReadVertices(vertices, mesh) && ReadPrimitives(meshElement, mesh, symbols) &&
-        !(lastLine && mesh->GetPolygonCount() == 0)) {
+    // Lists of a mesh that fails are not counted: the failure is said.
+    const ColladaListLosses linesLost = mListLosses;
+    const bool read = ReadVertices(vertices, mesh) && ReadPrimitives(meshElement, mesh, symbols);
+    if (!read)
+        mListLosses = linesLost;
+    mListLosses.Say(*this, id);
+    if (read && !(lastLine && mesh->GetPolygonCount() == 0)) {
         PadUVIndices(mesh);
         ReleaseMeshSources(meshElement);
         objects.InsertAt(0, reinterpret_cast<ZevObject* const*>(&mesh));
@@ -689,17 +775,8 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
     ColladaSupport::CollectChildrenNamedIn(meshElement, kinds, primitives);
     if (primitives.GetCount() == 0)
         return true;
-    long long total = 0;
-    for (xmlNode* primitive : primitives) {
-        const int count = ColladaIntAttr(primitive, "count", 0);
-        if (count < 0) {
-            mStatus->SetCode(1, "%s", kCorrupted);
-            return false;
-        }
-        total += count;
-    }
-    if (total == 0 || total > INT32_MAX)
-        return false;
+    // The lists say how many polygons they hold, whatever each "count"
+    // says (compared when the lists are read); an empty list is none.
     // With several primitive elements, only the semantics all of them share.
     ColladaNameSet common;
     if (primitives.GetCount() > 1) {
@@ -765,6 +842,7 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
     };
     // The index lists of every layer element filled here, by element.
     for (xmlNode* primitive : primitives) {
+        ColladaListTally tally;
         int material = -1;
         if (materials) {
             if (symbols.GetCount() > 1)
@@ -883,9 +961,11 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
         // A polygon of a symbol that is not bound gets the first material.
         const int polygonMaterial = materials ? (material < 0 ? 0 : material) : -1;
         const ZevString kind(ZevPlainText(primitive->name));
+        tally.stride = stride;
         const ColladaElementText vcountText(kind == "polylist" ? ColladaSupport::FindChildElement(primitive, "vcount")
                                                                : nullptr);
         ColladaIndexReader vcounts(vcountText);
+        long long sizesRead = 0;
         const int firstList = lists.GetCount() - here.GetCount();
         ZevArray<int> tuples;
         // The indices allowed at each place of a tuple, [low, high): the
@@ -898,7 +978,7 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
             highs[k] = static_cast<long long>(INT_MAX) + 1;
         }
         lows[vertexOffset] = 0;
-        highs[vertexOffset] = controlPoints;
+        highs[vertexOffset] = ColladaPointsWithValues(*mesh, controlPoints);
         for (int l = firstList; l < lists.GetCount(); ++l) {
             const ColladaIndexList* list = lists[l];
             if (list->target && list->offset >= 0 && list->offset < stride) {
@@ -972,12 +1052,18 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
                     break;
                 }
                 long long firstBad = 0;
-                const long long read = ReadColladaTupleText(text.GetText(), text.GetText() ? text.GetLength() : 0,
-                                                            stride, ColladaTupleBounds{lows.GetArray(), highs.GetArray()},
-                                                            columns, firstBad);
+                const char* stop = nullptr;
+                const size_t length = text.GetText() ? text.GetLength() : 0;
+                const long long read =
+                    ReadColladaTupleText(text.GetText(), length, stride,
+                                         ColladaTupleBounds{lows.GetArray(), highs.GetArray()}, columns, firstBad, stop);
                 if (read < 0) {
                     valid = false;
                     break;
+                }
+                if (stop && tally.notIndexAt == 0) {
+                    tally.notIndexAt = read + 1;
+                    tally.notIndexWord = ColladaListTally::Word(stop, text.GetText() + length);
                 }
                 // The text, often most of the document, is not needed again.
                 ColladaReleaseText(p);
@@ -989,9 +1075,15 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
                 if (kind == "triangles") {
                     used = tuples / 3 * 3;
                     asked = read;
+                    const long long perPolygon = 3LL * stride;
+                    if (!stop && read % perPolygon != 0)
+                        tally.AddShort(read, (read / perPolygon + 1) * perPolygon);
+                    tally.units += used / 3;
                 } else {
                     int size = 0;
+                    bool sized = true;
                     while (vcounts.Next(size)) {
+                        ++sizesRead;
                         if (size < 0) {
                             valid = false;
                             break;
@@ -1000,12 +1092,21 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
                         asked = asked + static_cast<long long>(size) * stride < read
                                     ? asked + static_cast<long long>(size) * stride
                                     : read;
+                        // A polygon the list ends inside is left out whole.
+                        if (take < size) {
+                            if (!stop)
+                                tally.AddShort(read, (used + size) * stride);
+                            sized = false;
+                            break;
+                        }
                         if (take > 0 && sizes.Add(static_cast<int>(take)) < 0)
                             valid = false;
                         used += take;
-                        if (take < size)
-                            break;
                     }
+                    if (sized && !stop)
+                        tally.unsizedValues += read - used * stride;
+                    tally.listedValues += read;
+                    tally.units += sizes.GetCount();
                 }
                 if (!valid || firstBad < asked) {
                     valid = false;
@@ -1025,23 +1126,61 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
                 columns.Finish(static_cast<int>(used));
             } else {
                 const int count = readTuples(INT32_MAX);
-                if (kind == "trifans") {
-                    for (int t = 1; t + 1 < count; ++t)
-                        polygon({0, t, t + 1});
-                } else if (kind == "tristrips") {
-                    for (int t = 0; t + 2 < count; ++t)
-                        polygon(t % 2 == 0 ? std::initializer_list<int>{t, t + 1, t + 2}
-                                           : std::initializer_list<int>{t + 1, t, t + 2});
-                } else if (count > 0) {
+                const long long values = tuples.GetCount();
+                const ZevString stopWord = reader.StopWord();
+                if (!stopWord.IsEmpty() && tally.notIndexAt == 0) {
+                    tally.notIndexAt = values + 1;
+                    tally.notIndexWord = stopWord;
+                }
+                // What the list would hold were its last vertex whole.
+                const long long asked = (values + stride - 1) / stride * stride;
+                const bool complete = stopWord.IsEmpty() && values % stride == 0;
+                if (kind == "trifans" || kind == "tristrips") {
+                    if (kind == "trifans") {
+                        for (int t = 1; t + 1 < count; ++t)
+                            polygon({0, t, t + 1});
+                    } else {
+                        for (int t = 0; t + 2 < count; ++t)
+                            polygon(t % 2 == 0 ? std::initializer_list<int>{t, t + 1, t + 2}
+                                               : std::initializer_list<int>{t + 1, t, t + 2});
+                    }
+                    if (values > 0)
+                        ++tally.units;
+                    if (stopWord.IsEmpty() && values > 0 && (!complete || count < 3))
+                        tally.AddShort(values, asked > 3LL * stride ? asked : 3LL * stride);
+                } else if (complete && count > 0) {
                     mesh->BeginPolygon(polygonMaterial, -1, -1);
                     for (int t = 0; t < count; ++t)
                         emit(t);
                     mesh->EndPolygon();
+                    ++tally.units;
+                } else if (stopWord.IsEmpty() && !complete) {
+                    // One list is one polygon: without its last vertex it is another.
+                    tally.AddShort(values, asked);
                 }
             }
         }
         if (!valid)
             return failure(true);
+        if (kind == "polylist") {
+            // Sizes no list reached are polygons left out.
+            int size = 0;
+            while (vcounts.Next(size)) {
+                ++sizesRead;
+                if (size > 0 && tally.notIndexAt == 0)
+                    tally.AddShort(0, static_cast<long long>(size) * stride);
+            }
+            const ZevString stopWord = vcounts.StopWord();
+            if (!stopWord.IsEmpty()) {
+                tally.notSizeAt = sizesRead + 1;
+                tally.notSizeWord = stopWord;
+            }
+        } else if (kind == "polygons") {
+            for (xmlNode* holed = ColladaSupport::FindChildElement(primitive, "ph"); holed;
+                 holed = ColladaSupport::FindChildElement(primitive, "ph", holed))
+                ++tally.holes;
+        }
+        mListLosses.Note(primitive, tally);
     }
     // Every index is read and checked: the "p" texts, most of a large
     // document, are dropped before the index lists are moved so that the
@@ -1058,6 +1197,17 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
     }
     for (ColladaIndexList* list : lists)
         delete list;
+    // Normals of "vertices" whose count is not the points' are given per
+    // polygon vertex: each polygon vertex needs one.
+    ZevLayerElementNormal* normals = layer0 ? layer0->GetNormals() : nullptr;
+    if (moved && normals && normals->GetMappingMode() == ZevLayerElement::ByPolygonVertex &&
+        normals->GetReferenceMode() == ZevLayerElement::Direct &&
+        normals->GetDirectArray().GetCount() < mesh->GetPolygonVertexCount()) {
+        mStatus->SetCode(1, "%s", kCorrupted);
+        ReportError(ZevString("A polygon index of geometry \"") + ColladaSupport::GetAttribute(meshElement->parent, "id") +
+                    "\" is out of range.");
+        return false;
+    }
     return moved;
 }
 

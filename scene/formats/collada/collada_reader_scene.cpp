@@ -116,9 +116,16 @@ bool ColladaFileReader::ReadScene(xmlNode* root)
         ReportError("There is no <library_visual_scene> element in this COLLADA file.");
         return false;
     }
-    xmlNode* visualScene = ColladaSupport::FindChildByAttribute(library, "id", id, "");
+    xmlNode* visualScene = ColladaSupport::FindChildElement(library, "visual_scene");
+    while (visualScene && ColladaSupport::GetAttribute(visualScene, "id") != id)
+        visualScene = ColladaSupport::FindChildElement(library, "visual_scene", visualScene);
     if (!visualScene) {
-        ReportError(ZevString("There is no <visual_scene> element with ID \"") + id + "\".");
+        if (xmlNode* other = ColladaSupport::FindChildByAttribute(library, "id", id, ""))
+            ReportError(ZevString("The <instance_visual_scene> element names \"") +
+                        ColladaSupport::GetAttribute(instance, "url") + "\", which is <" + ZevPlainText(other->name) +
+                        ">, not <visual_scene>.");
+        else
+            ReportError(ZevString("There is no <visual_scene> element with ID \"") + id + "\".");
         return false;
     }
     return ReadVisualScene(visualScene, mScene);
@@ -286,6 +293,7 @@ ZevNode* ColladaFileReader::ReadNode(xmlNode* element)
     const ZevString id = ColladaSupport::GetAttribute(element, "id");
     const ZevString sid = ColladaSupport::GetAttribute(element, "sid");
     const ZevString layerName = ColladaSupport::GetAttribute(element, "layer");
+    const ZevString label = id.IsEmpty() ? name : id;
     if ((ColladaHoldsNothingButACamera(element) && !AcceptNodeId(id)) || !EnterNode(element))
         return nullptr;
     ZevDisplayLayer* layer = layerName.IsEmpty() ? nullptr : FindOrCreateDisplayLayer(layerName);
@@ -303,7 +311,8 @@ ZevNode* ColladaFileReader::ReadNode(xmlNode* element)
         if (ColladaSupport::IsNamed(child, "instance_geometry")) {
             ZevStringList symbols;
             ReadBindMaterial(holder, child, symbols);
-            if (ZevGeometry* geometry = ReadGeometry(url, symbols)) {
+            const xmlNode* instanced = InstancedElement(child, kGeometries, url, label);
+            if (ZevGeometry* geometry = instanced ? ReadGeometry(url, symbols) : nullptr) {
                 holder->SetName(geometry->GetName());
                 ColladaLibraryEntry* entry = FindEntry(url);
                 if (entry) {
@@ -314,16 +323,22 @@ ZevNode* ColladaFileReader::ReadNode(xmlNode* element)
                 }
                 if (!entry || !holder->GetNodeAttribute())
                     holder->SetNodeAttribute(geometry);
+            } else if (instanced) {
+                ReportInstanceLoss(child, label, ", which gives no geometry.");
             }
         } else if (ColladaSupport::IsNamed(child, "instance_controller")) {
             ZevStringList symbols;
             ReadBindMaterial(holder, child, symbols);
-            if (ZevGeometry* geometry = ReadController(url, symbols)) {
-                holder->SetName(geometry->GetName());
-                holder->SetNodeAttribute(geometry);
+            if (InstancedElement(child, kControllers, url, label)) {
+                if (ZevGeometry* geometry = ReadController(url, symbols)) {
+                    holder->SetName(geometry->GetName());
+                    holder->SetNodeAttribute(geometry);
+                } else {
+                    ReportInstanceLoss(child, label, ", which gives no geometry.");
+                }
             }
         } else if (ColladaSupport::IsNamed(child, "instance_light")) {
-            ZevObject* object = GetLibraryObject(kLights, url);
+            ZevObject* object = InstancedElement(child, kLights, url, label) ? GetLibraryObject(kLights, url) : nullptr;
             if (object && object->GetClassId().Is(ZevLight::ClassId)) {
                 auto* light = static_cast<ZevLight*>(object);
                 holder->SetName(light->GetName());
@@ -338,7 +353,7 @@ ZevNode* ColladaFileReader::ReadNode(xmlNode* element)
                 holder->SetNodeAttribute(light);
             }
         } else if (ColladaSupport::IsNamed(child, "instance_camera")) {
-            ZevObject* object = GetLibraryObject(kCameras, url);
+            ZevObject* object = InstancedElement(child, kCameras, url, label) ? GetLibraryObject(kCameras, url) : nullptr;
             if (object && object->GetClassId().Is(ZevCamera::ClassId)) {
                 auto* camera = static_cast<ZevCamera*>(object);
                 holder->SetName(camera->GetName());
@@ -368,7 +383,7 @@ ZevNode* ColladaFileReader::ReadNode(xmlNode* element)
             if (!documentPart.IsEmpty()) {
                 ReportWarning(ZevString("External file reference is not supported: \"") + documentPart + "#" + url +
                               "\"");
-            } else {
+            } else if (InstancedElement(child, kNodes, url, label)) {
                 ZevObject* object = GetLibraryObject(kNodes, url);
                 if (object && object->GetClassId().Is(ZevNode::ClassId))
                     node->AddChild(static_cast<ZevNode*>(object));
@@ -485,4 +500,24 @@ bool ColladaFileReader::ReadNodeZev(xmlNode* technique, ZevNode* node)
             mLookAts.Insert(node, word.Mid(1)).node->value = word.Mid(1);
     }
     return true;
+}
+
+xmlNode* ColladaFileReader::InstancedElement(xmlNode* instance, const ColladaLibrary& library, const ZevString& id,
+                                             const ZevString& node)
+{
+    const ColladaLibraryEntry* entry = FindEntry(id);
+    if (entry && ColladaSupport::IsNamed(entry->element, library.item))
+        return entry->element;
+    if (!entry)
+        ReportInstanceLoss(instance, node, ZevString(", but no <") + library.item + "> element has that ID.");
+    else
+        ReportInstanceLoss(instance, node, ZevString(", which is <") + ZevPlainText(entry->element->name) + ">, not <" +
+                                               library.item + ">.");
+    return nullptr;
+}
+
+void ColladaFileReader::ReportInstanceLoss(xmlNode* instance, const ZevString& node, const ZevString& why)
+{
+    ReportError(ZevString("The <") + ZevPlainText(instance->name) + "> element of node \"" + node + "\" names \"" +
+                ColladaSupport::GetAttribute(instance, "url") + "\"" + why);
 }

@@ -50,8 +50,16 @@ void ColladaSetDouble3(ZevTypedProperty<ZevDouble3>& property, const ZevVector4&
     property.Set(ZevDouble3(value[0], value[1], value[2]));
 }
 
+// Axes in the order the turns apply (the reverse of the document's).
 int ColladaRotationOrder(const ZevArray<int>& axes)
 {
+    // Two turns that XYZ would apply the other way round: the missing axis,
+    // whose angle is 0, goes last.
+    if (axes.GetCount() == 2 && axes[0] > axes[1]) {
+        ZevArray<int> three(axes);
+        three.Add(3 - axes[0] - axes[1]);
+        return ColladaRotationOrder(three);
+    }
     if (axes.GetCount() != 3)
         return 0;
     static const int kOrders[6][4] = {{0, 1, 2, 0}, {0, 2, 1, 1}, {1, 2, 0, 2}, {1, 0, 2, 3}, {2, 0, 1, 4}, {2, 1, 0, 5}};
@@ -80,15 +88,69 @@ void ColladaHoldUndrivenChannels(ZevProperty& property)
     }
 }
 
+// 0, 1 or 2 for an axis that is X, Y or Z exactly; -1 otherwise.
+int ColladaUnitAxis(double x, double y, double z)
+{
+    if (x == 1 && y == 0 && z == 0)
+        return 0;
+    if (x == 0 && y == 1 && z == 0)
+        return 1;
+    return x == 0 && y == 0 && z == 1 ? 2 : -1;
+}
+
 } // namespace
+
+bool ColladaFileReader::ReadsUnknownSidsInSlots(xmlNode* element, const ZevString& id)
+{
+    bool unknownAnimated = false;
+    bool axisTaken[3] = {};
+    int stage = 0;
+    int counts[3] = {};
+    static const int kMaximum[3] = {2, 3, 1};
+    for (xmlNode* child = element->children; child; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE)
+            continue;
+        if (ColladaSupport::IsNamed(child, "matrix") || ColladaSupport::IsNamed(child, "skew") ||
+            ColladaSupport::IsNamed(child, "perspective"))
+            return false;
+        const int kind = ColladaSupport::IsNamed(child, "translate") ? 0
+                         : ColladaSupport::IsNamed(child, "rotate")  ? 1
+                         : ColladaSupport::IsNamed(child, "scale")   ? 2
+                                                                     : -1;
+        if (kind < 0)
+            continue;
+        static const int kPlainSlot[3] = {ColladaSupport::kStackTranslate, ColladaSupport::kStackRotate,
+                                          ColladaSupport::kStackScale};
+        const int slot = ColladaSupport::TransformStackSlot(child);
+        if (slot >= 0 && slot != kPlainSlot[kind])
+            return false;
+        // Translations, then turns, then the scaling, as the stack applies them.
+        if (kind < stage || ++counts[kind] > kMaximum[kind])
+            return false;
+        stage = kind;
+        if (kind == 1) {
+            double x = 0, y = 0, z = 0, angle = 0;
+            ColladaSupport::ParseDouble4(ColladaSupport::GetElementText(child), x, y, z, angle);
+            const int axis = ColladaUnitAxis(x, y, z);
+            if (axis < 0 || axisTaken[axis])
+                return false;
+            axisTaken[axis] = true;
+        }
+        if (slot < 0) {
+            const ZevString target = id + "/" + ColladaSupport::GetAttribute(child, "sid");
+            for (const char* member : {"", ".X", ".Y", ".Z", ".ANGLE"})
+                unknownAnimated = unknownAnimated || mAnimationTargets.Find(target + member);
+        }
+    }
+    return unknownAnimated;
+}
 
 int ColladaFileReader::SetRotationComponent(xmlNode* rotate, ZevVector4& value)
 {
     double x = 0, y = 0, z = 0, angle = 0;
     ColladaSupport::ParseDouble4(ColladaSupport::GetElementText(rotate), x, y, z, angle);
-    const bool unitX = x == 1 && y == 0 && z == 0, unitY = x == 0 && y == 1 && z == 0, unitZ = x == 0 && y == 0 && z == 1;
-    if (unitX || unitY || unitZ) {
-        const int axis = unitX ? 0 : unitY ? 1 : 2;
+    const int axis = ColladaUnitAxis(x, y, z);
+    if (axis >= 0) {
         value[axis] = angle;
         return axis;
     }
@@ -114,7 +176,11 @@ void ColladaFileReader::ReadNodeTransforms(xmlNode* element, ZevNode* node)
     const ZevString id = ColladaSupport::GetAttribute(element, "id");
     // Targets are "id/sid...": without any for this id none is built.
     const bool animated = IsAnimated(id);
-    const bool slotted = ColladaSupport::FitsTransformStack(element);
+    const bool fits = ColladaSupport::FitsTransformStack(element);
+    // Sids the stack does not know take the slots of their kind when that
+    // keeps their animation and the transform is the same.
+    const bool renamed = !fits && animated && ReadsUnknownSidsInSlots(element, id);
+    const bool slotted = fits || renamed;
     ZevAffineMatrix baked;
     ZevArray<int> axes;
     static const char* const kChannels[3] = {"X", "Y", "Z"};
@@ -138,6 +204,11 @@ void ColladaFileReader::ReadNodeTransforms(xmlNode* element, ZevNode* node)
                 if (animated && !ReadMatrixAnimation(node, id + target))
                     mStatus->SetCode(1, "Corrupted data structure");
             }
+            // Under a sid of its own, a node's only transform element is
+            // plainly the whole of it.
+            if (animated && !sid.IsEmpty() && sid != "matrix" && sid != "transform" &&
+                ColladaSupport::OnlyTransform(element) == child && !ReadMatrixAnimation(node, id + "/" + sid))
+                mStatus->SetCode(1, "Corrupted data structure");
         } else if (ColladaSupport::IsNamed(child, "rotate")) {
             if (!slotted) {
                 double x = 0, y = 0, z = 0, angle = 0;
@@ -161,7 +232,7 @@ void ColladaFileReader::ReadNodeTransforms(xmlNode* element, ZevNode* node)
                     v[k] = -v[k];
                 node->SetPostRotation(ZevNode::kSourcePivot, v);
                 node->SetRotationActive(true);
-            } else if (sid.IsEmpty() ||
+            } else if (renamed || sid.IsEmpty() ||
                        ColladaSidIsOneOf(sid, {"rotateX", "rotateY", "rotateZ", "RotX", "RotY", "RotZ", "rotation_x",
                                                "rotation_y", "rotation_z", "rotationX", "rotationY", "rotationZ"})) {
                 ZevVector4 v = ColladaGetDouble3(node->LclRotation);
@@ -183,7 +254,8 @@ void ColladaFileReader::ReadNodeTransforms(xmlNode* element, ZevNode* node)
                     matrix.SetScaling(v);
                     baked = matrix * baked;
                 }
-            } else if (sid.IsEmpty() || sid == "scale") {
+            } else {
+                // The stack holds one scaling: whatever its sid, it is the node's.
                 ColladaSetDouble3(node->LclScaling, v);
                 if (animated) {
                     const ZevString target = id + "/" + sid;
@@ -191,8 +263,6 @@ void ColladaFileReader::ReadNodeTransforms(xmlNode* element, ZevNode* node)
                     for (int k = 0; k < 3; ++k)
                         ReadPropertyAnimation(node->LclScaling, target + "." + kChannels[k], kChannels[k]);
                 }
-            } else {
-                ReportWarning(ZevString("Unknown <scale> element with SID \"") + sid + "\"");
             }
         } else if (ColladaSupport::IsNamed(child, "translate")) {
             ZevVector4 v;
@@ -217,7 +287,7 @@ void ColladaFileReader::ReadNodeTransforms(xmlNode* element, ZevNode* node)
                 ColladaSetDouble3(node->LclTranslation, ColladaGetDouble3(node->LclTranslation) + v);
                 const double offset[3] = {v[0], v[1], v[2]};
                 ColladaSupport::OffsetTranslationKeys(node, offset);
-            } else if (sid.IsEmpty() || ColladaSidIsOneOf(sid, {"translate", "translation", "location"})) {
+            } else if (renamed || sid.IsEmpty() || ColladaSidIsOneOf(sid, {"translate", "translation", "location"})) {
                 ColladaSetDouble3(node->LclTranslation, ColladaGetDouble3(node->LclTranslation) + v);
                 if (animated) {
                     const ZevString target = id + "/" + sid;
@@ -238,6 +308,7 @@ void ColladaFileReader::ReadNodeTransforms(xmlNode* element, ZevNode* node)
         }
     }
     if (!slotted) {
+        mBakedNodes.Insert(id, true);
         ColladaSetDouble3(node->LclTranslation, baked.GetTranslation());
         ColladaSetDouble3(node->LclRotation, baked.GetRotation());
         ColladaSetDouble3(node->LclScaling, baked.GetScaling());

@@ -31,6 +31,8 @@ enum ColladaStackSlot {
 };
 
 constexpr int kColladaSlotMaximum[kSlotCount] = {2, 1, 1, 3, 3, 3, 1, 1, 1, 1, 1};
+static_assert(kSlotTranslate == ColladaSupport::kStackTranslate && kSlotRotate == ColladaSupport::kStackRotate &&
+              kSlotScale == ColladaSupport::kStackScale);
 
 bool ColladaSidIn(const ZevString& sid, std::initializer_list<const char*> names)
 {
@@ -108,6 +110,36 @@ ZevSystemUnit ColladaSupport::ReadUnit(const xmlNode* unitElement)
     return ZevSystemUnit(meter * 100.0, 1.0);
 }
 
+int ColladaSupport::TransformStackSlot(const xmlNode* element)
+{
+    if (!element || element->type != XML_ELEMENT_NODE)
+        return -1;
+    const char* name = ZevPlainText(element->name);
+    if (std::strcmp(name, "rotate") == 0)
+        return ColladaRotateSlot(GetAttribute(element, "sid"));
+    if (std::strcmp(name, "translate") == 0)
+        return ColladaTranslateSlot(GetAttribute(element, "sid"));
+    return std::strcmp(name, "scale") == 0 ? kSlotScale : -1;
+}
+
+xmlNode* ColladaSupport::OnlyTransform(const xmlNode* node)
+{
+    xmlNode* only = nullptr;
+    for (xmlNode* child = node ? node->children : nullptr; child; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE)
+            continue;
+        const char* name = ZevPlainText(child->name);
+        for (const char* transform : {"matrix", "translate", "rotate", "scale", "skew"}) {
+            if (std::strcmp(name, transform) != 0)
+                continue;
+            if (only)
+                return nullptr;
+            only = child;
+        }
+    }
+    return only;
+}
+
 bool ColladaSupport::FitsTransformStack(const xmlNode* node)
 {
     if (!node)
@@ -117,17 +149,11 @@ bool ColladaSupport::FitsTransformStack(const xmlNode* node)
         if (child->type != XML_ELEMENT_NODE)
             continue;
         const char* name = ZevPlainText(child->name);
-        int slot = -1;
         if (std::strcmp(name, "matrix") == 0)
             return false;
-        if (std::strcmp(name, "rotate") == 0)
-            slot = ColladaRotateSlot(GetAttribute(child, "sid"));
-        else if (std::strcmp(name, "translate") == 0)
-            slot = ColladaTranslateSlot(GetAttribute(child, "sid"));
-        else if (std::strcmp(name, "scale") == 0)
-            slot = kSlotScale;
-        else
+        if (std::strcmp(name, "rotate") != 0 && std::strcmp(name, "translate") != 0 && std::strcmp(name, "scale") != 0)
             continue;
+        const int slot = TransformStackSlot(child);
         if (slot < 0)
             return false;
         ++counts[slot];

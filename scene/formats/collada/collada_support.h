@@ -80,6 +80,9 @@ void CollectDescendants(const xmlNode* element, const char* name, ZevArray<xmlNo
 // into its list, in document order: one walk for several names.
 void CollectDescendantsNamed(const xmlNode* element, const char* const (&names)[3],
                              ZevArray<xmlNode*>* const (&lists)[3]);
+// The node after this one in document order within the root's subtree,
+// its first child first; null after the subtree's last node.
+xmlNode* NextInTree(const xmlNode* node, const xmlNode* root);
 xmlNode* FindTechnique(const xmlNode* element, const char* profile);
 xmlNode* FindCommonAccessor(const xmlNode* element);
 // The id after the first "#" of "url"; the part before it into documentPart.
@@ -108,6 +111,16 @@ void SetNameAndColladaId(ZevObject* object, const char* name, const char* id);
 ZevSystemUnit ReadUnit(const xmlNode* unitElement);
 // Whether the node's transform children fit the pivot-based transform.
 bool FitsTransformStack(const xmlNode* node);
+// The slot of the pivot-based transform a "translate", "rotate" or "scale"
+// goes to by its sid (kStackTranslate, kStackRotate, kStackScale for the
+// plain ones); -1 for a sid the stack does not name or another element.
+constexpr int kStackTranslate = 0;
+constexpr int kStackRotate = 4;
+constexpr int kStackScale = 9;
+int TransformStackSlot(const xmlNode* element);
+// The node's one transform element ("matrix", "translate", "rotate",
+// "scale" or "skew"), or null when it has none or several.
+xmlNode* OnlyTransform(const xmlNode* node);
 void ReportError(ZevManager* manager, const char* text);
 void ReportWarning(ZevManager* manager, const char* text);
 

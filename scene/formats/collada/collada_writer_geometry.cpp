@@ -92,6 +92,48 @@ int ColladaPolygonVertexIndex(Element* element, int polygonVertex)
 
 void ColladaAppendIndex(ColladaTextBuilder& text, int index) { text.AppendAfterBlank(index); }
 
+// The node's material number of each polygon, -1 where it takes none of
+// them. An index-to-direct entry names the material in the element's own
+// array, whose order the scene's preparation may have made another than
+// the node's; other modes name the node's material.
+ZevArray<int> ColladaPolygonMaterialNumbers(ZevLayerElementMaterial& element, ZevNode& node, int polygonCount)
+{
+    const int materialCount = node.GetMaterialCount();
+    ZevArray<int> numbers;
+    ZevArray<int> ofEntry;
+    const bool toDirect = element.GetReferenceMode() == ZevLayerElement::IndexToDirect;
+    if (toDirect) {
+        auto& direct = element.GetDirectArray();
+        // Reading an empty array fills it from the node.
+        const bool locked = direct.ReadLock() > 0;
+        const int entries = direct.GetCount();
+        for (int d = 0; d < entries; ++d) {
+            const void* material = direct.GetAt(d);
+            int number = -1;
+            for (int m = 0; m < materialCount && number < 0 && material; ++m) {
+                if (node.GetMaterial(m) == material)
+                    number = m;
+            }
+            ofEntry.Add(number);
+        }
+        if (locked)
+            direct.ReadUnlock();
+    }
+    auto& indices = element.GetIndexArray();
+    const bool allSame = element.GetMappingMode() == ZevLayerElement::AllSame;
+    for (int p = 0; p < polygonCount; ++p) {
+        // An entry past the index array reads as 0.
+        const int index = indices.GetAt(allSame ? 0 : p);
+        int number = -1;
+        if (toDirect)
+            number = index >= 0 && index < ofEntry.GetCount() ? ofEntry[index] : -1;
+        else
+            number = index >= 0 && index < materialCount ? index : -1;
+        numbers.Add(number);
+    }
+    return numbers;
+}
+
 } // namespace
 
 xmlNode* ColladaFileWriter::ExportGeometry(ZevNode* node)
@@ -169,6 +211,8 @@ xmlNode* ColladaFileWriter::ExportMesh(ZevNode* node)
             if (material)
                 ExportMaterial(material);
         }
+        // Polygons whose index names none of the materials are kept too.
+        ExportPolygons(meshElement, mesh, ZevString(), -1, name, false);
     }
     mSuccess = ExportMeshTextures(mesh);
     if (!mSuccess) {
@@ -281,21 +325,25 @@ xmlNode* ColladaFileWriter::ExportPolygons(xmlNode* meshElement, ZevMesh* mesh, 
         return nullptr;
     ZevLayer* layer0 = mesh->GetLayer(0);
     ZevLayerElementMaterial* materials = layer0 ? layer0->GetMaterials() : nullptr;
-    // The polygons of this material when the mesh has several; otherwise
-    // every polygon, in order, without a list.
+    // The polygons of this material when the mesh has several (a number
+    // below 0: those whose index names none); otherwise every polygon, in
+    // order, without a list.
     ZevArray<int> listed;
     const int polygonCount = mesh->GetPolygonCount();
     const bool byMaterial = !morph && materials && node && node->GetMaterialCount() > 1;
+    if (!byMaterial && materialNumber < 0)
+        return nullptr;
     if (byMaterial) {
-        auto& indices = materials->GetIndexArray();
-        if (indices.GetCount() > 0) {
-            for (int p = 0; p < polygonCount; ++p) {
-                if (indices.GetAt(p) == materialNumber)
-                    listed.Add(p);
-            }
+        const ZevArray<int> numbers = ColladaPolygonMaterialNumbers(*materials, *node, polygonCount);
+        for (int p = 0; p < polygonCount; ++p) {
+            if (numbers[p] == materialNumber)
+                listed.Add(p);
         }
     }
     const int written = byMaterial ? listed.GetCount() : polygonCount;
+    // No polygon, no element: an empty list would only name its material.
+    if (written == 0)
+        return nullptr;
     auto writtenPolygon = [&](int i) { return byMaterial ? listed[i] : i; };
     // "triangles" holds triangles only: a polygon the triangulation left
     // whole (one that repeats a corner is refused) goes as a polygon list,
@@ -378,9 +426,11 @@ xmlNode* ColladaFileWriter::ExportShapeGeometry(ZevMesh* mesh, const ZevString& 
     ColladaSupport::SetAttribute(geometry, "name", (base + "Mesh").Buffer());
     xmlNode* meshElement = ColladaSupport::NewChild(geometry, "mesh");
     if (!ExportPositionSource(meshElement, mesh, base) || !ExportLayerElementSources(meshElement, mesh, base) ||
-        !ExportVertices(meshElement, mesh, base) || !ExportPolygons(meshElement, mesh, ZevString(), 0, base, true)) {
+        !ExportVertices(meshElement, mesh, base)) {
         xmlFreeNode(geometry);
         return nullptr;
     }
+    // A target without polygons gets no polygon element.
+    ExportPolygons(meshElement, mesh, ZevString(), 0, base, true);
     return geometry;
 }

@@ -3,6 +3,7 @@
 // its extras; the scene-level extras and ambient light.
 
 #include "scene/formats/collada/collada_file_writer.h"
+#include "scene/formats/collada/collada_sources.h"
 
 #include "scene/animation/zev_anim_curve.h"
 #include "scene/animation/zev_anim_curve_node.h"

@@ -90,14 +90,73 @@ void DxfFileReader::Skip(const char* kind)
     ++mSkipped[kind];
 }
 
+namespace {
+
+// " 2 3DFACE, 1 POLYLINE." of a count by kind.
+std::string DxfCountsByKind(const std::map<std::string, int>& counts)
+{
+    std::string text;
+    for (const auto& [kind, count] : counts)
+        text += " " + std::to_string(count) + " " + kind + ",";
+    if (!text.empty())
+        text.back() = '.';
+    return text;
+}
+
+bool IsDxfSectionContent(const char* kind)
+{
+    // The ends of what a section holds are no content of their own.
+    static const char* const kEnds[] = {"VERTEX", "SEQEND", "ENDTAB", "ENDBLK", "ENDSEC", "EOF", "SECTION"};
+    for (const char* end : kEnds) {
+        if (std::strcmp(kind, end) == 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool DxfFileReader::SkipUnnamedSection()
+{
+    ++mUnnamedSections;
+    int code = 0;
+    char value[DxfGroupReader::kLineSize];
+    for (;;) {
+        const int64_t before = mGroups.Tell();
+        if (!ReadGroup(code, value))
+            return false;
+        if (code != 0)
+            continue;
+        if (std::strcmp(value, "EOF") == 0)
+            return mGroups.Seek(before);
+        if (std::strcmp(value, "ENDSEC") == 0)
+            return true;
+        if (IsDxfSectionContent(value))
+            ++mUnnamedContent[value];
+    }
+}
+
 void DxfFileReader::ReportSkipped()
 {
-    if (mSkipped.empty())
+    // Each thing the drawing holds and the read leaves out, a sentence each.
+    std::string text;
+    if (!mSkipped.empty())
+        text += "Skipped entities that give no meshes:" + DxfCountsByKind(mSkipped);
+    if (mUnnamedSections > 0) {
+        text += text.empty() ? "" : " ";
+        text += "Skipped " + std::to_string(mUnnamedSections) +
+                (mUnnamedSections == 1 ? " section without its name" : " sections without their names");
+        text += mUnnamedContent.empty() ? "." : ", holding:" + DxfCountsByKind(mUnnamedContent);
+    }
+    if (!mMissingBlocks.empty()) {
+        text += text.empty() ? "" : " ";
+        text += "Skipped INSERT entities of blocks the drawing lacks:";
+        for (const auto& [name, count] : mMissingBlocks)
+            text += " " + std::to_string(count) + " of \"" + name + "\",";
+        text.back() = '.';
+    }
+    if (text.empty())
         return;
-    std::string text = "Skipped entities that give no meshes:";
-    for (const auto& [kind, count] : mSkipped)
-        text += " " + std::to_string(count) + " " + kind + ",";
-    text.back() = '.';
     // A read that gives nothing must not look like a plain success: the
     // status keeps its success code and carries the count, and the file
     // notification lists it too.
@@ -175,6 +234,9 @@ bool DxfFileReader::Read(ZevDocument* document)
     mNodeCount = 0;
     mInsertedEntities = 0;
     mSkipped.clear();
+    mUnnamedSections = 0;
+    mUnnamedContent.clear();
+    mMissingBlocks.clear();
     mDerivation = mIOSettings ? mIOSettings->GetEnumSelectedIndex("Import|AdvOptGrp|Dxf|ObjectDerivation", 0) : 0;
     mWeld = mIOSettings ? mIOSettings->GetBoolProp("Import|AdvOptGrp|Dxf|WeldVertices", true) : true;
     mReferenceNode = mIOSettings ? mIOSettings->GetBoolProp("Import|AdvOptGrp|Dxf|ReferenceNode", true) : true;
@@ -202,14 +264,21 @@ bool DxfFileReader::ReadSections(ZevNode* parent)
     int code = 0;
     char value[DxfGroupReader::kLineSize];
     while (ReadGroup(code, value)) {
-        if (code == 0 && std::strcmp(value, "EOF") == 0)
+        if (code == 0 && std::strcmp(value, "EOF") == 0) {
+            ReportSkipped();
             return true;
+        }
         if (code != 0 || std::strcmp(value, "SECTION") != 0)
             continue;
+        const int64_t afterSection = mGroups.Tell();
         if (!ReadGroup(code, value))
             return false;
-        if (code != 2)
+        // Which section it is no one can tell: passed over, and said.
+        if (code != 2) {
+            if (!mGroups.Seek(afterSection) || !SkipUnnamedSection())
+                return false;
             continue;
+        }
         if (std::strcmp(value, "TABLES") == 0) {
             if (!ReadTables())
                 return false;

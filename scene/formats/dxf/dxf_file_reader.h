@@ -91,6 +91,10 @@ private:
     bool CountInsertedEntities(BlockEntry& block);
     long long ExpandedEntities(BlockEntry& block, int depth);
     void Skip(const char* kind);
+    // A section whose "2" name group is missing, from its first group on:
+    // its code-0 groups counted by kind up to its ENDSEC (an EOF met first
+    // is left to be read).
+    bool SkipUnnamedSection();
     void ReportSkipped();
     // Hands each group of one entity to onGroup(code, value) up to the next
     // code-0 group, which is left to be read next; false when the drawing
@@ -134,6 +138,11 @@ private:
     long long mInsertedEntities = 0;
     // Kinds of entities that gave no geometry, and how many of each.
     std::map<std::string, int> mSkipped;
+    // Sections without a name passed over, and what they held by kind.
+    int mUnnamedSections = 0;
+    std::map<std::string, int> mUnnamedContent;
+    // Blocks that INSERTs name and the drawing lacks, and how often.
+    std::map<std::string, int> mMissingBlocks;
     int mDerivation = 0;
     bool mWeld = true;
     bool mReferenceNode = true;

@@ -246,6 +246,8 @@ bool DxfFileReader::ReadInsert(ZevNode* parent)
                 return false;
         } else if (mStopped) {
             return false;
+        } else {
+            ++mMissingBlocks[block];
         }
     }
     return mGroups.Seek(before);

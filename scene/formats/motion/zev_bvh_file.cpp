@@ -33,6 +33,13 @@ ZevBvhFile::~ZevBvhFile()
     ClearJoints();
 }
 
+void ZevBvhFile::AddReport(const ZevString& text)
+{
+    if (!mReport.IsEmpty())
+        mReport += "; ";
+    mReport += text;
+}
+
 void ZevBvhFile::ClearJoints()
 {
     for (int i = 0; i < mJoints.GetCount(); ++i) {
@@ -64,6 +71,9 @@ bool ZevBvhFile::ReadJointName(ZevBvhJoint& joint)
 
 bool ZevBvhFile::ReadHierarchy()
 {
+    mReport.Clear();
+    mRefusal.Clear();
+    mChannelsRenamed = false;
     if (!Rewind())
         return false;
     ZevMotionKeyword sections[] = {{"HIERARCHY", 0}, {"MOTION", 0}, {"", 0}};
@@ -137,22 +147,41 @@ bool ZevBvhFile::ReadJointBody(ZevBvhJoint& joint, int depth)
 bool ZevBvhFile::ReadChannels(ZevBvhJoint& joint)
 {
     int count = 0;
-    // A joint has six channel slots: a longer list is refused rather than
-    // cut, since the motion lines hold values for every listed channel.
-    if (!ReadInt(count) || count < 0 || count > ZevBvhJoint::kMaxChannels) {
-        Error("Bad channel count %d", count);
+    const int line = GetLineNumber();
+    if (!ReadInt(count)) {
+        Error("No channel count");
         return false;
     }
+    // The channels are those the line names: the count only repeats them.
+    // A joint has six channel slots: a longer list is refused rather than
+    // cut, since the motion lines hold values for every listed channel.
+    // Words behind the names are passed over, as the rest of any line.
     ZevMotionKeyword names[] = {{"Xposition", 0}, {"Yposition", 0}, {"Zposition", 0}, {"Xrotation", 0},
                                 {"Yrotation", 0}, {"Zrotation", 0}, {"", 0}};
-    for (int i = 0; i < count; ++i) {
+    int named = 0;
+    for (;;) {
         const int code = MatchKeyword(names);
         if (code < 0)
+            break;
+        if (named == ZevBvhJoint::kMaxChannels) {
+            Error("More than %d channels", ZevBvhJoint::kMaxChannels);
             return false;
-        joint.channels[i] = code;
+        }
+        joint.channels[named++] = code;
     }
-    joint.channelCount = count;
-    mChannelTotal += count;
+    // Fewer names than announced, with a word that is no channel where the
+    // next should stand: a channel misspelt, not one missing.
+    if (named < count && *GetCursor())
+        return false;
+    if (named != count) {
+        char text[ZevBvhJoint::kNameSize + 96];
+        std::snprintf(text, sizeof(text), "CHANNELS of \"%s\" on line %d announce %d and name %d, the %d named read",
+                      joint.name, line, count, named, named);
+        AddReport(text);
+        mChannelsRenamed = true;
+    }
+    joint.channelCount = named;
+    mChannelTotal += named;
     return true;
 }
 
@@ -181,7 +210,9 @@ bool ZevBvhFile::ReadMotionHeader()
     double frameTime = 0.0;
     if (!NextLine() || MatchKeyword(header) != 1 || !ReadDouble(frameTime))
         return false;
-    mFrameCount = frames < 0 ? 0 : frames;
+    // The frame lines present are the frames, whatever "Frames:" says.
+    mAnnouncedFrames = frames;
+    mFrameCount = CountNumberLinesAhead();
     mFrameTime = frameTime;
     return PublishFrameRate();
 }

@@ -69,6 +69,13 @@ public:
                           bool noTranslation, bool zxyOrder);
     void EndFrame();
 
+    // What a read took otherwise than the header says, said with its
+    // success ("0 frames announced, 14 read"); empty when nothing was.
+    const ZevString& GetReport() const { return mReport; }
+    // Why a read was refused, when more than a grammar violation says it;
+    // empty otherwise.
+    const ZevString& GetRefusal() const { return mRefusal; }
+
     const ZevArray<ZevBvhJoint*>& GetJoints() const { return mJoints; }
     int GetChannelTotal() const { return mChannelTotal; }
     int GetFrameCount() const { return mFrameCount; }
@@ -106,6 +113,16 @@ private:
     ZevAnimStack* mStack = nullptr;
     ZevArray<ZevBvhJoint*> mJoints;
     int mChannelTotal = 0;
+    // The frame lines present; "Frames:" as the file gives it.
     int mFrameCount = 0;
+    int mAnnouncedFrames = 0;
     double mFrameTime = 0.0;
+    // Joints whose CHANNELS count differs from the channels the line names
+    // (the names are read), so the frame lines must hold what they name.
+    bool mChannelsRenamed = false;
+    ZevString mReport;
+    ZevString mRefusal;
+    void AddReport(const ZevString& text);
+    // The first frame line holds exactly the values the channels name.
+    bool FrameLinesFitTheChannels(const ZevMotionLineBlock& lines);
 };

@@ -8,6 +8,7 @@
 #include "scene/core/zev_alloc.h"
 #include "scene/core/zev_quaternion.h"
 #include "scene/formats/motion/zev_bvh_file.h"
+#include "scene/formats/motion/zev_motion_short_report.h"
 #include "scene/formats/motion/zev_motion_line_block.h"
 #include "scene/formats/motion/zev_motion_line_cursor.h"
 #include "scene/formats/motion/zev_motion_options.h"
@@ -307,7 +308,10 @@ bool ZevBvhFile::ReadMotion()
     ZevMotionBackgroundWork turning;
     if (read && count > 0) {
         copyLines(blocks[0], 0);
-        turning.Start([&] { turnFrames(blocks[0]); });
+        if (mChannelsRenamed && !FrameLinesFitTheChannels(blocks[0].lines))
+            read = false;
+        else
+            turning.Start([&] { turnFrames(blocks[0]); });
     }
     for (int current = 0; read && count > 0; current = 1 - current) {
         turning.Wait();
@@ -334,5 +338,26 @@ bool ZevBvhFile::ReadMotion()
     turning.Wait();
     for (int i = 0; i < moving.GetCount(); ++i)
         FinishJointCurves(*moving[i]);
+    if (read && mAnnouncedFrames != mFrameCount)
+        AddReport(ZevMotionShortReport(mAnnouncedFrames, count));
     return read;
+}
+
+bool ZevBvhFile::FrameLinesFitTheChannels(const ZevMotionLineBlock& lines)
+{
+    if (lines.GetCount() == 0)
+        return true;
+    ZevMotionLineCursor cursor(*this, lines.GetLine(0));
+    int values = 0;
+    double value = 0.0;
+    while (cursor.ReadDouble(value))
+        ++values;
+    if (values == mChannelTotal)
+        return true;
+    char text[160];
+    std::snprintf(text, sizeof(text),
+                  "The CHANNELS lines name %d channels and disagree with their counts; the frame lines hold %d values",
+                  mChannelTotal, values);
+    mRefusal = text;
+    return false;
 }

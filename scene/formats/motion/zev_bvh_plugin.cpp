@@ -78,16 +78,19 @@ bool BvhFileReader::Read(ZevDocument* document)
         return false;
     ZevBvhFile& file = Document();
     if (!file.ReadHierarchy())
-        return Fail(kBvhCorrupted);
+        return Fail(file.GetRefusal().IsEmpty() ? kBvhCorrupted : file.GetRefusal().Buffer());
     const ZevString takeName = ZevPathUtils::GetFileName(mFileName.Buffer(), false);
     const bool referenceNode = zev_motion_options::GetBool(mIOSettings, kBvhImportReference, true);
     ZevNode* parent = ReferenceParent(*scene, referenceNode, "BVH:reference");
     if (!parent || !file.BuildScene(*mManager, *scene, *parent, takeName.Buffer()))
         return Fail(kBvhCorrupted);
     if (!HasUniqueNames(parent) || !file.ReadMotion())
-        return Fail(kBvhCorrupted);
+        return Fail(file.GetRefusal().IsEmpty() ? kBvhCorrupted : file.GetRefusal().Buffer());
     MarkExportRoot(file.GetJoints().GetCount() > 0 ? file.GetJoints()[0]->node : nullptr);
     StoreTake(*scene, takeName.Buffer());
+    // What was read otherwise than the header said goes with the success.
+    if (!file.GetReport().IsEmpty())
+        mStatus->SetCode(ZevStatus::kSuccess, "%s", file.GetReport().Buffer());
     return true;
 }
 

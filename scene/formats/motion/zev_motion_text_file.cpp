@@ -322,6 +322,45 @@ bool ZevMotionTextFile::ReadVector(ZevVector4& vector, double scale)
     return read;
 }
 
+int ZevMotionTextFile::CountNumberLinesAhead()
+{
+    if (!mStream)
+        return 0;
+    const long start = std::ftell(mStream);
+    if (start < 0)
+        return 0;
+    // A line's first character that is no delimiter decides it; the rest of
+    // the line is only looked at for its end.
+    int count = 0;
+    bool decided = false;
+    bool stopped = false;
+    char block[65536];
+    size_t got = 0;
+    while (!stopped && (got = std::fread(block, 1, sizeof(block), mStream)) > 0) {
+        for (size_t i = 0; i < got && !stopped; ++i) {
+            const char c = block[i];
+            if (c == '\n') {
+                decided = false;
+                continue;
+            }
+            if (decided || IsDelimiter(c))
+                continue;
+            decided = true;
+            if (IsInSet(c, mCommentCharacters)) {
+                // A comment line holds no content: passed over.
+            } else if (std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '.') {
+                if (count < INT_MAX)
+                    ++count;
+            } else {
+                stopped = true;
+            }
+        }
+    }
+    std::clearerr(mStream);
+    std::fseek(mStream, start, SEEK_SET);
+    return count;
+}
+
 int ZevMotionTextFile::ReadLines(ZevMotionLineBlock& block, int count)
 {
     block.Clear();

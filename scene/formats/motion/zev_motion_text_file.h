@@ -81,6 +81,11 @@ public:
     // Three numbers separated by white space into x, y, z; w untouched.
     bool ReadVector(ZevVector4& vector, double scale = 1.0);
 
+    // The content lines from the stream's position on (the line after the
+    // current one) that begin with a number, up to the first content line
+    // that does not or the file's end; the position is left as it was.
+    int CountNumberLinesAhead();
+
     // The next count content lines copied into the block from their first
     // non-delimiter, each with its line number, to be read elsewhere
     // (ZevMotionLineCursor); fewer at the end of the file. The count copied.

@@ -144,6 +144,12 @@ bool ObjFileWriter::Write(ZevDocument* document)
     // properties: there they stand where the take holds each still channel.
     const ZevHeldTransformValues held(*scene);
     mScene = scene;
+    mNamesBeforeWrite.clear();
+    mRenamedMaterials.clear();
+    for (int i = 0; i < scene->GetMaterialCount(); ++i) {
+        const ZevSurfaceMaterial* material = scene->GetMaterial(i);
+        mNamesBeforeWrite.emplace(material, material->GetName());
+    }
     PreprocessScene(*scene);
     mTriangulate = mIOSettings ? mIOSettings->GetBoolProp("Export|AdvOptGrp|FileFormat|Obj|Triangulate", true) : true;
     mDeformation = mIOSettings ? mIOSettings->GetBoolProp("Export|AdvOptGrp|FileFormat|Obj|Deformation", true) : true;
@@ -193,6 +199,15 @@ void ObjFileWriter::NoteLeftOut(ZevScene& scene)
     };
     content.uvSetsHeld = ZevWrittenContent::UVSets::kFirst;
     ZevNoteLeftOut(*this, scene, content);
+    // MTL names allow no blanks or other signs: a material read back comes
+    // with the name written, which is said with what is left out.
+    if (mRenamedMaterials.empty())
+        return;
+    std::string line = "renamed " + std::to_string(mRenamedMaterials.size()) +
+                       (mRenamedMaterials.size() == 1 ? " material:" : " materials:");
+    for (size_t i = 0; i < mRenamedMaterials.size(); ++i)
+        line += (i ? ", \"" : " \"") + mRenamedMaterials[i].first + "\" as \"" + mRenamedMaterials[i].second + "\"";
+    Notify(line.c_str());
 }
 
 void ObjFileWriter::WriteMeshNode(ZevNode* node)
@@ -260,6 +275,9 @@ const char* ObjFileWriter::FindOrMakeEntry(ZevSurfaceMaterial* material, ZevText
     ZevObjectName name(base.Buffer());
     mRenamer.Rename(name);
     ObjMaterialEntry entry{material, texture, new ZevString(name.GetCurrentName())};
+    const auto before = mNamesBeforeWrite.find(material);
+    if (material != mDefaultMaterial && before != mNamesBeforeWrite.end() && before->second != entry.mtlName->Buffer())
+        mRenamedMaterials.emplace_back(before->second, entry.mtlName->Buffer());
     const int at = mEntries.Add(entry);
     if (at >= 0)
         mEntryIndex[{material, texture}] = at;

@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 class ZevMesh;
 class ZevNode;
@@ -97,5 +98,9 @@ private:
     // The materials a "usemtl" line of this write names; the others of the
     // written meshes are said to be left out.
     std::set<const ZevSurfaceMaterial*> mWrittenMaterials;
+    // Material names as the scene held them before the write renamed them,
+    // and the MTL names written that differ from them, in writing order.
+    std::map<const ZevSurfaceMaterial*, std::string> mNamesBeforeWrite;
+    std::vector<std::pair<std::string, std::string>> mRenamedMaterials;
     ZevScene* mScene = nullptr;
 };

@@ -53,8 +53,9 @@ bool ReadMtlColor(const char* rest, double* color)
     return ObjScanDoubles(rest, color, 3) == 3;
 }
 
-// One statement of a material block; false at the block's end.
-void ApplyMtlStatement(const char* keyword, const char* rest, MtlBlock& block)
+// One statement of a material block; false for a statement the material
+// takes nothing from.
+bool ApplyMtlStatement(const char* keyword, const char* rest, MtlBlock& block)
 {
     if (std::strcmp(keyword, "Ka") == 0) {
         block.ambientRead = ReadMtlColor(rest, block.ambient);
@@ -82,7 +83,10 @@ void ApplyMtlStatement(const char* keyword, const char* rest, MtlBlock& block)
     } else if (std::strcmp(keyword, "map_Kd") == 0) {
         block.textureFile = rest;
         block.hasTexture = true;
+    } else {
+        return keyword[0] == '#';
     }
+    return true;
 }
 
 } // namespace
@@ -226,7 +230,15 @@ bool ObjFileReader::ReadMaterial(const char* name, ZevSurfaceMaterial** material
             // not read, as a material the library lacks is not.
             if (!reader.IsStatementEnded() && IsMtlStatementCut(word, reader.GetRest()))
                 return false;
-            ApplyMtlStatement(word, reader.GetRest(), block);
+            if (!ApplyMtlStatement(word, reader.GetRest(), block)) {
+                // Named with its text, so that a map it drops (and a file
+                // that map names) can be found.
+                ZevString detail = ZevString("Material statement not supported : ") + word;
+                if (*reader.GetRest())
+                    detail += ZevString(" ") + reader.GetRest();
+                detail += ZevString(" in \"") + name + "\"\n";
+                Notify(detail.Buffer());
+            }
         }
 
         ZevSurfaceLambert* lambert;

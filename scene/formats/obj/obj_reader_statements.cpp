@@ -4,6 +4,7 @@
 #include "scene/core/zev_status.h"
 #include "scene/formats/export/scene_document.h"
 #include "scene/formats/obj/obj_cut_statement.h"
+#include "scene/formats/obj/obj_face_notes.h"
 #include "scene/formats/obj/obj_file_reader.h"
 #include "scene/formats/obj/obj_line_reader.h"
 #include "scene/geometry/zev_nurbs.h"
@@ -14,6 +15,7 @@
 #include "scene/model/zev_scene.h"
 #include "scene/processing/zev_material_converter.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -79,6 +81,7 @@ private:
     // "s" changes them (faces come in long runs).
     ObjGroup* mCurrentGroup = nullptr;
     ZevArray<int>* mCurrentFaceList = nullptr;
+    ObjFaceNotes mFaceNotes;
 };
 
 namespace {
@@ -124,6 +127,15 @@ inline const char* ScanPlainObjInt(const char* p, int& value)
     return q;
 }
 
+// An index given as 0 or as something that is no number: it names no item,
+// while an index left out (0 in a triple) means none was given.
+constexpr int kObjBadIndex = INT_MIN;
+
+inline int ObjGivenIndex(int value)
+{
+    return value == 0 ? kObjBadIndex : value;
+}
+
 // "p", "p/u", "p/u/n" or "p//n" in plain decimals, ended by a space or the
 // text's end: what ParseIndexTriple reads from it, without looking twice.
 // Null for any other form.
@@ -133,13 +145,18 @@ inline const char* ScanPlainObjTriple(const char* p, int& position, int& uv, int
     p = ScanPlainObjInt(p, position);
     if (!p)
         return nullptr;
+    position = ObjGivenIndex(position);
     if (*p == '/') {
         if (p[1] == '/') {
             p = ScanPlainObjInt(p + 2, normal);
+            normal = ObjGivenIndex(normal);
         } else {
             p = ScanPlainObjInt(p + 1, uv);
-            if (p && *p == '/')
+            uv = ObjGivenIndex(uv);
+            if (p && *p == '/') {
                 p = ScanPlainObjInt(p + 1, normal);
+                normal = ObjGivenIndex(normal);
+            }
         }
         if (!p)
             return nullptr;
@@ -190,24 +207,45 @@ ObjGroup* ObjStatementReader::CurrentGroup()
     return group;
 }
 
+namespace {
+
+// One part of an index triple: 0 when the part is empty (no index given),
+// kObjBadIndex when it holds no number or 0. end: past what was scanned.
+int ScanObjIndexPart(const char* part, const char** end)
+{
+    *end = part;
+    const char* p = part;
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    if (*p == '/' || *p == '\0')
+        return 0;
+    int value = 0;
+    if (!ObjScanInt(p, value, end))
+        return kObjBadIndex;
+    return ObjGivenIndex(value);
+}
+
+} // namespace
+
 void ObjStatementReader::ParseIndexTriple(const char* token, int& position, int& uv, int& normal) const
 {
-    position = uv = normal = 0;
+    uv = normal = 0;
     // What a number scan passed holds no slash: the search goes on from there.
     const char* scanned = token;
-    ObjScanInt(token, position, &scanned);
+    position = ScanObjIndexPart(token, &scanned);
+    if (position == 0)
+        position = kObjBadIndex;
     const char* slash = *scanned == '/' ? scanned : std::strchr(scanned, '/');
     if (!slash)
         return;
     if (slash[1] == '/') {
-        ObjScanInt(slash + 2, normal);
+        normal = ScanObjIndexPart(slash + 2, &scanned);
         return;
     }
-    scanned = slash + 1;
-    ObjScanInt(slash + 1, uv, &scanned);
+    uv = ScanObjIndexPart(slash + 1, &scanned);
     const char* second = *scanned == '/' ? scanned : std::strchr(scanned, '/');
     if (second)
-        ObjScanInt(second + 1, normal);
+        normal = ScanObjIndexPart(second + 1, &scanned);
 }
 
 void ObjStatementReader::ParseFaceTokens(char* rest)
@@ -248,13 +286,18 @@ void ObjStatementReader::HandleFace(char* rest)
         return;
     ParseFaceTokens(rest);
     const int tokens = mTriples.GetCount() / 3;
-    if (tokens < 3)
+    const int line = mLines.GetLineNumber();
+    if (tokens < 3) {
+        mFaceNotes.Note(ObjFaceProblem::kTooFewTokens, line);
         return;
+    }
     const int* triples = mTriples.GetArray();
     // A face with an unreadable or zero position is dropped whole.
     for (int t = 0; t < tokens; ++t) {
-        if (triples[3 * t] == 0)
+        if (triples[3 * t] == kObjBadIndex) {
+            mFaceNotes.Note(ObjFaceProblem::kBadPosition, line);
             return;
+        }
     }
     const int positions = mReader.mPositions.GetCount();
     const int uvs = mReader.mUVs.GetCount();
@@ -265,27 +308,40 @@ void ObjStatementReader::HandleFace(char* rest)
     face.texture = mTexture;
     face.hasTexture = mTexture != nullptr;
     face.smoothingGroup = mSmoothing;
+    // An index given that names no item is said; one left out is not.
+    bool positionOut = false;
+    bool badUV = false;
+    bool badNormal = false;
     for (int t = 0; t < tokens; ++t) {
         const int p = ConvertObjIndex(triples[3 * t], positions);
-        if (p < 0)
+        if (p < 0) {
+            positionOut = true;
             continue;
+        }
         const int u = ConvertObjIndex(triples[3 * t + 1], uvs);
         const int n = ConvertObjIndex(triples[3 * t + 2], normals);
-        if (n < 0)
+        if (n < 0) {
             face.allNormals = false;
-        if (u < 0)
+            badNormal = badNormal || triples[3 * t + 2] != 0;
+        }
+        if (u < 0) {
             face.allUVs = false;
+            badUV = badUV || triples[3 * t + 1] != 0;
+        }
         group->AddVertex(p, u, n);
         ++face.vertexCount;
     }
     if (face.vertexCount < 3) {
         group->CutVertices(face.firstVertex);
-        char detail[96];
-        std::snprintf(detail, sizeof(detail), "Face with fewer than 3 valid vertices dropped on line %d\n",
-                      mLines.GetLineNumber());
-        mReader.Notify(detail);
+        mFaceNotes.Note(ObjFaceProblem::kTooFewVertices, line);
         return;
     }
+    if (positionOut)
+        mFaceNotes.Note(ObjFaceProblem::kPositionOutOfRange, line);
+    if (badUV)
+        mFaceNotes.Note(ObjFaceProblem::kBadUV, line);
+    if (badNormal)
+        mFaceNotes.Note(ObjFaceProblem::kBadNormal, line);
     ZevArray<int>* list = mCurrentFaceList;
     if (!list) {
         const uint64_t key = static_cast<uint64_t>(static_cast<int64_t>(face.smoothingGroup));
@@ -583,13 +639,16 @@ bool ObjStatementReader::Run()
     } else if (!mLines.Rewind()) {
         return Fail("Unable to read the file");
     }
-    while (mLines.ReadStatement()) {
+    bool read = true;
+    while (read && mLines.ReadStatement()) {
         if (!mLines.IsStatementEnded() && IsCutStatement())
-            return Fail("Unexpected end of file inside a statement");
-        if (!HandleStatement())
-            return false;
+            read = Fail("Unexpected end of file inside a statement");
+        else
+            read = HandleStatement();
     }
-    return true;
+    for (const std::string& words : mFaceNotes.Words())
+        mReader.Notify(words.c_str());
+    return read;
 }
 
 bool ObjStatementReader::IsCutStatement()

@@ -467,6 +467,7 @@ bool Zev7FileReader::ReadDriver(ZevDocument* document, ZevStreamFieldFile* given
         if (ok)
             ok = ReadEmbedding();
     }
+    SayRecountedArrays(nullptr);
     const bool relaxed = Zev7OptionBool(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|RelaxedZevCheck", false);
     if (!relaxed && state.scene) {
         ZevSceneCheckUtility check(state.scene, mStatus);

@@ -122,6 +122,11 @@ public:
 
     // ---- objects
     bool ReadObjects(ZevDocument* document, Zev7TypeNameList& typeNames, Zev7ReferenceList& references);
+    // What a read takes otherwise than the file says, to the "Reading or
+    // writing file." notification entry: each ASCII array read as its
+    // element list holds it (named after the record), objects sharing an id.
+    void SayRead(const ZevString& detail);
+    void SayRecountedArrays(const char* record);
     static void OrderObjectTypes(Zev7TypeNameList& typeNames);
     bool ReadObject(ZevDocument* container, const char* kind, const char* subtype, const char* name, int64_t id,
                     ZevObject* referencedObject, Zev7ReferenceList& references);

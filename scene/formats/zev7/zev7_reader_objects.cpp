@@ -7,6 +7,7 @@
 #include "scene/core/zev_manager.h"
 #include "scene/core/zev_progress.h"
 #include "scene/core/zev_status.h"
+#include "scene/core/zev_string_list.h"
 #include "scene/formats/zev7/zev7_file_reader.h"
 #include "scene/formats/zev7/zev7_options.h"
 #include "scene/formats/zev7/zev7_reader_state.h"
@@ -35,6 +36,7 @@
 #include "scene/model/zev_pose.h"
 #include "scene/model/zev_selection.h"
 #include "scene/model/zev_scene.h"
+#include "scene/processing/zev_user_notification.h"
 
 #include <algorithm>
 #include <cstring>
@@ -141,6 +143,21 @@ void Zev7ReportSkippedKind(ZevManager& manager, const char* kind, const char* su
     manager.EmitMessage(message);
 }
 
+void Zev7FileReader::SayRead(const ZevString& detail)
+{
+    if (ZevUserNotification* notification = mManager->GetUserNotification())
+        notification->AddDetail(ZevUserNotification::eFileReadOrWrite, (detail + "\n").Buffer());
+}
+
+void Zev7FileReader::SayRecountedArrays(const char* record)
+{
+    ZevStringList recounted;
+    mImpl->fieldFile->TakeRecountedArrays(recounted);
+    for (int i = 0; i < recounted.GetCount(); ++i)
+        SayRead(record && *record ? ZevString(record) + ": " + recounted.GetStringAt(i)
+                                  : ZevString(recounted.GetStringAt(i)));
+}
+
 void Zev7FileReader::OrderObjectTypes(Zev7TypeNameList& typeNames)
 {
     for (const char* name : {"Video", "Texture", "ProceduralTexture", "Material", "Model", "NodeAttribute"})
@@ -188,7 +205,15 @@ bool Zev7FileReader::ReadObjects(ZevDocument* document, Zev7TypeNameList& typeNa
                         container = static_cast<ZevDocument*>(holder);
             }
             if (file.FieldReadBlockBegin()) {
+                // Connections name objects by id: a second object of an id
+                // is connected to nothing (a material not even made).
+                const ZevObject* before = FindObject(id);
+                const ZevString beforeName(before ? before->GetName() : "");
                 ReadObject(container, kind.c_str(), subtype.c_str(), name.Buffer(), id, referenced, references);
+                if (before && id != 0)
+                    SayRead(ZevString(kind.c_str()) + " \"" + name + "\" has the id " + std::to_string(id).c_str() +
+                            " of \"" + beforeName + "\" read before: the connections of that id go to the first");
+                SayRecountedArrays((ZevString(kind.c_str()) + " \"" + name + "\"").Buffer());
                 if (mImpl->progress)
                     mImpl->aborted = mImpl->progress->IsCancelled();
                 file.FieldReadBlockEnd();

@@ -1,4 +1,5 @@
 #include "scene/formats/zip/zip_unpack.h"
+#include "scene/formats/zip/zip_unpacked_folders.h"
 
 #include "scene/core/zev_path.h"
 #include "scene/core/zev_status.h"
@@ -285,6 +286,8 @@ bool ZipUnpackArchive(const char* archivePath, const char* parentFolder, ZipExtr
         return false;
     }
     extraction.mFolder = pattern;
+    // From here until it goes, a signal that ends the process removes it.
+    ZipWatchUnpackFolder(pattern.Buffer());
 
     auto run = std::make_unique<ZipUnpackRun>(archive.Get(), limits, extraction, status);
     const bool unpacked = run->UnpackAll();
@@ -297,5 +300,9 @@ bool ZipUnpackArchive(const char* archivePath, const char* parentFolder, ZipExtr
 
 bool ZipRemoveUnpackedFolder(const char* folder)
 {
-    return folder && *folder && RemoveZipTreeAt(AT_FDCWD, folder);
+    if (!folder || !*folder)
+        return false;
+    const bool removed = RemoveZipTreeAt(AT_FDCWD, folder);
+    ZipUnwatchUnpackFolder(folder);
+    return removed;
 }

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <type_traits>
 
@@ -422,6 +423,15 @@ void ZevFieldFileImpl::ReportDamagedArray()
         mStatus->SetCode(ZevStatus::kInvalidFile, "File is corrupted %s", mGivenName.Buffer());
 }
 
+void ZevFieldFileImpl::NoteRecountedArray(const ZevField& field, int held)
+{
+    const char* name = mBlock ? mBlock->GetGroupName(mBlock->GetCurrentGroupIndex()) : nullptr;
+    char text[160];
+    std::snprintf(text, sizeof(text), "%s: *%lld announced, %d held and read", name ? name : "array",
+                  static_cast<long long>(field.ArrayAnnouncedOtherwise()), held);
+    mRecountedArrays.Add(text);
+}
+
 template <typename T>
 const T* ZevFieldFileImpl::ReadArray(int& count, char typeCode, ZevArrayRoom* room)
 {
@@ -437,9 +447,11 @@ const T* ZevFieldFileImpl::ReadArray(int& count, char typeCode, ZevArrayRoom* ro
     const int index = field->valueCursor++;
     int elements = 0;
     const void* data = nullptr;
-    if (!field->GetArray(index, mBigEndian, mBlock, static_cast<int>(sizeof(T)), &ZevArrayTraits<T>::FromText,
-                         elements, data, room) ||
-        (reinterpret_cast<uintptr_t>(data) & 15) != 0) {
+    const bool read = field->GetArray(index, mBigEndian, mBlock, static_cast<int>(sizeof(T)),
+                                      &ZevArrayTraits<T>::FromText, elements, data, room);
+    if (field->ArrayAnnouncedOtherwise() >= 0)
+        NoteRecountedArray(*field, read ? elements : 0);
+    if (!read || (reinterpret_cast<uintptr_t>(data) & 15) != 0) {
         if (field->ArrayWasDamaged())
             ReportDamagedArray();
         return empty;

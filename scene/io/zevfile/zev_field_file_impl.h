@@ -9,6 +9,7 @@
 #include "scene/core/zev_sorted_map.h"
 #include "scene/core/zev_status.h"
 #include "scene/core/zev_string.h"
+#include "scene/core/zev_string_list.h"
 #include "scene/io/zevfile/zev_compressed_array_stream.h"
 #include "scene/io/zevfile/zev_field_values.h"
 #include "scene/io/zevfile/zev_file_format.h"
@@ -197,6 +198,10 @@ public:
     // Where arrays handed to runs in one piece are inflated or copied,
     // reused from array to array; freed when the file closes.
     ZevArrayRoom mRunRoom;
+    // ASCII arrays read as their element lists hold them where those
+    // disagree with the length announced ("Vertices: *12 holds 9 values"),
+    // for the reader to say; kept until it takes them.
+    ZevStringList mRecountedArrays;
 
     // writing
     uint8_t* mWriteBuffer = nullptr;
@@ -263,6 +268,9 @@ private:
     // A binary array that fails its own checks: code 7, as for a block
     // that cannot be parsed.
     void ReportDamagedArray();
+    // An ASCII array whose element list the field's last read found of
+    // another length than announced: noted in mRecountedArrays.
+    void NoteRecountedArray(const ZevField& field, int held);
     // Put when the bytes do not go at the end of a non-empty buffer.
     bool PutPastBuffer(const void* bytes, uint64_t size);
     // The header words' bytes in the file's width and order; their size.

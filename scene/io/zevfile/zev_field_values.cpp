@@ -632,6 +632,7 @@ bool ZevField::GetArray(int index, bool bigEndian, ZevFieldList* list, int eleme
     count = 0;
     data = nullptr;
     mArrayDamaged = false;
+    mArrayAnnounced = -1;
     if (mValues.streamedArray && !LoadStreamedArray(bigEndian))
         return false;
     if (IsBinary())
@@ -727,24 +728,33 @@ bool ZevField::GetAsciiArray(int index, ZevFieldList* list, int elementSize, Asc
     if (!token || !list || !convert || token[0] != '*' || mValues.childOffset <= 0)
         return false;
     const int64_t announced = ZevAsciiToInt64(token + 1);
-    if (announced <= 0 || announced > zevformat::kMaxArrayElements)
-        return false;
     ZevFieldList elements(list->GetStream(), mValues.childOffset, false, false, 0);
-    if (!elements.Parse() || elements.GetGroupCount() != 1)
+    if (!elements.Parse())
+        return false;
+    if (elements.GetGroupCount() == 0 && announced > 0)
+        mArrayAnnounced = announced;
+    if (elements.GetGroupCount() != 1)
         return false;
     ZevFieldGroup* group = elements.GetGroupAt(0);
     if (!group || group->GetCount() != 1)
         return false;
     ZevField* field = group->GetFieldAt(0);
-    if (!field || field->GetValueCount() != announced)
+    if (!field)
         return false;
-    auto* out = static_cast<uint8_t*>(
-        ArrayScratch(static_cast<size_t>(announced) * static_cast<size_t>(elementSize), room));
+    // The "a:" list is the array; "*N" only repeats its length. A list
+    // that holds another number of values is read as it stands, and the
+    // reader is told (it says so).
+    const int64_t held = field->GetValueCount();
+    if (held != announced)
+        mArrayAnnounced = announced;
+    if (held <= 0 || held > zevformat::kMaxArrayElements)
+        return false;
+    auto* out = static_cast<uint8_t*>(ArrayScratch(static_cast<size_t>(held) * static_cast<size_t>(elementSize), room));
     if (!out)
         return false;
-    for (int64_t i = 0; i < announced; ++i)
+    for (int64_t i = 0; i < held; ++i)
         convert(field->Token(static_cast<int>(i)), out + i * elementSize);
-    count = static_cast<int>(announced);
+    count = static_cast<int>(held);
     data = out;
     return true;
 }

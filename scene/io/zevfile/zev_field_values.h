@@ -142,6 +142,10 @@ public:
     // fails its check or gives another length): a damaged file, not an
     // empty array.
     bool ArrayWasDamaged() const { return mArrayDamaged; }
+    // Whether the last array read was an ASCII array whose element list
+    // holds another number of values than its "*N" announces: the values
+    // held were read. The number announced, -1 otherwise.
+    int64_t ArrayAnnouncedOtherwise() const { return mArrayAnnounced; }
 
     int valueCursor = 0;
 
@@ -169,6 +173,7 @@ private:
 
     ZevFieldValues mValues;
     mutable bool mArrayDamaged = false;
+    int64_t mArrayAnnounced = -1;
 };
 
 class ZevFieldGroup {

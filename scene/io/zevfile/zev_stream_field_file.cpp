@@ -1078,6 +1078,7 @@ bool ZevStreamFieldFile::Close(const char* optionKey, void* optionValue)
     impl.mSection0Cached = false;
     impl.mArrays.ReleaseStreams();
     impl.mRunRoom.Release();
+    impl.mRecountedArrays.Clear();
     // The section table stays until the next open: a caller can still ask
     // the version of a file that failed its version check.
     impl.mOpenMode = ZevFieldFileImpl::eRead;

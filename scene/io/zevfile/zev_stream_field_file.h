@@ -25,6 +25,7 @@ class ZevExternalRefResolver;
 class ZevFieldFileImpl;
 class ZevFieldList;
 class ZevFile;
+class ZevStringList;
 
 class ZevStreamFieldFile : public ZevFieldFile {
 public:
@@ -233,6 +234,11 @@ public:
     // read fails or runs stops (runs may have taken some).
     bool FieldReadArrayDoubleRuns(int itemElements, ZevArrayRuns& runs);
     bool FieldReadArrayIntRuns(int itemElements, ZevArrayRuns& runs);
+    // The ASCII arrays read since the last call whose element list holds
+    // another number of values than their "*N" announces (those values are
+    // read), each worded ("Vertices: *12 announced, 9 held and read"); the
+    // list is emptied.
+    void TakeRecountedArrays(ZevStringList& words);
     // Extracts the current field's raw data values into a file of the
     // media folder (or targetFolder); path and relativePath come back as
     // the file written.

@@ -1,5 +1,6 @@
 // The reading interface of the field file: navigation through blocks and
 // fields, typed reads of the current field's values, arrays.
+#include "scene/core/zev_string_list.h"
 #include "scene/io/zevfile/zev_field_file_impl.h"
 #include "scene/io/zevfile/zev_field_list.h"
 #include "scene/io/zevfile/zev_field_values.h"
@@ -278,4 +279,12 @@ bool ZevStreamFieldFile::FieldReadArrayDoubleRuns(int itemElements, ZevArrayRuns
 bool ZevStreamFieldFile::FieldReadArrayIntRuns(int itemElements, ZevArrayRuns& runs)
 {
     return mImpl->ReadArrayRuns<int32_t>(itemElements, runs);
+}
+
+void ZevStreamFieldFile::TakeRecountedArrays(ZevStringList& words)
+{
+    ZevStringList& recounted = mImpl->mRecountedArrays;
+    for (int i = 0; i < recounted.GetCount(); ++i)
+        words.Add(recounted.GetStringAt(i));
+    recounted.Clear();
 }

@@ -63,10 +63,13 @@ TEST(ZevconvertLeftOut, ThreeDsMapsNotOnDiskAreNamedAndOneInAnotherCaseIsCopied)
                        "in another letter case"),
            std::string("zevconvert: test1.3ds: texture file not found: CWALL02.JPG"),
            std::string("zevconvert: test1.3ds: texture file not found: IMAGE2.JPG"),
+           // MTL names hold no blanks: the materials come back under the names written.
+           std::string("zevconvert: out/t.obj: renamed 3 materials: \"2 - Default\" as \"2___Default\", \"1 - "
+                       "Default\" as \"1___Default\", \"3 - Default\" as \"3___Default\""),
        }) {
     EXPECT_EQ(std::count(said.begin(), said.end(), line), 1) << line << "\n" << run.err;
   }
-  EXPECT_EQ(said.size(), 3u) << run.err;
+  EXPECT_EQ(said.size(), 4u) << run.err;
   // The copy is made under the name found, and the library names it.
   EXPECT_EQ(test_support::ReadFileBytes(scratch / "out/IMAGE1.jpg"),
             test_support::ReadFileBytes(kLeftOutModels / "3ds/IMAGE1.jpg"));

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +18,7 @@
 #include "scene/core/zev_manager.h"
 #include "tests/tools/program_run.h"
 #include "tests/tools/registry_listing.h"
+#include "tests/scene/formats/zip/zip_test_archive.h"
 
 namespace {
 
@@ -126,6 +131,45 @@ TEST(ZevimportCommandLine, HelpVersionAndFormatsSayWhatTheRegistryHas) {
   const ProgramRun version = Import(scratch.Path(), "--version");
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out, std::string("zevimport (scene toolkit ") + ZevManager::GetVersion(true) + ")\n");
+}
+
+// A reader whose output is cut off ("zevimport scene.zip --dump | head -1")
+// is ended by SIGPIPE: the archive's unpack folder goes all the same, and
+// the run still ends by the signal (exit 141 in a shell). The output pipe
+// has no reader from the start, so the dump's first full buffer ends it.
+TEST(ZevimportCommandLine, AnOutputCutOffLeavesNothingInTheTemporaryFolder) {
+  test_support::ScratchFolder scratch;
+  const std::filesystem::path models = std::filesystem::path(TEST_SOURCE_DIR) / "../../data/models/obj";
+  std::vector<ZipTestEntry> entries;
+  for (const char* name : {"spider.obj", "spider.mtl", "SpiderTex.jpg", "drkwood2.jpg"})
+    entries.push_back({name, test_support::ReadFileBytes(models / name)});
+  const std::string archive = (scratch / "scene.zip").string();
+  ASSERT_TRUE(WriteZipTestArchive(archive, entries));
+  const std::filesystem::path temporary = scratch / "tmp";
+  std::filesystem::create_directory(temporary);
+
+  int output[2];
+  ASSERT_EQ(pipe(output), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(output[1], STDOUT_FILENO);
+    close(output[0]);
+    close(output[1]);
+    setenv("TMPDIR", temporary.c_str(), 1);
+    signal(SIGPIPE, SIG_DFL);
+    execl(ZEVIMPORT_BINARY, "zevimport", archive.c_str(), "--dump", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(output[0]);
+  close(output[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  EXPECT_EQ(WTERMSIG(status), SIGPIPE);
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(temporary)) left.push_back(entry.path().string());
+  EXPECT_EQ(left, std::vector<std::string>{});
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "scene/formats/3ds/tds_records.h"
 #include "scene/formats/3ds/tds_scene_settings.h"
 #include "scene/formats/3ds/tds_toolkit.h"
+#include "scene/formats/export/format_notification.h"
 #include "scene/formats/export/scene_document.h"
 #include "scene/geometry/zev_light.h"
 #include "scene/geometry/zev_mesh.h"
@@ -20,6 +21,7 @@
 #include "scene/model/zev_scene.h"
 #include "scene/processing/zev_material_converter.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -145,6 +147,7 @@ bool ThreeDsFileReader::ToolkitFailed()
 bool ThreeDsFileReader::Read(ZevDocument* document)
 {
     ThreeDsClearErrors();
+    ThreeDsClearReadNotes();
     ThreeDsSetStatus(mStatus);
     ZevScene* scene = ZevSceneOfDocument(document, *mStatus);
     if (!scene)
@@ -190,7 +193,22 @@ bool ThreeDsFileReader::Read(ZevDocument* document)
     FreeRecords();
     if (ToolkitFailed())
         built = false;
+    NoteWhatWasReadOtherwise();
     return built && mStatus->GetCode() == 0;
+}
+
+void ThreeDsFileReader::NoteWhatWasReadOtherwise()
+{
+    const int count = ThreeDsReadNoteCount();
+    for (int i = 0; i < count && ThreeDsReadNoteAt(i); ++i)
+        ZevAddFileNotification(*mManager, (ZevString(ThreeDsReadNoteAt(i)) + "\n").Buffer());
+    if (count > kThreeDsReadNoteLimit) {
+        char more[96];
+        std::snprintf(more, sizeof(more), "... and %d more counts or lengths the file holds otherwise\n",
+                      count - kThreeDsReadNoteLimit);
+        ZevAddFileNotification(*mManager, more);
+    }
+    ThreeDsClearReadNotes();
 }
 
 bool ThreeDsFileReader::GatherRecords()

@@ -127,6 +127,9 @@ private:
     // pending (the status then holds its text).
     bool GatherRecords();
     bool ToolkitFailed();
+    // Says what the read took otherwise than the file's counts and lengths
+    // say (the toolkit's read notes).
+    void NoteWhatWasReadOtherwise();
     template <typename Record>
     bool ReadRecords(ZevArray<Record*>& records, uint32_t count, void (*get)(ThreeDsDatabase*, uint32_t, Record**));
     template <typename Motion, typename Source, typename Init>

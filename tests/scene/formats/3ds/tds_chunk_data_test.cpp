@@ -247,14 +247,18 @@ TEST_F(ThreeDsChunkDataTest, CountsBeyondThePayloadAreRefusedBeforeAllocating)
         uint16_t id;
         Bytes payload;
     };
+    // Each list's bytes hold no whole item either (a stray byte): bytes
+    // holding whole items are the list, whatever the count says.
     Bytes track;
     PutU16(track, 0);
     PutU32(track, 0);
     PutU32(track, 0);
     PutU32(track, 0xFFFFFFFF);
+    track.push_back(0);
     Bytes group;
     PutText(group, "m");
     PutU16(group, 0xFFFF);
+    group.push_back(0);
     const Case cases[] = {
         {0x4110, {0xFF, 0xFF, 0, 0}}, {0x4120, {0x10, 0x00}}, {0x4140, {0x02, 0x00, 1, 2, 3, 4}},
         {0xB020, track},              {0x4130, group},

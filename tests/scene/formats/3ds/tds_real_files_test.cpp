@@ -2,6 +2,7 @@
 #include "tds_reader_test_support.h"
 
 #include "scene/model/zev_take_info.h"
+#include "tests/scene/core/file_notifications.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,30 @@ int TdsManifestChildNodes(const std::string& entry)
     return children;
 }
 
+// What a read gives, to compare two reads: each node with its mesh's
+// counts, each curve with its keys.
+std::vector<std::string> TdsSceneDigest(ZevScene& scene)
+{
+    std::vector<std::string> digest;
+    for (int i = 0; i < scene.GetSrcObjectCount<ZevNode>(); ++i) {
+        ZevNode* node = scene.GetSrcObject<ZevNode>(i);
+        ZevMesh* mesh = node->GetMesh();
+        digest.push_back(std::string(node->GetName()) + " " +
+                         (mesh ? std::to_string(mesh->GetControlPointsCount()) + " " +
+                                     std::to_string(mesh->GetPolygonCount()) + " " +
+                                     std::to_string(mesh->GetControlPointAt(mesh->GetControlPointsCount() - 1)[0])
+                               : std::string("-")));
+    }
+    for (int i = 0; i < scene.GetSrcObjectCount<ZevAnimCurve>(); ++i) {
+        const ZevAnimCurve* curve = scene.GetSrcObject<ZevAnimCurve>(i);
+        std::string keys = "curve";
+        for (int k = 0; k < curve->KeyGetCount(); ++k)
+            keys += " " + std::to_string(curve->KeyGetValue(k));
+        digest.push_back(keys);
+    }
+    return digest;
+}
+
 TEST(TdsRealFiles, EveryFileImportsAndMatchesItsManifest)
 {
     for (const char* name : {"cube_hierarchy.3ds", "cube_with_materials.3ds", "RotatingCube.3DS", "test1.3ds"}) {
@@ -66,6 +91,8 @@ TEST(TdsRealFiles, EveryFileImportsAndMatchesItsManifest)
         // Without the smoothing split a mesh has one control point per vertex.
         f.Option("Smoothgroup", false);
         ASSERT_TRUE(f.Read(TdsDataFolder() + name)) << name << ": " << f.status.GetErrorText();
+        // A whole file reads without a word.
+        EXPECT_EQ(FileNotificationDetails(*f.manager), std::vector<std::string>{}) << name;
 
         ZevNode* top = f.Node("Zev_Root");
         ASSERT_NE(top, nullptr) << name;
@@ -102,6 +129,60 @@ TEST(TdsRealFiles, EveryFileImportsAndMatchesItsManifest)
         EXPECT_EQ(take->mLocalTimeSpan.GetStart().GetFrameCount(6), 0) << name;
         const int64_t stop = take->mLocalTimeSpan.GetStop().GetFrameCount(6);
         EXPECT_TRUE(stop == 150 || stop <= TdsManifestNumber(entry, "frames")) << name << ": " << stop;
+    }
+}
+
+// Counts and lengths of RotatingCube.3DS and cube_with_materials.3ds
+// changed as files come damaged or written wrong (byte offsets from their
+// chunk walk): where the bytes hold whole items, those are read, the read
+// gives the whole file's scene and the notification says where the file
+// disagreed with itself. A face count, which says where the face list's
+// sub-chunks start, cannot be read past: the read is refused and the
+// notification names the chunk.
+TEST(TdsRealFiles, CountsAndLengthsTheFileContradictsAreReadAsItsBytesSay)
+{
+    struct Case {
+        const char* file;
+        uint32_t at;  // of the little-endian count or length
+        int bytes;    // 2 or 4
+        uint32_t value;
+        bool read;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"RotatingCube.3DS", 2, 4, 16, true, "M3DMAGIC gives its length as 16 bytes and holds 5009: read to the file's end\n"},
+        {"RotatingCube.3DS", 2, 4, 808, true, "M3DMAGIC gives its length as 808 bytes and holds 5009: read to the file's end\n"},
+        {"RotatingCube.3DS", 2, 4, 500, true, "M3DMAGIC gives its length as 500 bytes and holds 5009: read to the file's end\n"},
+        // POINT_ARRAY at 60: u16 count at 66 (26 points).
+        {"RotatingCube.3DS", 66, 2, 20, true, "POINT_ARRAY at byte 60 announces 20 entries and holds 26: the 26 held read\n"},
+        {"RotatingCube.3DS", 66, 2, 30, true, "POINT_ARRAY at byte 60 announces 30 entries and holds 26: the 26 held read\n"},
+        // TEX_VERTS at 380: count at 386.
+        {"RotatingCube.3DS", 386, 2, 0, true, "TEX_VERTS at byte 380 announces 0 entries and holds 26: the 26 held read\n"},
+        // POS_TRACK_TAG at 909 and ROT_TRACK_TAG at 947: u32 key count 16 bytes in.
+        {"RotatingCube.3DS", 925, 4, 0, true, "POS_TRACK_TAG at byte 909 announces 0 keys and holds 1: the 1 held read\n"},
+        {"RotatingCube.3DS", 963, 4, 0, true, "ROT_TRACK_TAG at byte 947 announces 0 keys and holds 182: the 182 held read\n"},
+        {"RotatingCube.3DS", 963, 4, 100, true, "ROT_TRACK_TAG at byte 947 announces 100 keys and holds 182: the 182 held read\n"},
+        // MSH_MAT_GROUP "white" at 1564: count at 1576 (4 faces).
+        {"cube_with_materials.3ds", 1576, 2, 1, true, "MSH_MAT_GROUP at byte 1564 announces 1 faces and holds 4: the 4 held read\n"},
+        // FACE_ARRAY at 650: count at 656 (12 faces).
+        {"RotatingCube.3DS", 656, 2, 11, false, "FACE_ARRAY at byte 650 holds bytes at 746 that are no chunk inside it\n"},
+    };
+    for (const Case& c : cases) {
+        TdsReadFixture whole;
+        ASSERT_TRUE(whole.Read(TdsDataFolder() + c.file)) << c.file;
+        std::string bytes = ScratchFolder::ReadFile(TdsDataFolder() + c.file);
+        ASSERT_LT(c.at + c.bytes, bytes.size());
+        for (int i = 0; i < c.bytes; ++i)
+            bytes[c.at + i] = static_cast<char>((c.value >> (8 * i)) & 0xff);
+        TdsReadFixture f;
+        const std::string path = f.folder.Sub(c.file);
+        ScratchFolder::WriteFile(path, bytes);
+        EXPECT_EQ(f.Read(path), c.read) << c.file << " at " << c.at << ": " << f.status.GetErrorText();
+        EXPECT_EQ(FileNotificationDetails(*f.manager), std::vector<std::string>{c.said}) << c.file << " at " << c.at;
+        if (c.read)
+            EXPECT_EQ(TdsSceneDigest(*f.scene), TdsSceneDigest(*whole.scene)) << c.file << " at " << c.at;
+        else
+            EXPECT_TRUE(f.status.IsError()) << c.file << " at " << c.at;
     }
 }
 

@@ -515,12 +515,13 @@ std::vector<int> ColladaPolylistSizes(const std::vector<int>& vcount, size_t tup
     std::vector<int> sizes;
     size_t used = 0;
     for (int size : vcount) {
-        const size_t take = std::min(static_cast<size_t>(size), tuples - used);
-        if (take > 0)
-            sizes.push_back(static_cast<int>(take));
-        used += take;
-        if (take < static_cast<size_t>(size))
+        // A polygon the indices end inside is left out, and so is every
+        // count after it.
+        if (size < 0 || static_cast<size_t>(size) > tuples - used)
             break;
+        if (size > 0)
+            sizes.push_back(size);
+        used += static_cast<size_t>(size);
     }
     return sizes;
 }
@@ -555,8 +556,9 @@ TEST_F(ColladaTrianglePieces, LargePolylistsTakeTheirPolygonsAsTheCountsSay)
     if (HasFatalFailure())
         return;
 
-    // More counts than indices, the last polygon cut short: the part the
-    // indices reach, and counts past it (a negative one too) are not read.
+    // More counts than indices, the last polygon cut short: the polygons
+    // before it are read; it and the counts past it (a negative one too)
+    // are left out, and that is said.
     const size_t tuples = values.size() / 2 - 301;
     std::vector<int> shortValues(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(2 * tuples));
     std::vector<int> longCounts = vcount;
@@ -579,6 +581,7 @@ TEST_F(ColladaTrianglePieces, LargePolylistsTakeTheirPolygonsAsTheCountsSay)
         EXPECT_EQ(mesh->GetPolygonVertexCount(), cornerCount);
         EXPECT_EQ(mesh->GetPolygonSize(static_cast<int>(sizes.size()) - 1), sizes.back());
     }
+    EXPECT_TRUE(HasMessage(" left out: <p> holds " + std::to_string(2 * tuples) + " of "));
 
     // A negative count before the indices run out is corrupt.
     std::vector<int> badCounts = vcount;

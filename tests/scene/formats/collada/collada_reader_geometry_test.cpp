@@ -14,34 +14,7 @@
 
 namespace {
 
-// A geometry "g" with four points, normals and UVs, and the primitives given.
-std::string ColladaQuadGeometry(const std::string& primitives, const std::string& asset = "")
-{
-    return R"(<library_geometries><geometry id="g" name="quad">)" + asset + R"(<mesh>
-      <source id="pos"><float_array count="12">0 0 0 1 0 0 1 1 0 0 1 0</float_array>
-        <technique_common><accessor count="4" stride="3"/></technique_common></source>
-      <source id="nrm"><float_array count="3">0 0 1</float_array>
-        <technique_common><accessor count="1" stride="3"/></technique_common></source>
-      <source id="uv"><float_array count="8">0 0 1 0 1 1 0 1</float_array>
-        <technique_common><accessor count="4" stride="2"/></technique_common></source>
-      <vertices id="v"><input semantic="POSITION" source="#pos"/></vertices>)" +
-           primitives + "</mesh></geometry></library_geometries>";
-}
-
-const char* const kColladaGeometryNode = R"(<node id="n"><instance_geometry url="#g"/></node>)";
-
-class ColladaReaderGeometry : public ColladaReaderTest {
-protected:
-    ZevMesh* ReadMesh(const std::string& primitives, const std::string& nodes = kColladaGeometryNode,
-                      const std::string& libraries = "", const std::string& asset = "", const std::string& geometryAsset = "")
-    {
-        if (!ReadText(ColladaDocument(nodes, libraries + ColladaQuadGeometry(primitives, geometryAsset), asset)))
-            return nullptr;
-        ZevNode* node = FindNode("n");
-        ZevNodeAttribute* attribute = node ? node->GetNodeAttribute() : nullptr;
-        return attribute && attribute->GetClassId().Is(ZevMesh::ClassId) ? static_cast<ZevMesh*>(attribute) : nullptr;
-    }
-};
+using ColladaReaderGeometry = ColladaReaderMeshTest;
 
 TEST_F(ColladaReaderGeometry, TrianglesWithNormalsAndUVs)
 {

@@ -9,6 +9,7 @@
 
 #include "scene/core/zev_status.h"
 #include "scene/formats/collada/collada_file_reader.h"
+#include "scene/geometry/zev_mesh.h"
 #include "scene/processing/zev_user_notification.h"
 
 #include <cstdio>
@@ -123,3 +124,34 @@ inline std::string ColladaTargetAnimation(const std::string& id, const std::stri
            "-in\"/><input semantic=\"OUTPUT\" source=\"#" + id + "-out\"/></sampler><channel source=\"#" + id +
            "-s\" target=\"" + target + "\"/></animation>";
 }
+
+// A geometry "g" with four points, normals and UVs, and the primitives given.
+inline std::string ColladaQuadGeometry(const std::string& primitives, const std::string& asset = "")
+{
+    return R"(<library_geometries><geometry id="g" name="quad">)" + asset + R"(<mesh>
+      <source id="pos"><float_array count="12">0 0 0 1 0 0 1 1 0 0 1 0</float_array>
+        <technique_common><accessor count="4" stride="3"/></technique_common></source>
+      <source id="nrm"><float_array count="3">0 0 1</float_array>
+        <technique_common><accessor count="1" stride="3"/></technique_common></source>
+      <source id="uv"><float_array count="8">0 0 1 0 1 1 0 1</float_array>
+        <technique_common><accessor count="4" stride="2"/></technique_common></source>
+      <vertices id="v"><input semantic="POSITION" source="#pos"/></vertices>)" +
+           primitives + "</mesh></geometry></library_geometries>";
+}
+
+inline const char* const kColladaGeometryNode = R"(<node id="n"><instance_geometry url="#g"/></node>)";
+
+// Reads a document of the quad geometry with the primitives given, instanced
+// by node "n"; the mesh of "n", or null.
+class ColladaReaderMeshTest : public ColladaReaderTest {
+protected:
+    ZevMesh* ReadMesh(const std::string& primitives, const std::string& nodes = kColladaGeometryNode,
+                      const std::string& libraries = "", const std::string& asset = "", const std::string& geometryAsset = "")
+    {
+        if (!ReadText(ColladaDocument(nodes, libraries + ColladaQuadGeometry(primitives, geometryAsset), asset)))
+            return nullptr;
+        ZevNode* node = FindNode("n");
+        ZevNodeAttribute* attribute = node ? node->GetNodeAttribute() : nullptr;
+        return attribute && attribute->GetClassId().Is(ZevMesh::ClassId) ? static_cast<ZevMesh*>(attribute) : nullptr;
+    }
+};

@@ -142,17 +142,7 @@ TEST_F(ColladaWriterHeldValues, ValuesHeldByOneKeyReadBackInBothTransformForms)
 TEST_F(ColladaWriterHeldValues, AMorphWeightHeldByOneKeyIsTheWrittenWeight)
 {
     ZevAnimLayer* layer = AddTake();
-    ZevMesh* mesh = MeshNode("face", {4});
-    ZevBlendShape* blend = ZevBlendShape::Create(scene, "");
-    ZevBlendShapeChannel* channel = ZevBlendShapeChannel::Create(scene, "");
-    ZevShape* shape = ZevShape::Create(scene, "smile");
-    shape->InitControlPoints(4);
-    for (int p = 0; p < 4; ++p)
-        shape->SetControlPointAt(ZevVector4(p, 1, 0, 1), p);
-    channel->AddTargetShape(shape);
-    channel->DeformPercent.Set(0.0);
-    blend->AddBlendShapeChannel(channel);
-    mesh->AddDeformer(blend);
+    ZevBlendShapeChannel* channel = MorphedMeshNode("face");
     ColladaHeldKeys(channel->DeformPercent, layer, nullptr, {{0.0, 25.0f}});
     ASSERT_NE(Export(), nullptr);
     ZevArray<xmlNode*> weights;

@@ -319,6 +319,7 @@ TEST_F(ColladaWriterReadBack, ThreeDsFilesConvertAndReadBack)
         scene = ZevScene::Create(manager, "");
         ASSERT_TRUE(ReadFile(outPath)) << file << ": " << status.GetErrorText();
         EXPECT_FALSE(HasMessage("ERROR")) << file;
+        EXPECT_FALSE(HasMessage("not read")) << file;
         EXPECT_EQ(ColladaReadBackPolygons(scene->GetRootNode()), polygons) << file;
         std::vector<std::pair<std::string, ZevAffineMatrix>> after;
         ColladaReadBackGlobals(scene->GetRootNode(), after);

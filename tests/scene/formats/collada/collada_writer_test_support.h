@@ -9,9 +9,12 @@
 #include "scene/core/zev_xml_document_helper.h"
 #include "scene/formats/collada/collada_file_writer.h"
 #include "scene/formats/collada/collada_support.h"
+#include "scene/geometry/zev_blend_shape.h"
+#include "scene/geometry/zev_blend_shape_channel.h"
 #include "scene/geometry/zev_layer.h"
 #include "scene/geometry/zev_layer_element_material.h"
 #include "scene/geometry/zev_mesh.h"
+#include "scene/geometry/zev_shape.h"
 #include "scene/io/zev_builtin_io_options.h"
 #include "scene/io/zev_io_settings.h"
 
@@ -134,6 +137,24 @@ protected:
             mesh->EndPolygon();
         }
         return mesh;
+    }
+
+    // A node of a mesh of one square with one blend shape of one channel,
+    // whose target "smile" lifts every point to height 1; its weight is 0.
+    ZevBlendShapeChannel* MorphedMeshNode(const char* name)
+    {
+        ZevMesh* mesh = MeshNode(name, {4});
+        ZevBlendShape* blend = ZevBlendShape::Create(scene, "");
+        ZevBlendShapeChannel* channel = ZevBlendShapeChannel::Create(scene, "");
+        ZevShape* shape = ZevShape::Create(scene, "smile");
+        shape->InitControlPoints(4);
+        for (int p = 0; p < 4; ++p)
+            shape->SetControlPointAt(ZevVector4(p, 1, 0, 1), p);
+        channel->AddTargetShape(shape);
+        channel->DeformPercent.Set(0.0);
+        blend->AddBlendShapeChannel(channel);
+        mesh->AddDeformer(blend);
+        return channel;
     }
 
     ZevIOSettings* settings = nullptr;

@@ -207,6 +207,20 @@ TEST(DxfReader, DrawingsWithoutEntitiesAreEmptyAndAMissingLastLineEndIsAccepted)
     EXPECT_FALSE(g.ReadText("0\nSECTION\n2\nHEADER\n0\nENDSEC\n", kByLayer));
 }
 
+// A section without its name that the drawing's EOF ends, without an
+// ENDSEC, leaves the EOF to end the drawing: a whole drawing, said.
+TEST(DxfReader, ASectionWithoutItsNameEndedByTheEofIsSaid)
+{
+    for (const char* text : {"0\nSECTION\n0\nEOF\n", "0\nSECTION\n0\n3DFACE\n8\n0\n0\nEOF\n"}) {
+        DxfReadFixture f;
+        ASSERT_TRUE(f.ReadText(text, kByLayer)) << text << f.status.GetErrorText();
+        EXPECT_TRUE(f.ChildNames().empty());
+        const bool face = std::string(text).find("3DFACE") != std::string::npos;
+        EXPECT_STREQ(f.status.GetErrorText(), face ? "Skipped 1 section without its name, holding: 1 3DFACE."
+                                                   : "Skipped 1 section without its name.");
+    }
+}
+
 // Nothing after the entities is read, but the drawing must still reach its
 // closing EOF: cut anywhere after them (in the objects that follow, inside
 // the EOF group itself) it is no whole drawing, in every grouping mode.

@@ -1,6 +1,7 @@
 // Every DXF file of the test data imports in all three grouping modes and
 // agrees with its manifest's entity counts.
 #include "dxf_test_support.h"
+#include "tests/scene/core/polygons_below.h"
 
 #include <gtest/gtest.h>
 
@@ -34,14 +35,6 @@ int DxfManifestEntityCount(const std::string& file, const std::string& kind)
     return std::stoi(match[1]);
 }
 
-int DxfPolygonsBelow(ZevNode& node)
-{
-    int polygons = node.GetMesh() ? node.GetMesh()->GetPolygonCount() : 0;
-    for (int i = 0; i < node.GetChildCount(); ++i)
-        polygons += DxfPolygonsBelow(*node.GetChild(i));
-    return polygons;
-}
-
 TEST(DxfRealFiles, EveryFileImportsInEveryModeAndMatchesItsManifest)
 {
     for (const char* name : {"lineTest.dxf", "POLI-ALL210_12.DXF", "columns_R2007.dxf", "insert_bricscad_level_1.dxf"}) {
@@ -53,7 +46,7 @@ TEST(DxfRealFiles, EveryFileImportsInEveryModeAndMatchesItsManifest)
             ASSERT_TRUE(f.Read(DxfDataFolder() + name, mode)) << name << " mode " << mode;
             // None of these files holds a polyface mesh: the 3D faces are
             // all the polygons there are.
-            EXPECT_EQ(DxfPolygonsBelow(*f.scene->GetRootNode()), faces) << name << " mode " << mode;
+            EXPECT_EQ(PolygonsBelow(*f.scene->GetRootNode()), faces) << name << " mode " << mode;
             if (mode == 1) {
                 // One node per 3D face and one per insert of a block with
                 // contents; these polylines are no polyface meshes and give
@@ -61,9 +54,12 @@ TEST(DxfRealFiles, EveryFileImportsInEveryModeAndMatchesItsManifest)
                 EXPECT_EQ(static_cast<int>(f.ChildNames().size()), faces + inserts) << name;
             }
             // Every entity of the section that gives no mesh is counted by
-            // kind in the status; inserted blocks add theirs.
+            // kind in the status; inserted blocks add theirs. A whole file
+            // says nothing else.
             const std::string said = f.status.GetErrorText();
             EXPECT_FALSE(f.status.IsError()) << name;
+            EXPECT_TRUE(std::regex_match(said, std::regex("(Skipped entities that give no meshes:( \\d+ \\w+,)* \\d+ \\w+\\.)?")))
+                << name << ": " << said;
             for (const char* kind : {"LINE", "LWPOLYLINE", "MTEXT", "TEXT", "POLYLINE"}) {
                 const int count = DxfManifestEntityCount(name, kind);
                 if (count == 0)
@@ -76,6 +72,48 @@ TEST(DxfRealFiles, EveryFileImportsInEveryModeAndMatchesItsManifest)
                 else
                     EXPECT_GE(std::stoi(match[1]), count) << name << " " << kind;
             }
+        }
+    }
+}
+
+// Which section a section without its "2" name group is nobody can tell: it
+// is passed over, in every grouping, and the status (code 0) says so with
+// what it held; INSERTs of the blocks it held say the blocks are missing.
+TEST(DxfRealFiles, ASectionWithoutItsNameIsSkippedAndSaid)
+{
+    struct Case {
+        const char* file;
+        const char* section;
+        int polygons;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"POLI-ALL210_12.DXF", "HEADER", 1,
+         "Skipped entities that give no meshes: 30 POLYLINE. Skipped 1 section without its name."},
+        {"POLI-ALL210_12.DXF", "TABLES", 1,
+         "Skipped entities that give no meshes: 30 POLYLINE. Skipped 1 section without its name, holding: 1 APPID, "
+         "1 DIMSTYLE, 2 LAYER, 1 LTYPE, 2 STYLE, 8 TABLE, 1 VPORT."},
+        {"POLI-ALL210_12.DXF", "BLOCKS", 1,
+         "Skipped entities that give no meshes: 30 POLYLINE. Skipped 1 section without its name, holding: 2 BLOCK."},
+        {"POLI-ALL210_12.DXF", "ENTITIES", 0,
+         "Skipped 1 section without its name, holding: 1 3DFACE, 30 POLYLINE."},
+        {"insert_bricscad_level_1.dxf", "BLOCKS", 0,
+         "Skipped entities that give no meshes: 6 LWPOLYLINE, 12 TEXT. Skipped 1 section without its name, holding: "
+         "5 BLOCK, 9 INSERT, 6 LINE, 18 TEXT. Skipped INSERT entities of blocks the drawing lacks: 6 of \"arrows_lv1\"."},
+    };
+    for (const Case& c : cases) {
+        // The "2" group line and its value line after "SECTION" go.
+        const std::string section = std::string("SECTION\n  2\n") + c.section + "\n";
+        const std::string whole = ScratchFolder::ReadFile(DxfDataFolder() + c.file);
+        ASSERT_NE(whole.find(section), std::string::npos) << c.file << " " << c.section;
+        const size_t at = whole.find(section);
+        const std::string cut = whole.substr(0, at + 8) + whole.substr(at + section.size());
+        for (int mode = 0; mode < 3; ++mode) {
+            DxfReadFixture f;
+            ASSERT_TRUE(f.ReadText(cut, mode)) << c.section << " mode " << mode;
+            EXPECT_EQ(f.status.GetCode(), 0);
+            EXPECT_EQ(std::string(f.status.GetErrorText()), c.said) << c.section << " mode " << mode;
+            EXPECT_EQ(PolygonsBelow(*f.scene->GetRootNode()), c.polygons) << c.section << " mode " << mode;
         }
     }
 }

@@ -33,6 +33,14 @@ const char kBvhPluginTwoJoints[] = "HIERARCHY\nROOT Hips\n{\n  OFFSET 0 0 0\n"
 
 std::string BvhPluginDataFile(const char* name) { return std::string(TEST_SOURCE_DIR) + "/data/" + name; }
 
+std::string ScratchFolderRead(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 std::vector<std::string> BvhPluginLines(const std::string& path)
 {
     std::ifstream in(path);
@@ -172,6 +180,8 @@ TEST_F(BvhPluginTest, RealFilesImportThroughTheRegistry)
     for (const auto& file : files) {
         scene->Clear();
         ASSERT_TRUE(ImportThroughRegistry(BvhPluginDataFile(file.name))) << file.name << ": " << lastError;
+        // A whole file reads without a word.
+        EXPECT_EQ(lastError, "") << file.name;
         ZevNode* reference = Reference();
         ASSERT_NE(reference, nullptr) << file.name;
         EXPECT_EQ(BvhPluginDescendants(reference), file.joints + file.endSites) << file.name;
@@ -189,6 +199,64 @@ TEST_F(BvhPluginTest, RealFilesImportThroughTheRegistry)
         ASSERT_NE(x, nullptr) << file.name;
         EXPECT_NEAR(x->Evaluate(take->mLocalTimeSpan.GetStart()), file.rootXFirst, 0.009) << file.name;
         EXPECT_NEAR(x->Evaluate(last), file.rootXLast, 0.009) << file.name;
+    }
+}
+
+// Every curve of the scene with its keys, in the order the read made them.
+std::vector<std::vector<float>> BvhPluginKeys(ZevScene& scene)
+{
+    std::vector<std::vector<float>> keys;
+    for (int i = 0; i < scene.GetSrcObjectCount<ZevAnimCurve>(); ++i) {
+        const ZevAnimCurve* curve = scene.GetSrcObject<ZevAnimCurve>(i);
+        std::vector<float> values;
+        for (int k = 0; k < curve->KeyGetCount(); ++k)
+            values.push_back(curve->KeyGetValue(k));
+        keys.push_back(values);
+    }
+    return keys;
+}
+
+// The header counts of walk1.bvh (14 frames, a root of 6 channels, joints
+// of 3) changed as files come damaged or written wrong: the frame lines
+// present and the channels named are what is read, as the whole file reads,
+// and the status (code 0) says where the header disagreed. A CHANNELS line
+// naming fewer channels than the frame lines hold is refused, saying why.
+TEST_F(BvhPluginTest, HeaderCountsThatDisagreeWithTheFileAreReadAsTheLinesSayAndSaid)
+{
+    const std::string whole = ScratchFolderRead(BvhPluginDataFile("walk1.bvh"));
+    const std::string rootChannels = "CHANNELS 6 Xposition Yposition Zposition Xrotation Yrotation Zrotation";
+    const std::string spineChannels = "CHANNELS 3 Xrotation Yrotation Zrotation";
+    struct Case {
+        std::string from;
+        std::string to;
+        bool read;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"Frames: 14", "Frames: 0", true, "0 frames announced, 14 read"},
+        {"Frames: 14", "Frames: -1", true, "-1 frames announced, 14 read"},
+        {"Frames: 14", "Frames: 10", true, "10 frames announced, 14 read"},
+        {"Frames: 14", "Frames: 20", true, "20 frames announced, 14 read"},
+        {rootChannels, "CHANNELS 5 Xposition Yposition Zposition Xrotation Yrotation Zrotation", true,
+         "CHANNELS of \"Root\" on line 5 announce 5 and name 6, the 6 named read"},
+        {spineChannels, "CHANNELS 2 Xrotation Yrotation Zrotation", true,
+         "CHANNELS of \"Spine1\" on line 9 announce 2 and name 3, the 3 named read"},
+        {rootChannels, "CHANNELS 6 Xposition Yposition Zposition Xrotation Yrotation", false,
+         "The CHANNELS lines name 227 channels and disagree with their counts; the frame lines hold 228 values"},
+    };
+    ASSERT_TRUE(ImportThroughRegistry(BvhPluginDataFile("walk1.bvh"))) << lastError;
+    const std::vector<std::vector<float>> wholeKeys = BvhPluginKeys(*scene);
+    for (const Case& c : cases) {
+        scene->Clear();
+        std::string text = whole;
+        const size_t at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos) << c.from;
+        text.replace(at, c.from.size(), c.to);
+        EXPECT_EQ(ImportThroughRegistry(WriteMotionFile("walk1.bvh", text)), c.read) << c.to;
+        EXPECT_EQ(lastError, c.said) << c.to;
+        if (c.read) {
+            EXPECT_EQ(BvhPluginKeys(*scene), wholeKeys) << c.to;
+        }
     }
 }
 

@@ -133,7 +133,7 @@ TEST_F(BvhTest, DeepNestingIsRefusedWithoutExhaustingTheStack)
 
 TEST_F(BvhTest, MotionWithoutHierarchyReadsNoJoints)
 {
-    const std::string path = WriteMotionFile("motion.bvh", "MOTION\nFrames: 3\nFrame Time: 0.04\n");
+    const std::string path = WriteMotionFile("motion.bvh", "MOTION\nFrames: 3\nFrame Time: 0.04\n0\n0\n0\n");
     ZevBvhFile file;
     ASSERT_TRUE(file.Open(path.c_str(), "r"));
     ASSERT_TRUE(file.ReadHierarchy());
@@ -149,7 +149,7 @@ TEST_F(BvhTest, FrameTimeSetsTheRate)
     } cases[] = {{"0.0083333", 120.0}, {"0.04", 25.0}, {"0.033333", 30.0}};
     for (const auto& row : cases) {
         const std::string path = WriteMotionFile("rate.bvh", std::string("MOTION\nFrames: 7\nFrame Time: ") +
-                                                                 row.time + "\n");
+                                                                 row.time + "\n0\n0\n0\n0\n0\n0\n0\n");
         ZevBvhFile file;
         file.SetIOSettings(settings);
         ASSERT_TRUE(file.Open(path.c_str(), "r"));
@@ -311,13 +311,16 @@ TEST_F(BvhTest, RotationsStayContinuousAcrossTheHalfTurn)
     EXPECT_NEAR(z->KeyGetValue(2), 190.0f, 1e-3);
 }
 
-TEST_F(BvhTest, ShortFileFailsAfterKeyingTheFramesPresent)
+// The frame lines present are the frames: a file announcing more keys those
+// it holds and says how many were announced.
+TEST_F(BvhTest, ShortFileKeysTheFramesPresentAndSaysSo)
 {
     std::string lines;
     for (int i = 0; i < 60; ++i)
         lines += std::to_string(i) + " 0 0 0 0 0 0 0 0\n";
     ZevBvhFile file;
-    EXPECT_FALSE(ImportBvh(BvhWithFrames(100, lines), file));
+    EXPECT_TRUE(ImportBvh(BvhWithFrames(100, lines), file));
+    EXPECT_STREQ(file.GetReport().Buffer(), "100 frames announced, 60 read");
     ZevAnimCurve* x = Curve(Joint("Hips"), false, "X");
     ASSERT_TRUE(x);
     EXPECT_EQ(x->KeyGetCount(), 60);
@@ -328,7 +331,10 @@ TEST_F(BvhTest, ShortFrameLineFailsAndHugeFrameCountIsNotAllocated)
     ZevBvhFile shortLine;
     EXPECT_FALSE(ImportBvh(BvhWithFrames(1, "1 2 3 0 0 0 90 0\n"), shortLine));
     ZevBvhFile huge;
-    EXPECT_FALSE(ImportBvh(BvhWithFrames(2000000000, "1 2 3 0 0 0 90 0 0\n"), huge));
+    EXPECT_TRUE(ImportBvh(BvhWithFrames(2000000000, "1 2 3 0 0 0 90 0 0\n"), huge));
+    EXPECT_STREQ(huge.GetReport().Buffer(), "2000000000 frames announced, 1 read");
+    // One frame: its values stay in the properties once the curves are reduced.
+    EXPECT_DOUBLE_EQ(huge.GetJoints()[0]->node->LclTranslation.Get()[1], 2.0);
 }
 
 TEST_F(BvhTest, FrameCountOptionLimitsTheKeys)

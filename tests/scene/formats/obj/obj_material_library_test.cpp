@@ -122,8 +122,40 @@ TEST(ObjMaterialLibrary, AMaterialTheLibrarysEndCutsIsNotRead)
         ObjReadFixture f;
         f.Write("model.mtl", std::string("newmtl M\n") + last);
         ASSERT_TRUE(f.ReadText(std::string("mtllib model.mtl\n") + kTriangle + "usemtl M\nf 1 2 3\n")) << last;
-        EXPECT_TRUE(f.Notifications().empty()) << last;
+        // Read whole; a statement the material takes nothing from is said.
+        const std::vector<std::string> said =
+            std::string(last) == "Km 1" ? std::vector<std::string>{"Material statement not supported : Km 1 in \"M\"\n"}
+                                        : std::vector<std::string>{};
+        EXPECT_EQ(f.Notifications(), said) << last;
     }
+}
+
+// The statements a material takes nothing from (maps beside the diffuse
+// one, other values, words unknown) are each named with their text on
+// reading, so that a map dropped and the file it names can be found; what
+// the material does take is read as before.
+TEST(ObjMaterialLibrary, StatementsTheMaterialTakesNothingFromAreNamed)
+{
+    const std::string whole = ScratchFolder::ReadFile(ObjDataFolder() + "cornell_box.mtl");
+    const std::string block = "newmtl white\n";
+    const size_t at = whole.find(block);
+    ASSERT_NE(at, std::string::npos);
+    const std::string added = "map_Bump bump.jpg\nbump -bm 0.5 b.jpg\nmap_Ks s.png\nmap_d d.png\nNi 1.5\nfoo bar\n"
+                              "# a comment\n";
+    ObjReadFixture f;
+    f.Write("cornell_box.mtl", whole.substr(0, at + block.size()) + added + whole.substr(at + block.size()));
+    ASSERT_TRUE(f.ReadText(ScratchFolder::ReadFile(ObjDataFolder() + "cornell_box.obj"), "cornell_box.obj"));
+    EXPECT_EQ(f.Notifications(), (std::vector<std::string>{
+                                     "Material statement not supported : map_Bump bump.jpg in \"white\"\n",
+                                     "Material statement not supported : bump -bm 0.5 b.jpg in \"white\"\n",
+                                     "Material statement not supported : map_Ks s.png in \"white\"\n",
+                                     "Material statement not supported : map_d d.png in \"white\"\n",
+                                     "Material statement not supported : Ni 1.5 in \"white\"\n",
+                                     "Material statement not supported : foo bar in \"white\"\n",
+                                 }));
+    ZevSurfaceMaterial* white = f.scene->GetMaterial("white");
+    ASSERT_NE(white, nullptr);
+    EXPECT_DOUBLE_EQ(static_cast<ZevSurfaceLambert*>(white)->Diffuse.Get()[1], 1.0);
 }
 
 // Blocks found through the libraries as a sequential reading of each one

@@ -6,9 +6,13 @@
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
 #include "tests/scene/core/counting_hooks.h"
+#include "tests/scene/core/polygons_below.h"
 #include "tests/scene/geometry/poisoned_alloc_hooks.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -209,6 +213,65 @@ TEST(ObjReader, FacesLeftWithFewerThanThreeVerticesAreDroppedAndReported)
     EXPECT_STREQ(parent->GetChild(0)->GetName(), "full");
     ASSERT_EQ(f.Notifications().size(), 1u);
     EXPECT_NE(f.Notifications()[0].find("line 6"), std::string::npos);
+}
+
+// A line of a whole file replaced, as a file damaged or written wrong
+// would hold it.
+std::string WithObjLine(const std::string& text, const std::string& line, const std::string& replacement)
+{
+    const size_t at = text.find(line);
+    return at == std::string::npos ? std::string() : text.substr(0, at) + replacement + text.substr(at + line.size());
+}
+
+// An index a face gives that names no item (0, no number, past either end of
+// what was read) is said with the face's line, whether the face or the
+// vertex is dropped or read without its UV or normal; an index left out
+// ("1//3") is none. The whole files say nothing of their faces.
+TEST(ObjReader, FaceIndicesThatNameNoItemAreSaidWithTheirLine)
+{
+    struct Case {
+        const char* file;
+        const char* replacement; // of the file's first face (or faces)
+        int polygonsLost;
+        std::vector<std::string> said;
+    };
+    const std::string cornell = "f 1 2 3 4 ";           // line 27 of cornell_box.obj
+    const std::string cornellThree = "f 1 2 3 4 \nf 8 7 6 5\nf 12 11 10 9"; // lines 27 to 29
+    const std::string bump = "f 103/1/1 102/2/1 6/3/1"; // line 417 of map-bump.obj
+    const Case cases[] = {
+        {"cornell_box.obj", "f 0 2 3 4", 1, {"Face with a vertex index of 0 or not a number dropped on line 27\n"}},
+        {"cornell_box.obj", "f x 2 3 4", 1, {"Face with a vertex index of 0 or not a number dropped on line 27\n"}},
+        {"cornell_box.obj", "f 1 2 3 99", 0, {"Face vertex with a position index out of range dropped on line 27\n"}},
+        {"cornell_box.obj", "f 1 2 -99 4", 0, {"Face vertex with a position index out of range dropped on line 27\n"}},
+        {"cornell_box.obj", "f 1 2 98 99", 1, {"Face with fewer than 3 valid vertices dropped on line 27\n"}},
+        {"cornell_box.obj", "f 1 2", 1, {"Face with fewer than 3 vertices dropped on line 27\n"}},
+        {"cornell_box.obj", "f 0 2 3 4\nf 8 7 6 0\nf 0 11 10 9", 3,
+         {"Face with a vertex index of 0 or not a number dropped 3 times, on lines 27, 28, 29\n"}},
+        {"map-bump.obj", "f 103/0/1 102/2/1 6/3/1", 0,
+         {"Face texture coordinate index of 0, not a number or out of range left out on line 417\n"}},
+        {"map-bump.obj", "f 103/x/1 102/2/1 6/3/1", 0,
+         {"Face texture coordinate index of 0, not a number or out of range left out on line 417\n"}},
+        {"map-bump.obj", "f 103/1/0 102/2/1 6/3/1", 0,
+         {"Face normal index of 0, not a number or out of range left out on line 417\n"}},
+        {"map-bump.obj", "f 103/1/1 102/2/-999 6/3/1", 0,
+         {"Face normal index of 0, not a number or out of range left out on line 417\n"}},
+        {"map-bump.obj", "f 103//1 102//1 6//1", 0, {}},
+    };
+    for (const Case& c : cases) {
+        const std::string whole = ScratchFolder::ReadFile(ObjDataFolder() + c.file);
+        const bool isCornell = std::string(c.file) == "cornell_box.obj";
+        const bool three = std::count(c.replacement, c.replacement + std::strlen(c.replacement), '\n') == 2;
+        const std::string text = WithObjLine(whole, !isCornell ? bump : three ? cornellThree : cornell, c.replacement);
+        ASSERT_FALSE(text.empty()) << c.file;
+        ObjReadFixture wholeRead;
+        ASSERT_TRUE(wholeRead.Read(ObjDataFolder() + c.file)) << c.file;
+        ObjReadFixture f;
+        ASSERT_TRUE(f.ReadText(text, c.file)) << c.replacement;
+        EXPECT_EQ(f.NotificationsStarting("Face"), c.said) << c.replacement;
+        EXPECT_EQ(PolygonsBelow(*f.scene->GetRootNode()),
+                  PolygonsBelow(*wholeRead.scene->GetRootNode()) - c.polygonsLost)
+            << c.replacement;
+    }
 }
 
 TEST(ObjReader, AFailureThatStopsTheReadNamesTheLine)

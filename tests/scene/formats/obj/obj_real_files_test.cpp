@@ -4,15 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 
 namespace {
-
-std::string ObjDataFolder()
-{
-    return std::string(TEST_SOURCE_DIR) + "/../../../data/models/obj/";
-}
 
 // The manifest's number for one fact of one file, -1 when absent.
 int ObjManifestFact(const std::string& file, const std::string& fact)
@@ -48,9 +44,16 @@ void CountObjMeshes(ZevNode& node, ObjSceneCounts& counts)
         CountObjMeshes(*node.GetChild(i), counts);
 }
 
+// Each file says exactly what it holds that the reader does not read: the
+// bump map of map-bump.mtl (its bump.jpg is not beside it), nothing else.
 TEST(ObjRealFiles, EveryFileImportsAndMatchesItsManifest)
 {
-    for (const char* name : {"cornell_box.obj", "map-bump.obj", "spider.obj"}) {
+    const std::map<std::string, std::vector<std::string>> said = {
+        {"cornell_box.obj", {}},
+        {"map-bump.obj", {"Material statement not supported : map_Bump bump.jpg in \"Material.001\"\n"}},
+        {"spider.obj", {}},
+    };
+    for (const auto& [name, expected] : said) {
         ObjReadFixture f;
         ASSERT_TRUE(f.Read(ObjDataFolder() + name)) << name << ": " << f.status.GetErrorText();
         ObjSceneCounts counts;
@@ -60,8 +63,7 @@ TEST(ObjRealFiles, EveryFileImportsAndMatchesItsManifest)
         // One node per group name; files without "g" have the one group "default".
         const int groups = ObjManifestFact(name, "distinct_group_names");
         EXPECT_EQ(counts.meshes, groups > 0 ? groups : 1) << name;
-        for (const std::string& detail : f.Notifications())
-            EXPECT_EQ(detail.find("Unable"), std::string::npos) << name << ": " << detail;
+        EXPECT_EQ(f.Notifications(), expected) << name;
     }
 }
 

@@ -11,10 +11,17 @@
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 #include "scene/processing/zev_user_notification.h"
+#include "tests/scene/core/file_notifications.h"
 #include "tests/scene/core/scratch_folder.h"
 
 #include <string>
 #include <vector>
+
+// The repository's copies of OBJ files other programs wrote.
+inline std::string ObjDataFolder()
+{
+    return std::string(TEST_SOURCE_DIR) + "/../../../data/models/obj/";
+}
 
 class ObjReadFixture {
 public:
@@ -43,12 +50,16 @@ public:
     }
     bool ReadText(const std::string& text, const std::string& name = "model.obj") { return Read(Write(name, text)); }
 
-    std::vector<std::string> Notifications() const
+    std::vector<std::string> Notifications() const { return FileNotificationDetails(*manager); }
+
+    // The details that start with the prefix.
+    std::vector<std::string> NotificationsStarting(const std::string& prefix) const
     {
         std::vector<std::string> details;
-        ZevNotificationEntry* entry = manager->GetUserNotification()->GetEntry(ZevUserNotification::eFileReadOrWrite);
-        for (int i = 0; entry && i < entry->GetDetailCount(); ++i)
-            details.push_back(entry->GetDetail(i)->Buffer());
+        for (const std::string& detail : Notifications()) {
+            if (detail.rfind(prefix, 0) == 0)
+                details.push_back(detail);
+        }
         return details;
     }
 

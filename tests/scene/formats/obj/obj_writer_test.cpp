@@ -118,6 +118,25 @@ TEST_F(ObjWriterTest, MaterialNamesLoseTheirBlanksAndMeshesWithoutOneGetTheDefau
     EXPECT_EQ(Lines(library, "illum "), (std::vector<std::string>{"illum 2", "illum 2", "illum 2"}));
 }
 
+// The MTL names the renaming gives are kept; what a material will be called
+// when the file is read back is said with what the write leaves out.
+TEST_F(ObjWriterTest, RenamedMaterialsAreSaidWithTheirNewNames)
+{
+    Material(Quad("first", 0), "Material.001");
+    Material(Quad("second", 1), "2 - Default");
+    Material(Quad("third", 2), "plain");
+    ASSERT_TRUE(WriteTo(folder.Sub("out.obj")));
+    EXPECT_EQ(Lines(ScratchFolder::ReadFile(folder.Sub("out.mtl")), "newmtl "),
+              (std::vector<std::string>{"newmtl Material_001", "newmtl 2___Default", "newmtl plain"}));
+    ZevNotificationEntry* entry = manager->GetUserNotification()->GetEntry(ZevUserNotification::eFileReadOrWrite);
+    ASSERT_NE(entry, nullptr);
+    std::vector<std::string> said;
+    for (int i = 0; i < entry->GetDetailCount(); ++i)
+        said.push_back(entry->GetDetail(i)->Buffer());
+    EXPECT_EQ(said, std::vector<std::string>{
+                        "renamed 2 materials: \"Material.001\" as \"Material_001\", \"2 - Default\" as \"2___Default\""});
+}
+
 TEST_F(ObjWriterTest, ColoursAreScaledByTheirFactors)
 {
     ZevSurfacePhong* material = Material(Quad("quad", 0), "paint");

@@ -1,4 +1,5 @@
 #include "scene/formats/zip/zip_unpack.h"
+#include "scene/formats/zip/zip_unpacked_folders.h"
 
 #include "scene/core/zev_status.h"
 
@@ -7,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -178,6 +181,45 @@ TEST(ZipUnpack, EntryNameRules)
     EXPECT_NE(ZipEntryNameProblem("a/..", 4), nullptr);
     EXPECT_NE(ZipEntryNameProblem("z:x", 3), nullptr);
     EXPECT_NE(ZipEntryNameProblem("", 0), nullptr);
+}
+
+// A program ended by a signal never reaches its exit handlers: a folder
+// unpacked into goes all the same, with everything in it, whether the
+// program keeps it for the rest of its run or not, and the program still
+// ends by the signal. A child does it, so that the test goes on.
+TEST(ZipUnpack, AFolderUnpackedIntoGoesWhenASignalEndsTheProcess)
+{
+    ScratchFolder scratch;
+    const std::string archive = scratch.Sub("in.zip");
+    ASSERT_TRUE(WriteZipTestArchive(archive, {{"readme.txt", "hello"}, {"sub/deeper/model.obj", std::string(9000, 'v')},
+                                              {"sub/other/", ""}}));
+    for (const int signalNumber : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) {
+        for (const bool keptAtExit : {false, true}) {
+            SCOPED_TRACE(std::to_string(signalNumber) + (keptAtExit ? " kept" : ""));
+            const std::filesystem::path parent = scratch.Path() / ("out" + std::to_string(signalNumber) +
+                                                                  (keptAtExit ? "k" : ""));
+            std::filesystem::create_directory(parent);
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ZipExtractionList extraction;
+                ZevStatus status;
+                if (!ZipUnpackArchive(archive.c_str(), parent.c_str(), extraction, status))
+                    _exit(3);
+                if (keptAtExit)
+                    ZipRemoveUnpackedFolderAtExit(extraction.mFolder);
+                if (std::filesystem::is_empty(parent))
+                    _exit(4);
+                raise(signalNumber);
+                _exit(5);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+            EXPECT_EQ(WTERMSIG(status), signalNumber);
+            EXPECT_TRUE(std::filesystem::is_empty(parent));
+        }
+    }
 }
 
 } // namespace

@@ -3,11 +3,14 @@
 
 #include "zev_field_file_test_support.h"
 
+#include "scene/core/zev_string_list.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 #include <algorithm>
 
@@ -142,7 +145,9 @@ TEST(ZevFieldFileReading, AsciiBlocksBracesAndComments)
     file.FieldReadEnd();
 }
 
-TEST(ZevFieldFileReading, AsciiArraysMustHoldTheirAnnouncedCount)
+// The "a:" list is the array; "*N" only repeats its length. A list of
+// another length is read as it stands and the reader is told.
+TEST(ZevFieldFileReading, AsciiArraysAreTheirListsWhateverTheyAnnounce)
 {
     ScratchFolder scratch;
     const std::string path = scratch.Sub("arrays.zev");
@@ -161,13 +166,20 @@ TEST(ZevFieldFileReading, AsciiArraysMustHoldTheirAnnouncedCount)
     ASSERT_EQ(count, 4);
     EXPECT_EQ(good[3], 4);
     file.FieldReadEnd();
-    for (const char* name : {"Bad", "Huge"}) {
+    ZevStringList recounted;
+    file.TakeRecountedArrays(recounted);
+    EXPECT_EQ(recounted.GetCount(), 0);
+    for (const auto& [name, held] : {std::pair<const char*, int>{"Bad", 5}, {"Huge", 1}}) {
         ASSERT_TRUE(file.FieldReadBegin(name));
         const double* bad = file.FieldReadArrayDouble(count);
-        EXPECT_EQ(count, 0) << name;
-        EXPECT_NE(bad, nullptr);
+        EXPECT_EQ(count, held) << name;
+        EXPECT_EQ(bad[held - 1], held == 5 ? 5.0 : 1.0) << name;
         file.FieldReadEnd();
     }
+    file.TakeRecountedArrays(recounted);
+    ASSERT_EQ(recounted.GetCount(), 2);
+    EXPECT_STREQ(recounted.GetStringAt(0), "Bad: *4 announced, 5 held and read");
+    EXPECT_STREQ(recounted.GetStringAt(1), "Huge: *99999999999 announced, 1 held and read");
 }
 
 TEST(ZevFieldFileReading, ParsedValuesConvertAsBinaryFilesStoreThem)
