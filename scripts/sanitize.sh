@@ -64,6 +64,9 @@ asan="halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initi
 export ASAN_OPTIONS="$asan"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan-suppressions.txt:print_suppressions=0"
+# The world's persistence model test runs longer sequences here than in the
+# usual test command.
+export PERSISTENCE_MODEL_STEPS="${PERSISTENCE_MODEL_STEPS:-4000}"
 
 # Mesa unloads the OpenGL driver whenever a display closes, before the leak
 # check at exit; scripts/keep-loaded.c keeps it loaded in the test programs

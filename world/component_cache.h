@@ -11,11 +11,6 @@
 
 namespace world {
 
-// False for the types whose stored form leaves out the entity id; their
-// loaded records get the id from a sibling record of the same archetype.
-template <typename T>
-inline constexpr bool kStoredFormHasId = !(std::is_same_v<T, AI> || std::is_same_v<T, VoxelGridModel>);
-
 // The records of one component type for every entity of one component mask
 // in a region, in archetype order: the k-th entity of the mask has its
 // record at index k in the cache of every type of the mask.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "world/component_types.h"
@@ -35,6 +36,21 @@ class ComponentTypeTable {
   // The OR of the twelve bits (4095 with the standard bits).
   uint64_t AllBits() const {
     return std::apply([](const auto&... entry) { return (entry.first | ...); }, entries);
+  }
+
+  // Whether the entities of a non-zero mask can be saved and told apart
+  // when loaded: each of its bits is a type's, and at least one of its
+  // types keeps the entity id in its stored form.
+  bool CanStore(uint64_t mask) const {
+    const uint64_t naming = std::apply(
+        [](const auto&... entry) {
+          return ((world::kStoredFormHasId<typename std::remove_cvref_t<decltype(entry)>::second_type>
+                       ? entry.first
+                       : uint64_t{0}) |
+                  ...);
+        },
+        entries);
+    return (mask & ~AllBits()) == 0 && (mask & naming) != 0;
   }
 
  private:

@@ -31,4 +31,9 @@ inline constexpr std::size_t kRegionComponentTypeCount = std::tuple_size_v<Regio
 template <class T>
 inline constexpr bool kStoredRaw = !std::is_base_of_v<ISerialization, T>;
 
+// False for the types whose stored form leaves out the entity id; their
+// loaded records get the id from a sibling record of the same archetype.
+template <typename T>
+inline constexpr bool kStoredFormHasId = !(std::is_same_v<T, AI> || std::is_same_v<T, VoxelGridModel>);
+
 }  // namespace world

@@ -141,9 +141,27 @@ bool EntityIdTable::Save() {
 bool EntityIdTable::CommitIds() {
   {
     std::lock_guard saving(saveMutex);
-    if (Count() <= committedCount) return true;
+    if (Count() <= committedCount && !UnplaceRemoved()) return true;
   }
   return Save();
+}
+
+void EntityIdTable::NoteRemoved(uint32_t id) {
+  std::lock_guard viewing(viewMutex);
+  if (followsRegionSaves) removedSince.push_back(id);
+}
+
+bool EntityIdTable::UnplaceRemoved() {
+  std::lock_guard viewing(viewMutex);
+  bool any = false;
+  for (const uint32_t id : removedSince) {
+    if (id == 0 || id > saved.size() || saved[id - 1].mask == 0) continue;
+    saved[id - 1].mask = 0;
+    any = true;
+  }
+  removedSince.clear();
+  savedChanged = savedChanged || any;
+  return any;
 }
 
 void EntityIdTable::FollowRegionSaves() {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <mutex>
 #include <shared_mutex>
+#include <vector>
 
 #include "core/anchored_folder.h"
 #include "world/region_save_ledger.h"
@@ -53,9 +54,12 @@ class EntityIdTable {
   void Load();
   // Replaces the file atomically; false (logged) when it cannot be written.
   bool Save();
-  // Saves unless the file holds every id handed out already. Region saves
-  // call it before their commit point, so that no store on disk ever holds
-  // an id that the table on disk would hand out again after a crash.
+  // Saves unless the file holds every id handed out already and places no
+  // entity removed since. Region saves call it before their commit point,
+  // so that no store on disk ever holds an id that the table on disk would
+  // hand out again after a crash, and so that a store that no longer holds
+  // a removed entity is not taken for one that lost it (a store still
+  // holding it gives it back: see world/entity_table_agreement.h).
   bool CommitIds();
 
   // From now on the file holds the table as the region stores on disk hold
@@ -73,6 +77,9 @@ class EntityIdTable {
   void NoteRegionSaved(uint32_t regionX, uint32_t regionZ, const world::SavedRegionContent& content);
   // Saves unless the file holds the saved entries and every id already.
   bool CommitSaved();
+  // The entity's mask became 0: a removal, which is final. The next
+  // CommitIds places it nowhere in the file.
+  void NoteRemoved(uint32_t id);
   // Sets an entry, in memory and in the saved entries alike: how an opening
   // makes the table agree with the stores. Grows the table to `id`.
   void SetAgreed(uint32_t id, const EntityIdTableEntry& entry);
@@ -89,6 +96,10 @@ class EntityIdTable {
   std::filesystem::path GetPath() const { return folder / "entity.index"; }
 
  private:
+  // Places nowhere, in the saved entries, the entities removed since;
+  // whether there were any. With saveMutex held.
+  bool UnplaceRemoved();
+
   AnchoredFolder saveFolder;
   std::filesystem::path folder;
   std::deque<EntityIdTableEntry> entries;
@@ -104,4 +115,6 @@ class EntityIdTable {
   bool followsRegionSaves = false;
   std::deque<EntityIdTableEntry> saved;
   bool savedChanged = false;
+  // Ids removed since the last CommitIds (NoteRemoved).
+  std::vector<uint32_t> removedSince;
 };

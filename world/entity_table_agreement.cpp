@@ -7,11 +7,11 @@
 #include <system_error>
 #include <tuple>
 #include <unordered_map>
+#include <vector>
 
 #include "core/debug_log.h"
 #include "world/entity_id_table.h"
 #include "world/region.h"
-#include "world/stored_form.h"
 
 namespace world {
 
@@ -64,18 +64,14 @@ void CollectHeld(Region& region, std::unordered_map<uint32_t, std::vector<Place>
   std::set<uint64_t> masks;
   for (const auto& [bit, store] : region.stores)
     for (const uint64_t mask : store.GetStoredMasks()) masks.insert(mask);
-  const uint64_t positionBit = region.typeTable->Bit<Position>();
-  ComponentStore& positions = region.Store(positionBit);
+  std::vector<uint32_t> ids;
   for (const uint64_t mask : masks) {
     if (const auto missing = FindMissingStore(region, mask)) {
       if (missing->maskLost) region.LeaveOutMask(mask);
       continue;
     }
-    if ((mask & positionBit) == 0) continue;
-    std::string bytes;
-    if (!positions.Read(mask, bytes)) continue;  // unreadable: said when the mask loads
-    for (const Position& record : DecodeStoredForm<Position>(bytes))
-      found[record.id].push_back(Place{region.i, region.j, mask});
+    if (!region.ReadStoredEntities(mask, ids)) continue;  // unreadable: said when the mask loads
+    for (const uint32_t id : ids) found[id].push_back(Place{region.i, region.j, mask});
   }
 }
 

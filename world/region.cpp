@@ -41,6 +41,7 @@ Region::Region(AnchoredFolder regionFolder, ComponentTypeTable* table, RegionRec
       folder(regionFolder.GetPath()),
       saveFolder(std::move(regionFolder)),
       typeTable(table) {
+  ForEachType([&]<std::size_t I, typename T>() { bits[I] = typeTable->Bit<T>(); });
   int error = 0;
   const bool made = saveFolder.Create(&error);
   // A link where the folder belongs is damage, as stores that cannot be
@@ -123,7 +124,7 @@ bool Region::LoadMask(uint64_t mask) {
   }
   unreadableMasks.erase(mask);
   if (count == 0) return true;
-  RestoreIds(loaded);
+  RestoreIds(mask, loaded);
   // Kept even when none is left: the next save then drops what the stores
   // still hold of the mask.
   DropLeftOut(mask, loaded);
@@ -131,6 +132,51 @@ bool Region::LoadMask(uint64_t mask) {
     if (auto& cache = std::get<I>(loaded)) Caches<T>().emplace(mask, cache);
   });
   return true;
+}
+
+bool Region::ReadStoredEntities(uint64_t mask, std::vector<uint32_t>& ids) {
+  ids.clear();
+  if (IsDamaged()) return false;
+  const size_t naming = NamingType(mask);
+  bool read = true;
+  ForEachType([&]<std::size_t I, typename T>() {
+    if (I != naming) return;
+    std::string bytes;
+    read = Store(bits[I]).Read(mask, bytes);
+    if (read)
+      for (const T& record : DecodeStoredForm<T>(bytes)) ids.push_back(record.id);
+  });
+  return read;
+}
+
+size_t Region::NamingType(uint64_t mask) const {
+  size_t naming = kRegionComponentTypeCount;
+  ForEachType([&]<std::size_t I, typename T>() {
+    if (kStoredFormHasId<T> && naming == kRegionComponentTypeCount && (mask & bits[I]) != 0) naming = I;
+  });
+  return naming;
+}
+
+std::vector<uint32_t> Region::EntitiesIn(const CacheMaps& maps, uint64_t mask) const {
+  return EntitiesOf(mask, [&]<std::size_t I, typename T>() -> const ComponentCache<T>* {
+    const auto& map = std::get<I>(maps);
+    const auto found = map.find(mask);
+    return found != map.end() ? found->second.get() : nullptr;
+  });
+}
+
+std::vector<uint32_t> Region::EntitiesIn(const AllRegionCaches::Tuple& loaded, uint64_t mask) const {
+  return EntitiesOf(mask, [&]<std::size_t I, typename T>() -> const ComponentCache<T>* {
+    return std::get<I>(loaded).get();
+  });
+}
+
+std::set<uint64_t> Region::MasksIn(const CacheMaps& maps) {
+  std::set<uint64_t> masks;
+  ForEachType([&]<std::size_t I, typename T>() {
+    for (const auto& entry : std::get<I>(maps)) masks.insert(entry.first);
+  });
+  return masks;
 }
 
 void Region::ReportUnreadable(uint64_t mask, const std::string& problem) {
@@ -141,17 +187,9 @@ void Region::ReportUnreadable(uint64_t mask, const std::string& problem) {
 
 // By the archetype invariant the k-th record of every cache of a mask
 // belongs to the same entity, so types whose stored form leaves out the id
-// take it from the first loaded type that keeps it.
-void Region::RestoreIds(AllRegionCaches::Tuple& loaded) {
-  std::vector<uint32_t> ids;
-  bool found = false;
-  ForEachType([&]<std::size_t I, typename T>() {
-    if constexpr (kStoredFormHasId<T>) {
-      if (found || !std::get<I>(loaded)) return;
-      for (const T& record : std::get<I>(loaded)->records) ids.push_back(record.id);
-      found = true;
-    }
-  });
+// take it from the mask's naming type.
+void Region::RestoreIds(uint64_t mask, AllRegionCaches::Tuple& loaded) {
+  const std::vector<uint32_t> ids = EntitiesIn(loaded, mask);
   ForEachType([&]<std::size_t I, typename T>() {
     if constexpr (!kStoredFormHasId<T>) {
       if (!std::get<I>(loaded)) return;
@@ -225,29 +263,29 @@ void EraseMarked(std::vector<T>& records, const std::vector<bool>& marked) {
 }  // namespace
 
 void Region::ForgetDeparted(uint32_t entityId) {
-  for (auto& [mask, positions] : std::get<CacheMap<Position>>(departed)) {
-    std::vector<bool> marked(positions->records.size());
+  for (const uint64_t mask : MasksIn(departed)) {
+    const std::vector<uint32_t> ids = EntitiesIn(departed, mask);
+    std::vector<bool> marked(ids.size());
     bool any = false;
-    for (size_t k = 0; k < marked.size(); ++k) any = (marked[k] = positions->records[k].id == entityId) || any;
-    if (!any) continue;
-    ForEachType([&, mask = mask]<std::size_t I, typename T>() {
-      auto& map = std::get<CacheMap<T>>(departed);
-      if (auto found = map.find(mask); found != map.end()) EraseMarked(found->second->records, marked);
-    });
+    for (size_t k = 0; k < marked.size(); ++k) any = (marked[k] = ids[k] == entityId) || any;
+    if (any) EraseDeparted(mask, marked);
   }
 }
 
+void Region::EraseDeparted(uint64_t mask, const std::vector<bool>& marked) {
+  ForEachType([&]<std::size_t I, typename T>() {
+    auto& map = std::get<CacheMap<T>>(departed);
+    if (auto found = map.find(mask); found != map.end()) EraseMarked(found->second->records, marked);
+  });
+}
+
 void Region::PruneDeparted(const std::unordered_set<uint32_t>& held) {
-  for (auto& [mask, positions] : std::get<CacheMap<Position>>(departed)) {
-    std::vector<bool> marked(positions->records.size());
-    for (size_t k = 0; k < marked.size(); ++k) {
-      const uint32_t entity = positions->records[k].id;
-      marked[k] = held.contains(entity) || !ledger || !ledger->KeepsDeparted(entity, i, j);
-    }
-    ForEachType([&, mask = mask]<std::size_t I, typename T>() {
-      auto& map = std::get<CacheMap<T>>(departed);
-      if (auto found = map.find(mask); found != map.end()) EraseMarked(found->second->records, marked);
-    });
+  for (const uint64_t mask : MasksIn(departed)) {
+    const std::vector<uint32_t> ids = EntitiesIn(departed, mask);
+    std::vector<bool> marked(ids.size());
+    for (size_t k = 0; k < marked.size(); ++k)
+      marked[k] = held.contains(ids[k]) || !ledger || !ledger->KeepsDeparted(ids[k], i, j);
+    EraseDeparted(mask, marked);
   }
   ForEachType([&]<std::size_t I, typename T>() {
     std::erase_if(std::get<CacheMap<T>>(departed), [](const auto& entry) { return entry.second->records.empty(); });
@@ -257,14 +295,12 @@ void Region::PruneDeparted(const std::unordered_set<uint32_t>& held) {
 void Region::DropLeftOut(uint64_t mask, AllRegionCaches::Tuple& loaded) {
   const auto found = leftOut.find(mask);
   if (found == leftOut.end()) return;
-  const auto& positions = std::get<0>(loaded);
-  if (positions) {
-    std::vector<bool> marked(positions->records.size());
-    for (size_t k = 0; k < marked.size(); ++k) marked[k] = found->second.contains(positions->records[k].id);
-    ForEachType([&]<std::size_t I, typename T>() {
-      if (auto& cache = std::get<I>(loaded)) EraseMarked(cache->records, marked);
-    });
-  }
+  const std::vector<uint32_t> ids = EntitiesIn(loaded, mask);
+  std::vector<bool> marked(ids.size());
+  for (size_t k = 0; k < marked.size(); ++k) marked[k] = found->second.contains(ids[k]);
+  ForEachType([&]<std::size_t I, typename T>() {
+    if (auto& cache = std::get<I>(loaded)) EraseMarked(cache->records, marked);
+  });
   // From now on the caches in memory say what the region holds.
   leftOut.erase(found);
 }
@@ -272,15 +308,12 @@ void Region::DropLeftOut(uint64_t mask, AllRegionCaches::Tuple& loaded) {
 bool Region::WriteCaches() {
   written = SavedRegionContent{};
   std::unordered_set<uint32_t> held;
-  for (const auto& entry : Caches<Position>())
-    for (const Position& record : entry.second->records) held.insert(record.id);
+  for (const uint64_t mask : MasksIn(caches))
+    for (const uint32_t entity : EntitiesIn(caches, mask)) held.insert(entity);
   PruneDeparted(held);
 
-  std::set<uint64_t> masks;
-  ForEachType([&]<std::size_t I, typename T>() {
-    for (const auto& entry : Caches<T>()) masks.insert(entry.first);
-    for (const auto& entry : std::get<CacheMap<T>>(departed)) masks.insert(entry.first);
-  });
+  std::set<uint64_t> masks = MasksIn(caches);
+  masks.merge(MasksIn(departed));
   // What the stores get of T under the mask: the records held, then the
   // departed ones kept; null when the region has neither.
   const auto recordsOf = [this]<typename T>(uint64_t mask, std::vector<T>& joined,
@@ -333,11 +366,8 @@ bool Region::WriteCaches() {
       writtenAll = writtenAll && stored;
     });
     written.masks.insert(mask);
-    if (auto found = Caches<Position>().find(mask); found != Caches<Position>().end())
-      for (const Position& record : found->second->records) written.held.emplace_back(mask, record.id);
-    const auto& keptPositions = std::get<CacheMap<Position>>(departed);
-    if (auto found = keptPositions.find(mask); found != keptPositions.end())
-      for (const Position& record : found->second->records) written.kept.emplace_back(mask, record.id);
+    for (const uint32_t entity : EntitiesIn(caches, mask)) written.held.emplace_back(mask, entity);
+    for (const uint32_t entity : EntitiesIn(departed, mask)) written.kept.emplace_back(mask, entity);
   }
   return writtenAll;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <tuple>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "core/anchored_folder.h"
 #include "core/debug_log.h"
@@ -113,6 +115,11 @@ class Region {
   bool IsDamaged() const { return !damage.empty(); }
   bool IsUnreadable(uint64_t mask) const { return unreadableMasks.contains(mask); }
 
+  // The ids of the entities that the stores hold under the mask, in stored
+  // order, as its naming type's records give them (below); none for a mask
+  // without one. False when the records cannot be read.
+  bool ReadStoredEntities(uint64_t mask, std::vector<uint32_t>& ids);
+
   // Moves the entity's records out of `sources` (a mask's twelve caches,
   // of this or another region) into this region's caches of `newMask`;
   // records of types that newMask lacks are erased, types that only
@@ -175,6 +182,21 @@ class Region {
   std::atomic<bool> saveOnRelease{true};
 
  private:
+  using CacheMaps = detail::OverAllTypes<RegionComponentTypes>::CacheMaps;
+
+  // The type whose records tell a mask's entities apart, also in its
+  // stores: the mask's first type whose stored form keeps the id (any of
+  // its types may lack Position). kRegionComponentTypeCount when it has none.
+  size_t NamingType(uint64_t mask) const;
+  // The ids of a mask's entities in archetype order, from the naming type's
+  // cache that `cacheOf.template operator()<I, T>()` gives (null for none).
+  template <typename CacheOf>
+  std::vector<uint32_t> EntitiesOf(uint64_t mask, CacheOf&& cacheOf) const;
+  std::vector<uint32_t> EntitiesIn(const CacheMaps& maps, uint64_t mask) const;
+  std::vector<uint32_t> EntitiesIn(const AllRegionCaches::Tuple& loaded, uint64_t mask) const;
+  // Every mask that one of the maps holds.
+  static std::set<uint64_t> MasksIn(const CacheMaps& maps);
+
   // False for an unreadable mask; `cache` is empty when nothing is stored.
   template <typename T>
   bool FindOrLoad(uint64_t mask, std::shared_ptr<ComponentCache<T>>& cache);
@@ -182,9 +204,11 @@ class Region {
   // mask is unreadable.
   bool LoadMask(uint64_t mask);
   void ReportUnreadable(uint64_t mask, const std::string& problem);
-  void RestoreIds(AllRegionCaches::Tuple& loaded);
+  void RestoreIds(uint64_t mask, AllRegionCaches::Tuple& loaded);
   // Erases the records of left-out entities from a mask just loaded.
   void DropLeftOut(uint64_t mask, AllRegionCaches::Tuple& loaded);
+  // Erases the departed copies of the mask at the marked indices.
+  void EraseDeparted(uint64_t mask, const std::vector<bool>& marked);
   // Drops the departed copies that no longer need keeping.
   void PruneDeparted(const std::unordered_set<uint32_t>& held);
 
@@ -196,9 +220,11 @@ class Region {
     }(std::make_index_sequence<kRegionComponentTypeCount>());
   }
 
-  detail::OverAllTypes<RegionComponentTypes>::CacheMaps caches;
+  // Per type, in type order, its bit: saving must not need the table.
+  std::array<uint64_t, kRegionComponentTypeCount> bits{};
+  CacheMaps caches;
   // Copies of departed entities' records, by mask, in archetype order.
-  detail::OverAllTypes<RegionComponentTypes>::CacheMaps departed;
+  CacheMaps departed;
   // Entities whose stored records are not loaded, by mask.
   std::map<uint64_t, std::unordered_set<uint32_t>> leftOut;
   std::set<uint64_t> leftOutMasks;
@@ -207,6 +233,18 @@ class Region {
   // Masks whose stored records could not be loaded, with the reason.
   std::map<uint64_t, std::string> unreadableMasks;
 };
+
+template <typename CacheOf>
+std::vector<uint32_t> Region::EntitiesOf(uint64_t mask, CacheOf&& cacheOf) const {
+  std::vector<uint32_t> ids;
+  const size_t naming = NamingType(mask);
+  ForEachType([&]<std::size_t I, typename T>() {
+    if (I != naming) return;
+    if (const ComponentCache<T>* cache = cacheOf.template operator()<I, T>())
+      for (const T& record : cache->records) ids.push_back(record.id);
+  });
+  return ids;
+}
 
 template <typename T, typename... Ts>
 void Region::CollectCaches(RegionCaches<Ts...>& out, const MaskFilter& filter) {

@@ -308,6 +308,12 @@ std::pair<uint32_t, uint32_t> RegionManager::CellOf(float x, float z) const {
 }
 
 bool RegionManager::SetComponentMask(uint32_t entityId, uint64_t newMask) {
+  // Saved under such a mask the entity could not be found again.
+  if (newMask != 0 && !typeTable.CanStore(newMask)) {
+    DebugLog("Entity " + std::to_string(entityId) + ": mask " + std::to_string(newMask) +
+             " refused: its records would not say whose they are once saved");
+    return false;
+  }
   RegionPtr region;
   {
     // The collection below inserts into the region's cache maps, which views
@@ -326,6 +332,7 @@ bool RegionManager::SetComponentMask(uint32_t entityId, uint64_t newMask) {
     world::AllRegionCaches::Tuple& oldCaches = sources.Entries()[oldMask];
     region->MoveEntity(oldCaches, entityId, oldMask, newMask);
     entry->mask = newMask;
+    if (newMask == 0) entityIds.NoteRemoved(entityId);
   }
   EventBus::RaiseEntityMaskChanged(event_id::EntityMaskChanged, region, entityId, newMask);
   return true;

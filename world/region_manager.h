@@ -82,8 +82,10 @@ class RegionManager {
 
   // Moves the entity's records to the caches of the new mask in its region
   // (records of cleared bits are dropped; the caller adds those of new
-  // bits), records the mask and raises event 3. False when not found or
-  // when the old or new mask's stored records cannot be read.
+  // bits), records the mask and raises event 3. False when not found, when
+  // the old or new mask's stored records cannot be read, or for a mask
+  // whose entities could not be told apart once saved (ComponentTypeTable::
+  // CanStore).
   bool SetComponentMask(uint32_t entityId, uint64_t newMask);
   // Moves the entity into the region of the cell of (x, z) when that is not
   // its region; raises event 3 for the old region with mask 0, then for the

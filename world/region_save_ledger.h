@@ -30,8 +30,9 @@ class RegionSaveLedger {
   virtual ~RegionSaveLedger() = default;
 
   // Before a save's commit point: the table on disk covers every id handed
-  // out, so that none is handed out again after a crash. False stops the
-  // save.
+  // out, so that none is handed out again after a crash, and places no
+  // entity removed since, so that an opening never takes a store that
+  // dropped it for one that lost it. False stops the save.
   virtual bool CoverIds() = 0;
   // Whether an entity that left the region of cell (i, j) must still be
   // written with it: the table on disk places it there and it exists.

@@ -49,14 +49,7 @@ struct Held {
 
 class CrossingSaveCrashTest : public world_test::WorldTest {
  protected:
-  // The crashes are simulated by the fault hook: memory-backed storage
-  // where there is one keeps the many saves quick.
-  CrossingSaveCrashTest() {
-    std::error_code error;
-    if (std::filesystem::is_directory("/dev/shm", error)) quick.emplace("/dev/shm");
-  }
-
-  std::filesystem::path Root() const { return quick ? quick->path : scratch.path; }
+  std::filesystem::path Root() const { return quick.path; }
   std::filesystem::path Folder() const { return Root() / "Component"; }
 
   std::unique_ptr<RegionManager> Open() {
@@ -145,7 +138,7 @@ class CrossingSaveCrashTest : public world_test::WorldTest {
   }
 
   static constexpr uint32_t kPlayer = 1;
-  std::optional<store_test::ScratchFolder> quick;
+  store_test::QuickScratchFolder quick;
 };
 
 TEST_F(CrossingSaveCrashTest, AKillAtAnyStepOfTheSavesOfAFlightLeavesAWorldThatOpensWhole) {

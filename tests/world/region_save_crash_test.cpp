@@ -44,17 +44,9 @@ using world_test::ModelOf;
 using world_test::MovementOf;
 using world_test::PositionOf;
 
-// The crashes are simulated by the fault hook, so real flushes add nothing
-// but time: the region lives in memory-backed storage where there is one.
-std::filesystem::path QuickFolder() {
-  std::error_code error;
-  const std::filesystem::path memory = "/dev/shm";
-  return std::filesystem::is_directory(memory, error) ? memory : std::filesystem::temp_directory_path();
-}
-
 class RegionSaveCrashTest : public world_test::WorldTest {
  protected:
-  RegionSaveCrashTest() : quick(QuickFolder()) { table.SetStandardBits(); }
+  RegionSaveCrashTest() { table.SetStandardBits(); }
 
   std::filesystem::path Folder() const { return quick.path / "4,5"; }
 
@@ -128,7 +120,7 @@ class RegionSaveCrashTest : public world_test::WorldTest {
     region.AddComponent(CollisionOf(6, 60), kMovingWall);
   }
 
-  test_support::ScratchFolder quick;
+  store_test::QuickScratchFolder quick;
   ComponentTypeTable table;
 };
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "core/durable_file.h"
@@ -19,6 +20,21 @@
 namespace store_test {
 
 using ScratchFolder = test_support::ScratchFolder;
+
+// A scratch folder in memory-backed storage where there is one: tests
+// whose crashes are simulated by the fault hook save often, and real
+// flushes add nothing there but time.
+class QuickScratchFolder : public ScratchFolder {
+ public:
+  QuickScratchFolder() : ScratchFolder(Base()) {}
+
+ private:
+  static std::filesystem::path Base() {
+    std::error_code error;
+    const std::filesystem::path memory = "/dev/shm";
+    return std::filesystem::is_directory(memory, error) ? memory : std::filesystem::temp_directory_path();
+  }
+};
 
 inline std::string ReadBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

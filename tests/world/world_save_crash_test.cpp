@@ -35,14 +35,7 @@ Movement WorldSaveMovementOf(float speed) { return Movement({speed, 0, 0}, {0, 0
 
 class WorldSaveCrashTest : public world_test::WorldTest {
  protected:
-  // The crashes are simulated by the fault hook: memory-backed storage
-  // where there is one keeps the many saves quick.
-  WorldSaveCrashTest() {
-    std::error_code error;
-    if (std::filesystem::is_directory("/dev/shm", error)) quick.emplace("/dev/shm");
-  }
-
-  std::filesystem::path Root() const { return quick ? quick->path : scratch.path; }
+  std::filesystem::path Root() const { return quick.path; }
   std::filesystem::path Folder() const { return Root() / "Component"; }
 
   std::unique_ptr<RegionManager> Open(uint32_t width = kWidth) {
@@ -154,7 +147,7 @@ class WorldSaveCrashTest : public world_test::WorldTest {
   }
 
   static constexpr uint32_t kWidth = 128;  // 2 x 2 regions of 64
-  std::optional<store_test::ScratchFolder> quick;
+  store_test::QuickScratchFolder quick;
 };
 
 TEST_F(WorldSaveCrashTest, EveryReopenAfterACrashGivesEachRegionOldOrNew) {
