@@ -4,8 +4,11 @@
 // Both run in the same process on the same disk; the ratio is what the
 // saving costs above writing its bytes once. Also Close World of that world
 // loaded again with every region's records in memory, unchanged (nothing
-// to rewrite) and with every entity moved (the most a loaded world's save
-// rewrites: in place, through the stores' journals).
+// to rewrite), with every entity moved (the most a loaded world's save
+// rewrites: in place, through the stores' journals), and with every thing
+// that can be carried changed as an agent's lift or drop changes it (its
+// Movement taken away or given back, so it moves to the caches of another
+// mask and its old mask's records go).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -29,7 +32,12 @@
 #include "core/task_manager.h"
 #include "platform/gfx/null_device.h"
 #include "tools/converter/zev/zev_model_converter.h"
+#include "world/collision_component.h"
 #include "world/component_view.h"
+#include "world/model_component.h"
+#include "world/movement.h"
+#include "world/plant.h"
+#include "world/player_component.h"
 #include "world/position.h"
 #include "world/region_manager.h"
 #include "world/world.h"
@@ -95,11 +103,12 @@ class SaveBench {
     return seconds;
   }
 
-  // Loads the saved world, brings every region's records into memory (and
-  // lifts every entity a little when `change` is set, so that every store
-  // holding positions is rewritten) and returns the seconds its Close World
-  // took.
-  double LoadAndClose(bool change) {
+  enum class Change { kNone, kMoved, kLiftedOrDropped };
+
+  // Loads the saved world, brings every region's records into memory,
+  // changes it as `change` says and returns the seconds its Close World
+  // took, and in `changed` how many entities changed.
+  double LoadAndClose(Change change, std::size_t* changed = nullptr) {
     EventBus::NextWorldGeneration();
     auto loaded = std::make_unique<World>(Saves(), "Bench", folder / "Template");
     auto device = platform::gfx::CreateNullDevice();
@@ -108,18 +117,51 @@ class SaveBench {
       RegionManager& regions = *loaded->GetRegionManager();
       ComponentView<world::Position> everything(regions.typeTable.Bit<world::Position>(), regions.GetAllRegions());
       regions.CollectView(everything, 0, false);
-      if (change) {
+      std::size_t count = 0;
+      if (change == Change::kMoved) {
         for (auto& [region, caches] : everything.regions)
           for (auto& [mask, tuple] : caches.Entries())
-            if (const auto& positions = std::get<0>(tuple))
+            if (const auto& positions = std::get<0>(tuple)) {
               for (world::Position& record : positions->records) record.position.y += 0.25f;
+              count += positions->records.size();
+            }
       }
+      if (change == Change::kLiftedOrDropped) count = LiftOrDropEveryThing(regions, everything);
+      if (changed != nullptr) *changed = count;
     }
     const auto start = std::chrono::steady_clock::now();
     loaded.reset();  // Close World: the save
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     AssetManager::Instance()->UnloadWorldAssets();
     return seconds;
+  }
+
+  // Every entity drawn and colliding that is not a plant or the player:
+  // what lies about, its Movement taken away when it has one (lifted),
+  // given back with a resting record when not (let go).
+  static std::size_t LiftOrDropEveryThing(RegionManager& regions, ComponentView<world::Position>& everything) {
+    const auto& types = regions.typeTable;
+    const std::uint64_t thing = types.Bit<world::Model>() | types.Bit<world::Collision>();
+    const std::uint64_t movement = types.Bit<world::Movement>();
+    const std::uint64_t excluded = types.Bit<world::Plant>() | types.Bit<world::Player>();
+    std::vector<std::pair<std::uint32_t, std::uint64_t>> things;
+    for (auto& [region, caches] : everything.regions)
+      for (auto& [mask, tuple] : caches.Entries())
+        if ((mask & thing) == thing && (mask & excluded) == 0)
+          if (const auto& positions = std::get<0>(tuple))
+            for (const world::Position& record : positions->records) things.emplace_back(record.id, mask);
+    for (const auto& [id, mask] : things) {
+      const std::uint64_t changed = mask ^ movement;
+      if (!regions.SetComponentMask(id, changed)) throw std::runtime_error("a mask change was refused");
+      if ((changed & movement) == 0) continue;
+      EntityIdTableEntry* entry = nullptr;
+      if (!regions.entityIds.Find(id, entry)) throw std::runtime_error("a changed entity was not found");
+      world::Movement resting({0, 0, 0}, {0, 0, 0});
+      resting.id = id;
+      std::lock_guard lock(regions.mutex);
+      regions.grid[entry->regionX][entry->regionZ]->AddComponent(resting, changed);
+    }
+    return things.size();
   }
 
   // Every file of the saved world with its bytes.
@@ -194,14 +236,18 @@ void BM_CloseNewWorld(benchmark::State& state) {
 // A loaded world whose records did not change (nothing of it is
 // rewritten), or with every entity moved (every store holding positions is
 // rewritten in place through its journal).
-void BM_CloseLoadedWorld(benchmark::State& state, bool change) {
+void BM_CloseLoadedWorld(benchmark::State& state, SaveBench::Change change) {
   SaveBench& bench = Bench();
-  if (!fs::exists(bench.Saves() / "Bench")) bench.CreateAndClose();
+  // Each case starts from a new world: the lifted things of one run are
+  // the dropped ones of the next.
+  bench.CreateAndClose();
   bench.LoadAndClose(change);  // warm-up
+  std::size_t changed = 0;
   for (auto _ : state) {
     ::sync();
-    state.SetIterationTime(bench.LoadAndClose(change));
+    state.SetIterationTime(bench.LoadAndClose(change, &changed));
   }
+  state.counters["changed"] = static_cast<double>(changed);
   ReportFiles(state, bench.SavedFiles());
 }
 
@@ -215,11 +261,18 @@ void BM_PlainWritesOneSync(benchmark::State& state) {
 }
 
 BENCHMARK(BM_CloseNewWorld)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_CloseLoadedWorld, unchanged, false)
+BENCHMARK_CAPTURE(BM_CloseLoadedWorld, unchanged, SaveBench::Change::kNone)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_CloseLoadedWorld, moved, true)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CloseLoadedWorld, moved, SaveBench::Change::kMoved)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CloseLoadedWorld, lifted_or_dropped, SaveBench::Change::kLiftedOrDropped)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainWritesOneSync)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
