@@ -4,29 +4,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
-#include "platform/debug_output.h"
-#include "tests/support/scratch_folder.h"
+#include "tests/core/debug_log_capture.h"
 
 namespace {
 
-class DebugLogTest : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_TRUE(platform::SetDebugLogFile(dir_ / "log.txt")); }
-  void TearDown() override { platform::CloseDebugLogFile(); }
-  std::string Logged() const {
-    std::ifstream in(dir_ / "log.txt", std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  test_support::ScratchFolder scratch_;
-  std::filesystem::path dir_ = scratch_.Path();
-};
+using DebugLogTest = DebugLogCapture;
 
 TEST_F(DebugLogTest, DebugLogWritesTheTextAndALineEnd) {
   DebugLog("script error: line 3");

@@ -3,31 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/debug_output.h"
-#include "tests/support/scratch_folder.h"
+#include "tests/core/debug_log_capture.h"
 
 namespace {
 
-class SaidOnceTest : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_TRUE(platform::SetDebugLogFile(dir_ / "log.txt")); }
-  void TearDown() override { platform::CloseDebugLogFile(); }
-  std::string Logged() const {
-    std::ifstream in(dir_ / "log.txt", std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  test_support::ScratchFolder scratch_;
-  std::filesystem::path dir_ = scratch_.Path();
-};
+using SaidOnceTest = DebugLogCapture;
 
 TEST_F(SaidOnceTest, EachLineIsWrittenTheFirstTimeOnly) {
   EXPECT_TRUE(SayOnce("said once: no \"agent\" among the game's assets"));
