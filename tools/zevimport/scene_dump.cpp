@@ -6,8 +6,10 @@
 #include "scene/core/zev_manager.h"
 #include "scene/geometry/zev_layer.h"
 #include "scene/geometry/zev_layer_element.h"
+#include "scene/geometry/zev_layer_element_material.h"
 #include "scene/geometry/zev_mesh.h"
 #include "scene/geometry/zev_nurbs.h"
+#include "scene/geometry/zev_polygon_materials.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
 #include "scene/model/zev_node.h"
@@ -44,6 +46,26 @@ void DumpLayerElements(std::FILE* out, ZevLayerContainer& geometry)
     }
 }
 
+// The material each polygon takes, as layer 0's material element names it.
+void DumpPolygonMaterials(std::FILE* out, ZevNode& node, ZevMesh& mesh)
+{
+    ZevLayer* layer = mesh.GetLayerCount() > 0 ? mesh.GetLayer(0) : nullptr;
+    ZevLayerElementMaterial* element = layer ? layer->GetMaterials() : nullptr;
+    if (!element)
+        return;
+    const ZevPolygonMaterials materials(element, node);
+    std::fprintf(out, "    polygon materials");
+    for (int p = 0; p < mesh.GetPolygonCount(); ++p) {
+        const int number = materials.OfPolygon(mesh, p);
+        ZevSurfaceMaterial* material = number >= 0 ? node.GetMaterial(number) : nullptr;
+        if (material)
+            std::fprintf(out, " \"%s\"", material->GetName());
+        else
+            std::fprintf(out, " none");
+    }
+    std::fprintf(out, "\n");
+}
+
 void DumpMesh(std::FILE* out, ZevMesh& mesh)
 {
     const int points = mesh.GetControlPointsCount();
@@ -77,6 +99,7 @@ void DumpNode(std::FILE* out, ZevNode& node, int depth)
     }
     if (attribute && attribute->GetAttributeType() == 4) {
         DumpMesh(out, *static_cast<ZevMesh*>(attribute));
+        DumpPolygonMaterials(out, node, *static_cast<ZevMesh*>(attribute));
     } else if (attribute && attribute->GetAttributeType() == 5) {
         auto* nurbs = static_cast<ZevNurbs*>(attribute);
         std::fprintf(out, "    nurbs points %d orders %d %d counts %d %d\n", nurbs->GetControlPointsCount(),

@@ -13,6 +13,7 @@
 #include "scene/geometry/zev_layer_element.h"
 #include "scene/geometry/zev_layer_element_material.h"
 #include "scene/geometry/zev_mesh.h"
+#include "scene/geometry/zev_polygon_materials.h"
 #include "scene/geometry/zev_skin.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
@@ -91,48 +92,6 @@ int ColladaPolygonVertexIndex(Element* element, int polygonVertex)
 }
 
 void ColladaAppendIndex(ColladaTextBuilder& text, int index) { text.AppendAfterBlank(index); }
-
-// The node's material number of each polygon, -1 where it takes none of
-// them. An index-to-direct entry names the material in the element's own
-// array, whose order the scene's preparation may have made another than
-// the node's; other modes name the node's material.
-ZevArray<int> ColladaPolygonMaterialNumbers(ZevLayerElementMaterial& element, ZevNode& node, int polygonCount)
-{
-    const int materialCount = node.GetMaterialCount();
-    ZevArray<int> numbers;
-    ZevArray<int> ofEntry;
-    const bool toDirect = element.GetReferenceMode() == ZevLayerElement::IndexToDirect;
-    if (toDirect) {
-        auto& direct = element.GetDirectArray();
-        // Reading an empty array fills it from the node.
-        const bool locked = direct.ReadLock() > 0;
-        const int entries = direct.GetCount();
-        for (int d = 0; d < entries; ++d) {
-            const void* material = direct.GetAt(d);
-            int number = -1;
-            for (int m = 0; m < materialCount && number < 0 && material; ++m) {
-                if (node.GetMaterial(m) == material)
-                    number = m;
-            }
-            ofEntry.Add(number);
-        }
-        if (locked)
-            direct.ReadUnlock();
-    }
-    auto& indices = element.GetIndexArray();
-    const bool allSame = element.GetMappingMode() == ZevLayerElement::AllSame;
-    for (int p = 0; p < polygonCount; ++p) {
-        // An entry past the index array reads as 0.
-        const int index = indices.GetAt(allSame ? 0 : p);
-        int number = -1;
-        if (toDirect)
-            number = index >= 0 && index < ofEntry.GetCount() ? ofEntry[index] : -1;
-        else
-            number = index >= 0 && index < materialCount ? index : -1;
-        numbers.Add(number);
-    }
-    return numbers;
-}
 
 } // namespace
 
@@ -334,9 +293,9 @@ xmlNode* ColladaFileWriter::ExportPolygons(xmlNode* meshElement, ZevMesh* mesh, 
     if (!byMaterial && materialNumber < 0)
         return nullptr;
     if (byMaterial) {
-        const ZevArray<int> numbers = ColladaPolygonMaterialNumbers(*materials, *node, polygonCount);
+        const ZevPolygonMaterials numbers(materials, *node);
         for (int p = 0; p < polygonCount; ++p) {
-            if (numbers[p] == materialNumber)
+            if (numbers.OfPolygon(*mesh, p) == materialNumber)
                 listed.Add(p);
         }
     }

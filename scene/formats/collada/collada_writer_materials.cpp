@@ -14,12 +14,14 @@
 #include "scene/geometry/zev_layer_element.h"
 #include "scene/geometry/zev_layer_element_material.h"
 #include "scene/geometry/zev_mesh.h"
+#include "scene/geometry/zev_polygon_materials.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 
 #include <cstring>
+#include <optional>
 #include <unordered_set>
 
 namespace {
@@ -88,17 +90,38 @@ private:
     bool mFilled = false;
 };
 
-ZevSurfaceMaterial* ColladaPickMaterial(ZevLayerElementMaterial* materials, ZevNode* node,
-                                        ColladaSceneMaterials& sceneMaterials, int entry)
-{
-    const int reference = materials->GetReferenceMode();
-    if (reference == ZevLayerElement::Direct)
-        return node && node->GetMaterialCount() > 0 ? node->GetMaterial(0) : nullptr;
-    const int index = materials->GetIndexArray().GetAt(entry);
-    if (reference == ZevLayerElement::IndexToDirect || (node && node->GetMaterialCount() > 0))
-        return node && index >= 0 && index < node->GetMaterialCount() ? node->GetMaterial(index) : nullptr;
-    return sceneMaterials.At(index);
-}
+// The material a texture goes to for an entry of the material element: the
+// node's material the entry names, read through the element's own array
+// (the scene's preparation may have ordered it otherwise than the node's
+// materials); an index element of a node without materials names one of
+// the scene's.
+class ColladaMaterialPicker {
+public:
+    ColladaMaterialPicker(ZevLayerElementMaterial& materials, ZevNode* node, ZevScene* scene)
+        : mMaterials(materials), mNode(node), mSceneMaterials(scene)
+    {
+        if (node && node->GetMaterialCount() > 0)
+            mNumbers.emplace(&materials, *node);
+    }
+
+    ZevSurfaceMaterial* Pick(int entry)
+    {
+        if (!mNumbers) {
+            if (mMaterials.GetReferenceMode() != ZevLayerElement::Index)
+                return nullptr;
+            return mSceneMaterials.At(mMaterials.GetIndexArray().GetAt(entry));
+        }
+        const int number =
+            mMaterials.GetMappingMode() == ZevLayerElement::AllSame ? mNumbers->OfAllSame() : mNumbers->OfEntry(entry);
+        return number >= 0 ? mNode->GetMaterial(number) : nullptr;
+    }
+
+private:
+    ZevLayerElementMaterial& mMaterials;
+    ZevNode* mNode;
+    ColladaSceneMaterials mSceneMaterials;
+    std::optional<ZevPolygonMaterials> mNumbers;
+};
 
 // The implementation when it is a CgFX shader, else null.
 ZevImplementation* ColladaCgfxImplementation(ZevObject* object)
@@ -331,19 +354,18 @@ bool ColladaFileWriter::ExportMeshTextures(ZevMesh* mesh)
                     receivers.Add(made);
                 } else if (element->GetMappingMode() == ZevLayerElement::AllSame ||
                            materials->GetMappingMode() == ZevLayerElement::AllSame) {
-                    ColladaSceneMaterials sceneMaterials(mScene);
-                    receivers.Add(ColladaPickMaterial(materials, node, sceneMaterials, 0));
+                    receivers.Add(ColladaMaterialPicker(*materials, node, mScene).Pick(0));
                 } else if (materials->GetMappingMode() == ZevLayerElement::ByPolygon) {
                     // Each material once, in the order of its first polygon: a
                     // texture goes into a material's effect once, so its other
                     // polygons would only repeat the look-ups.
-                    ColladaSceneMaterials sceneMaterials(mScene);
+                    ColladaMaterialPicker picker(*materials, node, mScene);
                     std::unordered_set<ZevSurfaceMaterial*> met;
                     for (int p = 0; p < mesh->GetPolygonCount(); ++p) {
                         if (element->GetReferenceMode() != ZevLayerElement::Direct &&
                             element->GetIndexArray().GetAt(p) != k)
                             continue;
-                        ZevSurfaceMaterial* picked = ColladaPickMaterial(materials, node, sceneMaterials, p);
+                        ZevSurfaceMaterial* picked = picker.Pick(p);
                         if (met.insert(picked).second)
                             receivers.Add(picked);
                     }

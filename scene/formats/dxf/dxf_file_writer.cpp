@@ -3,7 +3,6 @@
 #include "scene/core/zev_manager.h"
 #include "scene/core/zev_path.h"
 #include "scene/core/zev_status.h"
-#include "scene/formats/export/all_same_material.h"
 #include "scene/formats/export/deformed_mesh.h"
 #include "scene/formats/export/held_transform_values.h"
 #include "scene/formats/export/scene_document.h"
@@ -14,6 +13,7 @@
 #include "scene/geometry/zev_layer.h"
 #include "scene/geometry/zev_layer_element.h"
 #include "scene/geometry/zev_mesh.h"
+#include "scene/geometry/zev_polygon_materials.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/io/zev_io_format_creators.h"
 #include "scene/io/zev_io_settings.h"
@@ -60,17 +60,19 @@ void AddDxfTriangle(ZevTextBlock& out, int a, int b, int c)
     AddDxfGroup(out, " 73\n   ", c);
 }
 
+ZevLayerElementMaterial* MeshMaterialElement(ZevMesh* mesh)
+{
+    ZevLayer* layer = mesh && mesh->GetLayerCount() > 0 ? mesh->GetLayer(0) : nullptr;
+    return layer ? layer->GetMaterials() : nullptr;
+}
+
 // The material the node's layer and polyline take their colour from: the
 // one a mapping of one material names, else the last; -1 without any.
-int LayerMaterialIndex(ZevNode& node)
+int LayerMaterialIndex(ZevNode& node, const ZevPolygonMaterials& materials)
 {
-    const int count = node.GetMaterialCount();
-    ZevMesh* mesh = node.GetMesh();
-    ZevLayer* layer = mesh && mesh->GetLayerCount() > 0 ? mesh->GetLayer(0) : nullptr;
-    ZevLayerElementMaterial* element = layer ? layer->GetMaterials() : nullptr;
-    if (count > 0 && element && element->GetMappingMode() == ZevLayerElement::AllSame)
-        return ZevAllSameMaterialIndex(*element, count);
-    return count - 1;
+    if (materials.GetMappingMode() == ZevLayerElement::AllSame)
+        return materials.OfAllSame();
+    return node.GetMaterialCount() - 1;
 }
 
 } // namespace
@@ -209,7 +211,8 @@ void DxfFileWriter::WriteLayers(ZevNode* node, bool recursive)
         ZevGeometryConverter converter(mManager);
         ZevNodeAttribute* converted = converter.Triangulate(attribute, true, false);
         if (converted && converted->GetAttributeType() == 4) {
-            const int material = LayerMaterialIndex(*node);
+            const ZevPolygonMaterials materials(MeshMaterialElement(node->GetMesh()), *node);
+            const int material = LayerMaterialIndex(*node, materials);
             const int c = material >= 0 ? MaterialColor(node->GetMaterial(material)) : GetAciIndex(0, 0, 0);
             mFile.Print("  0\nLAYER\n  2\n%s\n 70\n   0\n 62\n   %d\n  6\nCONTINUOUS\n", node->GetName(),
                         node->GetVisibility() ? c : -c);
@@ -227,10 +230,8 @@ void DxfFileWriter::WriteMeshPolyline(ZevNode& node)
     const char* name = node.GetName();
     const int pointCount = mesh->GetControlPointsCount();
     const int polygonCount = mesh->GetPolygonCount();
-    ZevLayer* layer = mesh->GetLayerCount() > 0 ? mesh->GetLayer(0) : nullptr;
-    ZevLayerElementMaterial* element = layer ? layer->GetMaterials() : nullptr;
-    const int mapping = element ? element->GetMappingMode() : 0;
-    ZevLayerElementArrayTemplate<int>* indices = element ? element->IndexArrayOrNull() : nullptr;
+    const ZevPolygonMaterials materials(MeshMaterialElement(mesh), node);
+    const int mapping = materials.GetMappingMode();
     const int materialCount = node.GetMaterialCount();
     const ZevAffineMatrix global = node.EvaluateGlobalTransform();
 
@@ -241,7 +242,7 @@ void DxfFileWriter::WriteMeshPolyline(ZevNode& node)
     int polylineColor = 0;
     ZevSurfaceMaterial* layerMaterial = nullptr;
     if (materialCount > 0) {
-        layerMaterial = node.GetMaterial(LayerMaterialIndex(node));
+        layerMaterial = node.GetMaterial(LayerMaterialIndex(node, materials));
         polylineColor = MaterialColor(layerMaterial);
         AddDxfGroup(out, " 62\n   ", polylineColor);
     }
@@ -262,8 +263,9 @@ void DxfFileWriter::WriteMeshPolyline(ZevNode& node)
 
     for (int k = 0; k < pointCount; ++k) {
         AddDxfGroup(out, "  0\nVERTEX\n  8\n", name);
-        if (mapping == ZevLayerElement::ByControlPoint && k < materialCount)
-            AddDxfGroup(out, " 62\n   ", MaterialColor(node.GetMaterial(k)));
+        const int pointMaterial = mapping == ZevLayerElement::ByControlPoint ? materials.OfEntry(k) : -1;
+        if (pointMaterial >= 0)
+            AddDxfGroup(out, " 62\n   ", MaterialColor(node.GetMaterial(pointMaterial)));
         const ZevVector4 p = global.TransformPoint(points[k]);
         AddDxfGroup(out, " 10\n", p[0]);
         AddDxfGroup(out, " 20\n", p[1]);
@@ -282,13 +284,11 @@ void DxfFileWriter::WriteMeshPolyline(ZevNode& node)
         // A face without a colour of its own takes its layer's.
         ZevSurfaceMaterial* faceMaterial = layerMaterial;
         AddDxfGroup(out, "  0\nVERTEX\n  8\n", name);
-        if (mapping == ZevLayerElement::ByPolygon && indices && f < indices->GetCount()) {
-            const int materialIndex = indices->GetAt(f);
-            if (materialIndex >= 0 && materialIndex < materialCount) {
-                faceMaterial = node.GetMaterial(materialIndex);
-                faceColor = MaterialColor(faceMaterial);
-                AddDxfGroup(out, " 62\n   ", faceColor);
-            }
+        const int ownMaterial = mapping == ZevLayerElement::ByPolygon ? materials.OfEntry(f) : -1;
+        if (ownMaterial >= 0) {
+            faceMaterial = node.GetMaterial(ownMaterial);
+            faceColor = MaterialColor(faceMaterial);
+            AddDxfGroup(out, " 62\n   ", faceColor);
         } else if (polylineColor > 0) {
             faceColor = polylineColor;
             AddDxfGroup(out, " 62\n   ", polylineColor);

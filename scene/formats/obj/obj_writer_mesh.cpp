@@ -1,6 +1,5 @@
 // One mesh node of the OBJ writer: vertices, texture coordinates, normals,
 // material switches and faces.
-#include "scene/formats/export/all_same_material.h"
 #include "scene/formats/export/deformed_mesh.h"
 #include "scene/formats/export/text_block.h"
 #include "scene/formats/obj/obj_file_writer.h"
@@ -8,6 +7,7 @@
 #include "scene/geometry/zev_layer.h"
 #include "scene/geometry/zev_layer_element.h"
 #include "scene/geometry/zev_mesh.h"
+#include "scene/geometry/zev_polygon_materials.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
 #include "scene/model/zev_node.h"
@@ -253,11 +253,10 @@ void ObjFileWriter::WriteMesh(ZevNode& node, ZevMesh& mesh)
     // Materials.
     const bool singleMaterial = (materialCount == 0 || materialMapping == LE::AllSame) &&
                                 (textureCount == 0 || textureMapping == LE::AllSame);
-    // Under a mapping of one material, the one its index names.
-    const int allSameMaterial =
-        materialElement && materialCount > 0 ? ZevAllSameMaterialIndex(*materialElement, materialCount) : materialCount - 1;
+    const ZevPolygonMaterials polygonMaterials(materialElement, node);
+    auto nodeMaterial = [&](int number) { return number >= 0 ? node.GetMaterial(number) : nullptr; };
     if (singleMaterial && (materialCount > 0 || textureCount > 0 || mMaterialsUsed)) {
-        ZevSurfaceMaterial* material = materialCount > 0 ? mesh.GetMaterial(allSameMaterial, 0, &node) : mDefaultMaterial;
+        ZevSurfaceMaterial* material = materialCount > 0 ? nodeMaterial(polygonMaterials.OfAllSame()) : mDefaultMaterial;
         ZevTexture* texture = textureCount > 0 ? mesh.GetTexture(textureCount - 1, 0, LE::TextureDiffuse) : nullptr;
         if (const char* name = FindOrMakeEntry(material, texture))
             AddObjUseMaterial(out, name);
@@ -270,16 +269,8 @@ void ObjFileWriter::WriteMesh(ZevNode& node, ZevMesh& mesh)
     for (int p = 0; p < polygonCount; ++p) {
         const int size = mesh.GetPolygonSize(p);
         if (!singleMaterial) {
-            ZevSurfaceMaterial* material = nullptr;
-            if (materialCount == 0) {
-                material = mDefaultMaterial;
-            } else if (materialMapping == LE::AllSame) {
-                material = mesh.GetMaterial(allSameMaterial, 0, &node);
-            } else if (materialMapping == LE::ByPolygon) {
-                material = mesh.GetMaterial(ObjPolygonElementIndex(materialElement, p, materialCount), 0, &node);
-            } else if (materialMapping == LE::ByControlPoint && size > 0) {
-                material = mesh.GetMaterial(mesh.GetPolygonVertex(p, 0), 0, &node);
-            }
+            ZevSurfaceMaterial* material =
+                materialCount == 0 ? mDefaultMaterial : nodeMaterial(polygonMaterials.OfPolygon(mesh, p));
             ZevTexture* texture = nullptr;
             if (textureCount > 0 && textureMapping == LE::AllSame)
                 texture = mesh.GetTexture(textureCount - 1, 0, LE::TextureDiffuse);

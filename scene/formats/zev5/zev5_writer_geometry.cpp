@@ -18,6 +18,7 @@
 #include "scene/geometry/zev_mesh.h"
 #include "scene/geometry/zev_nurbs.h"
 #include "scene/geometry/zev_patch.h"
+#include "scene/geometry/zev_polygon_materials.h"
 #include "scene/geometry/zev_shape.h"
 #include "scene/geometry/zev_skin.h"
 #include "scene/geometry/zev_surface_material.h"
@@ -280,11 +281,15 @@ void Zev5SceneWriter::WriteMesh(ZevMesh& mesh)
             if (direct) {
                 std::fill(values.begin(), values.end(), materialCount - 1);
             } else {
+                // Files number materials as the node holds them; the
+                // element's own array may be in another order.
+                const ZevPolygonMaterials numbers(materials, *node);
+                const bool kept = numbers.KeepsNodeNumbers();
                 Zev5WriteArrayView<int> indices(materials->GetIndexArray());
                 if (indices.Count() == 0)
                     std::fill(values.begin(), values.end(), materialCount - 1);
                 for (int i = 0; i < count && i < indices.Count(); ++i)
-                    values[static_cast<size_t>(i)] = indices[i];
+                    values[static_cast<size_t>(i)] = kept ? indices[i] : numbers.OfIndexValue(indices[i]);
             }
         }
         file.FieldWriteBegin("Materials");

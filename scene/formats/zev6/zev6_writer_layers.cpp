@@ -12,6 +12,7 @@
 #include "scene/geometry/zev_layer_element_material.h"
 #include "scene/geometry/zev_layer_element_user_data.h"
 #include "scene/geometry/zev_mesh.h"
+#include "scene/geometry/zev_polygon_materials.h"
 #include "scene/geometry/zev_texture.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_node.h"
@@ -361,7 +362,8 @@ bool Zev6FileWriter::WriteLayerElementHole(ZevLayerContainer* geometry, ZevSorte
 
 bool Zev6FileWriter::WriteLayerElementMaterial(ZevLayerContainer* geometry, ZevSortedPointerMap& typedIndices)
 {
-    if (!Zev6NodeForLayers(geometry, mCurrentNode))
+    ZevNode* node = Zev6NodeForLayers(geometry, mCurrentNode);
+    if (!node)
         return false;
     ZevFieldFile& file = *mFieldFile;
     Zev6WriteElementsOfType<ZevLayerElementMaterial>(
@@ -369,13 +371,18 @@ bool Zev6FileWriter::WriteLayerElementMaterial(ZevLayerContainer* geometry, ZevS
         [](ZevLayerElementMaterial& element) { return element.GetReferenceMode() != ZevLayerElement::Direct; },
         [&](ZevLayerElementMaterial& element) {
             auto& indices = element.GetIndexArray();
+            // Files number materials as the node holds them; the element's
+            // own array may be in another order.
+            const ZevPolygonMaterials numbers(&element, *node);
+            const bool kept = numbers.KeepsNodeNumbers();
+            const auto number = [&](int value) { return kept ? value : numbers.OfIndexValue(value); };
             if (element.GetMappingMode() == ZevLayerElement::AllSame) {
                 // One value whatever the array holds; 0 for an empty array.
                 file.FieldWriteBegin("Materials");
-                file.FieldWriteInt(indices.GetCount() > 0 ? indices.GetAt(0) : 0);
+                file.FieldWriteInt(indices.GetCount() > 0 ? number(indices.GetAt(0)) : 0);
                 file.FieldWriteEnd();
             } else {
-                Zev6WriteIndexField(file, "Materials", indices);
+                Zev6WriteValuesField(file, "Materials", indices, [&](int value) { file.FieldWriteInt(number(value)); });
             }
         });
     return true;

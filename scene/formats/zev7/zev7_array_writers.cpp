@@ -1,5 +1,6 @@
 #include "scene/formats/zev7/zev7_array_writers.h"
 
+#include "scene/core/zev_array.h"
 #include "scene/core/zev_field_file.h"
 #include "scene/core/zev_property_types.h"
 #include "scene/geometry/zev_layer_element_array.h"
@@ -33,6 +34,20 @@ void Zev7WriteIntArrayField(ZevFieldFile& file, const char* fieldName, ZevLayerE
     Zev7WriteLockedArray<int32_t>(array, eZevTypeInteger, [&](int count, const int32_t* values) {
         file.FieldWriteBegin(fieldName);
         file.FieldWriteArrayInt(count, values);
+        file.FieldWriteEnd();
+    });
+}
+
+void Zev7WriteIntArrayField(ZevFieldFile& file, const char* fieldName, ZevLayerElementArray& array,
+                            const std::function<int32_t(int32_t)>& turn)
+{
+    Zev7WriteLockedArray<int32_t>(array, eZevTypeInteger, [&](int count, const int32_t* values) {
+        ZevArray<int32_t> turned;
+        turned.SetCount(count);
+        for (int i = 0; i < count; ++i)
+            turned[i] = turn(values[i]);
+        file.FieldWriteBegin(fieldName);
+        file.FieldWriteArrayInt(count, turned.GetArray());
         file.FieldWriteEnd();
     });
 }

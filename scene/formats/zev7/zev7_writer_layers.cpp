@@ -14,11 +14,13 @@
 #include "scene/geometry/zev_layer_container.h"
 #include "scene/geometry/zev_layer_element_material.h"
 #include "scene/geometry/zev_layer_element_user_data.h"
+#include "scene/geometry/zev_polygon_materials.h"
 #include "scene/io/zevfile/zev_array_item_source.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
@@ -171,14 +173,24 @@ bool Zev7FileWriter::WriteLayerElementMaterial(ZevLayerContainer* geometry, ZevS
         [](ZevLayerElementMaterial& element) { return element.GetReferenceMode() != ZevLayerElement::Direct; },
         [&](ZevLayerElementMaterial& element) {
             auto& indices = element.GetIndexArray();
+            // Files number materials as the node holds them; the element's
+            // own array may be in another order.
+            ZevNode* node = geometry->GetNode(0);
+            std::optional<ZevPolygonMaterials> numbers;
+            if (node)
+                numbers.emplace(&element, *node);
+            const bool kept = !numbers || numbers->KeepsNodeNumbers();
+            const auto number = [&](int32_t value) { return kept ? value : numbers->OfIndexValue(value); };
             if (element.GetMappingMode() == ZevLayerElement::AllSame) {
                 // One value whatever the array holds; 0 for an empty array.
-                const int32_t first = indices.GetCount() > 0 ? indices.GetAt(0) : 0;
+                const int32_t first = indices.GetCount() > 0 ? number(indices.GetAt(0)) : 0;
                 file.FieldWriteBegin("Materials");
                 file.FieldWriteArrayInt(1, &first);
                 file.FieldWriteEnd();
-            } else {
+            } else if (kept) {
                 Zev7WriteIntArrayField(file, "Materials", indices);
+            } else {
+                Zev7WriteIntArrayField(file, "Materials", indices, number);
             }
         });
 }

@@ -12,6 +12,7 @@
 #include "scene/geometry/zev_layer.h"
 #include "scene/geometry/zev_layer_element.h"
 #include "scene/geometry/zev_mesh.h"
+#include "scene/geometry/zev_polygon_materials.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
 #include "scene/model/zev_node.h"
@@ -19,6 +20,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -204,11 +206,11 @@ ThreeDsMeshObject* ThreeDsFileWriter::ExportMesh(ZevMesh* mesh, const ZevVector4
         }
     }
     ZevLayerElementMaterial* materialElement = layer0 ? layer0->GetMaterials() : nullptr;
-    ZevLayerElementArrayTemplate<int>* materialIndices = nullptr;
-    if (materialElement && (materialElement->GetReferenceMode() == LE::Index ||
-                            materialElement->GetReferenceMode() == LE::IndexToDirect))
-        materialIndices = &materialElement->GetIndexArray();
-    const int materialIndexCount = materialIndices ? materialIndices->GetCount() : 0;
+    // Faces take the node's material numbers, which the material records
+    // are looked up by.
+    std::optional<ZevPolygonMaterials> polygonMaterials;
+    if (materials && materialElement && holder)
+        polygonMaterials.emplace(materialElement, *holder);
     ZevLayerElementNormal* normalElement = layer0 ? layer0->GetNormals() : nullptr;
     ZevLayerElementTexture* textureElement = layer0 ? layer0->GetTextures(LE::TextureDiffuse) : nullptr;
     const int normalCount = normalElement ? normalElement->GetDirectArray().GetCount() : 0;
@@ -233,12 +235,9 @@ ThreeDsMeshObject* ThreeDsFileWriter::ExportMesh(ZevMesh* mesh, const ZevVector4
                     record->texVerts[corner] = ThreeDsTexVert{float(uv[0]), float(uv[1])};
             }
         }
-        if (materials && materialElement) {
-            if (materialElement->GetMappingMode() == LE::AllSame)
-                m = materialIndexCount ? materialIndices->GetAt(0) : 0;
-            else if (materialElement->GetMappingMode() == LE::ByPolygon && p < materialIndexCount)
-                m = materialIndices->GetAt(p);
-            m = m < 0 ? 0 : m;
+        if (polygonMaterials) {
+            const int number = polygonMaterials->OfPolygon(*mesh, p);
+            m = number < 0 ? 0 : number;
         }
         if (textured && textureElement) {
             if (textureElement->GetMappingMode() == LE::AllSame) {
@@ -374,6 +373,18 @@ ZevMesh* ThreeDsFileWriter::SplitPolygonVertexUVs(ZevMesh* mesh)
     ZevLayerElementNormal* normalElement = layer0 ? layer0->GetNormals() : nullptr;
     const int normalCount = normalElement ? normalElement->GetDirectArray().GetCount() : 0;
     ZevLayerElementMaterial* materialElement = layer0 ? layer0->GetMaterials() : nullptr;
+    // The copy's polygons name the node's materials by their numbers (in
+    // the node's order as it stands once the copy has joined it), whatever
+    // order the copy's own array of the element takes.
+    std::optional<ZevPolygonMaterials> polygonMaterials;
+    ZevLayer* copyLayer0 = copy->GetLayer(0);
+    ZevLayerElementMaterial* copyMaterials = copyLayer0 ? copyLayer0->GetMaterials() : nullptr;
+    if (materialElement && copyMaterials && mesh->GetNode(0)) {
+        polygonMaterials.emplace(materialElement, *mesh->GetNode(0));
+        copyMaterials->SetMappingMode(LE::ByPolygon);
+        copyMaterials->SetReferenceMode(LE::Index);
+        copyMaterials->GetIndexArray().SetCount(0);
+    }
     ZevLayerElementTexture* textureElement = layer0 ? layer0->GetTextures(LE::TextureDiffuse) : nullptr;
     ZevLayerElementUV* uvs = layer0 ? layer0->GetUVs(LE::TextureDiffuse) : nullptr;
     const int uvCount = uvs ? uvs->GetDirectArray().GetCount() : 0;
@@ -384,11 +395,7 @@ ZevMesh* ThreeDsFileWriter::SplitPolygonVertexUVs(ZevMesh* mesh)
     ZevArray<ZevVector4> normals;
     int next = 0;
     for (int p = 0; p < mesh->GetPolygonCount(); ++p) {
-        int material = 0;
-        if (materialElement && materialElement->GetMappingMode() == LE::ByPolygon) {
-            auto& indices = materialElement->GetIndexArray();
-            material = p < indices.GetCount() ? indices.GetAt(p) : 0;
-        }
+        const int material = polygonMaterials ? polygonMaterials->OfPolygon(*mesh, p) : 0;
         int texture = 0;
         bool swap = false;
         if (textureElement && textureElement->GetMappingMode() == LE::ByPolygon) {

@@ -162,6 +162,56 @@ TEST_F(ColladaWriterPolygonGroups, AMaterialNoPolygonUsesGetsNoPolygonElement)
     }
 }
 
+TEST_F(ColladaWriterPolygonGroups, ATextureGoesToTheMaterialOfItsPolygons)
+{
+    using LE = ZevLayerElement;
+    struct Case {
+        const char* what;
+        LE::EMappingMode mapping;
+        std::vector<int> indices;
+        LE::EMappingMode textureMapping;
+        std::vector<int> textureIndices;
+        // The material whose effect shows the texture, and the one whose
+        // does not.
+        const char* textured;
+        const char* plain;
+    };
+    const Case cases[] = {
+        {"one material for all, blue", LE::AllSame, {1}, LE::AllSame, {0}, "blue", "red"},
+        {"blue then red, one texture for all: the first polygon's", LE::ByPolygon, {1, 0}, LE::AllSame, {0}, "blue",
+         "red"},
+        {"blue then red, the texture on the first", LE::ByPolygon, {1, 0}, LE::ByPolygon, {0, -1}, "blue", "red"},
+        {"blue then red, the texture on the second", LE::ByPolygon, {1, 0}, LE::ByPolygon, {-1, 0}, "red", "blue"},
+    };
+    // The texture element among the effect's diffuse channel.
+    auto diffuseTexture = [this](const std::string& material) {
+        xmlNode* element = Find("library_effects", (material + "-fx").c_str());
+        for (const char* child : {"profile_COMMON", "technique", "phong", "diffuse", "texture"})
+            element = element ? ColladaSupport::FindChildElement(element, child) : nullptr;
+        return element;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene = ZevScene::Create(manager, "written");
+        ZevMesh* mesh = TwoMaterialSquare(c.mapping, c.indices, true);
+        ZevFileTexture* stone = ZevFileTexture::Create(scene, "stone");
+        stone->SetFileName("stone.png");
+        stone->SetUseMaterial(ZevFileTexture::eModelMaterial);
+        ZevLayerElementTexture* textures = mesh->GetLayer(0)->GetTextures(ZevLayerElement::TextureDiffuse);
+        textures->SetMappingMode(c.textureMapping);
+        textures->SetReferenceMode(LE::IndexToDirect);
+        textures->GetDirectArray().Add(stone);
+        for (const int index : c.textureIndices)
+            textures->GetIndexArray().Add(index);
+        SetOptions(true, true);
+        ASSERT_NE(Export(), nullptr);
+        ASSERT_TRUE(writeResult);
+        xmlNode* texture = diffuseTexture(c.textured);
+        EXPECT_EQ(texture ? ColladaSupport::GetAttribute(texture, "texture") : ZevString(), "stone-image");
+        EXPECT_EQ(diffuseTexture(c.plain), nullptr);
+    }
+}
+
 TEST_F(ColladaWriterPolygonGroups, PolygonsNamingNoMaterialAreWrittenWithoutOne)
 {
     ZevMesh* mesh = MeshNode("square", {3, 3, 4, 3}, {0, 0, 0, 0});
