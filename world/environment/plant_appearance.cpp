@@ -4,6 +4,7 @@
 #include "assets/manager/asset_manager.h"
 #include "core/debug_log.h"
 #include "core/lock_set.h"
+#include "core/said_once.h"
 #include "core/task.h"
 #include "core/task_manager.h"
 #include "world/asset_entity_manager.h"
@@ -37,7 +38,11 @@ int32_t PlantSystem::GetSeedAsset(int32_t seedKind) {
   AssetManager* assets = AssetManager::Instance();
   AssetEntityManager* game = assets->GetGameEntityManager();
   std::shared_ptr<Entity> found;
-  if (kind == nullptr || game == nullptr || !game->FindByPath(kind->assetName, found) || !found) return 0;
+  if (kind == nullptr || game == nullptr) return 0;
+  if (!game->FindByPath(kind->assetName, found) || !found) {
+    SayOnce(std::string("The seed model \"") + kind->assetName + "\" is missing from the game's assets; plants of it show no seed");
+    return 0;
+  }
   return static_cast<int32_t>(found->GetId());
 }
 
@@ -65,6 +70,8 @@ std::shared_ptr<geometry::CMF> PlantSystem::BuildPlantModel(const Plant& plant) 
     // A missing leaf asset leaves the tree bare.
     if (auto model = assets->GetModelByName(leaf->assetName, AssetManager::kGameSource)) {
       leaves = std::make_shared<geometry::CMF>(*model);
+    } else {
+      SayOnce(std::string("The leaf model \"") + leaf->assetName + "\" is missing from the game's assets; trees of it stay bare");
     }
   }
   std::shared_ptr<geometry::CMF> seedModel;
@@ -90,6 +97,25 @@ float PlantSystem::InitialScale(const Plant& plant) {
   return maxVolume > 0 ? plant.volume / maxVolume : 1.0f;
 }
 
+PlantSystem::Look PlantSystem::LookOf(const Plant& plant) {
+  const SeedKindInfo* origin = SeedKindOf(plant.seedOrigin);
+  const float threshold = origin != nullptr ? origin->seedStageThreshold : 0.0f;
+  if (plant.volume <= threshold) return {1.0f, GetSeedAsset(plant.seedOrigin), AssetManager::kGameSource};
+  return {InitialScale(plant), GetPlantModel(plant), AssetManager::kWorldSource};
+}
+
+namespace {
+
+void ShowLook(Position& at, Model& drawn, Collision& body, const PlantSystem::Look& look) {
+  at.scale = {look.scale, look.scale, look.scale};
+  drawn.modelAssetId = look.asset;
+  drawn.assetSource = look.source;
+  body.modelId = look.asset;
+  body.assetSource = look.source;
+}
+
+}  // namespace
+
 void PlantSystem::UpdateScales(const RegionSet& regions) {
   const auto& types = regionManager->typeTable;
   const auto model = static_cast<uint32_t>(types.Bit<Model>());
@@ -101,27 +127,30 @@ void PlantSystem::UpdateScales(const RegionSet& regions) {
     EntityQuery<Model, Position, Plant, Collision> query(model | position | plantBit | collision, regions);
     regionManager->CollectView(query, 0, false);
     for (auto& entity : query) {
-      const Plant& plant = entity.Get<Plant>();
-      const SeedKindInfo* origin = SeedKindOf(plant.seedOrigin);
-      const float threshold = origin != nullptr ? origin->seedStageThreshold : 0.0f;
-      Position& at = entity.Get<Position>();
-      int32_t asset = 0, source = 0;
-      if (plant.volume <= threshold) {
-        at.scale = {1, 1, 1};
-        asset = GetSeedAsset(plant.seedOrigin);
-        source = AssetManager::kGameSource;
-      } else {
-        const float s = InitialScale(plant);
-        at.scale = {s, s, s};
-        asset = GetPlantModel(plant);
-        source = AssetManager::kWorldSource;
+      ShowLook(entity.Get<Position>(), entity.Get<Model>(), entity.Get<Collision>(), LookOf(entity.Get<Plant>()));
+    }
+  }));
+}
+
+void PlantSystem::ShowPlants(const Update& update) {
+  if (update.looks.empty()) return;
+  const auto& types = regionManager->typeTable;
+  const auto model = static_cast<uint32_t>(types.Bit<Model>());
+  const auto position = static_cast<uint32_t>(types.Bit<Position>());
+  const auto plantBit = static_cast<uint32_t>(types.Bit<Plant>());
+  const auto collision = static_cast<uint32_t>(types.Bit<Collision>());
+  const LockSet locks(model | position | plantBit, model | position | collision,
+                      RegionManager::GetRegionIds(update.updated));
+  // The looks were worked out beforehand: the frame waits only for them to
+  // be written.
+  TaskManager::Instance().RunTask(Task("Plant_UpdateScale", locks, [&] {
+    EntityQuery<Model, Position, Plant, Collision> query(model | position | plantBit | collision, update.updated);
+    regionManager->CollectView(query, 0, false);
+    for (auto& entity : query) {
+      const auto look = update.looks.find(entity.Get<Position>().id);
+      if (look != update.looks.end()) {
+        ShowLook(entity.Get<Position>(), entity.Get<Model>(), entity.Get<Collision>(), look->second);
       }
-      Model& drawn = entity.Get<Model>();
-      drawn.modelAssetId = asset;
-      drawn.assetSource = source;
-      Collision& body = entity.Get<Collision>();
-      body.modelId = asset;
-      body.assetSource = source;
     }
   }));
 }
