@@ -12,6 +12,7 @@
 #include "core/task_manager.h"
 #include "platform/gfx/null_device.h"
 #include "tools/converter/zev/zev_model_converter.h"
+#include "world/world_system.h"
 #include "world/world_loading.h"
 
 namespace fs = std::filesystem;
@@ -73,7 +74,12 @@ ShippedWorld::ShippedWorld(fs::path saves) : saves_(std::move(saves)) {
   Open();
 }
 
-ShippedWorld::~ShippedWorld() { Close(); }
+ShippedWorld::~ShippedWorld() {
+  // Its folder goes with the test: saving tens of thousands of entities
+  // would only load the disk.
+  if (world_) world_->Discard();
+  Close();
+}
 
 void ShippedWorld::Open() {
   EventBus::NextWorldGeneration();
@@ -93,9 +99,12 @@ void ShippedWorld::Close() {
 }
 
 void ShippedWorld::Tick(double elapsed, int count) {
+  const world::RegionSet all = Regions().GetAllRegions();
   for (int frame = 0; frame < count; ++frame) {
     MainThreadQueue::Instance().RunPending();
-    if (world_->IsRunning()) world_->Update(elapsed);
+    if (!world_->IsRunning()) continue;
+    // World::Update without its drawing, which a headless run does not see.
+    for (const auto& system : world_->GetWorldSystems()) system->TickOver(elapsed, all);
   }
 }
 

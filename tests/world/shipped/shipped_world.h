@@ -56,7 +56,8 @@ class ShippedGame {
 };
 
 // A copy of the generated world under `saves`, loaded as the game loads it
-// after New World (or Continue) and running. Closing saves it.
+// after New World (or Continue) and running. CloseAndContinue saves it; the
+// destructor drops it unsaved.
 class ShippedWorld {
  public:
   explicit ShippedWorld(std::filesystem::path saves);
@@ -64,7 +65,9 @@ class ShippedWorld {
   ShippedWorld(const ShippedWorld&) = delete;
   ShippedWorld& operator=(const ShippedWorld&) = delete;
 
-  // `count` frames of `elapsed` seconds each, as the game's frame runs them.
+  // `count` frames of `elapsed` seconds each, as the game's frame runs
+  // them: every world system over every region. The render system is not
+  // ticked (nothing is drawn headless).
   void Tick(double elapsed, int count = 1);
   // Close World (the save) and Continue (the load) of the same world.
   void CloseAndContinue();
