@@ -9,6 +9,7 @@
 #include "core/task_manager.h"
 #include "world/asset_entity_manager.h"
 #include "world/component_view.h"
+#include "world/environment/merged_meshes.h"
 #include "world/environment/plant_system.h"
 #include "world/environment/tree_model_builder.h"
 #include "world/model_component.h"
@@ -89,6 +90,9 @@ std::shared_ptr<geometry::CMF> PlantSystem::BuildPlantModel(const Plant& plant) 
   }
   auto tree = TreeModelBuilder::Build(kind.treeShape, kind.treeScale, kind.branchDepth, leaves, seedModel);
   tree->SetName(ModelName(KeyOf(plant)));
+  // Thousands of plants are drawn each frame: a call per material, not one
+  // per leaf.
+  MergeMeshesByMaterial(*tree);
   return tree;
 }
 
