@@ -38,27 +38,38 @@ std::shared_ptr<geometry::Material> Coloured(const std::string& name, float r, f
   return material;
 }
 
+// How finely a round part is cut: bodies seen close up, and small things
+// of which a world shows thousands (seeds), each as few vertices as look
+// round at their size.
+struct Roundness {
+  int rings;
+  int sides;
+};
+constexpr Roundness kBody{10, 14};
+constexpr Roundness kSmall{4, 7};
+
 // A closed ellipsoid about `centre` with the given radii along x, y and z.
-std::shared_ptr<geometry::MeshPart> RoundPart(float3 centre, float3 radii, const std::string& material) {
-  constexpr int kRings = 10;
-  constexpr int kSides = 14;
+std::shared_ptr<geometry::MeshPart> RoundPart(float3 centre, float3 radii, const std::string& material,
+                                              Roundness roundness = kBody) {
+  const int rings = roundness.rings;
+  const int sides = roundness.sides;
   auto part = std::make_shared<geometry::MeshPart>();
   part->materialName = material;
-  for (int ring = 0; ring <= kRings; ++ring) {
-    const float polar = std::numbers::pi_v<float> * static_cast<float>(ring) / kRings;
-    for (int side = 0; side <= kSides; ++side) {
-      const float around = 2 * std::numbers::pi_v<float> * static_cast<float>(side) / kSides;
+  for (int ring = 0; ring <= rings; ++ring) {
+    const float polar = std::numbers::pi_v<float> * static_cast<float>(ring) / rings;
+    for (int side = 0; side <= sides; ++side) {
+      const float around = 2 * std::numbers::pi_v<float> * static_cast<float>(side) / sides;
       const float3 unit{std::sin(polar) * std::cos(around), std::cos(polar), std::sin(polar) * std::sin(around)};
       const float3 at{centre.x + unit.x * radii.x, centre.y + unit.y * radii.y, centre.z + unit.z * radii.z};
       // The normal of an ellipsoid leans towards its flatter sides.
       const float3 normal = platform::math::Normalize(float3{unit.x / radii.x, unit.y / radii.y, unit.z / radii.z});
-      part->vertices.push_back(LivingVertex(at, normal, static_cast<float>(side) / kSides,
-                                            static_cast<float>(ring) / kRings));
+      part->vertices.push_back(LivingVertex(at, normal, static_cast<float>(side) / sides,
+                                            static_cast<float>(ring) / rings));
     }
   }
-  const auto at = [](int r, int s) { return static_cast<std::uint16_t>(r * (kSides + 1) + s); };
-  for (int ring = 0; ring < kRings; ++ring) {
-    for (int side = 0; side < kSides; ++side) {
+  const auto at = [sides](int r, int s) { return static_cast<std::uint16_t>(r * (sides + 1) + s); };
+  for (int ring = 0; ring < rings; ++ring) {
+    for (int side = 0; side < sides; ++side) {
       part->indices.insert(part->indices.end(), {at(ring, side), at(ring, side + 1), at(ring + 1, side),
                                                  at(ring + 1, side), at(ring, side + 1), at(ring + 1, side + 1)});
     }
@@ -108,8 +119,8 @@ std::shared_ptr<geometry::CMF> MakeAgent() {
   auto agent = LivingModel("agent",
                            {RoundPart({0, y - 0.04f, 0}, {0.42f, 0.36f, 0.5f}, "hide"),
                             RoundPart({0, y + 0.28f, 0.42f}, {0.22f, 0.2f, 0.22f}, "hide"),
-                            RoundPart({0.1f, y + 0.34f, 0.6f}, {0.06f, 0.06f, 0.05f}, "eye"),
-                            RoundPart({-0.1f, y + 0.34f, 0.6f}, {0.06f, 0.06f, 0.05f}, "eye")},
+                            RoundPart({0.1f, y + 0.34f, 0.6f}, {0.06f, 0.06f, 0.05f}, "eye", kSmall),
+                            RoundPart({-0.1f, y + 0.34f, 0.6f}, {0.06f, 0.06f, 0.05f}, "eye", kSmall)},
                            {Coloured("hide", 0.72f, 0.33f, 0.14f), Coloured("eye", 0.05f, 0.05f, 0.05f)});
   auto collision = std::make_shared<geometry::CollisionModel>();
   collision->volumes.push_back(std::make_shared<geometry::Sphere>(float3{0, y, 0}, kAgentRadius, "hide"));
@@ -119,21 +130,21 @@ std::shared_ptr<geometry::CMF> MakeAgent() {
 
 std::shared_ptr<geometry::CMF> MakeHangingSeed() {
   return LivingModel("hanging_seed",
-                     {RoundPart({0, 0.16f, 0}, {0.1f, 0.16f, 0.1f}, "seed_pod"),
-                      RoundPart({0, 0.34f, 0}, {0.02f, 0.05f, 0.02f}, "stalk")},
+                     {RoundPart({0, 0.16f, 0}, {0.1f, 0.16f, 0.1f}, "seed_pod", kSmall),
+                      RoundPart({0, 0.34f, 0}, {0.02f, 0.05f, 0.02f}, "stalk", kSmall)},
                      {Coloured("seed_pod", 0.62f, 0.18f, 0.12f), Coloured("stalk", 0.45f, 0.3f, 0.18f)});
 }
 
 std::shared_ptr<geometry::CMF> MakeTuberSeed() {
   return LivingModel("tuber_seed",
-                     {RoundPart({0, 0.05f, 0}, {0.2f, 0.12f, 0.15f}, "tuber"),
-                      RoundPart({0.14f, 0.04f, 0.06f}, {0.1f, 0.08f, 0.09f}, "tuber")},
+                     {RoundPart({0, 0.05f, 0}, {0.2f, 0.12f, 0.15f}, "tuber", kSmall),
+                      RoundPart({0.14f, 0.04f, 0.06f}, {0.1f, 0.08f, 0.09f}, "tuber", kSmall)},
                      {Coloured("tuber", 0.78f, 0.66f, 0.42f)});
 }
 
 std::shared_ptr<geometry::CMF> MakeAirbornSeed() {
   return LivingModel("airborn_seed",
-                     {RoundPart({0, 0.05f, 0}, {0.05f, 0.05f, 0.08f}, "seed_wing"),
+                     {RoundPart({0, 0.05f, 0}, {0.05f, 0.05f, 0.08f}, "seed_wing", kSmall),
                       BladePart({0, 0.06f, 0.04f}, {0, 0.5f, 0.866f}, {1, 0, 0}, 0.3f, 0.07f, "seed_wing")},
                      {Coloured("seed_wing", 0.82f, 0.74f, 0.5f)});
 }
