@@ -1,4 +1,6 @@
 #include <exception>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "assets/manager/asset_manager.h"
@@ -110,53 +112,49 @@ PlantSystem::Look PlantSystem::LookOf(const Plant& plant) {
 
 namespace {
 
-void ShowLook(Position& at, Model& drawn, Collision& body, const PlantSystem::Look& look) {
-  at.scale = {look.scale, look.scale, look.scale};
-  drawn.modelAssetId = look.asset;
-  drawn.assetSource = look.source;
-  body.modelId = look.asset;
-  body.assetSource = look.source;
+// Task "Plant_UpdateScale": each plant of the regions with a model and a
+// body takes the look `lookOf` gives it (none: left as it is).
+void ShowEachPlant(RegionManager& regions, const RegionSet& updated,
+                   const std::function<std::optional<PlantSystem::Look>(uint32_t, const Plant&)>& lookOf) {
+  const auto& types = regions.typeTable;
+  const auto model = static_cast<uint32_t>(types.Bit<Model>());
+  const auto position = static_cast<uint32_t>(types.Bit<Position>());
+  const auto plantBit = static_cast<uint32_t>(types.Bit<Plant>());
+  const auto collision = static_cast<uint32_t>(types.Bit<Collision>());
+  const LockSet locks(model | position | plantBit, model | position | collision, RegionManager::GetRegionIds(updated));
+  TaskManager::Instance().RunTask(Task("Plant_UpdateScale", locks, [&] {
+    EntityQuery<Model, Position, Plant, Collision> query(model | position | plantBit | collision, updated);
+    regions.CollectView(query, 0, false);
+    for (auto& entity : query) {
+      Position& at = entity.Get<Position>();
+      const std::optional<PlantSystem::Look> look = lookOf(at.id, entity.Get<Plant>());
+      if (!look) continue;
+      at.scale = {look->scale, look->scale, look->scale};
+      Model& drawn = entity.Get<Model>();
+      drawn.modelAssetId = look->asset;
+      drawn.assetSource = look->source;
+      Collision& body = entity.Get<Collision>();
+      body.modelId = look->asset;
+      body.assetSource = look->source;
+    }
+  }));
 }
 
 }  // namespace
 
 void PlantSystem::UpdateScales(const RegionSet& regions) {
-  const auto& types = regionManager->typeTable;
-  const auto model = static_cast<uint32_t>(types.Bit<Model>());
-  const auto position = static_cast<uint32_t>(types.Bit<Position>());
-  const auto plantBit = static_cast<uint32_t>(types.Bit<Plant>());
-  const auto collision = static_cast<uint32_t>(types.Bit<Collision>());
-  const LockSet locks(model | position | plantBit, model | position | collision, RegionManager::GetRegionIds(regions));
-  TaskManager::Instance().RunTask(Task("Plant_UpdateScale", locks, [&] {
-    EntityQuery<Model, Position, Plant, Collision> query(model | position | plantBit | collision, regions);
-    regionManager->CollectView(query, 0, false);
-    for (auto& entity : query) {
-      ShowLook(entity.Get<Position>(), entity.Get<Model>(), entity.Get<Collision>(), LookOf(entity.Get<Plant>()));
-    }
-  }));
+  ShowEachPlant(*regionManager, regions, [this](uint32_t, const Plant& plant) { return LookOf(plant); });
 }
 
 void PlantSystem::ShowPlants(const Update& update) {
   if (update.looks.empty()) return;
-  const auto& types = regionManager->typeTable;
-  const auto model = static_cast<uint32_t>(types.Bit<Model>());
-  const auto position = static_cast<uint32_t>(types.Bit<Position>());
-  const auto plantBit = static_cast<uint32_t>(types.Bit<Plant>());
-  const auto collision = static_cast<uint32_t>(types.Bit<Collision>());
-  const LockSet locks(model | position | plantBit, model | position | collision,
-                      RegionManager::GetRegionIds(update.updated));
   // The looks were worked out beforehand: the frame waits only for them to
   // be written.
-  TaskManager::Instance().RunTask(Task("Plant_UpdateScale", locks, [&] {
-    EntityQuery<Model, Position, Plant, Collision> query(model | position | plantBit | collision, update.updated);
-    regionManager->CollectView(query, 0, false);
-    for (auto& entity : query) {
-      const auto look = update.looks.find(entity.Get<Position>().id);
-      if (look != update.looks.end()) {
-        ShowLook(entity.Get<Position>(), entity.Get<Model>(), entity.Get<Collision>(), look->second);
-      }
-    }
-  }));
+  ShowEachPlant(*regionManager, update.updated, [&update](uint32_t id, const Plant&) -> std::optional<Look> {
+    const auto look = update.looks.find(id);
+    if (look == update.looks.end()) return std::nullopt;
+    return look->second;
+  });
 }
 
 }  // namespace world
