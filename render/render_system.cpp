@@ -8,6 +8,7 @@
 #include "assets/manager/asset_manager.h"
 #include "core/event_bus.h"
 #include "core/event_ids.h"
+#include "core/said_once.h"
 #include "core/task.h"
 #include "core/task_manager.h"
 #include "platform/clock.h"
@@ -111,6 +112,8 @@ void RenderSystem::LoadOcean() {
   if (!assetDevice) return;
   if (const std::shared_ptr<geometry::CMF> model = assets->GetModelByName("ocean", AssetManager::kGameSource)) {
     ocean = model->GetLodModel(assetDevice.get(), 0.0f);
+  } else {
+    SayOnce("The game model \"ocean\" is missing from the game's assets; no sea is drawn");
   }
 }
 

@@ -106,20 +106,25 @@ void World::Generate(int32_t seed) {
       world::ReportProgress("Generating Terrain", world::Fraction(from + (to - from) * within));
     };
   };
-  // The terrain first, since the others read it; the rest in creation
-  // order, so that the draws of a seed always come in the same order. The
-  // player last: the others still change the ground (grass is a layer on
-  // it, trees stand on it), and the player and the things left beside it
+  // The terrain first, since the others read it, and the plants right
+  // after it: their grass is a layer of the ground, which what the others
+  // lay down (food) rests on. The rest in creation order, so that the
+  // draws of a seed always come in the same order. The player last: the
+  // spawn site is levelled, and the player and the things left beside it
   // are set down on the ground as it ends up.
   const auto terrain = GetSystem<world::TerrainSystem>("TerrainSystem");
+  const auto plants = GetSystem<world::WorldSystem>("PlantSystem");
   const auto player = GetSystem<world::WorldSystem>("PlayerSystem");
   if (terrain && terrain->IsEnabled()) terrain->Generate(progressWithin(0.0, 0.4));
   // The static trees of the plant system's generation are drawn as it.
   world::PlantSystem::AddStaticTreeAsset();
   std::vector<std::shared_ptr<world::WorldSystem>> others;
+  if (plants && plants->IsEnabled()) others.push_back(plants);
   for (const auto& registered : GetRegisteredSystems()) {
     auto system = std::dynamic_pointer_cast<world::WorldSystem>(registered);
-    if (system && system != terrain && system != player && system->IsEnabled()) others.push_back(std::move(system));
+    if (system && system != terrain && system != plants && system != player && system->IsEnabled()) {
+      others.push_back(std::move(system));
+    }
   }
   if (player && player->IsEnabled()) others.push_back(player);
   for (std::size_t i = 0; i < others.size(); ++i) {

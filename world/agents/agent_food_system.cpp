@@ -2,10 +2,13 @@
 
 #include <algorithm>
 
+#include "assets/manager/asset_manager.h"
 #include "core/lock_set.h"
 #include "core/random.h"
 #include "core/task.h"
 #include "core/task_manager.h"
+#include "geometry/cmf.h"
+#include "geometry/collision_model.h"
 #include "world/agent.h"
 #include "world/agents/game_asset.h"
 #include "world/ai_component.h"
@@ -23,8 +26,20 @@ using platform::math::float3;
 
 namespace {
 
+// A food model without collision volumes is laid this far above the ground.
 constexpr float kAboveGround = 0.5f;
 const char* const kFoodAsset = "sphere";
+
+// How far above the ground the food's origin goes so that the lowest point
+// of its collision model rests on the ground: food has no Movement and
+// never falls.
+float FoodLift(int32_t assetId) {
+  const auto model = assetId < 0 ? nullptr : AssetManager::Instance()->GetModelById(assetId, AssetManager::kGameSource);
+  const auto shape = model ? model->GetCollisionModel() : nullptr;
+  if (!shape || shape->volumes.empty()) return kAboveGround;
+  const auto bounds = shape->GetBounds();
+  return bounds.extents.y - bounds.center.y;
+}
 
 }  // namespace
 
@@ -36,9 +51,11 @@ void AgentFoodSystem::Generate(std::function<void(float, std::string)>) {
   const int width = static_cast<int>(regionManager->width);
   const int64_t regions = static_cast<int64_t>(regionManager->regionsPerSide) * regionManager->regionsPerSide;
   const int64_t count = regions * FoodsPerRegion();
+  if (count <= 0) return;
+  const float lift = FoodLift(GameAssetId(kFoodAsset));
   for (int64_t n = 0; n < count; ++n) {
     const auto [x, z] = RandomPointInRect(IntRect{0, 0, width, width});
-    CreateFood(kFoodAsset, {x, terrain->GetHeight(x, z) + kAboveGround, z});
+    CreateFood(kFoodAsset, {x, terrain->GetHeight(x, z) + lift, z});
   }
 }
 
@@ -98,7 +115,7 @@ void AgentFoodSystem::ReplaceSphere(uint32_t sphereId) {
     terrain->AcquireRegions(all);
     const int width = static_cast<int>(manager->width);
     const auto [x, z] = RandomPointInRect(IntRect{0, 0, width, width});
-    const float3 at{x, terrain->GetHeight(x, z) + kAboveGround, z};
+    const float3 at{x, terrain->GetHeight(x, z) + FoodLift(GameAssetId(kFoodAsset)), z};
     const auto& types = manager->typeTable;
     const auto created = static_cast<uint32_t>(types.Bit<Model>() | types.Bit<Collision>() | types.Bit<Position>());
     manager->deferredTasks.Add(Task("Test1_Create", LockSet(0, created, manager->GetRegionIdsAt(at)),

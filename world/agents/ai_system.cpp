@@ -88,6 +88,16 @@ void AiSystem::UpdateAgents(const RegionSet& regions) {
 
   const auto senseRead = static_cast<uint32_t>(types.Bit<Collision>() | types.Bit<Model>() | types.Bit<Position>());
   const LockSet senseLocks(senseRead, 0, RegionManager::GetRegionIds(regions));
+  // The spheres stay where they are for the whole update: gathered once,
+  // not once per agent.
+  std::vector<float2> spheres;
+  if (agents.begin() != agents.end()) {
+    TaskManager::Instance().RunTask(Task("AI_SpatialQuery", senseLocks, [&] {
+      SensingQuery query(senseRead, regions);
+      regionManager->CollectView(query, 0, false);
+      spheres = SpherePositions(query, sphereId);
+    }));
+  }
   Population population;
   FitnessMap fitness;
   for (auto& entity : agents) {
@@ -101,12 +111,7 @@ void AiSystem::UpdateAgents(const RegionSet& regions) {
     const float3 forward = agent.forward;
     const float2 forward2{forward.x, forward.z};
     const float2 right2{forward.z, -forward.x};
-    std::array<double, 2> inputs{0.0, 1.0 / DBL_MAX};
-    TaskManager::Instance().RunTask(Task("AI_SpatialQuery", senseLocks, [&] {
-      SensingQuery spheres(senseRead, regions);
-      regionManager->CollectView(spheres, 0, false);
-      inputs = Sense(spheres, sphereId, self, forward2, right2);
-    }));
+    const std::array<double, 2> inputs = Sense(spheres, self, forward2, right2);
     ApplyOutputs(agent, net->Evaluate({inputs[0], inputs[1]}));
     if (!(agent.age < kMaxAge)) QueueOldAgeDelete(self.id);
   }
@@ -126,11 +131,31 @@ void AiSystem::UpdateAgents(const RegionSet& regions) {
 
 std::array<double, 2> AiSystem::Sense(SensingQuery& spheres, int32_t sphereId, const Position& self,
                                       float2 forward2, float2 right2) {
+  return Sense(SpherePositions(spheres, sphereId), self, forward2, right2);
+}
+
+std::array<double, 2> AiSystem::Sense(const std::vector<float2>& spheres, const Position& self, float2 forward2,
+                                      float2 right2) {
   double nearest = DBL_MAX;
   double angle = 0.0;
-  if (sphereId < 0) return {angle, 1.0 / nearest};
   const float px = self.position.x, pz = self.position.z;
-  // Straight over the record arrays: this loop runs agents x entities times.
+  for (const float2& sphere : spheres) {
+    const float dx = sphere.x - px;
+    const float dz = sphere.y - pz;
+    const double dist = static_cast<double>(std::sqrt(dx * dx + dz * dz));
+    if (!(dist < nearest)) continue;
+    nearest = dist;
+    const float along = dx * forward2.x + dz * forward2.y;
+    angle = std::acos(static_cast<double>(along) / dist) * kInversePi;
+    if (dx * right2.x + dz * right2.y < 0) angle = -angle;
+  }
+  return {angle, 1.0 / nearest};
+}
+
+std::vector<float2> AiSystem::SpherePositions(SensingQuery& spheres, int32_t sphereId) {
+  std::vector<float2> found;
+  if (sphereId < 0) return found;
+  // Straight over the record arrays.
   for (auto& [region, caches] : spheres.regions) {
     for (auto& [mask, tuple] : caches.Entries()) {
       const auto& positions = std::get<0>(tuple);
@@ -141,18 +166,11 @@ std::array<double, 2> AiSystem::Sense(SensingQuery& spheres, int32_t sphereId, c
       const Model* model = models->records.data();
       for (size_t k = 0; k < count; ++k) {
         if (model[k].modelAssetId != sphereId || model[k].assetSource != 0) continue;
-        const float dx = where[k].position.x - px;
-        const float dz = where[k].position.z - pz;
-        const double dist = static_cast<double>(std::sqrt(dx * dx + dz * dz));
-        if (!(dist < nearest)) continue;
-        nearest = dist;
-        const float along = dx * forward2.x + dz * forward2.y;
-        angle = std::acos(static_cast<double>(along) / dist) * kInversePi;
-        if (dx * right2.x + dz * right2.y < 0) angle = -angle;
+        found.push_back({where[k].position.x, where[k].position.z});
       }
     }
   }
-  return {angle, 1.0 / nearest};
+  return found;
 }
 
 void AiSystem::ApplyOutputs(Agent& agent, const std::vector<double>& outputs) {

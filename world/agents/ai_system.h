@@ -76,6 +76,12 @@ class AiSystem : public WorldSystem {
   // sphereId count; sphereId < 0 senses nothing.
   static std::array<double, 2> Sense(SensingQuery& spheres, int32_t sphereId, const Position& self,
                                      platform::math::float2 forward2, platform::math::float2 right2);
+  // The same over the spheres' (x, z), in the query's order.
+  static std::array<double, 2> Sense(const std::vector<platform::math::float2>& spheres, const Position& self,
+                                     platform::math::float2 forward2, platform::math::float2 right2);
+  // The (x, z) of every model naming game asset sphereId, in the query's
+  // order; none when sphereId < 0.
+  static std::vector<platform::math::float2> SpherePositions(SensingQuery& spheres, int32_t sphereId);
   // Interact from output 0, steering and speed from outputs 1 and 2.
   static void ApplyOutputs(Agent& agent, const std::vector<double>& outputs);
 

@@ -1,13 +1,17 @@
 #include <exception>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "assets/manager/asset_manager.h"
 #include "core/debug_log.h"
 #include "core/lock_set.h"
+#include "core/said_once.h"
 #include "core/task.h"
 #include "core/task_manager.h"
 #include "world/asset_entity_manager.h"
 #include "world/component_view.h"
+#include "world/environment/merged_meshes.h"
 #include "world/environment/plant_system.h"
 #include "world/environment/tree_model_builder.h"
 #include "world/model_component.h"
@@ -37,7 +41,11 @@ int32_t PlantSystem::GetSeedAsset(int32_t seedKind) {
   AssetManager* assets = AssetManager::Instance();
   AssetEntityManager* game = assets->GetGameEntityManager();
   std::shared_ptr<Entity> found;
-  if (kind == nullptr || game == nullptr || !game->FindByPath(kind->assetName, found) || !found) return 0;
+  if (kind == nullptr || game == nullptr) return 0;
+  if (!game->FindByPath(kind->assetName, found) || !found) {
+    SayOnce(std::string("The seed model \"") + kind->assetName + "\" is missing from the game's assets; plants of it show no seed");
+    return 0;
+  }
   return static_cast<int32_t>(found->GetId());
 }
 
@@ -65,6 +73,8 @@ std::shared_ptr<geometry::CMF> PlantSystem::BuildPlantModel(const Plant& plant) 
     // A missing leaf asset leaves the tree bare.
     if (auto model = assets->GetModelByName(leaf->assetName, AssetManager::kGameSource)) {
       leaves = std::make_shared<geometry::CMF>(*model);
+    } else {
+      SayOnce(std::string("The leaf model \"") + leaf->assetName + "\" is missing from the game's assets; trees of it stay bare");
     }
   }
   std::shared_ptr<geometry::CMF> seedModel;
@@ -82,6 +92,9 @@ std::shared_ptr<geometry::CMF> PlantSystem::BuildPlantModel(const Plant& plant) 
   }
   auto tree = TreeModelBuilder::Build(kind.treeShape, kind.treeScale, kind.branchDepth, leaves, seedModel);
   tree->SetName(ModelName(KeyOf(plant)));
+  // Thousands of plants are drawn each frame: a call per material, not one
+  // per leaf.
+  MergeMeshesByMaterial(*tree);
   return tree;
 }
 
@@ -90,40 +103,58 @@ float PlantSystem::InitialScale(const Plant& plant) {
   return maxVolume > 0 ? plant.volume / maxVolume : 1.0f;
 }
 
-void PlantSystem::UpdateScales(const RegionSet& regions) {
-  const auto& types = regionManager->typeTable;
+PlantSystem::Look PlantSystem::LookOf(const Plant& plant) {
+  const SeedKindInfo* origin = SeedKindOf(plant.seedOrigin);
+  const float threshold = origin != nullptr ? origin->seedStageThreshold : 0.0f;
+  if (plant.volume <= threshold) return {1.0f, GetSeedAsset(plant.seedOrigin), AssetManager::kGameSource};
+  return {InitialScale(plant), GetPlantModel(plant), AssetManager::kWorldSource};
+}
+
+namespace {
+
+// Task "Plant_UpdateScale": each plant of the regions with a model and a
+// body takes the look `lookOf` gives it (none: left as it is).
+void ShowEachPlant(RegionManager& regions, const RegionSet& updated,
+                   const std::function<std::optional<PlantSystem::Look>(uint32_t, const Plant&)>& lookOf) {
+  const auto& types = regions.typeTable;
   const auto model = static_cast<uint32_t>(types.Bit<Model>());
   const auto position = static_cast<uint32_t>(types.Bit<Position>());
   const auto plantBit = static_cast<uint32_t>(types.Bit<Plant>());
   const auto collision = static_cast<uint32_t>(types.Bit<Collision>());
-  const LockSet locks(model | position | plantBit, model | position | collision, RegionManager::GetRegionIds(regions));
+  const LockSet locks(model | position | plantBit, model | position | collision, RegionManager::GetRegionIds(updated));
   TaskManager::Instance().RunTask(Task("Plant_UpdateScale", locks, [&] {
-    EntityQuery<Model, Position, Plant, Collision> query(model | position | plantBit | collision, regions);
-    regionManager->CollectView(query, 0, false);
+    EntityQuery<Model, Position, Plant, Collision> query(model | position | plantBit | collision, updated);
+    regions.CollectView(query, 0, false);
     for (auto& entity : query) {
-      const Plant& plant = entity.Get<Plant>();
-      const SeedKindInfo* origin = SeedKindOf(plant.seedOrigin);
-      const float threshold = origin != nullptr ? origin->seedStageThreshold : 0.0f;
       Position& at = entity.Get<Position>();
-      int32_t asset = 0, source = 0;
-      if (plant.volume <= threshold) {
-        at.scale = {1, 1, 1};
-        asset = GetSeedAsset(plant.seedOrigin);
-        source = AssetManager::kGameSource;
-      } else {
-        const float s = InitialScale(plant);
-        at.scale = {s, s, s};
-        asset = GetPlantModel(plant);
-        source = AssetManager::kWorldSource;
-      }
+      const std::optional<PlantSystem::Look> look = lookOf(at.id, entity.Get<Plant>());
+      if (!look) continue;
+      at.scale = {look->scale, look->scale, look->scale};
       Model& drawn = entity.Get<Model>();
-      drawn.modelAssetId = asset;
-      drawn.assetSource = source;
+      drawn.modelAssetId = look->asset;
+      drawn.assetSource = look->source;
       Collision& body = entity.Get<Collision>();
-      body.modelId = asset;
-      body.assetSource = source;
+      body.modelId = look->asset;
+      body.assetSource = look->source;
     }
   }));
+}
+
+}  // namespace
+
+void PlantSystem::UpdateScales(const RegionSet& regions) {
+  ShowEachPlant(*regionManager, regions, [this](uint32_t, const Plant& plant) { return LookOf(plant); });
+}
+
+void PlantSystem::ShowPlants(const Update& update) {
+  if (update.looks.empty()) return;
+  // The looks were worked out beforehand: the frame waits only for them to
+  // be written.
+  ShowEachPlant(*regionManager, update.updated, [&update](uint32_t id, const Plant&) -> std::optional<Look> {
+    const auto look = update.looks.find(id);
+    if (look == update.looks.end()) return std::nullopt;
+    return look->second;
+  });
 }
 
 }  // namespace world

@@ -2,6 +2,7 @@
 
 #include "assets/manager/asset_manager.h"
 #include "core/numeric.h"
+#include "core/said_once.h"
 #include "core/random.h"
 #include "platform/math/quaternion.h"
 #include "world/asset_entity_manager.h"
@@ -69,7 +70,10 @@ void PlantSystem::GenerateTrees() {
         const float pitch = RandomFloat(-0.05f, 0.05f);
         const float yaw = RandomFloat(0, kFullTurn);
         std::shared_ptr<Entity> tree;
-        if (!FindWorldAsset("tree", tree)) continue;
+        if (!FindWorldAsset("tree", tree)) {
+          SayOnce("The world asset \"tree\" is missing; no static tree is placed");
+          continue;
+        }
         const auto q = platform::math::quaternion::RotationRollPitchYaw(pitch, yaw, roll);
         Position position({static_cast<float>(i), h - kTreeSink, static_cast<float>(j)}, {q.x, q.y, q.z, q.w}, {1, 1, 1});
         const auto id = static_cast<int32_t>(tree->GetId());

@@ -146,31 +146,41 @@ void PlantSystem::StepPlant(Update& update, Plant& plant, float3 at) {
   if (submerged || plant.age >= kLifespan || plant.energy < 0) update.dead.push_back(plant.id);
 }
 
-void PlantSystem::UpdatePlants(Update& update) {
-  // Without time passing the intake rates have no value.
-  if (!terrain || regionManager == nullptr || !(update.dt > 0)) return;
-  terrain->AcquireRegions(update.window);
-  struct Release {
-    TerrainSystem& terrain;
-    const RegionSet& window;
-    ~Release() { terrain.ReleaseRegions(window); }
-  } release{*terrain, update.window};
+void PlantSystem::GatherPlants(Update& update) {
+  update.count = 0;
+  update.living.clear();
+  if (!terrain || regionManager == nullptr) return;
   const auto& types = regionManager->typeTable;
   const float regionWidth = static_cast<float>(terrain->GetRegionWidth());
   update.tree = std::make_shared<PlantTree>(
       static_cast<float>(update.rect[2] + 2) * regionWidth, kTreeMinSize,
       float2{static_cast<float>(update.rect[0] - 1) * regionWidth, static_cast<float>(update.rect[1] - 1) * regionWidth},
       kTreeCapacity);
-  update.count = 0;
-  {
-    EntityQuery<Position, Plant> all(types.Bit<Position>() | types.Bit<Plant>(), update.window);
-    regionManager->CollectView(all, 0, false);
-    for (auto& entity : all) {
-      const float3 at = entity.Get<Position>().position;
-      update.tree->Insert(entity.Get<Plant>(), {at.x, at.z});
-      ++update.count;
-    }
+  EntityQuery<Position, Plant> all(types.Bit<Position>() | types.Bit<Plant>(), update.window);
+  regionManager->CollectView(all, 0, false);
+  for (auto& entity : all) {
+    const float3 at = entity.Get<Position>().position;
+    update.tree->Insert(entity.Get<Plant>(), {at.x, at.z});
+    ++update.count;
   }
+  EntityQuery<Position, Plant> living(types.Bit<Position>() | types.Bit<Plant>(), update.updated);
+  regionManager->CollectView(living, types.Bit<Model>() | types.Bit<Collision>(), false);
+  for (auto& entity : living) {
+    const Position& where = entity.Get<Position>();
+    update.living.push_back({where.id, where.position, entity.Get<Plant>()});
+  }
+}
+
+void PlantSystem::LivePlants(Update& update) {
+  update.looks.clear();
+  // Without time passing the intake rates have no value.
+  if (!terrain || regionManager == nullptr || !(update.dt > 0) || !update.tree) return;
+  terrain->AcquireRegions(update.window);
+  struct Release {
+    TerrainSystem& terrain;
+    const RegionSet& window;
+    ~Release() { terrain.ReleaseRegions(window); }
+  } release{*terrain, update.window};
   // Top-up. Counting declined attempts ends it; updated regions without a
   // dry point would not, so barren passes are bounded.
   for (int barren = 0; update.count <= update.maxPlants && barren < kMaxBarrenPasses && !update.updated.empty();) {
@@ -186,16 +196,34 @@ void PlantSystem::UpdatePlants(Update& update) {
     }
     barren = update.count == before ? barren + 1 : 0;
   }
-  {
-    EntityQuery<Model, Position, Plant, Collision> living(
-        types.Bit<Model>() | types.Bit<Position>() | types.Bit<Plant>() | types.Bit<Collision>(), update.updated);
-    regionManager->CollectView(living, 0, false);
-    for (auto& entity : living) StepPlant(update, entity.Get<Plant>(), entity.Get<Position>().position);
-  }
+  for (Living& living : update.living) StepPlant(update, living.plant, living.at);
   DebugLog(std::to_string(update.count));
-  UpdateScales(update.updated);
-  // The update's locks cover the plant records only: the deletions run with
-  // the deferred tasks, under the locks of each entity's whole mask.
+  for (const Living& living : update.living) update.looks.emplace(living.id, LookOf(living.plant));
+}
+
+void PlantSystem::PutBackPlants(const Update& update) {
+  if (update.living.empty() || regionManager == nullptr) return;
+  std::unordered_map<uint32_t, const Plant*> stepped;
+  stepped.reserve(update.living.size());
+  for (const Living& living : update.living) stepped.emplace(living.id, &living.plant);
+  const auto& types = regionManager->typeTable;
+  EntityQuery<Position, Plant> living(types.Bit<Position>() | types.Bit<Plant>(), update.updated);
+  regionManager->CollectView(living, types.Bit<Model>() | types.Bit<Collision>(), false);
+  // A plant that went meanwhile is not brought back.
+  for (auto& entity : living) {
+    const auto found = stepped.find(entity.Get<Position>().id);
+    if (found != stepped.end()) entity.Get<Plant>() = *found->second;
+  }
+}
+
+void PlantSystem::UpdatePlants(Update& update) {
+  if (!terrain || regionManager == nullptr || !(update.dt > 0)) return;
+  GatherPlants(update);
+  LivePlants(update);
+  PutBackPlants(update);
+  ShowPlants(update);
+  // The deletions run with the deferred tasks, under the locks of each
+  // entity's whole mask.
   for (uint32_t id : update.dead) QueueEntityRemoval(*regionManager, "Plant_RemovePlant", id);
 }
 

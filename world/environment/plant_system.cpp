@@ -15,6 +15,7 @@
 #include "platform/random.h"
 #include "world/environment/atmosphere_system.h"
 #include "world/region.h"
+#include "world/entity_removal.h"
 #include "world/region_manager.h"
 #include "world/terrain/terrain_system.h"
 
@@ -119,9 +120,15 @@ void PlantSystem::RunUpdateThread(RegionSet regions, int maxPlants, double elaps
   const auto positionBit = static_cast<uint32_t>(types.Bit<Position>());
   const auto terrainBit = static_cast<uint32_t>(types.Bit<Terrain>());
   TaskManager& tasks = TaskManager::Instance();
-  tasks.RunTask(Task("Plant_Update", LockSet(plantBit | positionBit, plantBit, ids), [&] {
-    tasks.RunTask(Task("Plant_Update_LockTerrain", LockSet(terrainBit, 0, ids), [&] { UpdatePlants(update); }));
-  }));
+  // The plants are worked on as copies: the frame's systems, which move
+  // bodies (writing Position), wait only while they are copied and put
+  // back, not for the whole update.
+  tasks.RunTask(Task("Plant_Update", LockSet(plantBit | positionBit, 0, ids), [&] { GatherPlants(update); }));
+  tasks.RunTask(Task("Plant_Update_LockTerrain", LockSet(terrainBit, 0, ids), [&] { LivePlants(update); }));
+  tasks.RunTask(Task("Plant_Update", LockSet(plantBit, plantBit, RegionManager::GetRegionIds(update.updated)),
+                     [&] { PutBackPlants(update); }));
+  ShowPlants(update);
+  for (uint32_t id : update.dead) QueueEntityRemoval(*regionManager, "Plant_RemovePlant", id);
 }
 
 }  // namespace world

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/math/vector.h"
@@ -47,6 +48,20 @@ class PlantSystem : public WorldSystem {
   // Appearance: expressed leaf kind, plant kind, seed kind, has seeds.
   using AppearanceKey = std::tuple<int32_t, int32_t, int32_t, bool>;
 
+  // How a plant is shown: its Position scale and the model (asset id and
+  // source) of its Model and Collision.
+  struct Look {
+    float scale = 1;
+    int32_t asset = 0;
+    int32_t source = 0;
+  };
+  // A copy of a plant of the updated regions that has a model and a body.
+  struct Living {
+    uint32_t id = 0;
+    platform::math::float3 at{};
+    Plant plant;
+  };
+
   // One update's inputs and working state.
   struct Update {
     RegionSet window;
@@ -58,6 +73,9 @@ class PlantSystem : public WorldSystem {
     int count = 0;
     std::shared_ptr<PlantTree> tree;
     std::vector<uint32_t> dead;
+    // Stepped on the plant thread, then put back with their looks.
+    std::vector<Living> living;
+    std::unordered_map<uint32_t, Look> looks;
   };
 
   PlantSystem(std::string registrationName, World* world);
@@ -90,7 +108,20 @@ class PlantSystem : public WorldSystem {
   static Plant Crossover(const Plant& parent, const Plant& mate);
 
   // --- life cycle (on the plant thread, inside the update's tasks) ---
+  // The whole update: GatherPlants, LivePlants, PutBackPlants, ShowPlants,
+  // then the dead queued for removal.
   void UpdatePlants(Update& update);
+  // Copies the window's plants into the quadtree (and the count) and those
+  // of the updated regions with a model and a body into `living`. Reads
+  // Plant and Position.
+  void GatherPlants(Update& update);
+  // The top-up, every living copy's step, the looks and the dead, on the
+  // copies only; pins the window's terrain meanwhile.
+  void LivePlants(Update& update);
+  // Writes the stepped copies over the plants still there. Writes Plant.
+  void PutBackPlants(const Update& update);
+  // Gives the plants still there their looks (task "Plant_UpdateScale").
+  void ShowPlants(const Update& update);
   // One plant's step; `at` is its position.
   void StepPlant(Update& update, Plant& plant, platform::math::float3 at);
   // Queues the plant's creation unless the spot is wet, too shallow or
@@ -108,6 +139,9 @@ class PlantSystem : public WorldSystem {
   // The tree of the plant's appearance, named after its key.
   static std::shared_ptr<geometry::CMF> BuildPlantModel(const Plant& plant);
   static int32_t GetSeedAsset(int32_t seedKind);
+  // A seed-stage plant shows its seed at scale 1, a grown one its tree
+  // scaled by volume over maximum volume.
+  Look LookOf(const Plant& plant);
   void UpdateScales(const RegionSet& regions);
 
   const std::shared_ptr<TerrainSystem>& GetTerrain() const { return terrain; }

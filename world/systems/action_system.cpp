@@ -1,6 +1,7 @@
 #include "world/systems/action_system.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "core/event_bus.h"
@@ -32,6 +33,9 @@ constexpr int kWindowAfter = 2;
 // Halvings of the reach when finding where it first touches a volume:
 // about 0.02 mm of a 1.5 reach.
 constexpr int kEntrySteps = 16;
+// How far an entity may be from the region it is kept in: the movement
+// system hands a body to the region of its new position a frame later.
+constexpr float kRegionLag = 16.0f;
 
 // The share of the segment, from its first point, up to where it first
 // touches the volume: the smallest stretch from the first point that still
@@ -129,7 +133,18 @@ bool ActionSystem::FindEntityTarget(const RegionSet& regions, const Position& po
 bool ActionSystem::NearestEntity(const RegionSet& regions, const Position& position,
                                  const geometry::ConvexHull& segment, uint32_t ignored, ReachHit& hit) {
   const auto& types = regionManager->typeTable;
-  EntityQuery<Position, Collision> candidates(types.Bit<Position>() | types.Bit<Collision>(), regions);
+  // Only the regions that can hold a candidate, not every region's entities
+  // for every agent.
+  const float around = std::sqrt(kCandidateDistanceSquared) + kRegionLag;
+  const auto low = regionManager->CellOf(position.position.x - around, position.position.z - around);
+  const auto high = regionManager->CellOf(position.position.x + around, position.position.z + around);
+  RegionSet near;
+  for (uint32_t i = low.first; i <= high.first; ++i) {
+    for (uint32_t j = low.second; j <= high.second; ++j) {
+      if (regions.contains(regionManager->grid[i][j])) near.insert(regionManager->grid[i][j]);
+    }
+  }
+  EntityQuery<Position, Collision> candidates(types.Bit<Position>() | types.Bit<Collision>(), near);
   regionManager->CollectView(candidates, 0, false);
   float nearest = 2;
   for (auto& entity : candidates) {

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <tuple>
 
 #include "assets/manager/asset_manager.h"
 #include "core/event_bus.h"
@@ -165,6 +166,7 @@ void CollisionSystem::CollideRegions(double elapsed, const RegionSet& regions) {
   MovingQuery moving(types.Bit<Position>() | types.Bit<Movement>() | types.Bit<Collision>(), regions);
   RestingQuery resting(types.Bit<Position>() | types.Bit<Collision>(), regions);
   FillQueries(moving, resting);
+  restingReach.Measure(resting);
 
   const std::shared_ptr<TerrainSystem> terrain = Terrain();
   WithGroundRead("Collision_TerrainLock", *regionManager, terrain, regions,
@@ -196,7 +198,7 @@ void CollisionSystem::CollideMovingEntities(double elapsed, MovingQuery& moving,
       position.position += step;
       Translate(placed, step);
     };
-    DetectContacts(position.id, contacts, placed, moving, resting, false, pushOut);
+    DetectContacts(position.id, contacts, placed, moving, resting, false, pushOut, &restingReach);
     // Another body may have pushed this one into the ground (a player
     // stepping onto a tool lying there): the ground gives way to nothing,
     // so the body comes back up onto it and the pusher is the one moved.
@@ -207,7 +209,7 @@ void CollisionSystem::CollideMovingEntities(double elapsed, MovingQuery& moving,
     // it keeps the contacts it came to rest on, so that whoever asks what it
     // stands on (a walking agent) still finds its ground.
     if (contacts.empty() && collision.rest) {
-      if (StillSupported(position.id, placed, moving, resting)) continue;
+      if (StillSupported(position.id, placed, moving, resting, &restingReach)) continue;
       collision.rest = false;  // its ground went away, or it was carried off and let go
     }
     collision.ringCounter = (collision.ringCounter + 1) % Collision::kRingSize;
@@ -217,12 +219,12 @@ void CollisionSystem::CollideMovingEntities(double elapsed, MovingQuery& moving,
 }
 
 bool CollisionSystem::StillSupported(uint32_t self, const geometry::CollisionModel& placed, MovingQuery& moving,
-                                     RestingQuery& resting) {
+                                     RestingQuery& resting, const ColliderReach* near) {
   // The copy shares the placed volumes: they are let down and put back.
   geometry::CollisionModel lowered = placed;
   Translate(lowered, {0, -kSupportProbe, 0});
   std::vector<ContactInfo> found;
-  const bool supported = DetectContacts(self, found, lowered, moving, resting, true, [](ContactInfo&) {});
+  const bool supported = DetectContacts(self, found, lowered, moving, resting, true, [](ContactInfo&) {}, near);
   Translate(lowered, {0, kSupportProbe, 0});
   return supported;
 }
@@ -364,7 +366,8 @@ bool CollisionSystem::CollideWith(uint32_t colliderId, const Position& where, co
 
 bool CollisionSystem::DetectContacts(uint32_t selfId, std::vector<ContactInfo>& contacts,
                                      const geometry::CollisionModel& model, MovingQuery& moving,
-                                     RestingQuery& resting, bool stopAtFirst, const ContactCallback& callback) {
+                                     RestingQuery& resting, bool stopAtFirst, const ContactCallback& callback,
+                                     const ColliderReach* near) {
   // The broad phase keeps the bounds from before any push-out.
   const BoundingBox bounds = model.GetBounds();
 
@@ -382,12 +385,32 @@ bool CollisionSystem::DetectContacts(uint32_t selfId, std::vector<ContactInfo>& 
     if (stopAtFirst) return true;
   }
 
-  for (auto& entity : resting) {
-    const Collision& collision = entity.Get<Collision>();
-    if (!collision.enabled) continue;
-    const Position& where = entity.Get<Position>();
-    if (CollideWith(where.id, where, collision, contacts, model, bounds, stopAtFirst, callback) && stopAtFirst) {
-      return true;
+  // Region by region, masks and records in order: the order the query walks.
+  for (auto& [region, caches] : resting.regions) {
+    if (near != nullptr && !near->MayTouch(region.get(), bounds)) continue;
+    const std::vector<float>* reaches = near != nullptr ? near->ReachesOf(region.get()) : nullptr;
+    size_t walked = 0;
+    for (auto& [mask, tuple] : caches.Entries()) {
+      const auto& positions = std::get<0>(tuple);
+      const auto& collisions = std::get<1>(tuple);
+      if (!positions || !collisions) continue;
+      const size_t count = std::min(positions->records.size(), collisions->records.size());
+      for (size_t k = 0; k < count; ++k, ++walked) {
+        const Collision& collision = collisions->records[k];
+        if (!collision.enabled) continue;
+        const Position& where = positions->records[k];
+        // Out of reach on the ground plane: not worth its model's look-up.
+        if (reaches != nullptr && walked < reaches->size()) {
+          const float reach = (*reaches)[walked];
+          if (std::fabs(where.position.x - bounds.center.x) > reach + bounds.extents.x ||
+              std::fabs(where.position.z - bounds.center.z) > reach + bounds.extents.z) {
+            continue;
+          }
+        }
+        if (CollideWith(where.id, where, collision, contacts, model, bounds, stopAtFirst, callback) && stopAtFirst) {
+          return true;
+        }
+      }
     }
   }
   for (auto& entity : moving) {

@@ -11,6 +11,7 @@
 #include "world/contact_info.h"
 #include "world/movement.h"
 #include "world/position.h"
+#include "world/systems/collider_reach.h"
 #include "world/world_system.h"
 
 namespace geometry {
@@ -52,9 +53,11 @@ class CollisionSystem : public WorldSystem {
   // selfId, each stamped with the touched entity's id. A model found under
   // the terrain's surface after its triangles had their say lies whole
   // below them: its contact lifts it straight up onto the ground. True when
-  // the list ends non-empty.
+  // the list ends non-empty. With `near` (measured over `resting`), only the
+  // resting colliders of regions that may touch the model are tested.
   bool DetectContacts(uint32_t selfId, std::vector<ContactInfo>& contacts, const geometry::CollisionModel& model,
-                      MovingQuery& moving, RestingQuery& resting, bool stopAtFirst, const ContactCallback& callback);
+                      MovingQuery& moving, RestingQuery& resting, bool stopAtFirst, const ContactCallback& callback,
+                      const ColliderReach* near = nullptr);
   // Two triangles per whole terrain cell under the box (centre, half extents).
   std::shared_ptr<geometry::CollisionModel> BuildTerrainModel(const platform::math::float3& centre,
                                                               const platform::math::float3& extents);
@@ -63,7 +66,7 @@ class CollisionSystem : public WorldSystem {
   // Whether the placed model, let down by `kSupportProbe`, touches anything:
   // a body at rest is still held up by what it lay on.
   bool StillSupported(uint32_t self, const geometry::CollisionModel& placed, MovingQuery& moving,
-                      RestingQuery& resting);
+                      RestingQuery& resting, const ColliderReach* near = nullptr);
   static constexpr float kSupportProbe = 0.01f;
 
   // A contact must be deeper than this; touching is none.
@@ -106,6 +109,8 @@ class CollisionSystem : public WorldSystem {
                    const platform::math::BoundingBox& bounds, bool stopAtFirst, const ContactCallback& callback);
 
   std::shared_ptr<Handle> handle;
+  // The resting colliders' reach in the current update.
+  ColliderReach restingReach;
 };
 
 // The collision model of the collision's model asset; empty when the asset

@@ -11,6 +11,7 @@
 #include "core/event_ids.h"
 #include "core/json_parser.h"
 #include "core/lock_set.h"
+#include "core/said_once.h"
 #include "core/player_input.h"
 #include "core/task.h"
 #include "core/task_manager.h"
@@ -85,7 +86,11 @@ int IndicatorModel() {
   AssetManager* assets = AssetManager::Instance();
   AssetEntityManager* game = assets->GetGameEntityManager();
   std::shared_ptr<Entity> found;
-  if (game == nullptr || !assets->FindAssetByPath(*game, "poly_plane", found) || !found) return 0;
+  if (game == nullptr) return 0;
+  if (!assets->FindAssetByPath(*game, "poly_plane", found) || !found) {
+    SayOnce("The game asset \"poly_plane\" is missing from the game's assets; no aim marker is shown");
+    return 0;
+  }
   return found->GetId();
 }
 
@@ -311,7 +316,11 @@ void PlayerSystem::Generate(std::function<void(float, std::string)>) {
   if (regionManager == nullptr) return;
   AssetEntityManager* game = AssetManager::Instance()->GetGameEntityManager();
   std::shared_ptr<Entity> sphere;
-  if (game == nullptr || !game->FindByPath("sphere", sphere) || !sphere) return;
+  if (game == nullptr) return;
+  if (!game->FindByPath("sphere", sphere) || !sphere) {
+    SayOnce("The game asset \"sphere\" is missing from the game's assets; no player is made");
+    return;
+  }
   const int sphereId = sphere->GetId();
 
   float3 spawn = kSpawnPoint;
@@ -352,7 +361,10 @@ void PlayerSystem::PlaceSpawnItems(const TerrainSystem& terrain, AssetEntityMana
   std::map<int, std::optional<SpawnBody>> bodies;
   for (const SpawnItem& item : ReadSpawnItems(config)) {
     std::shared_ptr<Entity> asset;
-    if (!game.FindByPath(item.model, asset) || !asset) continue;
+    if (!game.FindByPath(item.model, asset) || !asset) {
+      SayOnce("The spawn item's model \"" + item.model + "\" is missing from the game's assets; it is not laid");
+      continue;
+    }
     const float x = kSpawnPoint.x + item.x, z = kSpawnPoint.z + item.z;
     // A hand-edited offset may point anywhere: only spots inside the world.
     const auto width = static_cast<float>(terrain.GetWorldWidth());

@@ -60,10 +60,11 @@ TEST(SampleAssets, WritingTwiceKeepsOneEntityPerModel) {
   asset_writer::WriteSampleAssets(scratch.path);
   AssetEntityManager assets(scratch.path);
   auto models = assets.GetEntitiesWithComponent(std::string(ModelAsset::kName));
-  ASSERT_EQ(models.size(), 5u);
+  ASSERT_EQ(models.size(), 12u);
   std::set<std::string> paths;
   for (const auto& model : models) paths.insert(model->GetComponent<PathID>(std::string(PathID::kName))->path);
-  EXPECT_EQ(paths, (std::set<std::string>{"rock", "ocean", "sphere", "poly_plane", "pickaxe"}));
+  EXPECT_EQ(paths, (std::set<std::string>{"rock", "ocean", "sphere", "poly_plane", "pickaxe", "agent", "hanging_seed",
+                                          "tuber_seed", "airborn_seed", "needles", "large_leaf", "small_leaves"}));
   EXPECT_EQ(assets.GetEntitiesWithComponent(std::string(MaterialAsset::kName)).size(), 1u);
 }
 
@@ -156,10 +157,24 @@ TEST(SampleAssets, ShippedEntitiesAreTheWritersAndTheModelFilesAreNotShipped) {
   test_support::ScratchFolder scratch;
   asset_writer::WriteSampleAssets(scratch.path);
   const std::filesystem::path shipped = std::filesystem::path(PROJECT_DATA_DIR) / "Assets";
-  for (const char* file : {"PathID/1.dat", "ModelAsset/1.dat", "PathID/2.dat", "ModelAsset/2.dat", "PathID/5.dat",
-                           "ModelAsset/5.dat", "PathID/6.dat", "MaterialAsset/6.dat", "Next_Entity.txt"}) {
-    EXPECT_EQ(test_support::ReadFileBytes(shipped / file), test_support::ReadFileBytes(scratch.path / file)) << file;
+  // Every entity file, whatever ids the writer gives, and none besides.
+  for (const char* components : {"PathID", "ModelAsset", "MaterialAsset"}) {
+    std::set<std::string> written, kept;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.path / components)) {
+      written.insert(entry.path().filename().string());
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(shipped / components)) {
+      kept.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(kept, written) << components;
+    for (const std::string& file : written) {
+      EXPECT_EQ(test_support::ReadFileBytes(shipped / components / file),
+                test_support::ReadFileBytes(scratch.path / components / file))
+          << components << "/" << file;
+    }
   }
+  EXPECT_EQ(test_support::ReadFileBytes(shipped / "Next_Entity.txt"),
+            test_support::ReadFileBytes(scratch.path / "Next_Entity.txt"));
   for (const auto& entry : std::filesystem::directory_iterator(scratch.path)) {
     const auto extension = entry.path().extension();
     if (extension == ".cmf" || extension == ".mat") {

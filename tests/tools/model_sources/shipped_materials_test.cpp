@@ -39,7 +39,7 @@ TEST(ShippedMaterials, NameTexturesAndShadersThatShipBesideThem) {
     shader.replace_extension(".frag");
     EXPECT_TRUE(fs::is_regular_file(shader)) << entry.path().filename() << " names " << material.pixelShader;
   }
-  EXPECT_EQ(materials, 7);
+  EXPECT_EQ(materials, 14);
 }
 
 }  // namespace

@@ -66,7 +66,8 @@ TEST_F(SourceSceneTest, TheProgramWritesOneSourcePerModelAndTheSharedMaterials) 
     names.push_back(file.filename().string());
   }
   EXPECT_EQ(names, (std::vector<std::string>{"rock.zev", "ocean.zev", "sphere.zev", "poly_plane.zev", "pickaxe.zev",
-                                             "materials.zev"}));
+                                             "agent.zev", "hanging_seed.zev", "tuber_seed.zev", "airborn_seed.zev",
+                                             "needles.zev", "large_leaf.zev", "small_leaves.zev", "materials.zev"}));
 }
 
 TEST_F(SourceSceneTest, TheRockIsALevelOfDetailGroupOverOneReversedTriangleOfStone) {

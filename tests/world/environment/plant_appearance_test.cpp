@@ -65,11 +65,20 @@ TEST_F(PlantAppearance, PendingSeedsMakeADistinctModelWithAFileOfItsOwn) {
     if (item.path().extension() == ".cmf" && item.path().stem().string().rfind("tree_", 0) == 0) ++files;
   }
   EXPECT_EQ(files, 2) << "each appearance needs its own model file";
-  // The airborne seeds hang with the leaves.
+  // The airborne seeds hang with the leaves: a seed (a triangle, as a leaf
+  // is) at every leaf.
   auto withSeeds = AssetManager::Instance()->GetModelById(second, 1);
   auto without = AssetManager::Instance()->GetModelById(first, 1);
   ASSERT_TRUE(withSeeds && without);
-  EXPECT_EQ(withSeeds->GetLodGroup(0)->GetMeshes().size(), without->GetLodGroup(0)->GetMeshes().size() * 2 - 1);
+  const auto leafVertices = [](const geometry::CMF& tree) {
+    std::size_t count = 0;
+    for (const auto& mesh : tree.GetLodGroups()[0].GetMeshes()) {
+      for (const auto& part : mesh.GetParts()) count += part->materialName == "wood" ? 0 : part->vertices.size();
+    }
+    return count;
+  };
+  EXPECT_GT(leafVertices(*without), 0u);
+  EXPECT_EQ(leafVertices(*withSeeds), leafVertices(*without) * 2);
 }
 
 TEST_F(PlantAppearance, MissingSeedAssetGivesModelZero) {

@@ -87,6 +87,23 @@ TEST_F(ActionSystemTest, CandidatesMustBeCloserThanTheSquaredLimit) {
   EXPECT_EQ(Update(agent).target, inside);
 }
 
+// Only the regions around the agent are searched: a target over a region
+// border, or one its region has not yet handed on after a move, is found.
+TEST_F(ActionSystemTest, TargetsInTheNextRegionAreFound) {
+  Make();
+  const uint32_t agent = AddReacher({63.5f, 0, 40}, {1, 0, 0}, 1.5f);
+  const uint32_t over = AddCrate({64.6f, 1.7f, 40}, 0.2f);
+  EXPECT_EQ(Update(agent).target, over);
+  manager->SetComponentMask(over, 0);
+  const uint32_t behind = AddCrate({60, 1.7f, 40}, 0.2f);
+  {
+    auto proxy = manager->GetProxy<world::Position>(behind);
+    ASSERT_TRUE(proxy);
+    proxy->Get<world::Position>().position = {64.6f, 1.7f, 40};
+  }
+  EXPECT_EQ(Update(agent).target, behind);
+}
+
 TEST_F(ActionSystemTest, TheHeldItemIsNeverTheTarget) {
   Make();
   const uint32_t agent = AddReacher({64, 0, 64}, {0, 0, 1}, 2.0f);

@@ -172,6 +172,41 @@ TEST_F(CollisionSystemTest, RestingCollidersPushTheBodyOutAndNameThemselves) {
   EXPECT_NEAR(Get<Position>(below).position.y, 10.0f, 1e-6f) << "resting colliders never move";
 }
 
+// A body tests only the colliders of regions they can reach into; a
+// collider reaching over a region's border, or kept by a region its
+// position has left, still holds the body up.
+TEST_F(CollisionSystemTest, CollidersReachBodiesAcrossRegionBorders) {
+  struct Case {
+    const char* what;
+    float3 kept;    // where the collider is made (its region)
+    float3 at;      // where its position is then
+    float3 scale;
+    float3 body;
+  } cases[] = {
+      {"stretched over the border", {60, 10, 20}, {60, 10, 20}, {30, 1, 1}, {74, 10.9f, 20}},
+      {"left behind by its region", {10, 10, 100}, {70, 10, 100}, {1, 1, 1}, {70, 10.9f, 100}},
+      {"grown far along z", {200, 10, 200}, {200, 10, 200}, {1, 1, 60}, {200, 10.9f, 172}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint32_t collider = AddResting(c.kept);
+    {
+      auto proxy = manager->GetProxy<Position>(collider);
+      ASSERT_TRUE(proxy);
+      proxy->Get<Position>().position = c.at;
+      proxy->Get<Position>().scale = c.scale;
+    }
+    const uint32_t body = AddBody(c.body, {0, 0, 0});
+    collision->UpdateRegions(1.0 / 60, All());
+    const auto collided = Get<Collision>(body);
+    ASSERT_EQ(collided.Contacts().size(), 1u);
+    EXPECT_EQ(collided.Contacts()[0].entity, collider);
+    EXPECT_NEAR(Get<Position>(body).position.y, 11.0f, 1e-4f);
+    manager->SetComponentMask(body, 0);
+    manager->SetComponentMask(collider, 0);
+  }
+}
+
 TEST_F(CollisionSystemTest, DetectionSkipsItselfAndStopsAtTheFirstContact) {
   const uint32_t resting = AddResting({60, 1.4f, 60});
   const uint32_t self = AddBody({60, 1.45f, 60.5f}, {0, 0, 0});

@@ -91,11 +91,13 @@ class PlayerOnGeneratedGround : public world_test::WorldFolderTest {
     return ids;
   }
 
-  // The entities drawn as the pickaxe.
+  // The entities drawn as the pickaxe (a game asset: the world's assets,
+  // such as the plants' trees, number their own).
   std::vector<uint32_t> Pickaxes(RegionManager& regions) {
     std::vector<uint32_t> found;
     for (uint32_t id : Having<Model, Collision>(regions)) {
-      if (regions.GetProxy<Model>(id)->Get<Model>().modelAssetId == pickaxe) found.push_back(id);
+      const Model& model = regions.GetProxy<Model>(id)->Get<Model>();
+      if (model.modelAssetId == pickaxe && model.assetSource == AssetManager::kGameSource) found.push_back(id);
     }
     return found;
   }

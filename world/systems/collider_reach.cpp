@@ -1,0 +1,85 @@
+#include "world/systems/collider_reach.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <tuple>
+#include <utility>
+
+#include "geometry/collision_model.h"
+#include "world/systems/collision_system.h"
+
+namespace world {
+
+namespace {
+
+using platform::math::float3;
+
+// How far any point of the collision model lies from its origin (0 for no
+// model): a bound that holds whatever the rotation.
+float LocalReach(const Collision& collision) {
+  const auto shape = CollisionModelOf(collision);
+  if (!shape) return 0.0f;
+  const platform::math::BoundingBox bounds = shape->GetBounds();
+  return platform::math::Length(bounds.center) + platform::math::Length(bounds.extents);
+}
+
+float LargestScale(const float3& scale) {
+  return std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
+}
+
+}  // namespace
+
+void ColliderReach::Measure(EntityQuery<Position, Collision>& colliders) {
+  extents.clear();
+  // Few models serve many colliders: each is looked up once.
+  std::unordered_map<std::uint64_t, float> reachOfModel;
+  for (auto& [region, caches] : colliders.regions) {
+    constexpr float kHuge = std::numeric_limits<float>::max();
+    Extent extent{kHuge, -kHuge, kHuge, -kHuge, {}};
+    for (auto& [mask, tuple] : caches.Entries()) {
+      const auto& positions = std::get<0>(tuple);
+      const auto& collisions = std::get<1>(tuple);
+      if (!positions || !collisions) continue;
+      const std::size_t count = std::min(positions->records.size(), collisions->records.size());
+      for (std::size_t k = 0; k < count; ++k) {
+        const Collision& collision = collisions->records[k];
+        extent.reaches.push_back(0.0f);
+        if (!collision.enabled) continue;
+        const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(collision.modelId)) << 32) |
+                                  static_cast<std::uint32_t>(collision.assetSource);
+        auto known = reachOfModel.find(key);
+        if (known == reachOfModel.end()) known = reachOfModel.emplace(key, LocalReach(collision)).first;
+        const Position& at = positions->records[k];
+        const float reach = known->second * LargestScale(at.scale);
+        extent.reaches.back() = reach;
+        extent.minX = std::min(extent.minX, at.position.x - reach);
+        extent.maxX = std::max(extent.maxX, at.position.x + reach);
+        extent.minZ = std::min(extent.minZ, at.position.z - reach);
+        extent.maxZ = std::max(extent.maxZ, at.position.z + reach);
+        // A reach that is not a number bounds nothing: the region stays open.
+        if (std::isnan(reach) || std::isnan(at.position.x) || std::isnan(at.position.z)) {
+          extent.minX = extent.minZ = -kHuge;
+          extent.maxX = extent.maxZ = kHuge;
+        }
+      }
+    }
+    extents[region.get()] = std::move(extent);
+  }
+}
+
+const std::vector<float>* ColliderReach::ReachesOf(const Region* region) const {
+  const auto found = extents.find(region);
+  return found == extents.end() ? nullptr : &found->second.reaches;
+}
+
+bool ColliderReach::MayTouch(const Region* region, const platform::math::BoundingBox& bounds) const {
+  const auto found = extents.find(region);
+  if (found == extents.end()) return true;
+  const Extent& e = found->second;
+  const float3 low = bounds.Min(), high = bounds.Max();
+  return !(high.x < e.minX || low.x > e.maxX || high.z < e.minZ || low.z > e.maxZ);
+}
+
+}  // namespace world
