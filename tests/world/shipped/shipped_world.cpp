@@ -1,0 +1,107 @@
+#include "tests/world/shipped/shipped_world.h"
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "assets/manager/asset_manager.h"
+#include "core/event_bus.h"
+#include "core/event_ids.h"
+#include "core/main_thread_queue.h"
+#include "core/task_manager.h"
+#include "platform/gfx/null_device.h"
+#include "tools/converter/zev/zev_model_converter.h"
+#include "world/world_loading.h"
+
+namespace fs = std::filesystem;
+
+namespace shipped_world {
+
+namespace {
+
+std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+}  // namespace
+
+ShippedGame& ShippedGame::Instance() {
+  static ShippedGame game;
+  return game;
+}
+
+ShippedGame::ShippedGame() {
+  TaskManager::Instance();
+  if (base_.path.empty()) throw std::runtime_error("no temporary folder");
+  folder_ = base_.path / "Game";
+
+  // As scripts/run.sh makes the working folder.
+  const fs::path data = fs::path(PROJECT_DATA_DIR);
+  const int status = std::system((Quoted(data / "../scripts/game-folder.sh") + " " + Quoted(data) + " " +
+                                  Quoted(folder_) + " >/dev/null")
+                                     .c_str());
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("game-folder.sh failed");
+
+  // As the game's start-up loads its assets.
+  auto converter = std::make_shared<ZevModelConverter>(folder_ / "Assets");
+  converter->SetDumpOutput({});
+  converter->SetSourceOrigin(folder_, fs::weakly_canonical(data));
+  AssetManager::Instance()->SetModelConverter(std::move(converter));
+  AssetManager::Instance()->LoadGameAssets(folder_ / "Assets");
+  startupProblems_ = AssetManager::Instance()->MissingGameAssetFiles();
+  for (std::string& problem : AssetManager::Instance()->GetModelSourceProblems()) {
+    startupProblems_.push_back(std::move(problem));
+  }
+
+  // As New World makes it: generated on its own, saved by its teardown.
+  EventBus::NextWorldGeneration();
+  AssetManager::Instance()->UnloadWorldAssets();
+  {
+    auto generated = std::make_unique<World>(folder_ / "Saves", kWorldName, Template());
+    generated->Create(kSeed, {});
+    if (!generated->IsGeneratedWhole()) throw std::runtime_error("the shipped world was not generated whole");
+  }
+  AssetManager::Instance()->UnloadWorldAssets();
+  if (world::CheckSavedWorld(SavedWorld()).state != world::SavedWorldState::kComplete) {
+    throw std::runtime_error("the shipped world's first save did not complete");
+  }
+}
+
+ShippedWorld::ShippedWorld(fs::path saves) : saves_(std::move(saves)) {
+  const ShippedGame& game = ShippedGame::Instance();
+  fs::create_directories(saves_);
+  fs::copy(game.SavedWorld(), Folder(), fs::copy_options::recursive);
+  Open();
+}
+
+ShippedWorld::~ShippedWorld() { Close(); }
+
+void ShippedWorld::Open() {
+  EventBus::NextWorldGeneration();
+  world_ = std::make_unique<World>(saves_, kWorldName, ShippedGame::Instance().Template());
+  auto device = platform::gfx::CreateNullDevice();
+  if (!world_->Load(device, device->GetImmediateContext())) throw std::runtime_error("the world did not load");
+  EventBus::Raise<std::int32_t, std::int32_t>(event_id::OutputSize, 1280, 720);
+  // The game resumes a loaded world once its view is made (its handler of
+  // the event calls Resume).
+  EventBus::Raise<>(event_id::Resume);
+  world_->Resume();
+}
+
+void ShippedWorld::Close() {
+  world_.reset();  // saves it
+  AssetManager::Instance()->UnloadWorldAssets();
+}
+
+void ShippedWorld::Tick(double elapsed, int count) {
+  for (int frame = 0; frame < count; ++frame) {
+    MainThreadQueue::Instance().RunPending();
+    if (world_->IsRunning()) world_->Update(elapsed);
+  }
+}
+
+void ShippedWorld::CloseAndContinue() {
+  Close();
+  Open();
+}
+
+}  // namespace shipped_world

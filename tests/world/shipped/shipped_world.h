@@ -1,0 +1,116 @@
+#pragma once
+// A world made from a copy of the shipped data folder the way New World
+// makes it, with nothing made by the test: the game folder prepared by
+// scripts/game-folder.sh, the game's assets loaded as the game loads them
+// (the model sources in "Assets/Models" converted), the world generated
+// from the shipped template, saved, and loaded again, then ticked headless.
+//
+// The world is generated once per process (ShippedGame) and each test
+// loads a copy of its saved folder (ShippedWorldTest). Everything lives
+// below temporary folders removed at the end of the test or the process.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/scratch_folder.h"
+#include "tests/world/world_test_support.h"
+#include "world/component_view.h"
+#include "world/position.h"
+#include "world/region_manager.h"
+#include "world/world.h"
+
+namespace shipped_world {
+
+// The seed of the generated world.
+inline constexpr std::int32_t kSeed = 12345;
+// The name the world is saved under.
+inline constexpr const char* kWorldName = "Shipped";
+
+// The game folder and the world generated in it, made on first use and kept
+// for the whole process (a static object: its folder goes at exit).
+class ShippedGame {
+ public:
+  static ShippedGame& Instance();
+
+  // The working folder, as scripts/game-folder.sh made it from data/.
+  const std::filesystem::path& Folder() const { return folder_; }
+  // The world template New World copies ("Config/World" of the game folder).
+  std::filesystem::path Template() const { return folder_ / "Config" / "World"; }
+  // The generated world's folder, as its first save left it.
+  std::filesystem::path SavedWorld() const { return folder_ / "Saves" / kWorldName; }
+  // What the game's start-up would list on the main menu: asset files it
+  // missed and model sources it could not use.
+  const std::vector<std::string>& StartupProblems() const { return startupProblems_; }
+
+ private:
+  ShippedGame();
+
+  test_support::ScratchFolder base_;
+  std::filesystem::path folder_;
+  std::vector<std::string> startupProblems_;
+};
+
+// A copy of the generated world under `saves`, loaded as the game loads it
+// after New World (or Continue) and running. Closing saves it.
+class ShippedWorld {
+ public:
+  explicit ShippedWorld(std::filesystem::path saves);
+  ~ShippedWorld();
+  ShippedWorld(const ShippedWorld&) = delete;
+  ShippedWorld& operator=(const ShippedWorld&) = delete;
+
+  // `count` frames of `elapsed` seconds each, as the game's frame runs them.
+  void Tick(double elapsed, int count = 1);
+  // Close World (the save) and Continue (the load) of the same world.
+  void CloseAndContinue();
+
+  World& Get() { return *world_; }
+  RegionManager& Regions() { return *world_->GetRegionManager(); }
+  // A world system by registration name ("AiSystem", "PlantSystem" ...).
+  template <typename T>
+  std::shared_ptr<T> System(const std::string& name) {
+    return world_->GetSystem<T>(name);
+  }
+  // Calls visit(entity) for every entity holding a Position and each of T
+  // (entity.Get<world::Position>(), entity.Get<T>() ...), in all regions.
+  template <typename... T, typename Visit>
+  void ForEach(Visit visit) {
+    RegionManager& regions = Regions();
+    std::uint64_t mask = regions.typeTable.Bit<world::Position>();
+    ((mask |= regions.typeTable.template Bit<T>()), ...);
+    ComponentView<world::Position, T...> view(mask, regions.GetAllRegions());
+    regions.CollectView(view, 0, false);
+    for (const auto& entity : view) visit(entity);
+  }
+  // The ids of the entities holding a Position and each of T.
+  template <typename... T>
+  std::vector<std::uint32_t> Having() {
+    std::vector<std::uint32_t> ids;
+    ForEach<T...>([&](const auto& entity) { ids.push_back(entity.template Get<world::Position>().id); });
+    return ids;
+  }
+  // The world's own folder below `saves`.
+  std::filesystem::path Folder() const { return saves_ / kWorldName; }
+
+ private:
+  void Open();
+  void Close();
+
+  std::filesystem::path saves_;
+  std::unique_ptr<World> world_;
+};
+
+// Each test gets its own copy of the generated world, loaded and running.
+class ShippedWorldTest : public world_test::WorldTest {
+ protected:
+  ShippedWorldTest() : world(scratch.path / "Saves") {}
+
+  ShippedWorld world;
+};
+
+}  // namespace shipped_world
