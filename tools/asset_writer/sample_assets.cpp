@@ -11,6 +11,7 @@
 #include "geometry/collision_model.h"
 #include "geometry/mesh_vertex.h"
 #include "geometry/sphere.h"
+#include "tools/asset_writer/living_models.h"
 #include "tools/asset_writer/world_things.h"
 #include "tools/converter/model_converter.h"
 #include "world/asset_entity_manager.h"
@@ -223,8 +224,9 @@ std::vector<std::shared_ptr<geometry::Material>> PlantMaterials() {
 }
 
 std::vector<std::shared_ptr<geometry::CMF>> SampleModels() {
-  std::vector<std::shared_ptr<geometry::CMF>> models = {MakeRock(), MakeOcean(), MakeSphere(), MakePolyPlane(),
-                                                        MakePickaxe()};
+  std::vector<std::shared_ptr<geometry::CMF>> models{MakeRock(), MakeOcean(), MakeSphere(), MakePolyPlane(),
+                                                     MakePickaxe()};
+  for (auto& living : LivingModels()) models.push_back(std::move(living));
   for (auto& thing : WorldThingModels()) models.push_back(std::move(thing));
   return models;
 }

@@ -40,6 +40,7 @@ MaterialAsset ToolMaterial();
 // The materials plant models name ("wood", "leaves").
 std::vector<std::shared_ptr<geometry::Material>> PlantMaterials();
 
+// The models above, then the living models (living_models.h).
 std::vector<std::shared_ptr<geometry::CMF>> SampleModels();
 
 // Writes each model's files into `folder` (created when missing) and gives

@@ -32,7 +32,7 @@ TEST(ModelSourcesProgram, WritesTheSourcesAndNamesEachFile) {
   test_support::ScratchFolder scratch;
   const ProgramRun run = RunModelSources("'" + scratch.path.string() + "'");
   EXPECT_EQ(run.exitCode, 0) << run.output;
-  for (const char* name : {"rock", "ocean", "sphere", "poly_plane", "pickaxe", "materials"}) {
+  for (const char* name : {"rock", "ocean", "sphere", "poly_plane", "pickaxe", "agent", "needles", "materials"}) {
     const std::filesystem::path file = scratch.path / "Models" / (std::string(name) + ".zev");
     EXPECT_TRUE(std::filesystem::is_regular_file(file)) << name;
     EXPECT_NE(run.output.find(file.string() + "\n"), std::string::npos) << run.output;

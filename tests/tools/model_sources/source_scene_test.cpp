@@ -68,7 +68,9 @@ TEST_F(SourceSceneTest, TheProgramWritesOneSourcePerModelAndTheSharedMaterials) 
     names.push_back(file.filename().string());
   }
   EXPECT_EQ(names, (std::vector<std::string>{
-                       "rock.zev", "ocean.zev", "sphere.zev", "poly_plane.zev", "pickaxe.zev", "StoneNode.zev",
+                       "rock.zev", "ocean.zev", "sphere.zev", "poly_plane.zev", "pickaxe.zev", "agent.zev",
+                       "hanging_seed.zev", "tuber_seed.zev", "airborn_seed.zev", "needles.zev", "large_leaf.zev",
+                       "small_leaves.zev", "StoneNode.zev",
                        "Stone.zev", "stick.zev", "Dirt.zev", "fire_pit.zev", "campfire.zev", "log.zev",
                        "coal_lump.zev", "charcoal_stick.zev", "iron_ore_lump.zev", "limestone_block.zev",
                        "basket.zev", "clay_pot.zev", "materials.zev"}));
