@@ -260,6 +260,7 @@ std::vector<MaterialRecord> MaterialRecords() {
       {"leaves", Values(300, 1, 1, 0.5, 0.4)},
       {"Fruit", Values(950, 2, 1, 0.5, 0.4)},
       {"skin", Values(1000, 10, 10, 0.6, 0.5)},
+      {"hide", Values(1000, 15, 20, 0.6, 0.5)},
       {"coal", Values(1350, 20, 5, 0.5, 0.4)},
       {"charcoal", Values(250, 5, 1, 0.5, 0.4)},
       {"iron_ore", Values(5000, 250, 30, 0.7, 0.6)},

@@ -35,8 +35,8 @@ struct MaterialRecord {
   MaterialAsset values;
 };
 // The terrain's layers ("snow", "grass", "dirt", "stone"), the plants'
-// "wood" and "leaves", food's "Fruit", the player's "skin" and the
-// materials of the models above. The tools' "ash" is not among them.
+// "wood" and "leaves", food's "Fruit", the player's "skin", the agents'
+// "hide" and the materials of the models above. The tools' "ash" is not among them.
 std::vector<MaterialRecord> MaterialRecords();
 
 // An item kind: the model asset it is drawn and collides as, and its Item.

@@ -20,6 +20,7 @@
 #include "world/agent_input.h"
 #include "world/asset_entity_manager.h"
 #include "world/collision_component.h"
+#include "world/environment/plant_system.h"
 #include "world/model_component.h"
 #include "world/movement.h"
 #include "world/player_component.h"
@@ -40,7 +41,7 @@ constexpr int kDropKey = 0x51;    // Q
 constexpr double kFrame = 0.05;
 constexpr float3 kSpawn{28, 0, 28};
 
-int GameAsset(const std::string& path) {
+int GameAssetId(const std::string& path) {
   AssetManager* assets = AssetManager::Instance();
   std::shared_ptr<Entity> entity;
   if (!assets->FindAssetByPath(*assets->GetGameEntityManager(), path, entity) || !entity) return -1;
@@ -57,6 +58,9 @@ class WorldThingsTest : public ShippedWorldTest {
                          {static_cast<int>(world::AgentInput::Drop), kDropKey}};
     input.mouse.positionMode = platform::Mouse::Mode::Relative;
     terrain = world.System<world::TerrainSystem>("TerrainSystem");
+    // Plant life is another story: these tests neither need it nor wait for
+    // a whole world's plants at every frame.
+    if (const auto plants = world.System<world::PlantSystem>("PlantSystem")) plants->Disable();
     // Heights read here are the file's, wherever the player is.
     everywhere = world.Regions().GetAllRegions();
     terrain->AcquireRegions(everywhere);
@@ -129,10 +133,11 @@ class WorldThingsTest : public ShippedWorldTest {
   }
 
   uint32_t TakePickaxe() {
-    const uint32_t pickaxe = Nearest(DrawnAs(GameAsset("pickaxe")), kSpawn);
+    const uint32_t pickaxe = Nearest(DrawnAs(GameAssetId("pickaxe")), kSpawn);
     EXPECT_NE(pickaxe, 0u);
-    EXPECT_TRUE(PickUp(pickaxe)) << "the pickaxe by the spawn point was not taken";
-    return pickaxe;
+    const bool taken = PickUp(pickaxe);
+    EXPECT_TRUE(taken) << "the pickaxe by the spawn point was not taken";
+    return taken ? pickaxe : 0;
   }
 
   // A flat spot of the levelled spawn site with nothing lying within 2.
@@ -164,7 +169,7 @@ TEST_F(WorldThingsTest, StonesStoneNodesAndSticksLieInANewWorld) {
   const std::shared_ptr<Entity> stone = AssetManager::Instance()->GetItem("Stone");
   ASSERT_NE(stone, nullptr);
   const std::map<std::string, int> kinds = {
-      {"StoneNode", GameAsset("StoneNode")}, {"Stone", stone->GetId()}, {"stick", GameAsset("stick")}};
+      {"StoneNode", GameAssetId("StoneNode")}, {"Stone", stone->GetId()}, {"stick", GameAssetId("stick")}};
   for (const auto& [name, asset] : kinds) {
     ASSERT_GE(asset, 0) << name;
     const auto placed = DrawnAs(asset);
@@ -216,6 +221,7 @@ TEST_F(WorldThingsTest, ATreeCannotBeLiftedAndFallsToSeveralBlowsOfThePickaxe) {
   EXPECT_EQ(Held(), 0u) << "the tree was lifted";
 
   const uint32_t pickaxe = TakePickaxe();
+  ASSERT_NE(pickaxe, 0u);
   AimAt(trunk);
   int blows = 0;
   float integrity = BodyOf(tree).integrity;
@@ -227,7 +233,7 @@ TEST_F(WorldThingsTest, ATreeCannotBeLiftedAndFallsToSeveralBlowsOfThePickaxe) {
         if (BodyOf(tree).integrity < integrity) ++blows, integrity = BodyOf(tree).integrity;
         return false;
       },
-      2000);
+      600);
   if (!Exists(tree) && integrity > 0) ++blows;
   EXPECT_FALSE(Exists(tree)) << "the tree still stands after " << blows << " blows";
   EXPECT_GE(blows, 3);
@@ -244,7 +250,7 @@ TEST_F(WorldThingsTest, OneBlowDigsLessTheStrongerTheGround) {
     uint8_t kind;
   };
   const Case cases[] = {{"snow", world::kSnow}, {"grass", world::kGrass}, {"dirt", world::kDirt}, {"stone", world::kStone}};
-  TakePickaxe();
+  ASSERT_NE(TakePickaxe(), 0u);
   std::map<std::string, float> dug;
   int spot = 0;
   for (const Case& c : cases) {
@@ -270,7 +276,7 @@ TEST_F(WorldThingsTest, OneBlowDigsLessTheStrongerTheGround) {
 }
 
 TEST_F(WorldThingsTest, ADirtItemThatComesToRestBecomesGround) {
-  const int dirt = GameAsset("Dirt");
+  const int dirt = GameAssetId("Dirt");
   ASSERT_GE(dirt, 0);
   const float3 at = FreeSpot(0);
   const int x = static_cast<int>(std::lround(at.x)), z = static_cast<int>(std::lround(at.z));
@@ -292,12 +298,12 @@ TEST_F(WorldThingsTest, ADirtItemThatComesToRestBecomesGround) {
 }
 
 TEST_F(WorldThingsTest, AStickDroppedOntoTheFirePitMakesACampfireThatOutlastsCloseAndContinue) {
-  const int campfire = GameAsset("campfire");
+  const int campfire = GameAssetId("campfire");
   ASSERT_GE(campfire, 0);
-  const uint32_t pit = Nearest(DrawnAs(GameAsset("fire_pit")), kSpawn);
+  const uint32_t pit = Nearest(DrawnAs(GameAssetId("fire_pit")), kSpawn);
   ASSERT_NE(pit, 0u) << "a new world has no fire pit by the spawn point";
   const float3 pitAt = PoseOf(pit).position;
-  const uint32_t stick = Nearest(DrawnAs(GameAsset("stick")), pitAt);
+  const uint32_t stick = Nearest(DrawnAs(GameAssetId("stick")), pitAt);
   ASSERT_TRUE(PickUp(stick)) << "the stick was not lifted";
 
   // Held over the pit, then let go: it falls onto it.
