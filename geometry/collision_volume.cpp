@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/said_once.h"
 #include "geometry/convex_polyhedron_volume.h"
 #include "geometry/density_lookup.h"
 #include "geometry/binary_io.h"
@@ -73,7 +74,11 @@ float CollisionVolume::GetVolume() const {
 
 float CollisionVolume::GetMass() const {
   const std::optional<double> density = LookUpDensity(materialPath);
-  if (!density) return 1.0f;
+  if (!density) {
+    if (!materialPath.empty())
+      SayOnce("The material \"" + materialPath + "\" has no record among the game's assets: each volume of it weighs 1");
+    return 1.0f;
+  }
   return static_cast<float>(static_cast<double>(GetVolume()) * *density);
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <numbers>
 #include <optional>
 #include <stdexcept>
@@ -11,7 +13,9 @@
 #include "geometry/cylinder.h"
 #include "geometry/density_lookup.h"
 #include "geometry/sphere.h"
+#include "platform/debug_output.h"
 #include "platform/math/matrix.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -46,6 +50,28 @@ TEST(SphereVolume, UnitSphereVolumeAndMassWithoutMaterial) {
   EXPECT_FLOAT_EQ(sphere.GetVolume(), 4.1887903f);
   EXPECT_FLOAT_EQ(sphere.GetMass(), 1.0f);
   ExpectNear(sphere.GetSupportPoint({0, 0, 1}), {0, 0, 1});
+}
+
+// A volume whose material has no record weighs 1, and the missing record
+// is said once however often it is weighed.
+TEST(SphereVolume, AnUnrecordedMaterialWeighsOneAndIsSaidOnce) {
+  test_support::ScratchFolder scratch;
+  ASSERT_TRUE(platform::SetDebugLogFile(scratch.path / "log.txt"));
+  geometry::SetDensityLookup([](const std::string& path) -> std::optional<double> {
+    if (path == "granite") return 2600.0;
+    return std::nullopt;
+  });
+  Sphere unrecorded({0, 0, 0}, 1, "moonrock");
+  EXPECT_FLOAT_EQ(unrecorded.GetMass(), 1.0f);
+  EXPECT_FLOAT_EQ(unrecorded.GetMass(), 1.0f);
+  EXPECT_FLOAT_EQ(Sphere({0, 0, 0}, 1, "granite").GetMass(), 4.1887903f * 2600.0f);
+  geometry::SetDensityLookup(nullptr);
+  platform::CloseDebugLogFile();
+  std::ifstream in(scratch.path / "log.txt", std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  const std::string line = "The material \"moonrock\" has no record among the game's assets";
+  ASSERT_NE(text.find(line), std::string::npos) << text;
+  EXPECT_EQ(text.find(line, text.find(line) + 1), std::string::npos) << text;
 }
 
 TEST(CylinderVolume, UprightCylinderBoundsVolumeAndSupport) {

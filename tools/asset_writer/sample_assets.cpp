@@ -12,6 +12,7 @@
 #include "geometry/mesh_vertex.h"
 #include "geometry/sphere.h"
 #include "tools/asset_writer/living_models.h"
+#include "tools/asset_writer/world_things.h"
 #include "tools/converter/model_converter.h"
 #include "world/asset_entity_manager.h"
 
@@ -226,6 +227,7 @@ std::vector<std::shared_ptr<geometry::CMF>> SampleModels() {
   std::vector<std::shared_ptr<geometry::CMF>> models{MakeRock(), MakeOcean(), MakeSphere(), MakePolyPlane(),
                                                      MakePickaxe()};
   for (auto& living : LivingModels()) models.push_back(std::move(living));
+  for (auto& thing : WorldThingModels()) models.push_back(std::move(thing));
   return models;
 }
 
@@ -244,6 +246,7 @@ void WriteSampleAssets(const std::filesystem::path& folder) {
   if (!assets.FindByPath(kToolMaterial, material)) {
     assets.CreateAsset(kToolMaterial)->AdoptComponent(new MaterialAsset(ToolMaterial()));
   }
+  WriteWorldThingRecords(assets);
   // Plant models are made while a world runs and name these by their names.
   auto materials = std::make_shared<geometry::CMF>("plant_materials");
   for (const auto& material : PlantMaterials()) materials->GetMaterials().emplace(material->name, material);

@@ -1,5 +1,7 @@
 #include "tools/model_sources/source_files.h"
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -43,6 +45,26 @@ std::runtime_error NotWritten(const std::filesystem::path& file, const std::stri
   return std::runtime_error("cannot write " + file.string() + ": " + why);
 }
 
+// The writer names each texture by its full path; a shipped source must
+// name it from the texture folder, which moves with the asset folder.
+void KeepTextureNamesRelative(const std::filesystem::path& file, const std::filesystem::path& textureFolder) {
+  std::string text;
+  {
+    std::ifstream in(file, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::string folder = "\"" + textureFolder.generic_string() + "/";
+  bool changed = false;
+  for (std::size_t at = text.find(folder); at != std::string::npos; at = text.find(folder, at + 1)) {
+    text.replace(at, folder.size(), "\"");
+    changed = true;
+  }
+  if (!changed) return;
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << text;
+  if (!out.flush()) throw NotWritten(file, "its texture names could not be rewritten");
+}
+
 }  // namespace
 
 void WriteSceneFile(const std::function<void(ZevScene&)>& build, const std::filesystem::path& file,
@@ -66,6 +88,7 @@ void WriteSceneFile(const std::function<void(ZevScene&)>& build, const std::file
   const bool written = exporter->Initialize(named.string().c_str(), writer, settings) && exporter->Export(scene, false);
   const std::string status = exporter->GetStatus().GetErrorText();
   if (!written) throw NotWritten(target, status);
+  KeepTextureNamesRelative(target, std::filesystem::current_path());
 }
 
 std::vector<std::filesystem::path> WriteModelSources(const std::filesystem::path& assetFolder) {

@@ -8,6 +8,7 @@
 #include "assets/manager/asset_manager.h"
 #include "core/event_bus.h"
 #include "core/event_ids.h"
+#include "core/said_once.h"
 #include "core/lock_set.h"
 #include "core/task.h"
 #include "world/asset_entity_manager.h"
@@ -69,7 +70,7 @@ ItemSystem::ItemSystem(std::string registrationName, World* world)
 
 ItemSystem::~ItemSystem() { *self = nullptr; }
 
-void ItemSystem::UpdateRegions(const double&, const RegionSet&) {}
+void ItemSystem::UpdateRegions(const double&, const RegionSet& regions) { ReportRestingDirt(regions); }
 
 std::shared_ptr<Entity> ItemSystem::FindItem(std::string name) {
   if (auto cached = itemCache.find(name); cached != itemCache.end()) return cached->second;
@@ -90,7 +91,11 @@ void ItemSystem::BuildGroups() {
   const auto group = [this](const auto& names) {
     std::unordered_set<uint32_t> ids;
     for (const char* name : names) {
-      if (const auto entity = FindItem(name)) ids.insert(static_cast<uint32_t>(entity->GetId()));
+      if (const auto entity = FindItem(name)) {
+        ids.insert(static_cast<uint32_t>(entity->GetId()));
+      } else {
+        SayOnce(std::string("The item kind \"") + name + "\" is not among the game's assets: its catalogue group goes without it");
+      }
     }
     return ids;
   };

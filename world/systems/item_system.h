@@ -18,7 +18,8 @@ namespace world {
 // item kinds (game assets with an Item) by name and in three groups, and
 // answers the inventory events: 27 (drop the selected entry into the world,
 // or add an entry), 28 (select an entry). Every change is announced with
-// event 20. No per-frame work.
+// event 20. Its update reports each Dirt game item that has come to rest
+// (event 37), once, so that the terrain system turns it back into ground.
 class ItemSystem : public WorldSystem {
  public:
   ItemSystem(std::string registrationName, World* world);
@@ -48,12 +49,19 @@ class ItemSystem : public WorldSystem {
 
   const std::map<std::string, std::unordered_set<uint32_t>>& GetGroups() const { return groups; }
 
+  // Raises event 37 for every Dirt game item of the regions that rests with
+  // its collisions on (fallen still, or let go against the ground), once
+  // per item while its removal is pending.
+  void ReportRestingDirt(const RegionSet& regions);
+
  private:
   void CreateDroppedItem(bool withMovement, platform::math::float3 position, platform::math::float4 rotation,
                          InventoryItem entry);
 
   std::map<std::string, std::shared_ptr<Entity>> itemCache;
   std::map<std::string, std::unordered_set<uint32_t>> groups;
+  // Dirt items reported and not yet gone.
+  std::unordered_set<uint32_t> reportedDirt;
   // The listeners reach the system through this slot, emptied when it goes.
   std::shared_ptr<ItemSystem*> self;
 };

@@ -135,9 +135,14 @@ void PlayerSystem::Disable() {
 void PlayerSystem::UpdateRegions(const double& elapsed, const RegionSet& regions) {
   if (regionManager == nullptr) return;
   const auto& types = regionManager->typeTable;
-  const auto written = static_cast<uint32_t>(types.Bit<Agent>() | types.Bit<Interaction>() | types.Bit<Player>());
+  // The aim indicator's Position is written from within (a nested task):
+  // held for reading only, another thread holding it for reading that also
+  // wants to write it (the plant update scaling plants) would wait on this
+  // task while this one waits on it.
+  const auto written = static_cast<uint32_t>(types.Bit<Agent>() | types.Bit<Interaction>() | types.Bit<Player>() |
+                                             types.Bit<Position>());
   // The offer reads the colliders the reach may touch and the held item.
-  const auto read = written | static_cast<uint32_t>(types.Bit<Position>() | types.Bit<Collision>());
+  const auto read = written | static_cast<uint32_t>(types.Bit<Collision>());
   const LockSet locks(read, written, RegionManager::GetRegionIds(regions));
   const double dt = elapsed;
   TaskManager::Instance().RunTask(Task("PlayerSystem", locks, [this, &regions, dt] { UpdatePlayers(regions, dt); }));

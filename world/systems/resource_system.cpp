@@ -12,6 +12,7 @@
 #include "core/event_bus.h"
 #include "core/event_ids.h"
 #include "core/lock_set.h"
+#include "core/said_once.h"
 #include "core/task.h"
 #include "core/task_manager.h"
 #include "geometry/cmf.h"
@@ -67,10 +68,14 @@ float ResourceSystem::GetMaterialStrength(float volume, const std::string& mater
   AssetManager* assets = AssetManager::Instance();
   AssetEntityManager* game = assets->GetGameEntityManager();
   std::shared_ptr<Entity> asset;
-  if (game == nullptr || materialPath.empty() || !assets->FindAssetByPath(*game, materialPath, asset) || !asset)
+  if (game == nullptr || materialPath.empty()) return 0.0f;
+  const auto material = assets->FindAssetByPath(*game, materialPath, asset) && asset
+                            ? asset->GetComponent<MaterialAsset>(MaterialAsset::kName)
+                            : nullptr;
+  if (!material) {
+    SayOnce("The material \"" + materialPath + "\" has no record among the game's assets: it has no strength");
     return 0.0f;
-  const auto material = asset->GetComponent<MaterialAsset>(MaterialAsset::kName);
-  if (!material) return 0.0f;
+  }
   return static_cast<float>((material->compressiveStrength + material->tensileStrength) * volume * material->density);
 }
 

@@ -2,6 +2,7 @@
 
 #include "assets/manager/asset_manager.h"
 #include "core/random.h"
+#include "core/said_once.h"
 #include "platform/math/quaternion.h"
 #include "world/asset_entity_manager.h"
 #include "world/model_component.h"
@@ -28,11 +29,16 @@ platform::math::float4 RandomRotation() {
   return ToFloat4(platform::math::quaternion::RotationRollPitchYaw(pitch, yaw, roll));
 }
 
+void SayMissing(const std::string& what) { SayOnce("The game's " + what + " is missing: a new world gets none"); }
+
 int FindGameAsset(const std::string& path) {
   AssetManager* assets = AssetManager::Instance();
   AssetEntityManager* game = assets->GetGameEntityManager();
   std::shared_ptr<Entity> entity;
-  if (game == nullptr || !assets->FindAssetByPath(*game, path, entity) || !entity) return -1;
+  if (game == nullptr || !assets->FindAssetByPath(*game, path, entity) || !entity) {
+    SayMissing("asset \"" + path + "\"");
+    return -1;
+  }
   return entity->GetId();
 }
 
@@ -69,6 +75,7 @@ void TerrainSystem::PlaceStones(const Samples& samples) {
   }
   // Assets do not change while the world is generated.
   const std::shared_ptr<Entity> stone = AssetManager::Instance()->GetItem("Stone");
+  if (!stone) SayMissing("item \"Stone\"");
   const int stick = FindGameAsset("stick");
   const auto place = [this](int asset, platform::math::float3 at, platform::math::float4 rotation) {
     CreatePlaced(regionManager, asset, at, rotation);

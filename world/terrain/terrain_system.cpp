@@ -10,6 +10,7 @@
 #include "core/debug_log.h"
 #include "core/event_bus.h"
 #include "core/event_ids.h"
+#include "core/said_once.h"
 #include "core/task_manager.h"
 #include "world/asset_entity_manager.h"
 #include "world/region.h"
@@ -69,6 +70,8 @@ void TerrainSystem::RegisterListeners() {
           if (h->system != nullptr) h->system->ReturnDirt(position, collision);
         },
         key, false);
+  } else {
+    SayOnce("The game asset \"Dirt\" is missing: dirt items do not turn back into ground");
   }
   // The updater is stopped before the modified records are written back,
   // while the world's asset set is still in place.

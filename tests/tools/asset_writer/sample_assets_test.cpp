@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
 
 #include "assets/asset_components.h"
 #include "tests/support/scratch_folder.h"
+#include "tools/asset_writer/world_things.h"
 #include "world/asset_entity_manager.h"
 
 namespace {
@@ -54,18 +56,22 @@ TEST(SampleAssets, TheOceanIsOneFlatWaterSquareAroundTheOrigin) {
   EXPECT_EQ(ocean->GetMaterials().at("water")->pixelShader, "Phong.cso");
 }
 
-TEST(SampleAssets, WritingTwiceKeepsOneEntityPerModel) {
+TEST(SampleAssets, WritingTwiceKeepsOneEntityPerModelAndRecord) {
   test_support::ScratchFolder scratch;
   asset_writer::WriteSampleAssets(scratch.path);
   asset_writer::WriteSampleAssets(scratch.path);
   AssetEntityManager assets(scratch.path);
   auto models = assets.GetEntitiesWithComponent(std::string(ModelAsset::kName));
-  ASSERT_EQ(models.size(), 12u);
+  std::set<std::string> expected;
+  for (const auto& model : asset_writer::SampleModels()) expected.insert(model->GetName());
+  ASSERT_EQ(models.size(), expected.size());
   std::set<std::string> paths;
   for (const auto& model : models) paths.insert(model->GetComponent<PathID>(std::string(PathID::kName))->path);
-  EXPECT_EQ(paths, (std::set<std::string>{"rock", "ocean", "sphere", "poly_plane", "pickaxe", "agent", "hanging_seed",
-                                          "tuber_seed", "airborn_seed", "needles", "large_leaf", "small_leaves"}));
-  EXPECT_EQ(assets.GetEntitiesWithComponent(std::string(MaterialAsset::kName)).size(), 1u);
+  EXPECT_EQ(paths, expected);
+  EXPECT_EQ(assets.GetEntitiesWithComponent(std::string(MaterialAsset::kName)).size(),
+            1u + asset_writer::MaterialRecords().size());
+  EXPECT_EQ(assets.GetEntitiesWithComponent(std::string(Item::kName)).size(), asset_writer::ItemRecords().size());
+  EXPECT_EQ(assets.GetEntitiesWithComponent(std::string(Construct::kName)).size(), 1u);
 }
 
 // The player system makes the player from "sphere" (drawn and collided) and
@@ -157,28 +163,23 @@ TEST(SampleAssets, ShippedEntitiesAreTheWritersAndTheModelFilesAreNotShipped) {
   test_support::ScratchFolder scratch;
   asset_writer::WriteSampleAssets(scratch.path);
   const std::filesystem::path shipped = std::filesystem::path(PROJECT_DATA_DIR) / "Assets";
-  // Every entity file, whatever ids the writer gives, and none besides.
-  for (const char* components : {"PathID", "ModelAsset", "MaterialAsset"}) {
-    std::set<std::string> written, kept;
-    for (const auto& entry : std::filesystem::directory_iterator(scratch.path / components)) {
-      written.insert(entry.path().filename().string());
-    }
-    for (const auto& entry : std::filesystem::directory_iterator(shipped / components)) {
-      kept.insert(entry.path().filename().string());
-    }
-    EXPECT_EQ(kept, written) << components;
-    for (const std::string& file : written) {
-      EXPECT_EQ(test_support::ReadFileBytes(shipped / components / file),
-                test_support::ReadFileBytes(scratch.path / components / file))
-          << components << "/" << file;
-    }
-  }
-  EXPECT_EQ(test_support::ReadFileBytes(shipped / "Next_Entity.txt"),
-            test_support::ReadFileBytes(scratch.path / "Next_Entity.txt"));
-  for (const auto& entry : std::filesystem::directory_iterator(scratch.path)) {
+  std::set<std::string> written;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(scratch.path)) {
+    if (!entry.is_regular_file()) continue;
     const auto extension = entry.path().extension();
     if (extension == ".cmf" || extension == ".mat") {
       EXPECT_FALSE(std::filesystem::exists(shipped / entry.path().filename())) << entry.path().filename();
+      continue;
+    }
+    const auto file = entry.path().lexically_relative(scratch.path);
+    written.insert(file.generic_string());
+    EXPECT_EQ(test_support::ReadFileBytes(shipped / file), test_support::ReadFileBytes(entry.path())) << file;
+  }
+  EXPECT_TRUE(written.contains("Next_Entity.txt"));
+  // No entity of an earlier writing is left beside them.
+  for (const char* folder : {"PathID", "ModelAsset", "MaterialAsset", "Item", "Construct"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(shipped / folder)) {
+      EXPECT_TRUE(written.contains(entry.path().lexically_relative(shipped).generic_string())) << entry.path();
     }
   }
 }

@@ -2,10 +2,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <string>
 
 #include "assets/manager/asset_manager.h"
 #include "geometry/material.h"
 #include "tests/support/scratch_folder.h"
+#include "tools/asset_writer/sample_assets.h"
 #include "tools/converter/zev/zev_model_converter.h"
 
 namespace {
@@ -39,7 +42,11 @@ TEST(ShippedMaterials, NameTexturesAndShadersThatShipBesideThem) {
     shader.replace_extension(".frag");
     EXPECT_TRUE(fs::is_regular_file(shader)) << entry.path().filename() << " names " << material.pixelShader;
   }
-  EXPECT_EQ(materials, 14);
+  std::set<std::string> named;
+  for (const auto& model : asset_writer::SampleModels())
+    for (const auto& [name, material] : model->GetMaterials()) named.insert(name);
+  for (const auto& material : asset_writer::PlantMaterials()) named.insert(material->name);
+  EXPECT_EQ(materials, static_cast<int>(named.size()));
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "geometry/convex_hull.h"
@@ -65,9 +67,30 @@ TEST_F(SourceSceneTest, TheProgramWritesOneSourcePerModelAndTheSharedMaterials) 
     EXPECT_TRUE(fs::is_regular_file(file)) << file;
     names.push_back(file.filename().string());
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"rock.zev", "ocean.zev", "sphere.zev", "poly_plane.zev", "pickaxe.zev",
-                                             "agent.zev", "hanging_seed.zev", "tuber_seed.zev", "airborn_seed.zev",
-                                             "needles.zev", "large_leaf.zev", "small_leaves.zev", "materials.zev"}));
+  EXPECT_EQ(names, (std::vector<std::string>{
+                       "rock.zev", "ocean.zev", "sphere.zev", "poly_plane.zev", "pickaxe.zev", "agent.zev",
+                       "hanging_seed.zev", "tuber_seed.zev", "airborn_seed.zev", "needles.zev", "large_leaf.zev",
+                       "small_leaves.zev", "StoneNode.zev",
+                       "Stone.zev", "stick.zev", "Dirt.zev", "fire_pit.zev", "campfire.zev", "log.zev",
+                       "coal_lump.zev", "charcoal_stick.zev", "iron_ore_lump.zev", "limestone_block.zev",
+                       "basket.zev", "clay_pot.zev", "materials.zev"}));
+}
+
+// A source is shipped: it names its textures as the asset folder holds them,
+// never by where the machine that wrote it kept that folder.
+TEST_F(SourceSceneTest, TexturesAreNamedFromTheAssetFolderNotByTheWritersFolder) {
+  model_sources::WriteModelSources(scratch.path);
+  for (const char* source : {"ocean.zev", "Dirt.zev", "materials.zev"}) {
+    std::ifstream in(scratch.path / "Models" / source, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(text.find(fs::canonical(scratch.path).generic_string()), std::string::npos) << source;
+    EXPECT_EQ(text.find(scratch.path.generic_string()), std::string::npos) << source;
+    EXPECT_NE(text.find("Filename: \""), std::string::npos) << source;
+  }
+  std::ifstream ocean(scratch.path / "Models" / "ocean.zev", std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(ocean), {}};
+  EXPECT_NE(text.find("Filename: \"water.DDS\""), std::string::npos);
+  EXPECT_NE(text.find("RelativeFilename: \"../water.DDS\""), std::string::npos);
 }
 
 TEST_F(SourceSceneTest, TheRockIsALevelOfDetailGroupOverOneReversedTriangleOfStone) {

@@ -65,6 +65,31 @@ const Lookup kShippedLookups[] = {
     {Wanted::kMaterialRecord, "ResourceSystem", "ash"},
     // The render system draws the sea.
     {Wanted::kModel, "RenderSystem", "ocean"},
+
+    // The world's things. A new world's terrain sets stone nodes into its
+    // slopes and scatters stones and sticks; a resting Dirt item becomes
+    // ground again.
+    {Wanted::kBody, "TerrainSystem", "StoneNode"},
+    {Wanted::kItem, "TerrainSystem", "Stone"},
+    {Wanted::kBody, "TerrainSystem", "stick"},
+    {Wanted::kBody, "TerrainSystem", "Dirt"},
+    {Wanted::kBody, "ItemSystem", "Dirt"},
+    // The item catalogue's groups.
+    {Wanted::kItem, "ItemSystem", "Logs"},
+    {Wanted::kItem, "ItemSystem", "Coal"},
+    {Wanted::kItem, "ItemSystem", "Charcoal"},
+    {Wanted::kItem, "ItemSystem", "Iron Ore"},
+    {Wanted::kItem, "ItemSystem", "Cut Limestone"},
+    {Wanted::kItem, "ItemSystem", "Basket"},
+    {Wanted::kItem, "ItemSystem", "Clay Pot"},
+    // Digging reads the strength of the struck ground's top layer.
+    {Wanted::kMaterialRecord, "ResourceSystem", "snow"},
+    {Wanted::kMaterialRecord, "ResourceSystem", "grass"},
+    {Wanted::kMaterialRecord, "ResourceSystem", "dirt"},
+    {Wanted::kMaterialRecord, "ResourceSystem", "stone"},
+    // The fire pit and a stick for it lie by the spawn point.
+    {Wanted::kBody, "PlayerSystem", "fire_pit"},
+    {Wanted::kBody, "PlayerSystem", "stick"},
 };
 
 std::string Describe(const Lookup& lookup) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +16,10 @@
 #include "world/deferred_tasks.h"
 #include "tests/world/inventory_entries.h"
 #include "world/inventory.h"
+#include "world/collision_component.h"
+#include "world/model_component.h"
+#include "world/movement.h"
+#include "world/position.h"
 #include "world/region_manager.h"
 #include "world/world.h"
 
@@ -148,6 +154,56 @@ TEST_F(ItemSystemTest, FindsKindsByExactNameAndGroupsThem) {
   EXPECT_EQ(groups.at("Containers").count(basket), 1u);
   EXPECT_EQ(groups.at("Misc").count(widget), 1u);
   EXPECT_EQ(groups.at("Resources").count(widget), 0u);
+}
+
+// A Dirt item lying still, with its collisions on, is reported once for the
+// terrain to take back; one still falling, one carried (collisions off) or
+// another model is not.
+TEST_F(ItemSystemTest, ReportsEachRestingDirtItemOnce) {
+  item_test::ItemKind("Plank");  // loads the game's assets
+  AssetManager* assets = AssetManager::Instance();
+  std::shared_ptr<Entity> dirtAsset;
+  if (!assets->FindAssetByPath(*assets->GetGameEntityManager(), "Dirt", dirtAsset)) {
+    dirtAsset = assets->GetGameEntityManager()->CreateAsset("Dirt");
+  }
+  const int dirt = dirtAsset->GetId();
+  RegionManager& regions = *world->GetRegionManager();
+  struct Case {
+    const char* name;
+    int asset;
+    int source;
+    bool movement;
+    bool enabled;
+    bool rest;
+    bool reported;
+  };
+  const Case cases[] = {
+      {"fallen still", dirt, 0, true, true, true, true},
+      {"let go against the ground", dirt, 0, false, true, false, true},
+      {"still falling", dirt, 0, true, true, false, false},
+      {"carried", dirt, 0, false, false, false, false},
+      {"a world model of the same id", dirt, 1, true, true, true, false},
+      {"another model at rest", dirt + 1000, 0, true, true, true, false},
+  };
+  std::map<uint32_t, std::string> names;
+  for (const Case& c : cases) {
+    world::Position pose({10, 2, 10}, {0, 0, 0, 1}, {1, 1, 1});
+    world::Collision body(c.asset, c.source, 1.0f, c.enabled);
+    world::Model look(c.asset, c.source);
+    world::Movement movement({0, 0, 0}, {0, 0, 0});
+    const uint32_t id = c.movement ? regions.CreateEntity(pose, movement, body, look) : regions.CreateEntity(pose, body, look);
+    regions.GetProxy<world::Collision>(id)->Get<world::Collision>().rest = c.rest;
+    names[id] = c.name;
+  }
+  auto reported = std::make_shared<std::vector<std::string>>();
+  EventBus::AddListener<world::Position, world::Collision>(
+      event_id::RemoveDirt,
+      [reported, names](world::Position position, world::Collision) { reported->push_back(names.at(position.id)); },
+      EventBus::worldGeneration.load(), false);
+  items->UpdateRegions(0.1, regions.GetAllRegions());
+  items->UpdateRegions(0.1, regions.GetAllRegions());
+  std::sort(reported->begin(), reported->end());
+  EXPECT_EQ(*reported, (std::vector<std::string>{"fallen still", "let go against the ground"}));
 }
 
 }  // namespace

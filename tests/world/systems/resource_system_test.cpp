@@ -12,6 +12,7 @@
 #include "core/event_bus.h"
 #include "core/event_ids.h"
 #include "tests/world/systems/play_assets.h"
+#include "tests/world/entity_manager_test_support.h"
 #include "tests/world/world_fixture.h"
 #include "world/collision_component.h"
 #include "world/deferred_tasks.h"
@@ -192,6 +193,20 @@ TEST_F(ResourceSystemTest, TerrainStrikeDigsByMaterialStrengthAndReportsTheItemO
   terrain->AcquireRegions(all);
   EXPECT_FLOAT_EQ(terrain->GetVertex(21, 30).height, 9.5f);
   terrain->ReleaseRegions(all);
+}
+
+// A volume or ground of a material the game's assets hold no record of has
+// no strength; the missing record is said once, not at every strike.
+TEST_F(ResourceSystemTest, AMaterialWithoutARecordHasNoStrengthAndIsSaidOnce) {
+  Make(R"({"interactionPeriod": 0.5, "interactionPressure": 1})");
+  entity_test::LogCapture log;
+  EXPECT_EQ(system->GetMaterialStrength(1.0f, "unrecorded clay"), 0.0f);
+  EXPECT_EQ(system->GetMaterialStrength(2.0f, "unrecorded clay"), 0.0f);
+  EXPECT_GT(system->GetMaterialStrength(1.0f, "stone"), 0.0f);
+  const std::string text = log.Text();
+  const std::string line = "The material \"unrecorded clay\" has no record among the game's assets";
+  ASSERT_NE(text.find(line), std::string::npos) << text;
+  EXPECT_EQ(text.find(line, text.find(line) + 1), std::string::npos) << text;
 }
 
 }  // namespace
