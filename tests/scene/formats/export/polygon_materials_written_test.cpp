@@ -142,10 +142,11 @@ ZevScene* RedAndBlueSquare(ZevManager* manager, const MaterialSource& source)
     return scene;
 }
 
-std::map<int, std::string> ExpectedPolygons(const MaterialSource& source, const MaterialWriter& writer)
+// By name, or by diffuse colour.
+std::map<int, std::string> ExpectedPolygons(const MaterialSource& source, bool byName)
 {
     const auto shown = [&](const std::string& name) {
-        return writer.keepsNames ? name : name == "blue" ? std::string("0 0 1") : std::string("1 0 0");
+        return byName ? name : name == "blue" ? std::string("0 0 1") : std::string("1 0 0");
     };
     return {{2, shown(source.first)}, {1, shown(source.second)}};
 }
@@ -167,30 +168,57 @@ TEST(PolygonMaterialsWritten, EveryWriterWritesEachPolygonWithTheMaterialItsInde
             textures->SetMappingMode(LE::AllSame);
             textures->SetReferenceMode(LE::Direct);
             mesh->GetLayer(0)->SetTextures(LE::TextureDiffuse, textures);
-            EXPECT_EQ(WrittenAndRead(writing, scene, writer, scratch / writer.file), ExpectedPolygons(source, writer));
+            EXPECT_EQ(WrittenAndRead(writing, scene, writer, scratch / writer.file),
+                      ExpectedPolygons(source, writer.keepsNames));
         }
     }
 }
 
 // Rebuilt in the order of first use before the write (the toolkit's
-// rebuild of the material layers, which a ZEV 5 read ends with), for the
-// writers that take the material layers as they are.
+// rebuild of the material layers, which a ZEV 5 read ends with): the
+// writers that prepare the scene first read the element through its own
+// array as well.
 TEST(PolygonMaterialsWritten, ARenumberedMaterialLayerIsReadThroughItsOwnArray)
 {
     test_support::ScratchFolder scratch;
     for (const MaterialSource& source : kSources) {
-        for (const MaterialWriter& writer : {kDxf, kZev7Binary, kZev7Ascii, kZev5}) {
+        for (const MaterialWriter& writer :
+             {kObj, kDxf, kCollada, kThreeDs, kZev7Binary, kZev7Ascii, kZev6Binary, kZev6Ascii, kZev5}) {
             SCOPED_TRACE(std::string(source.what) + " to " + writer.file);
             OwnedManager writing;
             ZevScene* scene = RedAndBlueSquare(writing.manager, source);
             scene->BuildMaterialLayersDirectArray();
-            EXPECT_EQ(WrittenAndRead(writing, scene, writer, scratch / writer.file), ExpectedPolygons(source, writer));
+            EXPECT_EQ(WrittenAndRead(writing, scene, writer, scratch / writer.file),
+                      ExpectedPolygons(source, writer.keepsNames));
         }
     }
 }
 
-// A textured mesh with UVs by corner, which the 3DS writer writes from a
-// copy split at its corners.
+// The square with a diffuse texture and UVs by corner, which the 3DS
+// writer writes from a copy split at its corners.
+ZevScene* TexturedByCornerSquare(ZevManager* manager, const MaterialSource& source,
+                                 const std::filesystem::path& picture)
+{
+    ZevScene* scene = RedAndBlueSquare(manager, source);
+    ZevMesh* mesh = scene->GetRootNode()->GetChild(0)->GetMesh();
+    ZevLayerElementUV* uvs = mesh->CreateElementUV("map");
+    uvs->SetMappingMode(LE::ByPolygonVertex);
+    uvs->SetReferenceMode(LE::IndexToDirect);
+    for (int corner = 0; corner < 6; ++corner) {
+        uvs->GetDirectArray().Add(ZevVector2(corner * 0.1, 1.0 - corner * 0.1));
+        uvs->GetIndexArray().Add(corner);
+    }
+    ZevFileTexture* texture = ZevFileTexture::Create(scene, "stone");
+    texture->SetFileName(picture.c_str());
+    ZevLayerElementTexture* textures = ZevLayerElementTexture::Create(mesh, "");
+    textures->SetMappingMode(LE::AllSame);
+    textures->SetReferenceMode(LE::IndexToDirect);
+    textures->GetDirectArray().Add(texture);
+    textures->GetIndexArray().Add(0);
+    mesh->GetLayer(0)->SetTextures(LE::TextureDiffuse, textures);
+    return scene;
+}
+
 TEST(PolygonMaterialsWritten, AThreeDsMeshSplitAtItsCornersKeepsEachPolygonsMaterial)
 {
     test_support::ScratchFolder scratch;
@@ -198,24 +226,9 @@ TEST(PolygonMaterialsWritten, AThreeDsMeshSplitAtItsCornersKeepsEachPolygonsMate
     for (const MaterialSource& source : kSources) {
         SCOPED_TRACE(source.what);
         OwnedManager writing;
-        ZevScene* scene = RedAndBlueSquare(writing.manager, source);
-        ZevMesh* mesh = scene->GetRootNode()->GetChild(0)->GetMesh();
-        ZevLayerElementUV* uvs = mesh->CreateElementUV("map");
-        uvs->SetMappingMode(LE::ByPolygonVertex);
-        uvs->SetReferenceMode(LE::IndexToDirect);
-        for (int corner = 0; corner < 6; ++corner) {
-            uvs->GetDirectArray().Add(ZevVector2(corner * 0.1, 1.0 - corner * 0.1));
-            uvs->GetIndexArray().Add(corner);
-        }
-        ZevFileTexture* texture = ZevFileTexture::Create(scene, "stone");
-        texture->SetFileName((scratch / "stone.png").c_str());
-        ZevLayerElementTexture* textures = ZevLayerElementTexture::Create(mesh, "");
-        textures->SetMappingMode(LE::AllSame);
-        textures->SetReferenceMode(LE::IndexToDirect);
-        textures->GetDirectArray().Add(texture);
-        textures->GetIndexArray().Add(0);
-        mesh->GetLayer(0)->SetTextures(LE::TextureDiffuse, textures);
-        EXPECT_EQ(WrittenAndRead(writing, scene, kThreeDs, scratch / "out.3ds"), ExpectedPolygons(source, kThreeDs));
+        ZevScene* scene = TexturedByCornerSquare(writing.manager, source, scratch / "stone.png");
+        EXPECT_EQ(WrittenAndRead(writing, scene, kThreeDs, scratch / "out.3ds"),
+                  ExpectedPolygons(source, kThreeDs.keepsNames));
     }
 }
 
