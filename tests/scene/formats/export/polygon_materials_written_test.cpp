@@ -219,16 +219,30 @@ ZevScene* TexturedByCornerSquare(ZevManager* manager, const MaterialSource& sour
     return scene;
 }
 
-TEST(PolygonMaterialsWritten, AThreeDsMeshSplitAtItsCornersKeepsEachPolygonsMaterial)
+// The copy split at the corners is the writer's own: the caller's node
+// keeps its one mesh and its materials in their order, also where the
+// material element's own array is in another order (as a ZEV 5 read
+// leaves it).
+TEST(PolygonMaterialsWritten, AThreeDsMeshSplitAtItsCornersKeepsEachPolygonsMaterialAndTheCallersNode)
 {
     test_support::ScratchFolder scratch;
     std::ofstream(scratch / "stone.png") << "picture";
-    for (const MaterialSource& source : kSources) {
-        SCOPED_TRACE(source.what);
-        OwnedManager writing;
-        ZevScene* scene = TexturedByCornerSquare(writing.manager, source, scratch / "stone.png");
-        EXPECT_EQ(WrittenAndRead(writing, scene, kThreeDs, scratch / "out.3ds"),
-                  ExpectedPolygons(source, kThreeDs.keepsNames));
+    for (const bool renumbered : {false, true}) {
+        for (const MaterialSource& source : kSources) {
+            SCOPED_TRACE(std::string(source.what) + (renumbered ? ", renumbered" : ""));
+            OwnedManager writing;
+            ZevScene* scene = TexturedByCornerSquare(writing.manager, source, scratch / "stone.png");
+            if (renumbered)
+                scene->BuildMaterialLayersDirectArray();
+            const int meshesBefore = scene->GetGeometryCount();
+            EXPECT_EQ(WrittenAndRead(writing, scene, kThreeDs, scratch / "out.3ds"),
+                      ExpectedPolygons(source, kThreeDs.keepsNames));
+            const ZevNode* node = scene->GetRootNode()->GetChild(0);
+            EXPECT_EQ(node->GetNodeAttributeCount(), 1);
+            EXPECT_EQ(scene->GetGeometryCount(), meshesBefore);
+            EXPECT_EQ(MaterialNames(*node), (std::vector<std::string>{"red", "blue"}));
+            EXPECT_EQ(WrittenPolygons(*scene, true), ExpectedPolygons(source, true));
+        }
     }
 }
 
