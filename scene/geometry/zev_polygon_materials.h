@@ -2,11 +2,11 @@
 
 // Which of a node's materials each polygon of its mesh takes, as the mesh's
 // material element names it. An index-to-direct entry names a material of
-// the element's own array, whose order the scene's preparation for writing
-// may have made another than the node's (it orders that array by first
-// use); a direct element's entries are that array itself; an index entry is
-// the node's material number. Writers number materials as the node does,
-// so every entry is read through here.
+// the element's own array, whose order may be another than the node's (the
+// scene's rebuild of an empty array orders it by first use); a direct
+// element's entries are that array itself; an index entry is the node's
+// material number. Writers number materials as the node does, so every
+// entry is read through here.
 
 #include "scene/core/zev_array.h"
 

@@ -1,7 +1,8 @@
 // Scene-wide material and texture passes: layer-element assignments become
 // node connections before writing, and node connections become layer
 // elements after reading. Indices that point past what a node holds turn
-// into -1 rather than reads past an array.
+// into -1 rather than reads past an array. An index-to-direct entry names
+// an entry of its element's own array, whatever order that array is in.
 
 #include "scene/core/zev_data_type.h"
 #include "scene/core/zev_object.h"
@@ -10,6 +11,7 @@
 #include "scene/geometry/zev_layer_container.h"
 #include "scene/geometry/zev_layer_element.h"
 #include "scene/geometry/zev_layer_element_material.h"
+#include "scene/geometry/zev_polygon_materials.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
 #include "scene/model/zev_class_property.h"
@@ -36,19 +38,18 @@ void FillIdentityIndices(ObjectElement& element)
         indices.SetAt(i, i);
 }
 
-// Every index entry names the object the node holds at that position; it
-// is rewritten to that object's place in the direct array (appended when
-// missing), or -1 when the node holds nothing there.
-template <typename ObjectAt>
-void RemapIndicesToDirect(ObjectElement& element, int objectCount, ObjectAt objectAt)
+// Every index entry is rewritten to the place in the direct array
+// (appended when missing) of the object its value names, or -1 when it
+// names none.
+template <typename ObjectNamed>
+void RemapIndicesToDirect(ObjectElement& element, const ObjectNamed& objectNamed)
 {
     element.SetReferenceMode(ZevLayerElement::IndexToDirect);
     ZevLayerElementArrayTemplate<void*>& direct = element.GetDirectArray();
     ZevLayerElementArrayTemplate<int>& indices = element.GetIndexArray();
     const int count = indices.GetCount();
     for (int j = 0; j < count; ++j) {
-        const int index = indices.GetAt(j);
-        void* object = (index >= 0 && index < objectCount) ? objectAt(index) : nullptr;
+        void* object = objectNamed(indices.GetAt(j));
         int position = -1;
         if (object) {
             position = direct.Find(object);
@@ -58,6 +59,53 @@ void RemapIndicesToDirect(ObjectElement& element, int objectCount, ObjectAt obje
         indices.SetAt(j, position);
     }
 }
+
+// A value naming the node's object of that number.
+template <typename ObjectAt>
+auto NodeNumbers(int objectCount, ObjectAt objectAt)
+{
+    return [objectCount, objectAt](int number) -> void* {
+        return number >= 0 && number < objectCount ? objectAt(number) : nullptr;
+    };
+}
+
+// An index-to-direct value names an entry of the element's own array; an
+// empty one stands for the node's objects in order.
+template <typename ObjectAt>
+auto OwnArrayEntries(ObjectElement& element, int objectCount, ObjectAt objectAt)
+{
+    ZevLayerElementArrayTemplate<void*>& direct = element.GetDirectArray();
+    // Entries appended while remapping are named by no value of the old array.
+    const int own = direct.GetCount();
+    return [&direct, own, onNode = NodeNumbers(objectCount, objectAt)](int value) -> void* {
+        if (own == 0)
+            return onNode(value);
+        return value >= 0 && value < own ? direct.GetAt(value) : nullptr;
+    };
+}
+
+// The material an index-to-direct value names, read as the writers read
+// it: through the element's own array, an entry counting only where the
+// node holds it. An empty array stands for the node's materials in order.
+class OwnArrayMaterials {
+public:
+    OwnArrayMaterials(ZevLayerElementMaterial& element, ZevNode& node)
+        : mNode(node), mCount(node.GetMaterialCount()), mEmpty(element.GetDirectArray().GetCount() == 0),
+          mNumbers(&element, node)
+    {
+    }
+    void* operator()(int value) const
+    {
+        const int number = mEmpty ? value : mNumbers.OfIndexValue(value);
+        return number >= 0 && number < mCount ? mNode.GetMaterial(number) : nullptr;
+    }
+
+private:
+    ZevNode& mNode;
+    int mCount;
+    bool mEmpty;
+    ZevPolygonMaterials mNumbers;
+};
 
 void AppendUpTo(ObjectElement& element, int objectCount, auto objectAt)
 {
@@ -309,8 +357,10 @@ void ZevScene::BuildMaterialLayersDirectArray()
                     AppendUpTo(element, materialCount, materialAt);
                     break;
                 case ZevLayerElement::Index:
+                    RemapIndicesToDirect(element, NodeNumbers(materialCount, materialAt));
+                    break;
                 case ZevLayerElement::IndexToDirect:
-                    RemapIndicesToDirect(element, materialCount, materialAt);
+                    RemapIndicesToDirect(element, OwnArrayMaterials(element, *node));
                     break;
                 }
             });
@@ -326,7 +376,8 @@ void ZevScene::ReindexMaterialConnections()
             if (element.GetReferenceMode() != ZevLayerElement::Index)
                 return;
             RebuildDetached(element, [&] {
-                RemapIndicesToDirect(element, materialCount, [node](int i) -> void* { return node->GetMaterial(i); });
+                RemapIndicesToDirect(
+                    element, NodeNumbers(materialCount, [node](int i) -> void* { return node->GetMaterial(i); }));
             });
         });
     });
@@ -356,8 +407,10 @@ void ZevScene::BuildTextureLayersDirectArray()
         for (int channel = ZevLayerElement::kFirstChannel; channel <= ZevLayerElement::kLastChannel; ++channel) {
             ForEachTextureElement(geometry, channel, [&](ZevLayerElementTexture& element) {
                 const int mode = element.GetReferenceMode();
-                if (mode == ZevLayerElement::Index || mode == ZevLayerElement::IndexToDirect)
-                    RemapIndicesToDirect(element, textureCount, textureAt);
+                if (mode == ZevLayerElement::Index)
+                    RemapIndicesToDirect(element, NodeNumbers(textureCount, textureAt));
+                else if (mode == ZevLayerElement::IndexToDirect)
+                    RemapIndicesToDirect(element, OwnArrayEntries(element, textureCount, textureAt));
                 else if (mode == ZevLayerElement::Direct && channel == ZevLayerElement::kFirstChannel)
                     AppendUpTo(element, textureCount, textureAt);
             });

@@ -4,6 +4,7 @@
 #include "scene/geometry/zev_layer.h"
 #include "scene/geometry/zev_layer_container.h"
 #include "scene/geometry/zev_mesh.h"
+#include "scene/geometry/zev_polygon_materials.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
 #include "scene/model/zev_node.h"
@@ -27,17 +28,20 @@ bool HasConvertibleModes(const ZevLayerElement& element, const ZevMesh* mesh)
            (element.GetMappingMode() == ZevLayerElement::ByPolygon && mesh);
 }
 
-bool IsValidMaterialElement(ZevLayerElementMaterial& element, const ZevMesh* mesh, int materialCount)
+// Every index names one of the node's materials through the element's own
+// array, or is -1.
+bool IsValidMaterialElement(ZevLayerElementMaterial& element, const ZevMesh* mesh, ZevNode& node)
 {
     if (!HasConvertibleModes(element, mesh))
         return false;
     const int needed = element.GetMappingMode() == ZevLayerElement::ByPolygon ? mesh->GetPolygonCount() : 1;
+    const ZevPolygonMaterials materials(&element, node);
     ZevConverterIndexes indices;
     indices.Open(element.GetIndexArray(), false);
     bool valid = indices.count >= needed;
     for (int i = 0; valid && i < indices.count; ++i) {
         const int index = indices.At(i);
-        valid = index == -1 || (index >= 0 && index < materialCount);
+        valid = index == -1 || materials.OfIndexValue(index) >= 0;
     }
     indices.Close();
     return valid;
@@ -140,7 +144,6 @@ bool ZevMaterialConverter::HasValidLayerElements(ZevNode* node, ZevLayerContaine
     if (!node || !geometry)
         return false;
     const ZevMesh* mesh = ZevMesh::Cast(geometry);
-    const int materialCount = node->GetMaterialCount();
     // Every element is looked at, so that every short texture index array
     // is padded.
     bool valid = true;
@@ -150,7 +153,7 @@ bool ZevMaterialConverter::HasValidLayerElements(ZevNode* node, ZevLayerContaine
             continue;
         // Layer 0 holds the one material element.
         ZevLayerElementMaterial* materials = layer->GetMaterials();
-        if ((i == 0) != (materials != nullptr) || (materials && !IsValidMaterialElement(*materials, mesh, materialCount)))
+        if ((i == 0) != (materials != nullptr) || (materials && !IsValidMaterialElement(*materials, mesh, *node)))
             valid = false;
         for (int channel = ZevLayerElement::kFirstChannel; channel <= ZevLayerElement::kLastChannel; ++channel) {
             ZevLayerElementTexture* textures = layer->GetTextures(channel);
@@ -159,6 +162,34 @@ bool ZevMaterialConverter::HasValidLayerElements(ZevNode* node, ZevLayerContaine
         }
     }
     return valid;
+}
+
+bool ZevConverterNumberAsNode(ZevLayerElementMaterial& element, ZevNode& node)
+{
+    if (element.GetReferenceMode() != ZevLayerElement::IndexToDirect)
+        return true;
+    // Read before the array changes.
+    const ZevPolygonMaterials materials(&element, node);
+    const bool reset = ZevConverterRebuildDetached(element, [&node](ZevLayerElementArrayTemplate<void*>& direct) {
+        direct.Clear();
+        if (direct.GetStatus() != ZevLayerElementArray::Success)
+            return false;
+        for (int m = 0; m < node.GetMaterialCount(); ++m)
+            direct.Add(static_cast<void*>(node.GetMaterial(m)));
+        return true;
+    });
+    if (!reset)
+        return false;
+    ZevConverterIndexes indices;
+    indices.Open(element.GetIndexArray(), true);
+    for (int i = 0; i < indices.count; ++i) {
+        const int index = indices.At(i);
+        const int number = materials.OfIndexValue(index);
+        if (number != index)
+            indices.Set(i, number);
+    }
+    indices.Close();
+    return true;
 }
 
 bool ZevMaterialConverter::HasTextureElements(ZevLayerContainer& geometry)

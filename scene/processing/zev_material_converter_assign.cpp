@@ -105,6 +105,9 @@ bool ZevMaterialConverter::AssignTexturesToLayerElementsOfNode(ZevNode* node)
     if (HasTextureElements(*geometry))
         return true;
     ZevLayerElementMaterial& materials = *materialLayer->GetMaterials();
+    // The indices are read as the node's numbers from here on.
+    if (!ZevConverterNumberAsNode(materials, *node))
+        return false;
 
     // The diffuse UV sets wait, in layer order, for the textures that name
     // them.
@@ -170,14 +173,7 @@ bool ZevMaterialConverter::AssignTexturesToLayerElementsOfNode(ZevNode* node)
         if (ZevLayer* layer = FirstLayerWithoutDiffuseUVs(*geometry))
             layer->SetUVs(uvSet.element, LE::TextureDiffuse);
     }
-    return ZevConverterRebuildDetached(materials, [node](ZevLayerElementArrayTemplate<void*>& direct) {
-        direct.Clear();
-        if (direct.GetStatus() != ZevLayerElementArray::Success)
-            return false;
-        for (int m = 0; m < node->GetMaterialCount(); ++m)
-            direct.Add(static_cast<void*>(node->GetMaterial(m)));
-        return true;
-    });
+    return true;
 }
 
 void ZevMaterialConverter::AssignTexture(ZevLayerContainer& geometry, int channelType, const TextureUse& use,

@@ -253,6 +253,11 @@ struct ZevMaterialConverter::LayerReads {
 
 bool ZevMaterialConverter::ConvertGeometry(ZevNode* node, ZevLayerContainer& geometry)
 {
+    // The material indices are read, and rewritten, as the node's numbers.
+    ZevLayer* first = geometry.GetLayer(0);
+    ZevLayerElementMaterial* materials = first ? first->GetMaterials() : nullptr;
+    if (materials && !ZevConverterNumberAsNode(*materials, *node))
+        return false;
     const bool byPolygon = HasPolygonMapping(geometry);
     NameUVSets(geometry);
     ZevMesh* mesh = ZevMesh::Cast(&geometry);
@@ -320,8 +325,6 @@ bool ZevMaterialConverter::ConvertGeometry(ZevNode* node, ZevLayerContainer& geo
     for (LayerReads& layer : layers)
         layer.Close();
 
-    ZevLayer* first = geometry.GetLayer(0);
-    ZevLayerElementMaterial* materials = first ? first->GetMaterials() : nullptr;
     if (materials) {
         const int slotCount = nodeMaterials.GetCount();
         node->RemoveAllMaterials();

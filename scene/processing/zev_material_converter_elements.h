@@ -89,3 +89,10 @@ bool ZevConverterRebuildDetached(ZevLayerElementMaterial& element, Rebuild rebui
     element.SetOwner(owner, 0);
     return result;
 }
+
+// Renumbers an index-to-direct material element as the node numbers its
+// materials: each index becomes the node's number of the material it names
+// through the element's own array (-1 for none) and that array holds the
+// node's materials in order, so every polygon keeps its material. False
+// when the array cannot be written.
+bool ZevConverterNumberAsNode(ZevLayerElementMaterial& element, ZevNode& node);

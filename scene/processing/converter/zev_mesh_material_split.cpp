@@ -10,6 +10,7 @@
 #include "scene/geometry/zev_layer_element.h"
 #include "scene/geometry/zev_layer_element_material.h"
 #include "scene/geometry/zev_mesh.h"
+#include "scene/geometry/zev_polygon_materials.h"
 #include "scene/geometry/zev_shape.h"
 #include "scene/geometry/zev_skin.h"
 #include "scene/model/zev_node.h"
@@ -78,13 +79,6 @@ int MaterialLayerCount(ZevGeometry& geometry)
         if (geometry.GetLayer(layer)->GetMaterials())
             ++count;
     return count;
-}
-
-// Material index of a polygon, -1 past the element's index array.
-int PolygonMaterial(ZevLayerElementMaterial& materials, int polygon)
-{
-    ZevLayerElementArrayTemplate<int>& indices = materials.GetIndexArray();
-    return polygon < indices.GetCount() ? indices.GetAt(polygon) : -1;
 }
 
 // Keeps the (index, weight) pairs whose source point the slot holds,
@@ -197,7 +191,7 @@ void ConvertSplitDeformers(ZevGeometryConverter& converter, ZevMesh& source, Zev
     converter.CopyDeformPercentAnimation(scene, &source, slot.mesh);
 }
 
-void DistributePolygons(ZevGeometryConverter& converter, ZevMesh& source, ZevLayerElementMaterial& materials,
+void DistributePolygons(ZevGeometryConverter& converter, ZevMesh& source, const ZevPolygonMaterials& materials,
                         MaterialSlots& slots)
 {
     const int slotCount = slots.GetCount();
@@ -205,7 +199,7 @@ void DistributePolygons(ZevGeometryConverter& converter, ZevMesh& source, ZevLay
     const ZevVector4* points = source.GetControlPoints();
     int polygonVertex = 0;
     for (int p = 0; p < source.GetPolygonCount(); ++p) {
-        int index = PolygonMaterial(materials, p);
+        int index = materials.OfEntry(p);
         if (index < 0 || index >= slotCount)
             index = slotCount - 1;
         MaterialSlot& slot = slots[index];
@@ -263,9 +257,12 @@ bool ZevGeometryConverter::SplitMeshByMaterial(ZevMesh* mesh, bool replace)
     for (int k = 0; k < materialCount; ++k)
         if (!slots.Add())
             return false;
+    // Slots are the node's numbers of the materials the entries name
+    // through the element's own array, whatever its order.
+    const ZevPolygonMaterials polygonMaterials(materials, *node);
     bool invalidSlot = false;
     for (int p = 0; p < mesh->GetPolygonCount(); ++p) {
-        const int index = PolygonMaterial(*materials, p);
+        const int index = polygonMaterials.OfEntry(p);
         if (index >= 0 && index < materialCount) {
             slots[index].used = true;
         } else if (!invalidSlot) {
@@ -301,7 +298,7 @@ bool ZevGeometryConverter::SplitMeshByMaterial(ZevMesh* mesh, bool replace)
         for (int point = 0; point < mesh->GetControlPointsCount(); ++point)
             slot.toSub.Add(-1);
     }
-    DistributePolygons(*this, *mesh, *materials, slots);
+    DistributePolygons(*this, *mesh, polygonMaterials, slots);
 
     ZevScene* scene = ZevScene::Cast(node->GetScene());
     for (int k = 0; k < slots.GetCount(); ++k) {

@@ -11,6 +11,7 @@
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 
+#include <string>
 #include <vector>
 
 struct MaterialOfColour {
@@ -49,4 +50,13 @@ inline ZevMesh* MaterialSquare(ZevScene* scene, const char* name, const std::vec
     for (const int index : indices)
         array.Add(index);
     return mesh;
+}
+
+// The names of the node's materials in its order.
+inline std::vector<std::string> MaterialNames(const ZevNode& node)
+{
+    std::vector<std::string> names;
+    for (int m = 0; m < node.GetMaterialCount(); ++m)
+        names.emplace_back(node.GetMaterial(m)->GetName());
+    return names;
 }

@@ -42,6 +42,16 @@ protected:
         return element;
     }
     ZevSurfaceMaterial* Material(const char* name) { return ZevSurfaceLambert::Create(scene, name); }
+    // File textures of these names, connected to the node in order.
+    std::vector<ZevTexture*> NodeTextures(ZevNode* node, std::initializer_list<const char*> names)
+    {
+        std::vector<ZevTexture*> textures;
+        for (const char* name : names) {
+            textures.push_back(ZevFileTexture::Create(scene, name));
+            node->GetRootProperty().ConnectSrcObject(textures.back());
+        }
+        return textures;
+    }
     static std::vector<int> Indices(ZevLayerElementTemplate<void*>& element)
     {
         std::vector<int> out;
@@ -71,6 +81,18 @@ protected:
         std::vector<void*> out = Direct(element);
         element.SetOwner(owner, 0);
         return out;
+    }
+    // What each index entry names in the element's own array; null for none.
+    static std::vector<void*> Named(ZevLayerElementTemplate<void*>& element)
+    {
+        ZevLayerContainer* owner = element.GetOwner();
+        element.SetOwner(nullptr, 0);
+        const std::vector<void*> direct = Direct(element);
+        element.SetOwner(owner, 0);
+        std::vector<void*> named;
+        for (const int index : Indices(element))
+            named.push_back(index >= 0 && index < static_cast<int>(direct.size()) ? direct[index] : nullptr);
+        return named;
     }
     static std::vector<void*> Direct(ZevLayerElementTemplate<void*>& element)
     {
@@ -206,6 +228,71 @@ TEST_F(SceneMaterialConversionsTest, MaterialIndicesPastTheNodesMaterialsBecomeM
     }
 }
 
+// An index-to-direct entry names an entry of the element's own array,
+// which may be in another order than the node's: rebuilding keeps what
+// every entry names, so a second rebuild changes nothing either.
+TEST_F(SceneMaterialConversionsTest, IndexToDirectEntriesKeepTheMaterialTheirOwnArrayNames)
+{
+    struct Case {
+        const char* name;
+        // Into {a, b, c}; the node holds a and b.
+        std::vector<int> own;
+        std::vector<int> indices;
+        // Into {a, b, c}, -1 for none.
+        std::vector<int> named;
+    };
+    const Case cases[] = {
+        {"reordered", {1, 0}, {0, 1, 0, -1}, {1, 0, 1, -1}},
+        {"past the own array", {1}, {0, 1}, {1, -1}},
+        {"a material the node does not hold", {2, 0}, {0, 1}, {-1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZevNode* node = SceneNode("node");
+        ZevMesh* mesh = Mesh("mesh", {node});
+        ZevSurfaceMaterial* materials[3] = {Material("a"), Material("b"), Material("c")};
+        node->AddMaterial(materials[0]);
+        node->AddMaterial(materials[1]);
+        ZevLayerElementMaterial* element = Materials(mesh, LE::IndexToDirect);
+        ZevLayerContainer* owner = element->GetOwner();
+        element->SetOwner(nullptr, 0);
+        for (const int m : c.own)
+            element->GetDirectArray().Add(static_cast<void*>(materials[m]));
+        element->SetOwner(owner, 0);
+        for (const int index : c.indices)
+            element->GetIndexArray().Add(index);
+        std::vector<void*> expected;
+        for (const int m : c.named)
+            expected.push_back(m < 0 ? nullptr : materials[m]);
+
+        for (int pass = 1; pass <= 2; ++pass) {
+            SCOPED_TRACE(pass);
+            scene->BuildMaterialLayersDirectArray();
+            EXPECT_EQ(element->GetReferenceMode(), LE::IndexToDirect);
+            EXPECT_EQ(Named(*element), expected);
+        }
+        EXPECT_EQ(node->GetMaterial(0), materials[0]) << "the node's order stays";
+        mesh->Destroy();
+        node->Destroy();
+    }
+}
+
+TEST_F(SceneMaterialConversionsTest, IndexToDirectTextureEntriesKeepTheTextureTheirOwnArrayNames)
+{
+    ZevNode* node = SceneNode("node");
+    const std::vector<ZevTexture*> t = NodeTextures(node, {"t0", "t1"});
+    ZevLayerElementTexture* element = Textures(Mesh("mesh", {node}), LE::TextureDiffuse, LE::IndexToDirect);
+    for (ZevTexture* texture : {t[1], t[0]})
+        element->GetDirectArray().Add(static_cast<void*>(texture));
+    SetIndices(*element, {0, 1, 2, -1});
+
+    for (int pass = 1; pass <= 2; ++pass) {
+        SCOPED_TRACE(pass);
+        scene->BuildTextureLayersDirectArray();
+        EXPECT_EQ(Named(*element), (std::vector<void*>{t[1], t[0], nullptr, nullptr}));
+    }
+}
+
 TEST_F(SceneMaterialConversionsTest, DirectMaterialsFillFromTheFirstNode)
 {
     ZevNode* node = SceneNode("node");
@@ -251,10 +338,9 @@ TEST_F(SceneMaterialConversionsTest, BuildTexturesFillsDirectElementsOfTheFirstC
 {
     ZevNode* node = SceneNode("node");
     ZevMesh* mesh = Mesh("mesh", {node});
-    ZevTexture* t0 = ZevFileTexture::Create(scene, "t0");
-    ZevTexture* t1 = ZevFileTexture::Create(scene, "t1");
-    node->GetRootProperty().ConnectSrcObject(t0);
-    node->GetRootProperty().ConnectSrcObject(t1);
+    const std::vector<ZevTexture*> textures = NodeTextures(node, {"t0", "t1"});
+    ZevTexture* t0 = textures[0];
+    ZevTexture* t1 = textures[1];
     ZevLayerElementTexture* diffuse = Textures(mesh, LE::TextureDiffuse, LE::Direct);
     ZevLayerElementTexture* factor = Textures(mesh, LE::TextureDiffuseFactor, LE::Direct);
     ZevLayerElementTexture* indexed = Textures(mesh, LE::TextureAmbient, LE::Index);

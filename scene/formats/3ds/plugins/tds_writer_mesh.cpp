@@ -97,8 +97,19 @@ ThreeDsMeshObject* ThreeDsFileWriter::ExportMesh(ZevMesh* mesh, const ZevVector4
     bool textured = mTexture && mesh->GetTextureCount(0, LE::TextureDiffuse) > 0;
     ZevLayer* layer0 = mesh->GetLayer(0);
     ZevLayerElementUV* uvs = layer0 ? layer0->GetUVs(LE::TextureDiffuse) : nullptr;
+    // The copy split at the corners is this write's own: it goes once its
+    // record is made, leaving the node as the caller gave it.
+    struct DestroyedOnReturn {
+        ZevMesh* mesh = nullptr;
+        ~DestroyedOnReturn()
+        {
+            if (mesh)
+                mesh->Destroy();
+        }
+    } splitCopy;
     if (uvs && uvs->GetMappingMode() == LE::ByPolygonVertex && textured && mTextureUVByPolygon) {
         if (ZevMesh* split = SplitPolygonVertexUVs(mesh)) {
+            splitCopy.mesh = split;
             mesh = split;
             layer0 = mesh->GetLayer(0);
             uvs = layer0 ? layer0->GetUVs(LE::TextureDiffuse) : nullptr;
@@ -358,13 +369,16 @@ ThreeDsMeshObject* ThreeDsFileWriter::ExportMesh(ZevMesh* mesh, const ZevVector4
 ZevMesh* ThreeDsFileWriter::SplitPolygonVertexUVs(ZevMesh* mesh)
 {
     using LE = ThreeDsWriterLayerElement;
-    ZevObject* clone = mesh ? mesh->Clone(0, mesh->GetNode(0)) : nullptr;
-    if (!clone || !clone->GetClassId().Is(ZevMesh::ClassId)) {
-        if (clone)
-            clone->Destroy();
+    ZevNode* holder = mesh ? mesh->GetNode(0) : nullptr;
+    // Filled away from the node: a material element filled while the node
+    // held the copy would reorder the node's materials after its own array.
+    // The copy is written in its stored shape, so it takes no deformers.
+    ZevMesh* copy = mesh ? ZevMesh::Create(mManager, mesh->GetName()) : nullptr;
+    if (!copy)
         return nullptr;
-    }
-    auto* copy = static_cast<ZevMesh*>(clone);
+    copy->SetObjectFlags(ZevObject::eZevObjectGeometryFlag, true);
+    copy->Copy(*mesh);
+    copy->SetObjectFlags(ZevObject::eZevObjectGeometryFlag, false);
     copy->ClearPolygons();
     copy->InitTextureUVCount(0, LE::TextureDiffuse);
     copy->InitTextureUV(LE::ByControlPoint, LE::TextureDiffuse);
@@ -373,17 +387,18 @@ ZevMesh* ThreeDsFileWriter::SplitPolygonVertexUVs(ZevMesh* mesh)
     ZevLayerElementNormal* normalElement = layer0 ? layer0->GetNormals() : nullptr;
     const int normalCount = normalElement ? normalElement->GetDirectArray().GetCount() : 0;
     ZevLayerElementMaterial* materialElement = layer0 ? layer0->GetMaterials() : nullptr;
-    // The copy's polygons name the node's materials by their numbers (in
-    // the node's order as it stands once the copy has joined it), whatever
-    // order the copy's own array of the element takes.
+    // The copy's polygons name the node's materials by their numbers,
+    // whatever order the source element's own array is in.
     std::optional<ZevPolygonMaterials> polygonMaterials;
     ZevLayer* copyLayer0 = copy->GetLayer(0);
     ZevLayerElementMaterial* copyMaterials = copyLayer0 ? copyLayer0->GetMaterials() : nullptr;
-    if (materialElement && copyMaterials && mesh->GetNode(0)) {
-        polygonMaterials.emplace(materialElement, *mesh->GetNode(0));
+    if (materialElement && copyMaterials && holder) {
+        polygonMaterials.emplace(materialElement, *holder);
         copyMaterials->SetMappingMode(LE::ByPolygon);
         copyMaterials->SetReferenceMode(LE::Index);
         copyMaterials->GetIndexArray().SetCount(0);
+        // Index entries need no array; an empty one stands for the node's order.
+        copyMaterials->GetDirectArray().Clear();
     }
     ZevLayerElementTexture* textureElement = layer0 ? layer0->GetTextures(LE::TextureDiffuse) : nullptr;
     ZevLayerElementUV* uvs = layer0 ? layer0->GetUVs(LE::TextureDiffuse) : nullptr;
@@ -433,5 +448,8 @@ ZevMesh* ThreeDsFileWriter::SplitPolygonVertexUVs(ZevMesh* mesh)
         for (int i = 0; copyNormals && i < normals.GetCount() && i < copyNormals->GetDirectArray().GetCount(); ++i)
             copyNormals->GetDirectArray().SetAt(i, normals[i]);
     }
+    // Joins the node for its record: the materials are the node's.
+    if (holder)
+        holder->GetRootProperty().ConnectSrcObject(copy);
     return copy;
 }

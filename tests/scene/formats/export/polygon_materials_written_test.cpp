@@ -142,10 +142,11 @@ ZevScene* RedAndBlueSquare(ZevManager* manager, const MaterialSource& source)
     return scene;
 }
 
-std::map<int, std::string> ExpectedPolygons(const MaterialSource& source, const MaterialWriter& writer)
+// By name, or by diffuse colour.
+std::map<int, std::string> ExpectedPolygons(const MaterialSource& source, bool byName)
 {
     const auto shown = [&](const std::string& name) {
-        return writer.keepsNames ? name : name == "blue" ? std::string("0 0 1") : std::string("1 0 0");
+        return byName ? name : name == "blue" ? std::string("0 0 1") : std::string("1 0 0");
     };
     return {{2, shown(source.first)}, {1, shown(source.second)}};
 }
@@ -167,55 +168,81 @@ TEST(PolygonMaterialsWritten, EveryWriterWritesEachPolygonWithTheMaterialItsInde
             textures->SetMappingMode(LE::AllSame);
             textures->SetReferenceMode(LE::Direct);
             mesh->GetLayer(0)->SetTextures(LE::TextureDiffuse, textures);
-            EXPECT_EQ(WrittenAndRead(writing, scene, writer, scratch / writer.file), ExpectedPolygons(source, writer));
+            EXPECT_EQ(WrittenAndRead(writing, scene, writer, scratch / writer.file),
+                      ExpectedPolygons(source, writer.keepsNames));
         }
     }
 }
 
 // Rebuilt in the order of first use before the write (the toolkit's
-// rebuild of the material layers, which a ZEV 5 read ends with), for the
-// writers that take the material layers as they are.
+// rebuild of the material layers, which a ZEV 5 read ends with): the
+// writers that prepare the scene first read the element through its own
+// array as well.
 TEST(PolygonMaterialsWritten, ARenumberedMaterialLayerIsReadThroughItsOwnArray)
 {
     test_support::ScratchFolder scratch;
     for (const MaterialSource& source : kSources) {
-        for (const MaterialWriter& writer : {kDxf, kZev7Binary, kZev7Ascii, kZev5}) {
+        for (const MaterialWriter& writer :
+             {kObj, kDxf, kCollada, kThreeDs, kZev7Binary, kZev7Ascii, kZev6Binary, kZev6Ascii, kZev5}) {
             SCOPED_TRACE(std::string(source.what) + " to " + writer.file);
             OwnedManager writing;
             ZevScene* scene = RedAndBlueSquare(writing.manager, source);
             scene->BuildMaterialLayersDirectArray();
-            EXPECT_EQ(WrittenAndRead(writing, scene, writer, scratch / writer.file), ExpectedPolygons(source, writer));
+            EXPECT_EQ(WrittenAndRead(writing, scene, writer, scratch / writer.file),
+                      ExpectedPolygons(source, writer.keepsNames));
         }
     }
 }
 
-// A textured mesh with UVs by corner, which the 3DS writer writes from a
-// copy split at its corners.
-TEST(PolygonMaterialsWritten, AThreeDsMeshSplitAtItsCornersKeepsEachPolygonsMaterial)
+// The square with a diffuse texture and UVs by corner, which the 3DS
+// writer writes from a copy split at its corners.
+ZevScene* TexturedByCornerSquare(ZevManager* manager, const MaterialSource& source,
+                                 const std::filesystem::path& picture)
+{
+    ZevScene* scene = RedAndBlueSquare(manager, source);
+    ZevMesh* mesh = scene->GetRootNode()->GetChild(0)->GetMesh();
+    ZevLayerElementUV* uvs = mesh->CreateElementUV("map");
+    uvs->SetMappingMode(LE::ByPolygonVertex);
+    uvs->SetReferenceMode(LE::IndexToDirect);
+    for (int corner = 0; corner < 6; ++corner) {
+        uvs->GetDirectArray().Add(ZevVector2(corner * 0.1, 1.0 - corner * 0.1));
+        uvs->GetIndexArray().Add(corner);
+    }
+    ZevFileTexture* texture = ZevFileTexture::Create(scene, "stone");
+    texture->SetFileName(picture.c_str());
+    ZevLayerElementTexture* textures = ZevLayerElementTexture::Create(mesh, "");
+    textures->SetMappingMode(LE::AllSame);
+    textures->SetReferenceMode(LE::IndexToDirect);
+    textures->GetDirectArray().Add(texture);
+    textures->GetIndexArray().Add(0);
+    mesh->GetLayer(0)->SetTextures(LE::TextureDiffuse, textures);
+    return scene;
+}
+
+// The copy split at the corners is the writer's own: the caller's node
+// keeps its one mesh and its materials in their order, also where the
+// material element's own array is in another order (as a ZEV 5 read
+// leaves it).
+TEST(PolygonMaterialsWritten, AThreeDsMeshSplitAtItsCornersKeepsEachPolygonsMaterialAndTheCallersNode)
 {
     test_support::ScratchFolder scratch;
     std::ofstream(scratch / "stone.png") << "picture";
-    for (const MaterialSource& source : kSources) {
-        SCOPED_TRACE(source.what);
-        OwnedManager writing;
-        ZevScene* scene = RedAndBlueSquare(writing.manager, source);
-        ZevMesh* mesh = scene->GetRootNode()->GetChild(0)->GetMesh();
-        ZevLayerElementUV* uvs = mesh->CreateElementUV("map");
-        uvs->SetMappingMode(LE::ByPolygonVertex);
-        uvs->SetReferenceMode(LE::IndexToDirect);
-        for (int corner = 0; corner < 6; ++corner) {
-            uvs->GetDirectArray().Add(ZevVector2(corner * 0.1, 1.0 - corner * 0.1));
-            uvs->GetIndexArray().Add(corner);
+    for (const bool renumbered : {false, true}) {
+        for (const MaterialSource& source : kSources) {
+            SCOPED_TRACE(std::string(source.what) + (renumbered ? ", renumbered" : ""));
+            OwnedManager writing;
+            ZevScene* scene = TexturedByCornerSquare(writing.manager, source, scratch / "stone.png");
+            if (renumbered)
+                scene->BuildMaterialLayersDirectArray();
+            const int meshesBefore = scene->GetGeometryCount();
+            EXPECT_EQ(WrittenAndRead(writing, scene, kThreeDs, scratch / "out.3ds"),
+                      ExpectedPolygons(source, kThreeDs.keepsNames));
+            const ZevNode* node = scene->GetRootNode()->GetChild(0);
+            EXPECT_EQ(node->GetNodeAttributeCount(), 1);
+            EXPECT_EQ(scene->GetGeometryCount(), meshesBefore);
+            EXPECT_EQ(MaterialNames(*node), (std::vector<std::string>{"red", "blue"}));
+            EXPECT_EQ(WrittenPolygons(*scene, true), ExpectedPolygons(source, true));
         }
-        ZevFileTexture* texture = ZevFileTexture::Create(scene, "stone");
-        texture->SetFileName((scratch / "stone.png").c_str());
-        ZevLayerElementTexture* textures = ZevLayerElementTexture::Create(mesh, "");
-        textures->SetMappingMode(LE::AllSame);
-        textures->SetReferenceMode(LE::IndexToDirect);
-        textures->GetDirectArray().Add(texture);
-        textures->GetIndexArray().Add(0);
-        mesh->GetLayer(0)->SetTextures(LE::TextureDiffuse, textures);
-        EXPECT_EQ(WrittenAndRead(writing, scene, kThreeDs, scratch / "out.3ds"), ExpectedPolygons(source, kThreeDs));
     }
 }
 

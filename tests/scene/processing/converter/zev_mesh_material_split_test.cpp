@@ -141,6 +141,29 @@ TEST_F(MeshMaterialSplitTest, InvalidIndicesShareAnExtraMeshOfNoMaterial)
     EXPECT_EQ(MaterialOf(extra), -1);
 }
 
+// An index names an entry of the element's own array, here in another
+// order than the node's materials: each sub-mesh takes the material its
+// polygons showed.
+TEST_F(MeshMaterialSplitTest, IndicesAreReadThroughTheElementsOwnArray)
+{
+    Build({0, 1, 0});
+    // Filled unowned, so the node keeps its order.
+    materials->SetOwner(nullptr, 0);
+    materials->GetDirectArray().Add(static_cast<void*>(node->GetMaterial(2)));
+    materials->GetDirectArray().Add(static_cast<void*>(node->GetMaterial(0)));
+    materials->SetOwner(mesh, 0);
+    ZevGeometryConverter converter(manager);
+    ASSERT_TRUE(converter.SplitMeshByMaterial(mesh, true));
+
+    ASSERT_EQ(node->GetNodeAttributeCount(), 2);
+    EXPECT_STREQ(SubMesh(0)->GetName(), "Body_Material0");
+    EXPECT_EQ(SubMesh(0)->GetPolygonCount(), 1);
+    EXPECT_EQ(MaterialOf(SubMesh(0)), 0);
+    EXPECT_STREQ(SubMesh(1)->GetName(), "Body_Material2");
+    EXPECT_EQ(SubMesh(1)->GetPolygonCount(), 2);
+    EXPECT_EQ(MaterialOf(SubMesh(1)), 2);
+}
+
 TEST_F(MeshMaterialSplitTest, RefusedAndUnchangedMeshes)
 {
     ZevGeometryConverter converter(manager);
