@@ -17,7 +17,6 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -33,6 +32,7 @@
 #include <vector>
 
 #include "assets/manager/asset_manager.h"
+#include "bench/shipped_game_folder.h"
 #include "core/event_bus.h"
 #include "core/event_ids.h"
 #include "core/main_thread_queue.h"
@@ -40,7 +40,6 @@
 #include "platform/gfx/device.h"
 #include "platform/gfxkit/device_asset_factory.h"
 #include "render/render_system.h"
-#include "tools/converter/zev/zev_model_converter.h"
 #include "world/agent.h"
 #include "world/component_view.h"
 #include "world/player_component.h"
@@ -146,20 +145,12 @@ void BM_FirstFrames(benchmark::State& state) {
   Screen screen(device);
   TaskManager::Instance();
 
-  std::string pattern = (fs::temp_directory_path() / "first_frame_bench_XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
-  const fs::path folder = pattern;
-  const fs::path data = PROJECT_DATA_DIR;
-  fs::copy(data / "Assets", folder / "Assets", fs::copy_options::recursive);
-  fs::copy(data / "Config" / "World", folder / "Template", fs::copy_options::recursive);
+  const fs::path folder = bench_support::MakeShippedGameFolder("first_frame_bench");
   WriteFile(folder / "Template" / "world.json", "{\"width\":" + std::to_string(kWidth) +
                                                     ",\"regionWidth\":64,\"loadRange\":192,\"preSimulation\":false}");
 
   // The game's start-up: model files, the device and its preset effects.
-  auto converter = std::make_shared<ZevModelConverter>(folder / "Assets");
-  converter->SetDumpOutput({});
-  AssetManager::Instance()->SetModelConverter(converter);
-  AssetManager::Instance()->LoadGameAssets(folder / "Assets");
+  bench_support::LoadShippedAssets(folder);
   AssetManager::Instance()->SetDevice(device, std::make_shared<gfx::DeviceAssetFactory>(device, folder / "Assets"));
   AssetManager::Instance()->LoadEffects(device->GetImmediateContext());
 

@@ -4,7 +4,6 @@
 // recording device. The player stands in the middle of the map; the load
 // range is one or two regions around it.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <cstdint>
@@ -19,12 +18,12 @@
 #include <thread>
 
 #include "assets/manager/asset_manager.h"
+#include "bench/shipped_game_folder.h"
 #include "core/event_bus.h"
 #include "core/event_ids.h"
 #include "core/task_manager.h"
 #include "platform/gfx/null_device.h"
 #include "platform/gfxkit/device_asset_factory.h"
-#include "tools/converter/zev/zev_model_converter.h"
 #include "world/agent.h"
 #include "world/component_view.h"
 #include "world/player_component.h"
@@ -66,22 +65,14 @@ class SavedWorld {
  public:
   SavedWorld() {
     TaskManager::Instance();
-    std::string pattern = (fs::temp_directory_path() / "frame_bench_XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
-    folder = pattern;
-    const fs::path data = PROJECT_DATA_DIR;
-    fs::copy(data / "Assets", folder / "Assets", fs::copy_options::recursive);
-    fs::copy(data / "Config" / "World", Template(), fs::copy_options::recursive);
+    folder = bench_support::MakeShippedGameFolder("frame_bench");
     WriteFile(Template() / "world.json", WorldJson(1));
     const std::regex period("\"updatePeriod\"\\s*:\\s*[0-9.eE+-]+");
     for (const auto& entry : fs::directory_iterator(Template() / "System")) {
       WriteFile(entry.path(), std::regex_replace(ReadFile(entry.path()), period, "\"updatePeriod\": 1"));
     }
     // The game's start-up: the shipped model sources become model files.
-    auto converter = std::make_shared<ZevModelConverter>(folder / "Assets");
-    converter->SetDumpOutput({});
-    AssetManager::Instance()->SetModelConverter(converter);
-    AssetManager::Instance()->LoadGameAssets(folder / "Assets");
+    bench_support::LoadShippedAssets(folder);
 
     EventBus::NextWorldGeneration();
     auto generated = std::make_unique<World>(folder / "Saves", "Bench", Template());

@@ -5,7 +5,6 @@
 // left out (the AI, the agents, the agents' food and the plants). The ratio
 // is what the life costs a frame. The drawing is not part of either.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -17,12 +16,12 @@
 #include <system_error>
 
 #include "assets/manager/asset_manager.h"
+#include "bench/shipped_game_folder.h"
 #include "core/event_bus.h"
 #include "core/event_ids.h"
 #include "core/main_thread_queue.h"
 #include "core/task_manager.h"
 #include "platform/gfx/null_device.h"
-#include "tools/converter/zev/zev_model_converter.h"
 #include "world/agent.h"
 #include "world/component_view.h"
 #include "world/position.h"
@@ -47,16 +46,8 @@ class ShippedWorldBench {
  public:
   ShippedWorldBench() {
     TaskManager::Instance();
-    std::string pattern = (fs::temp_directory_path() / "shipped_world_bench_XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
-    folder = pattern;
-    const fs::path data = PROJECT_DATA_DIR;
-    fs::copy(data / "Assets", folder / "Assets", fs::copy_options::recursive);
-    fs::copy(data / "Config" / "World", folder / "Template", fs::copy_options::recursive);
-    auto converter = std::make_shared<ZevModelConverter>(folder / "Assets");
-    converter->SetDumpOutput({});
-    AssetManager::Instance()->SetModelConverter(converter);
-    AssetManager::Instance()->LoadGameAssets(folder / "Assets");
+    folder = bench_support::MakeShippedGameFolder("shipped_world_bench");
+    bench_support::LoadShippedAssets(folder);
 
     EventBus::NextWorldGeneration();
     {

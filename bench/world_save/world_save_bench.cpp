@@ -11,7 +11,6 @@
 // mask and its old mask's records go).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -28,10 +27,10 @@
 #include <vector>
 
 #include "assets/manager/asset_manager.h"
+#include "bench/shipped_game_folder.h"
 #include "core/event_bus.h"
 #include "core/task_manager.h"
 #include "platform/gfx/null_device.h"
-#include "tools/converter/zev/zev_model_converter.h"
 #include "world/collision_component.h"
 #include "world/component_view.h"
 #include "world/model_component.h"
@@ -76,17 +75,8 @@ class SaveBench {
  public:
   SaveBench() {
     TaskManager::Instance();
-    std::string pattern = (fs::temp_directory_path() / "world_save_bench_XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
-    folder = pattern;
-    const fs::path data = PROJECT_DATA_DIR;
-    fs::copy(data / "Assets", folder / "Assets", fs::copy_options::recursive);
-    fs::copy(data / "Config" / "World", folder / "Template", fs::copy_options::recursive);
-    // The game's start-up: the shipped model sources become model files.
-    auto converter = std::make_shared<ZevModelConverter>(folder / "Assets");
-    converter->SetDumpOutput({});
-    AssetManager::Instance()->SetModelConverter(converter);
-    AssetManager::Instance()->LoadGameAssets(folder / "Assets");
+    folder = bench_support::MakeShippedGameFolder("world_save_bench");
+    bench_support::LoadShippedAssets(folder);
   }
 
   // Generates a new world and returns the seconds its Close World took.
