@@ -193,6 +193,29 @@ void AiSystem::ApplyOutputs(Agent& agent, const std::vector<double>& outputs) {
   agent.lookDelta.x = static_cast<float>((a - b) * kOutputScale);
 }
 
+namespace {
+
+// Where new agents are set down: the rectangle of the loaded regions, which
+// lie around the player, so that the player meets the agents in a world
+// wider than the view; the whole world while none is loaded.
+IntRect SpawnArea(RegionManager* regions) {
+  if (regions == nullptr) return IntRect{0, 0, 0, 0};
+  const int width = static_cast<int>(regions->width);
+  const RegionManager::RegionSet loaded = regions->GetLoadedRegions();
+  if (loaded.empty()) return IntRect{0, 0, width, width};
+  int x0 = width, z0 = width, x1 = 0, z1 = 0;
+  for (const auto& region : loaded) {
+    const auto& r = region->rectangle;
+    x0 = std::min(x0, static_cast<int>(r.x));
+    z0 = std::min(z0, static_cast<int>(r.z));
+    x1 = std::max(x1, static_cast<int>(r.x + r.width));
+    z1 = std::max(z1, static_cast<int>(r.z + r.depth));
+  }
+  return IntRect{x0, z0, x1 - x0, z1 - z0};
+}
+
+}  // namespace
+
 void AiSystem::QueueOldAgeDelete(uint32_t entityId) {
   QueueEntityRemoval(*regionManager, "AI_OldAgeDelete", entityId);
 }
@@ -294,8 +317,7 @@ void AiSystem::Mutate(NeuralNet& net) {
 }
 
 float3 AiSystem::SpawnPoint(const std::shared_ptr<TerrainSystem>& terrain) const {
-  const int width = regionManager != nullptr ? static_cast<int>(regionManager->width) : 0;
-  const auto [x, z] = RandomPointInRect(IntRect{0, 0, width, width});
+  const auto [x, z] = RandomPointInRect(SpawnArea(regionManager));
   const float ground = terrain ? terrain->GetHeight(x, z) : 0.0f;
   return {x, ground + 1.0f, z};
 }

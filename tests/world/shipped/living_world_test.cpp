@@ -22,6 +22,7 @@
 #include "world/environment/plant_system.h"
 #include "world/model_component.h"
 #include "world/plant.h"
+#include "world/player_component.h"
 #include "world/terrain/terrain_system.h"
 
 namespace shipped_world {
@@ -41,6 +42,10 @@ struct Life {
   int samples = 0;
   std::map<std::uint32_t, AgentTrack> agents;
   std::size_t mostAgentsAtOnce = 0;
+  // Agents within kInSight of the player: the most at one sample, and the
+  // samples that saw at least one.
+  std::size_t mostAgentsInSight = 0;
+  int samplesWithAgentsInSight = 0;
   std::map<std::uint32_t, float> plantVolumes;  // at the first sample each plant was seen in
   std::size_t plantsAtStart = 0;
   int firstPlantSample = -1;  // the first sample that saw a plant
@@ -52,6 +57,9 @@ struct Life {
 };
 
 float Horizontal(float3 a, float3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+// How far from the player an agent still shows as more than a dot.
+constexpr float kInSight = 100.0f;
 
 class LivingWorldTest : public ShippedWorldTest {
  protected:
@@ -101,9 +109,12 @@ class LivingWorldTest : public ShippedWorldTest {
   }
 
   void Sample(Life& life) {
-    std::size_t agentsNow = 0;
+    float3 player{};
+    world.ForEach<world::Player>([&](const auto& entity) { player = entity.template Get<world::Position>().position; });
+    std::size_t agentsNow = 0, inSight = 0;
     world.ForEach<world::Agent, world::AI>([&](const auto& entity) {
       const world::Position& at = entity.template Get<world::Position>();
+      if (Horizontal(at.position, player) <= kInSight) ++inSight;
       AgentTrack& track = life.agents[at.id];
       if (track.samples++ == 0) track.first = at.position;
       track.last = at.position;
@@ -111,6 +122,8 @@ class LivingWorldTest : public ShippedWorldTest {
       ++agentsNow;
     });
     life.mostAgentsAtOnce = std::max(life.mostAgentsAtOnce, agentsNow);
+    life.mostAgentsInSight = std::max(life.mostAgentsInSight, inSight);
+    if (inSight > 0) ++life.samplesWithAgentsInSight;
     const int sample = life.samples++;
     std::size_t plantsNow = 0;
     world.ForEach<world::Plant>([&](const auto& entity) {
@@ -147,7 +160,9 @@ class LivingWorldTest : public ShippedWorldTest {
     EXPECT_EQ(FloatingFood(), "") << "as generated";
     const Life life = Play(elapsed, seconds);
     SCOPED_TRACE("most agents at once " + std::to_string(life.mostAgentsAtOnce) + ", agents seen " +
-                 std::to_string(life.agents.size()) + ", plants at the end " + std::to_string(life.plantsAtEnd));
+                 std::to_string(life.agents.size()) + ", plants at the end " + std::to_string(life.plantsAtEnd) +
+                 ", most agents in the player's sight " + std::to_string(life.mostAgentsInSight) + ", in " +
+                 std::to_string(life.samplesWithAgentsInSight) + " of " + std::to_string(life.samples) + " samples");
 
     // Agents come, and most of those seen twice or more walk away from where
     // they were first seen.
@@ -163,6 +178,11 @@ class LivingWorldTest : public ShippedWorldTest {
     ASSERT_GT(tracked, 20);
     EXPECT_GT(travelled, tracked * 8 / 10) << travelled << " of " << tracked << " agents travelled";
     EXPECT_GT(eaten, 0.0) << "no agent ate";
+
+    // A player who stays at the spawn point sees agents most of the time
+    // (with agents set down anywhere in the map, one now and then).
+    EXPECT_GE(life.mostAgentsInSight, 5u);
+    EXPECT_GT(life.samplesWithAgentsInSight, life.samples / 2);
 
     // Eaten food is taken away and replaced one for one.
     std::size_t taken = 0, placed = 0;
