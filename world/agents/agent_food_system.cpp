@@ -90,7 +90,8 @@ void AgentFoodSystem::FeedAgents(const RegionSet& regions, int32_t sphereId) {
     if (interaction.target == 0 || !(interaction.elapsed > 0)) continue;
     const uint32_t target = interaction.target;
     const uint64_t mask = MaskOf(*regionManager, target);
-    if ((mask & types.Bit<Collision>()) == 0) continue;
+    // The player's body is the food's ball too: an agent is never eaten.
+    if ((mask & types.Bit<Collision>()) == 0 || (mask & types.Bit<Agent>()) != 0) continue;
     const auto proxy = regionManager->GetProxy<Collision>(target);
     if (!proxy) continue;
     const Collision& collision = proxy->Get<Collision>();

@@ -92,11 +92,8 @@ void AiSystem::UpdateAgents(const RegionSet& regions) {
   // not once per agent.
   std::vector<float2> spheres;
   if (agents.begin() != agents.end()) {
-    TaskManager::Instance().RunTask(Task("AI_SpatialQuery", senseLocks, [&] {
-      SensingQuery query(senseRead, regions);
-      regionManager->CollectView(query, 0, false);
-      spheres = SpherePositions(query, sphereId);
-    }));
+    TaskManager::Instance().RunTask(Task("AI_SpatialQuery", senseLocks,
+                                         [&] { spheres = FoodPositions(*regionManager, regions, sphereId); }));
   }
   Population population;
   FitnessMap fitness;
@@ -150,6 +147,14 @@ std::array<double, 2> AiSystem::Sense(const std::vector<float2>& spheres, const 
     if (dx * right2.x + dz * right2.y < 0) angle = -angle;
   }
   return {angle, 1.0 / nearest};
+}
+
+std::vector<float2> AiSystem::FoodPositions(RegionManager& manager, const RegionSet& regions, int32_t sphereId) {
+  const auto& types = manager.typeTable;
+  SensingQuery query(types.Bit<Position>() | types.Bit<Model>() | types.Bit<Collision>(), regions);
+  // The player's body is the same ball: an agent is no food.
+  manager.CollectView(query, IncludeExclude(query.mask, types.Bit<Agent>()));
+  return SpherePositions(query, sphereId);
 }
 
 std::vector<float2> AiSystem::SpherePositions(SensingQuery& spheres, int32_t sphereId) {

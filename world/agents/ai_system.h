@@ -82,6 +82,12 @@ class AiSystem : public WorldSystem {
   // The (x, z) of every model naming game asset sphereId, in the query's
   // order; none when sphereId < 0.
   static std::vector<platform::math::float2> SpherePositions(SensingQuery& spheres, int32_t sphereId);
+  // What the agents sense as food in `regions`: the (x, z) of every entity
+  // drawn as game asset sphereId that is not itself an agent (the player's
+  // body is the same ball). The caller holds read locks on Position, Model
+  // and Collision there.
+  static std::vector<platform::math::float2> FoodPositions(RegionManager& manager, const RegionSet& regions,
+                                                           int32_t sphereId);
   // Interact from output 0, steering and speed from outputs 1 and 2.
   static void ApplyOutputs(Agent& agent, const std::vector<double>& outputs);
 

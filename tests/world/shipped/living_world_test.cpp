@@ -15,10 +15,12 @@
 #include "geometry/collision_model.h"
 #include "tests/world/shipped/shipped_world.h"
 #include "world/agent.h"
+#include "world/agents/agent_food_system.h"
 #include "world/agents/ai_system.h"
 #include "world/agents/game_asset.h"
 #include "world/ai_component.h"
 #include "world/deferred_tasks.h"
+#include "world/interaction.h"
 #include "world/environment/plant_system.h"
 #include "world/model_component.h"
 #include "world/plant.h"
@@ -159,6 +161,7 @@ class LivingWorldTest : public ShippedWorldTest {
     ASSERT_GE(sphere, 0);
     EXPECT_EQ(FloatingFood(), "") << "as generated";
     const Life life = Play(elapsed, seconds);
+    EXPECT_EQ(world.Having<world::Player>().size(), 1u) << "the player is gone";
     SCOPED_TRACE("most agents at once " + std::to_string(life.mostAgentsAtOnce) + ", agents seen " +
                  std::to_string(life.agents.size()) + ", plants at the end " + std::to_string(life.plantsAtEnd) +
                  ", most agents in the player's sight " + std::to_string(life.mostAgentsInSight) + ", in " +
@@ -254,6 +257,58 @@ TEST_F(LivingWorldTest, AfterCloseAndContinueAgentsAndPlantsGoOnFromWhereTheyWer
     if (agents.contains(at.id) && Horizontal(agents[at.id], at.position) > 0.5f) ++moved;
   });
   EXPECT_GT(moved, static_cast<int>(agents.size()) / 2) << moved << " of " << agents.size() << " walked on";
+}
+
+// The player's body is the food's ball: an agent that reaches the player
+// and asks to interact eats a food ball, never the player, and agents do
+// not sense the player as food.
+TEST_F(LivingWorldTest, AnAgentThatReachesThePlayerDoesNotEatIt) {
+  world.Tick(0.1, 70);  // past the first evolution step
+  const std::vector<std::uint32_t> agents = world.Having<world::Agent, world::AI>();
+  ASSERT_GE(agents.size(), 2u);
+  const std::vector<std::uint32_t> players = world.Having<world::Player>();
+  ASSERT_EQ(players.size(), 1u);
+  const std::uint32_t player = players.front();
+  const std::set<std::uint32_t> food = FoodIds();
+  ASSERT_FALSE(food.empty());
+
+  RegionManager& regions = world.Regions();
+  const auto reach = [&](std::uint32_t agent, std::uint32_t target) {
+    world::Interaction& interaction = regions.GetProxy<world::Interaction>(agent)->Get<world::Interaction>();
+    interaction.target = target;
+    interaction.elapsed = 0.1f;
+  };
+  const auto eaten = [&](std::uint32_t agent) { return regions.GetProxy<world::AI>(agent)->Get<world::AI>().foodEaten; };
+  const double before[2] = {eaten(agents[0]), eaten(agents[1])};
+  reach(agents[0], player);
+  reach(agents[1], *food.begin());
+  world.System<world::AgentFoodSystem>("AgentFoodSystem")->UpdateRegions(0.1, regions.GetAllRegions());
+  world::RunDeferredTasks(regions.deferredTasks);
+
+  EXPECT_EQ(world.Having<world::Player>(), players) << "the player was eaten";
+  EXPECT_EQ(eaten(agents[0]), before[0]);
+  EXPECT_EQ(eaten(agents[1]), before[1] + 1) << "a food ball is eaten as before";
+  EXPECT_FALSE(FoodIds().contains(*food.begin()));
+}
+
+// What the agents sense as food: every food ball, and not the player's body,
+// which is the same ball.
+TEST_F(LivingWorldTest, AgentsSenseTheFoodBallsAndNotThePlayer) {
+  RegionManager& regions = world.Regions();
+  const auto sensed = world::AiSystem::FoodPositions(regions, regions.GetAllRegions(), sphere);
+  std::set<std::pair<float, float>> places;
+  for (const platform::math::float2& at : sensed) places.insert({at.x, at.y});
+  std::size_t food = 0;
+  ForEachFood([&](const world::Position& at) {
+    ++food;
+    EXPECT_TRUE(places.contains({at.position.x, at.position.z})) << "food " << at.id << " is not sensed";
+  });
+  EXPECT_GT(food, 100u);
+  EXPECT_EQ(sensed.size(), food);
+  world.ForEach<world::Player>([&](const auto& entity) {
+    const float3 at = entity.template Get<world::Position>().position;
+    EXPECT_FALSE(places.contains({at.x, at.z})) << "the player is sensed as food";
+  });
 }
 
 }  // namespace
