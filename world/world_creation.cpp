@@ -188,15 +188,19 @@ bool World::Load(std::shared_ptr<platform::gfx::Device> device, std::shared_ptr<
   findPlayers();
   const std::vector<world::LostEntities>& lost = regions.GetLostEntities();
   openingLosses = world::DescribeLostEntities(lost);
-  // A world whose player was left out could not be played: a new one starts.
+  // A world without its player could not be played (it was left out, or an
+  // older game let an agent eat it): a new one starts.
   const bool lostThePlayer = std::any_of(lost.begin(), lost.end(), [&](const world::LostEntities& entities) {
     return (entities.mask & regions.typeTable.Bit<world::Player>()) != 0;
   });
-  if (positions.empty() && lostThePlayer) {
+  if (positions.empty()) {
     if (const auto player = GetSystem<world::WorldSystem>("PlayerSystem"); player && player->IsEnabled()) {
       player->Generate([](float, std::string) {});
       findPlayers();
-      if (!positions.empty()) openingLosses += "; a new player starts at the spawn point";
+      if (!positions.empty()) {
+        if (!lostThePlayer) openingLosses += std::string(openingLosses.empty() ? "" : "; ") + "its player was missing";
+        openingLosses += "; a new player starts at the spawn point";
+      }
     }
   }
   for (const auto& [x, z] : positions) EventBus::Raise<float, float>(event_id::PlayerPosition, x, z);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "world/deferred_tasks.h"
+#include "world/entity_removal.h"
 #include "world/player_component.h"
 #include "world/terrain/terrain_system.h"
 
@@ -28,6 +30,29 @@ TEST_F(ShippedWorldFixtureTest, CloseAndContinueKeepsItsEntities) {
   EXPECT_TRUE(world.Get().IsRunning());
   EXPECT_EQ(world.Having<>().size(), before);
   EXPECT_EQ(world.Having<world::Player>().size(), 1u);
+}
+
+// A world saved without its player (an older game let an agent eat it)
+// opens with a new player at the spawn point, and says so.
+TEST_F(ShippedWorldFixtureTest, AWorldSavedWithoutItsPlayerOpensWithANewOne) {
+  const std::vector<std::uint32_t> players = world.Having<world::Player>();
+  ASSERT_EQ(players.size(), 1u);
+  world::QueueEntityRemoval(world.Regions(), "Test_RemovePlayer", players.front());
+  world::RunDeferredTasks(world.Regions().deferredTasks);
+  ASSERT_TRUE(world.Having<world::Player>().empty());
+
+  world.CloseAndContinue();
+  const std::vector<std::uint32_t> after = world.Having<world::Player>();
+  ASSERT_EQ(after.size(), 1u);
+  world.ForEach<world::Player>([](const auto& entity) {
+    const auto at = entity.template Get<world::Position>().position;
+    EXPECT_EQ(at.x, 28.0f);
+    EXPECT_EQ(at.z, 28.0f);
+  });
+  EXPECT_EQ(world.Get().GetOpeningLosses(), "its player was missing; a new player starts at the spawn point");
+  // It plays: the regions around it are loaded.
+  world.Tick(0.1, 2);
+  EXPECT_FALSE(world.Regions().GetLoadedRegions().empty());
 }
 
 }  // namespace
