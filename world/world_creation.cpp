@@ -131,6 +131,8 @@ void World::Generate(int32_t seed) {
     world::StopHereIfAsked();
     const double share = 0.2 / static_cast<double>(others.size());
     others[i]->Generate(progressWithin(0.4 + share * static_cast<double>(i), 0.4 + share * static_cast<double>(i + 1)));
+    // The stones and sticks the terrain scattered lie on the grass.
+    if (others[i] == plants && terrain && terrain->IsEnabled()) terrain->SettlePlacedThings();
   }
   world::StopHereIfAsked();
   if (terrain && terrain->GetWholeWorldMap() != nullptr && !terrain->SaveTerrain()) {

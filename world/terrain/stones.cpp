@@ -42,13 +42,13 @@ int FindGameAsset(const std::string& path) {
   return entity->GetId();
 }
 
-// A placed, colliding entity drawn as the game asset.
-void CreatePlaced(RegionManager* regions, int asset, platform::math::float3 at, platform::math::float4 rotation) {
-  if (regions == nullptr) return;
+// A placed, colliding entity drawn as the game asset; its id, 0 when none.
+uint32_t CreatePlaced(RegionManager* regions, int asset, platform::math::float3 at, platform::math::float4 rotation) {
+  if (regions == nullptr) return 0;
   Position position(at, rotation, {1, 1, 1});
   Model model(asset, 0);
   Collision collision(asset, 0, 1.0f, true);
-  regions->CreateEntity(position, model, collision);
+  return regions->CreateEntity(position, model, collision);
 }
 
 }  // namespace
@@ -56,6 +56,16 @@ void CreatePlaced(RegionManager* regions, int asset, platform::math::float3 at, 
 void TerrainSystem::PlaceModelEntity(platform::math::float3 at, platform::math::float4 rotation, const std::string& path) {
   const int asset = FindGameAsset(path);
   if (asset >= 0) CreatePlaced(regionManager, asset, at, rotation);
+}
+
+void TerrainSystem::SettlePlacedThings() {
+  if (!wholeWorldMap || regionManager == nullptr) return;
+  for (const PlacedThing& thing : placedThings) {
+    const float now = wholeWorldMap->samples[static_cast<std::size_t>(thing.i)][static_cast<std::size_t>(thing.k)].height;
+    if (now == thing.ground) continue;
+    if (const auto proxy = regionManager->GetProxy<Position>(thing.id)) proxy->Get<Position>().position.y += now - thing.ground;
+  }
+  placedThings.clear();
 }
 
 void TerrainSystem::PlaceStones(const Samples& samples) {
@@ -70,28 +80,32 @@ void TerrainSystem::PlaceStones(const Samples& samples) {
       const float p = RandomFloat(0, kStoneNodeChance) * (1 - v.normal.y);
       if (!RandomChance(p)) continue;
       const platform::math::float4 q = RandomRotation();
-      PlaceModelEntity({static_cast<float>(i), v.height - kStoneNodeDepth, static_cast<float>(k)}, q, "StoneNode");
+      const int node = FindGameAsset("StoneNode");
+      if (node < 0) continue;
+      const uint32_t id =
+          CreatePlaced(regionManager, node, {static_cast<float>(i), v.height - kStoneNodeDepth, static_cast<float>(k)}, q);
+      if (id != 0) placedThings.push_back({id, i, k, v.height});
     }
   }
   // Assets do not change while the world is generated.
   const std::shared_ptr<Entity> stone = AssetManager::Instance()->GetItem("Stone");
   if (!stone) SayMissing("item \"Stone\"");
   const int stick = FindGameAsset("stick");
-  const auto place = [this](int asset, platform::math::float3 at, platform::math::float4 rotation) {
-    CreatePlaced(regionManager, asset, at, rotation);
+  const auto place = [this](int asset, int i, int k, float ground, platform::math::float4 rotation) {
+    const uint32_t id = CreatePlaced(regionManager, asset, {static_cast<float>(i), ground, static_cast<float>(k)}, rotation);
+    if (id != 0) placedThings.push_back({id, i, k, ground});
   };
   for (int i = 0; i < w; ++i) {
     for (int k = 0; k < w; ++k) {
       if (!RandomChance(kStoneChance) || !stone) continue;
-      place(stone->GetId(), {static_cast<float>(i), vertex(i, k).height, static_cast<float>(k)}, RandomRotation());
+      place(stone->GetId(), i, k, vertex(i, k).height, RandomRotation());
     }
   }
   for (int i = 0; i < w; ++i) {
     for (int k = 0; k < w; ++k) {
       if (!RandomChance(kStickChance) || stick < 0) continue;
       const float pitch = RandomFloat(0, kFullTurn);
-      place(stick, {static_cast<float>(i), vertex(i, k).height, static_cast<float>(k)},
-            ToFloat4(platform::math::quaternion::RotationRollPitchYaw(pitch, 0, 0)));
+      place(stick, i, k, vertex(i, k).height, ToFloat4(platform::math::quaternion::RotationRollPitchYaw(pitch, 0, 0)));
     }
   }
 }

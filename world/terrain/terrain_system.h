@@ -81,6 +81,10 @@ class TerrainSystem : public WorldSystem {
   bool SaveTerrainAsset() { return SaveTerrain(); }
   // Scatters stone nodes, stones and sticks over the samples.
   void PlaceStones(const Samples& samples);
+  // Raises what PlaceStones set down by what later steps of the generation
+  // (the plants' grass) laid on the ground under it, so that it lies on the
+  // ground as it ends up.
+  void SettlePlacedThings();
   // A new entity drawing and colliding as the game asset at `path`;
   // nothing when there is no such asset.
   void PlaceModelEntity(platform::math::float3 position, platform::math::float4 rotation, const std::string& path);
@@ -263,6 +267,15 @@ class TerrainSystem : public WorldSystem {
 
   std::unique_ptr<Map<WaterCell>> waterMap;
   std::unique_ptr<Samples> wholeWorldMap;
+  // What PlaceStones set down, at which sample and on which ground height,
+  // until SettlePlacedThings.
+  struct PlacedThing {
+    uint32_t id;
+    int i;
+    int k;
+    float ground;
+  };
+  std::vector<PlacedThing> placedThings;
   // Row by row ([i][j] at i * regionsPerSide + j), in one block: every
   // query passes here.
   std::unique_ptr<TerrainRegion[]> records;

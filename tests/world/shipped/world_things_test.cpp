@@ -166,15 +166,25 @@ TEST_F(WorldThingsTest, StonesStoneNodesAndSticksLieInANewWorld) {
   ASSERT_NE(stone, nullptr);
   const std::map<std::string, int> kinds = {
       {"StoneNode", GameAssetId("StoneNode")}, {"Stone", stone->GetId()}, {"stick", GameAssetId("stick")}};
+  // Stones and sticks lie with their middle on the ground, half in sight;
+  // a stone node is set half its height into it. Off the spawn site (its
+  // levelling moves what lies there on its own).
+  const std::map<std::string, float> sunk = {{"StoneNode", 0.5f}, {"Stone", 0.0f}, {"stick", 0.0f}};
   for (const auto& [name, asset] : kinds) {
     ASSERT_GE(asset, 0) << name;
     const auto placed = DrawnAs(asset);
     EXPECT_GT(placed.size(), 100u) << name;
+    int wrong = 0;
     for (uint32_t id : placed) {
       EXPECT_TRUE(BodyOf(id).enabled) << name;
       const float3 at = PoseOf(id).position;
-      EXPECT_NEAR(at.y, Ground(at.x, at.z), 1.0f) << name << " at " << at.x << ", " << at.z;
+      if (HorizontalDistance(at, kSpawn) < 10.0f) continue;
+      const float depth = Ground(at.x, at.z) - at.y;
+      if (!(std::fabs(depth - sunk.at(name)) < 0.01f) && ++wrong <= 3) {
+        ADD_FAILURE() << name << " at " << at.x << ", " << at.z << " lies " << depth << " under the ground";
+      }
     }
+    EXPECT_EQ(wrong, 0) << name;
   }
 }
 
