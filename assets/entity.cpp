@@ -16,6 +16,7 @@ void Entity::AddComponent(const std::shared_ptr<Components::Component>& componen
   if (!component) return;
   component->ownerId = id;
   std::uint32_t typeId = manager != nullptr ? manager->GetComponentTypeId(component->GetName()) : 0;
+  std::lock_guard guard(componentsLock);
   mask |= typeId;
   components.emplace(typeId, component);
 }
@@ -25,13 +26,14 @@ void Entity::AdoptComponent(Components::Component* component) {
 }
 
 void Entity::ClearComponents() {
+  std::lock_guard guard(componentsLock);
   mask = 0;
   components.clear();
 }
 
 std::vector<std::shared_ptr<Components::Component>> Entity::GetComponents() {
   std::vector<std::shared_ptr<Components::Component>> result;
-  for (std::uint32_t typeId : SplitTypeMask(mask)) {
+  for (std::uint32_t typeId : SplitTypeMask(mask.load())) {
     std::shared_ptr<Components::Component> component = GetLoadedComponent(typeId);
     if (!component && manager != nullptr) component = manager->LoadComponent(typeId, *this);
     result.push_back(std::move(component));
@@ -41,12 +43,14 @@ std::vector<std::shared_ptr<Components::Component>> Entity::GetComponents() {
 
 std::vector<std::shared_ptr<Components::Component>> Entity::GetLoadedComponents() const {
   std::vector<std::shared_ptr<Components::Component>> result;
+  std::lock_guard guard(componentsLock);
   result.reserve(components.size());
   for (const auto& [typeId, component] : components) result.push_back(component);
   return result;
 }
 
 std::shared_ptr<Components::Component> Entity::GetLoadedComponent(std::uint32_t typeId) const {
+  std::lock_guard guard(componentsLock);
   auto found = components.find(typeId);
   return found != components.end() ? found->second : nullptr;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -30,7 +32,9 @@ class EntityOwner {
 std::vector<std::uint32_t> SplitTypeMask(std::uint32_t mask);
 
 // An entity of an entity manager, always held by shared pointer. Its mask
-// names every component it has; components are loaded one by one on demand.
+// names every component it has; components are loaded one by one on demand,
+// by whichever thread asks first (the mask and the held components are
+// guarded for that).
 class Entity {
  public:
   Entity(const int& id, const std::uint32_t& mask, EntityOwner* manager);
@@ -38,7 +42,7 @@ class Entity {
   Entity& operator=(const Entity&) = delete;
 
   int GetId() const { return id; }
-  std::uint32_t GetComponentMask() const { return mask; }
+  std::uint32_t GetComponentMask() const { return mask.load(); }
   EntityOwner* GetManager() const { return manager; }
 
   // Stamps the owner id, adds the component's type bit to the mask and keeps
@@ -55,7 +59,7 @@ class Entity {
   std::shared_ptr<Components::Component> GetLoadedComponent(std::uint32_t typeId) const;
 
   // True when every bit of `typeMask` is in the entity's mask.
-  bool HasComponents(const std::uint32_t& typeMask) const { return (mask & typeMask) == typeMask; }
+  bool HasComponents(const std::uint32_t& typeMask) const { return (mask.load() & typeMask) == typeMask; }
 
   bool IsDeleted() const { return deleted; }
   void SetDeleted() { deleted = true; }
@@ -69,8 +73,9 @@ class Entity {
 
  private:
   int id;
-  std::uint32_t mask;
+  std::atomic<std::uint32_t> mask;
   bool deleted = false;
+  mutable std::mutex componentsLock;
   std::map<std::uint32_t, std::shared_ptr<Components::Component>> components;
   EntityOwner* manager;
 };

@@ -91,6 +91,8 @@ std::shared_ptr<Components::Component> BaseEntityManager::CreateComponent(const 
 
 std::shared_ptr<Components::Component> BaseEntityManager::LoadComponent(const std::uint32_t& typeId, Entity& entity) {
   std::lock_guard<std::mutex> guard(lock);
+  // Another thread may have loaded it meanwhile: all share that one.
+  if (std::shared_ptr<Components::Component> loaded = entity.GetLoadedComponent(typeId)) return loaded;
   std::shared_ptr<Components::Component> component = ReadComponent(typeId, entity);
   if (component) entity.AddComponent(component);
   return component;

@@ -291,3 +291,33 @@ TEST(BaseEntityManagerTest, AddComponentKeepsTheFirstOfAKindAndStampsTheOwner) {
 }
 
 }  // namespace
+
+// Threads that ask a stored entity for the same component at once (the
+// terrain's detail updater and the world's loading both read a height map)
+// all get the one component that is read; each is read once.
+TEST(BaseEntityManagerTest, AComponentAskedForByManyThreadsAtOnceIsReadOnceAndShared) {
+  for (int round = 0; round < 50; ++round) {
+    MemoryEntityManager manager;
+    manager.storedMasks[7] = 2 | 4;
+    manager.storedPaths[7] = "shared";
+    const std::vector<std::shared_ptr<Entity>> stored = manager.GetEntitiesWithComponent(2);
+    ASSERT_EQ(stored.size(), 1u);
+    const std::shared_ptr<Entity> entity = stored.front();
+    constexpr int kThreads = 4;
+    std::vector<std::shared_ptr<PathID>> seen(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        seen[t] = entity->GetComponent<PathID>(2);
+        entity->GetComponent<Item>(4);
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (const auto& path : seen) {
+      ASSERT_NE(path, nullptr);
+      EXPECT_EQ(path, seen.front());
+      EXPECT_EQ(path->path, "shared");
+    }
+    EXPECT_EQ(manager.reads.size(), 2u) << "round " << round;
+  }
+}
