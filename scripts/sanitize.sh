@@ -45,7 +45,8 @@ cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 
 if [ "$mode" = thread ]; then
   # The libraries come in as the test programs' dependencies.
-  targets=(tests_core tests_world tests_world_terrain tests_world_environment tests_world_agents tests_world_systems)
+  targets=(tests_core tests_world tests_world_terrain tests_world_environment tests_world_agents tests_world_systems
+           tests_world_shipped)
   cmake --build "$build_dir" -j "$jobs" --target "${targets[@]}"
   cd "$build_dir"
   export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
