@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "core/lock_set.h"
+#include "core/task.h"
+#include "core/task_manager.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/world/world_test_support.h"
 #include "world/component_view.h"
@@ -80,15 +83,21 @@ class ShippedWorld {
     return world_->GetSystem<T>(name);
   }
   // Calls visit(entity) for every entity holding a Position and each of T
-  // (entity.Get<world::Position>(), entity.Get<T>() ...), in all regions.
+  // (entity.Get<world::Position>(), entity.Get<T>() ...), in all regions,
+  // under read locks on those components: the plant update goes on across
+  // frames on a thread of its own.
   template <typename... T, typename Visit>
   void ForEach(Visit visit) {
     RegionManager& regions = Regions();
     std::uint64_t mask = regions.typeTable.Bit<world::Position>();
     ((mask |= regions.typeTable.template Bit<T>()), ...);
-    ComponentView<world::Position, T...> view(mask, regions.GetAllRegions());
-    regions.CollectView(view, 0, false);
-    for (const auto& entity : view) visit(entity);
+    const RegionManager::RegionSet all = regions.GetAllRegions();
+    const LockSet locks(static_cast<std::uint32_t>(mask), 0, RegionManager::GetRegionIds(all));
+    TaskManager::Instance().RunTask(Task("Test_Read", locks, [&] {
+      ComponentView<world::Position, T...> view(mask, all);
+      regions.CollectView(view, 0, false);
+      for (const auto& entity : view) visit(entity);
+    }));
   }
   // The ids of the entities holding a Position and each of T.
   template <typename... T>
