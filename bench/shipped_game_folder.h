@@ -2,10 +2,12 @@
 
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include "assets/manager/asset_manager.h"
 #include "tools/converter/zev/zev_model_converter.h"
@@ -33,6 +35,21 @@ inline void LoadShippedAssets(const std::filesystem::path& folder) {
   converter->SetDumpOutput({});
   AssetManager::Instance()->SetModelConverter(converter);
   AssetManager::Instance()->LoadGameAssets(folder / "Assets");
+}
+
+// One T for the whole run, made on first use and never destroyed (the
+// world's threads may outlive main); only its `folder` goes at exit.
+template <typename T>
+T& KeptForTheRun() {
+  static T* kept = nullptr;
+  if (kept == nullptr) {
+    kept = new T();
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(kept->folder, ignored);
+    });
+  }
+  return *kept;
 }
 
 }  // namespace bench_support

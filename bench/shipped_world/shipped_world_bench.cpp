@@ -91,20 +91,7 @@ class ShippedWorldBench {
   std::unique_ptr<World> world;
 };
 
-ShippedWorldBench* runBench = nullptr;
-
-void RemoveBenchFolder() {
-  std::error_code ignored;
-  if (runBench != nullptr) fs::remove_all(runBench->folder, ignored);
-}
-
-ShippedWorldBench& Bench() {
-  if (runBench == nullptr) {
-    runBench = new ShippedWorldBench();  // kept for the whole run; only its folder goes at exit
-    std::atexit(RemoveBenchFolder);
-  }
-  return *runBench;
-}
+ShippedWorldBench& Bench() { return bench_support::KeptForTheRun<ShippedWorldBench>(); }
 
 void BM_WorldSystemsFrame(benchmark::State& state, bool life) {
   ShippedWorldBench& bench = Bench();

@@ -190,20 +190,7 @@ class SaveBench {
   fs::path folder;
 };
 
-SaveBench* runBench = nullptr;
-
-void RemoveBenchFolder() {
-  std::error_code ignored;
-  if (runBench != nullptr) fs::remove_all(runBench->folder, ignored);
-}
-
-SaveBench& Bench() {
-  if (runBench == nullptr) {
-    runBench = new SaveBench();  // kept for the whole run; only its folder goes at exit
-    std::atexit(RemoveBenchFolder);
-  }
-  return *runBench;
-}
+SaveBench& Bench() { return bench_support::KeptForTheRun<SaveBench>(); }
 
 void ReportFiles(benchmark::State& state, const std::vector<SavedFile>& files) {
   std::uint64_t bytes = 0;
