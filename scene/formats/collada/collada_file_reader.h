@@ -26,6 +26,7 @@
 class ZevAffineMatrix;
 class ZevAnimLayer;
 class ZevCamera;
+class ZevCluster;
 class ZevDisplayLayer;
 class ZevFileTexture;
 class ZevGeometry;
@@ -131,6 +132,11 @@ public:
     ZevGeometry* ReadController(const ZevString& id, ZevStringList& symbols);
     ZevGeometry* ReadMorph(xmlNode* morph, ZevStringList& symbols);
     bool ReadSkin(xmlNode* skin);
+    // The influences of a skin's vertex_weights on its clusters (joint
+    // order), read by the offsets of its inputs; what the lists hold
+    // otherwise than they say is said, named after the controller.
+    void ReadVertexWeights(xmlNode* vertexWeights, const ZevArray<ZevCluster*>& clusters, int points,
+                           const ZevString& controllerId);
     // The keys of weight index of a morph's weights source, in percent.
     void ReadWeightAnimation(ZevProperty& weight, const ZevString& source, int index);
 

@@ -4,6 +4,8 @@
 #include "scene/formats/collada/collada_file_reader.h"
 
 #include "scene/formats/collada/collada_element_text.h"
+#include "scene/formats/collada/collada_list_losses.h"
+#include "scene/formats/collada/collada_number_scan.h"
 #include "scene/formats/collada/collada_source_data.h"
 #include "scene/formats/collada/collada_sources.h"
 
@@ -21,9 +23,98 @@
 #include "scene/model/zev_pose.h"
 #include "scene/model/zev_scene.h"
 
+#include <climits>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
+
+// Offsets are indices into one influence's values: a file asking for more
+// than this many values per influence is no skin.
+constexpr int kMaximumWeightOffset = 1024;
+
+ZevString ColladaSkinNumber(long long value)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%lld", value);
+    return ZevString(text);
+}
+
+ZevString ColladaSkinCounted(long long count, const char* one, const char* many)
+{
+    return ColladaSkinNumber(count) + " " + (count == 1 ? one : many);
+}
+
+long long ColladaSkinSum(long long a, long long b) { return b > LLONG_MAX - a ? LLONG_MAX : a + b; }
+
+// Where a vertex_weights element keeps its joint and weight indices: the
+// offsets of its JOINT and WEIGHT inputs within each influence's values,
+// and how many values an influence takes (the largest offset + 1).
+struct ColladaWeightLayout {
+    int joint = -1;
+    int weight = -1;
+    int stride = 1;
+    // Why the lists cannot be read, empty when they can.
+    ZevString refused;
+    // Inputs without an offset, read at their place among the inputs.
+    ZevString placed;
+};
+
+ColladaWeightLayout ColladaWeightInputs(const xmlNode* vertexWeights)
+{
+    ColladaWeightLayout layout;
+    int place = 0;
+    for (xmlNode* input = ColladaSupport::FindChildElement(vertexWeights, "input"); input;
+         input = ColladaSupport::FindChildElement(vertexWeights, "input", input), ++place) {
+        const ZevString semantic = ColladaSupport::GetAttribute(input, "semantic");
+        const ZevString text = ColladaSupport::GetAttribute(input, "offset");
+        int offset = place;
+        if (text.IsEmpty()) {
+            // Every writer gives offsets; without them the inputs' order is
+            // the only layout there is.
+            if (layout.placed.IsEmpty())
+                layout.placed = "input " + semantic + " has no offset: read at offset " + ColladaSkinNumber(place) +
+                                ", its place";
+        } else {
+            const char* end = nullptr;
+            if (!ColladaSupport::ParseInt(text.Buffer(), offset, &end) || *ColladaNumberScan::SkipSpace(end) != '\0' ||
+                offset < 0 || offset > kMaximumWeightOffset) {
+                ZevString quoted = text.GetLength() <= 32 ? text : ZevString(text.Buffer(), 32) + "...";
+                layout.refused = "input " + semantic + " has offset=\"" + quoted + "\", which is no offset";
+                return layout;
+            }
+        }
+        if (offset + 1 > layout.stride)
+            layout.stride = offset + 1;
+        if (semantic == "JOINT" && layout.joint < 0)
+            layout.joint = offset;
+        else if (semantic == "WEIGHT" && layout.weight < 0)
+            layout.weight = offset;
+    }
+    if (layout.joint < 0)
+        layout.refused = "no JOINT input";
+    else if (layout.weight < 0)
+        layout.refused = "no WEIGHT input";
+    return layout;
+}
+
+// One index of a list: false at the list's end (stop set to null) or at a
+// word that is no whole integer (stop left on it).
+bool ColladaNextIndex(const char*& cursor, int& value, const char*& stop)
+{
+    const char* at = ColladaNumberScan::SkipSpace(cursor);
+    stop = at;
+    if (!*at) {
+        stop = nullptr;
+        return false;
+    }
+    const char* end = nullptr;
+    if (!ColladaSupport::ParseInt(at, value, &end) || (*end && !ColladaNumberScan::IsSpace(*end)))
+        return false;
+    cursor = end;
+    return true;
+}
 
 // The values of a reals source, checked against its text.
 bool ReadControllerReals(const xmlNode* source, ZevArray<double>& values)
@@ -169,41 +260,9 @@ bool ColladaFileReader::ReadSkin(xmlNode* skin)
             skinObject->AddCluster(cluster);
         }
     }
-    if (xmlNode* vertexWeights = ColladaSupport::FindChildElement(skin, "vertex_weights")) {
-        int vertexCount = 0;
-        ColladaSupport::ParseInt(ColladaSupport::GetAttribute(vertexWeights, "count"), vertexCount);
-        ZevArray<double> weights;
-        if (const xmlNode* weightSource = ColladaSupport::FindInputSource(vertexWeights, "WEIGHT", mSources))
-            ReadControllerReals(weightSource, weights);
-        // Read in place: the index lists may be long.
-        const ColladaElementText vcountText(ColladaSupport::FindChildElement(vertexWeights, "vcount"));
-        const ColladaElementText vText(ColladaSupport::FindChildElement(vertexWeights, "v"));
-        const char* vcount = vcountText.GetText();
-        const char* v = vText.GetText();
-        const int points = geometry->GetControlPointsCount();
-        bool badWeight = false;
-        for (int i = 0; i < vertexCount; ++i) {
-            int n = 0;
-            if (!ColladaSupport::ParseInt(vcount, n, &vcount) || n < 0)
-                break;
-            for (int k = 0; k < n; ++k) {
-                int j = 0, w = 0;
-                if (!ColladaSupport::ParseInt(v, j, &v) || !ColladaSupport::ParseInt(v, w, &v)) {
-                    i = vertexCount;
-                    break;
-                }
-                double weight = 0.0;
-                if (w < 0 || w >= weights.GetCount())
-                    badWeight = true;
-                else
-                    weight = weights[w];
-                if (j >= 0 && j < clusters.GetCount() && i < points)
-                    clusters[j]->AddControlPointIndex(i, weight);
-            }
-        }
-        if (badWeight)
-            mStatus->SetCode(1, "Bad weight index detected");
-    }
+    if (xmlNode* vertexWeights = ColladaSupport::FindChildElement(skin, "vertex_weights"))
+        ReadVertexWeights(vertexWeights, clusters, geometry->GetControlPointsCount(),
+                          ColladaSupport::GetAttribute(controller, "id"));
     geometry->AddDeformer(skinObject);
     ZevAffineMatrix bindShape;
     if (xmlNode* matrix = ColladaSupport::FindChildElement(skin, "bind_shape_matrix"))
@@ -234,6 +293,154 @@ bool ColladaFileReader::ReadSkin(xmlNode* skin)
         mScene->AddPose(pose);
     }
     return true;
+}
+
+void ColladaFileReader::ReadVertexWeights(xmlNode* vertexWeights, const ZevArray<ZevCluster*>& clusters, int points,
+                                          const ZevString& controllerId)
+{
+    const ZevString label = "controller \"" + controllerId + "\": vertex_weights: ";
+    const ColladaWeightLayout layout = ColladaWeightInputs(vertexWeights);
+    if (!layout.placed.IsEmpty())
+        ReportWarning(label + layout.placed);
+    if (!layout.refused.IsEmpty()) {
+        ReportError(label + layout.refused + ": no weights are read");
+        return;
+    }
+    ZevArray<double> weights;
+    if (const xmlNode* weightSource = ColladaSupport::FindInputSource(vertexWeights, "WEIGHT", mSources))
+        ReadControllerReals(weightSource, weights);
+    // Read in place: the index lists may be long.
+    const ColladaElementText vcountText(ColladaSupport::FindChildElement(vertexWeights, "vcount"));
+    const ColladaElementText vText(ColladaSupport::FindChildElement(vertexWeights, "v"));
+    const char* vcount = vcountText.GetText() ? vcountText.GetText() : "";
+    const char* v = vText.GetText() ? vText.GetText() : "";
+    const int stride = layout.stride;
+    std::vector<int> values(static_cast<size_t>(stride));
+    // One vertex's influences, applied once all of them are read.
+    struct Influence {
+        int joint;
+        double weight;
+    };
+    std::vector<Influence> influences;
+    long long vertices = 0, valuesRead = 0, askedValues = 0, cutVertices = 0, pastPoints = 0, pastJoints = 0;
+    long long notSizeAt = 0, notIndexAt = 0;
+    ZevString notSizeWord, notIndexWord;
+    bool badWeight = false, cut = false;
+    for (;;) {
+        int n = 0;
+        const char* stop = nullptr;
+        if (!ColladaNextIndex(vcount, n, stop) || n < 0) {
+            if (stop) {
+                notSizeAt = vertices + 1;
+                notSizeWord = ColladaListTally::Word(stop, vcountText.GetText() + vcountText.GetLength());
+            }
+            break;
+        }
+        const long long vertex = vertices++;
+        askedValues = ColladaSkinSum(askedValues, static_cast<long long>(n) * stride);
+        if (cut) {
+            // <v> ended before this vertex: its influences are only counted.
+            ++cutVertices;
+            continue;
+        }
+        influences.clear();
+        for (int k = 0; k < n && !cut; ++k) {
+            for (int s = 0; s < stride; ++s) {
+                if (!ColladaNextIndex(v, values[static_cast<size_t>(s)], stop)) {
+                    if (stop) {
+                        notIndexAt = valuesRead + 1;
+                        notIndexWord = ColladaListTally::Word(stop, vText.GetText() + vText.GetLength());
+                    }
+                    cut = true;
+                    break;
+                }
+                ++valuesRead;
+            }
+            if (cut)
+                break;
+            const int j = values[static_cast<size_t>(layout.joint)];
+            const int w = values[static_cast<size_t>(layout.weight)];
+            double weight = 0.0;
+            if (w < 0 || w >= weights.GetCount())
+                badWeight = true;
+            else
+                weight = weights[w];
+            influences.push_back({j, weight});
+        }
+        // A vertex gets its influences whole or not at all.
+        if (cut) {
+            ++cutVertices;
+            continue;
+        }
+        if (n > 0 && vertex >= points) {
+            ++pastPoints;
+            continue;
+        }
+        for (const Influence& influence : influences) {
+            // Joint -1 is the bind shape's own influence: nothing to add.
+            if (influence.joint >= 0 && influence.joint < clusters.GetCount())
+                clusters[influence.joint]->AddControlPointIndex(static_cast<int>(vertex), influence.weight);
+            else if (influence.joint != -1)
+                ++pastJoints;
+        }
+    }
+    if (badWeight)
+        mStatus->SetCode(1, "Bad weight index detected");
+    bool lost = false;
+    if (notIndexAt > 0) {
+        ReportError(label + "value " + ColladaSkinNumber(notIndexAt) + " of <v> (\"" + notIndexWord +
+                    "\") is no index: the weights of " + ColladaSkinCounted(cutVertices, "vertex", "vertices") +
+                    " are left out");
+        lost = true;
+    } else if (cutVertices > 0) {
+        ZevString text = label + "the weights of " + ColladaSkinCounted(cutVertices, "vertex", "vertices") +
+                         " left out: <v> holds " + ColladaSkinNumber(valuesRead) + " of the " +
+                         ColladaSkinNumber(askedValues) + " values <vcount> asks";
+        if (stride > 1)
+            text += ZevString(" (") + stride + " per influence)";
+        ReportError(text);
+        lost = true;
+    }
+    if (notSizeAt > 0) {
+        ReportError(label + "entry " + ColladaSkinNumber(notSizeAt) + " of <vcount> (\"" + notSizeWord +
+                    "\") is no influence count: the rest of <vcount> is left out");
+        lost = true;
+    }
+    if (!cut) {
+        long long leftOver = 0;
+        for (const char* at = ColladaNumberScan::SkipSpace(v); *at; at = ColladaNumberScan::SkipSpace(at)) {
+            while (*at && !ColladaNumberScan::IsSpace(*at))
+                ++at;
+            ++leftOver;
+        }
+        if (leftOver > 0) {
+            ReportError(label + ColladaSkinCounted(leftOver, "value", "values") +
+                        " of <v> left out: <vcount> gives no influence for " + (leftOver == 1 ? "it" : "them"));
+            lost = true;
+        }
+    }
+    if (pastPoints > 0) {
+        ReportError(label + "the weights of " + ColladaSkinCounted(pastPoints, "vertex", "vertices") +
+                    " past the geometry's " + ColladaSkinCounted(points, "control point", "control points") +
+                    " left out");
+        lost = true;
+    }
+    if (pastJoints > 0) {
+        ReportError(label + ColladaSkinCounted(pastJoints, "influence", "influences") + " of joints past the " +
+                    ColladaSkinCounted(clusters.GetCount(), "joint", "joints") + " left out");
+        lost = true;
+    }
+    const ZevString count = ColladaSupport::GetAttribute(vertexWeights, "count");
+    if (lost || count.IsEmpty())
+        return;
+    int claimed = 0;
+    const char* end = nullptr;
+    if (!ColladaSupport::ParseInt(count.Buffer(), claimed, &end) || *ColladaNumberScan::SkipSpace(end) != '\0' ||
+        claimed != vertices) {
+        ZevString quoted = count.GetLength() <= 32 ? count : ZevString(count.Buffer(), 32) + "...";
+        ReportWarning(label + "count=\"" + quoted + "\" does not match the " + ColladaSkinCounted(vertices, "vertex", "vertices") +
+                      " its <vcount> holds; the lists are read");
+    }
 }
 
 void ColladaFileReader::ReadWeightAnimation(ZevProperty& weight, const ZevString& source, int index)

@@ -114,11 +114,39 @@ bool IsDxfSectionContent(const char* kind)
     return true;
 }
 
+bool IsDxfKnownSection(const char* name)
+{
+    // The sections a drawing may hold; only TABLES, BLOCKS and ENTITIES
+    // give the scene anything.
+    static const char* const kSections[] = {"HEADER",  "CLASSES", "TABLES",        "BLOCKS",
+                                            "ENTITIES", "OBJECTS", "THUMBNAILIMAGE", "ACDSDATA"};
+    for (const char* section : kSections) {
+        if (std::strcmp(name, section) == 0)
+            return true;
+    }
+    return false;
+}
+
+// How a section passed over is named in what the read says.
+std::string DxfSectionLabel(const char* name)
+{
+    if (!name)
+        return "without its name";
+    if (!*name)
+        return "with an empty name";
+    // A name quoted from the drawing stays short: a message is one line.
+    std::string quoted(name);
+    if (quoted.size() > 32)
+        quoted = quoted.substr(0, 32) + "...";
+    return "named \"" + quoted + "\"";
+}
+
 } // namespace
 
-bool DxfFileReader::SkipUnnamedSection()
+bool DxfFileReader::SkipSection(const char* name)
 {
-    ++mUnnamedSections;
+    SkippedSections& skipped = mSkippedSections[DxfSectionLabel(name)];
+    ++skipped.sections;
     int code = 0;
     char value[DxfGroupReader::kLineSize];
     for (;;) {
@@ -127,12 +155,14 @@ bool DxfFileReader::SkipUnnamedSection()
             return false;
         if (code != 0)
             continue;
-        if (std::strcmp(value, "EOF") == 0)
+        // A section that lost its ENDSEC ends where the next one starts, or
+        // at the drawing's end: those are read as usual.
+        if (std::strcmp(value, "EOF") == 0 || std::strcmp(value, "SECTION") == 0)
             return mGroups.Seek(before);
         if (std::strcmp(value, "ENDSEC") == 0)
             return true;
         if (IsDxfSectionContent(value))
-            ++mUnnamedContent[value];
+            ++skipped.content[value];
     }
 }
 
@@ -142,11 +172,12 @@ void DxfFileReader::ReportSkipped()
     std::string text;
     if (!mSkipped.empty())
         text += "Skipped entities that give no meshes:" + DxfCountsByKind(mSkipped);
-    if (mUnnamedSections > 0) {
+    for (const auto& [label, skipped] : mSkippedSections) {
         text += text.empty() ? "" : " ";
-        text += "Skipped " + std::to_string(mUnnamedSections) +
-                (mUnnamedSections == 1 ? " section without its name" : " sections without their names");
-        text += mUnnamedContent.empty() ? "." : ", holding:" + DxfCountsByKind(mUnnamedContent);
+        text += "Skipped " + std::to_string(skipped.sections) + (skipped.sections == 1 ? " section " : " sections ");
+        // "without its name" speaks of one section; more have their names.
+        text += skipped.sections != 1 && label == "without its name" ? "without their names" : label;
+        text += skipped.content.empty() ? "." : ", holding:" + DxfCountsByKind(skipped.content);
     }
     if (!mMissingBlocks.empty()) {
         text += text.empty() ? "" : " ";
@@ -234,8 +265,7 @@ bool DxfFileReader::Read(ZevDocument* document)
     mNodeCount = 0;
     mInsertedEntities = 0;
     mSkipped.clear();
-    mUnnamedSections = 0;
-    mUnnamedContent.clear();
+    mSkippedSections.clear();
     mMissingBlocks.clear();
     mDerivation = mIOSettings ? mIOSettings->GetEnumSelectedIndex("Import|AdvOptGrp|Dxf|ObjectDerivation", 0) : 0;
     mWeld = mIOSettings ? mIOSettings->GetBoolProp("Import|AdvOptGrp|Dxf|WeldVertices", true) : true;
@@ -275,7 +305,14 @@ bool DxfFileReader::ReadSections(ZevNode* parent)
             return false;
         // Which section it is no one can tell: passed over, and said.
         if (code != 2) {
-            if (!mGroups.Seek(afterSection) || !SkipUnnamedSection())
+            if (!mGroups.Seek(afterSection) || !SkipSection(nullptr))
+                return false;
+            continue;
+        }
+        // Nor of one whose name is empty or no section's: its entities may
+        // be the drawing's, but nothing says so.
+        if (!IsDxfKnownSection(value)) {
+            if (!SkipSection(value))
                 return false;
             continue;
         }

@@ -91,10 +91,11 @@ private:
     bool CountInsertedEntities(BlockEntry& block);
     long long ExpandedEntities(BlockEntry& block, int depth);
     void Skip(const char* kind);
-    // A section whose "2" name group is missing, from its first group on:
-    // its code-0 groups counted by kind up to its ENDSEC (an EOF met first
-    // is left to be read).
-    bool SkipUnnamedSection();
+    // A section whose "2" name group is missing (name null), empty or no
+    // section's, from the group after its name on: its code-0 groups
+    // counted by kind up to its ENDSEC (an EOF or SECTION met first is left
+    // to be read).
+    bool SkipSection(const char* name);
     void ReportSkipped();
     // Hands each group of one entity to onGroup(code, value) up to the next
     // code-0 group, which is left to be read next; false when the drawing
@@ -138,9 +139,13 @@ private:
     long long mInsertedEntities = 0;
     // Kinds of entities that gave no geometry, and how many of each.
     std::map<std::string, int> mSkipped;
-    // Sections without a name passed over, and what they held by kind.
-    int mUnnamedSections = 0;
-    std::map<std::string, int> mUnnamedContent;
+    // Sections passed over for their name (missing, empty or unknown), by
+    // how they are named, with what they held by kind.
+    struct SkippedSections {
+        int sections = 0;
+        std::map<std::string, int> content;
+    };
+    std::map<std::string, SkippedSections> mSkippedSections;
     // Blocks that INSERTs name and the drawing lacks, and how often.
     std::map<std::string, int> mMissingBlocks;
     int mDerivation = 0;

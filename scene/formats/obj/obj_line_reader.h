@@ -47,8 +47,11 @@ public:
     const char* GetKeyword() const { return mKeyword; }
     // Writable: parsers may cut it into tokens.
     char* GetRest() { return mRestText; }
-    // Physical line on which the current statement began (1-based).
+    // Physical line on which the current statement began (1-based), counted
+    // from the last seek.
     int GetLineNumber() const { return mStatementLine; }
+    // Physical lines read since the last seek.
+    int GetLinesRead() const { return mLineNumber; }
     // Whether the statement's last line ended with a line end; only the
     // file's last line can lack one, and a writer may leave it off, so a
     // statement without one was cut only when it is no whole statement.

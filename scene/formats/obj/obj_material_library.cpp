@@ -8,6 +8,7 @@
 #include "scene/geometry/zev_texture.h"
 #include "scene/model/zev_scene.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -48,45 +49,91 @@ struct MtlBlock {
     bool hasTexture = false;
 };
 
-bool ReadMtlColor(const char* rest, double* color)
+bool IsMtlBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n'; }
+
+// Whether the rest of a statement is one word, a whole number, and nothing
+// after it but a comment.
+bool IsMtlOneNumber(const char* rest)
 {
-    return ObjScanDoubles(rest, color, 3) == 3;
+    while (IsMtlBlank(*rest))
+        ++rest;
+    const char* end = rest;
+    while (*end && !IsMtlBlank(*end) && *end != '#')
+        ++end;
+    if (end == rest)
+        return false;
+    const char* after = end;
+    while (IsMtlBlank(*after))
+        ++after;
+    if (*after && *after != '#')
+        return false;
+    const std::string word(rest, static_cast<size_t>(end - rest));
+    char* parsed = nullptr;
+    std::strtod(word.c_str(), &parsed);
+    return parsed == word.c_str() + word.size();
 }
 
-// One statement of a material block; false for a statement the material
-// takes nothing from.
-bool ApplyMtlStatement(const char* keyword, const char* rest, MtlBlock& block)
+// Three numbers, or one that stands for all three (a grey), as the format
+// allows for its colours.
+bool ReadMtlColor(const char* rest, double* color)
 {
+    const int read = ObjScanDoubles(rest, color, 3);
+    if (read == 3)
+        return true;
+    if (read != 1 || !IsMtlOneNumber(rest))
+        return false;
+    color[1] = color[0];
+    color[2] = color[0];
+    return true;
+}
+
+enum class MtlStatement { kTaken, kNotSupported, kNotRead };
+
+// One statement of a material block; what it would have set and why it
+// did not when its numbers could not be read.
+MtlStatement ApplyMtlStatement(const char* keyword, const char* rest, MtlBlock& block, const char*& lost)
+{
+    const auto color = [&](bool& read, double* value, const char* what) {
+        read = ReadMtlColor(rest, value);
+        lost = read ? nullptr : what;
+    };
+    const auto number = [&](bool read, const char* what) { lost = read ? nullptr : what; };
+    lost = nullptr;
     if (std::strcmp(keyword, "Ka") == 0) {
-        block.ambientRead = ReadMtlColor(rest, block.ambient);
+        color(block.ambientRead, block.ambient, "not one or three numbers; the ambient colour keeps its default");
     } else if (std::strcmp(keyword, "Kd") == 0) {
-        block.diffuseRead = ReadMtlColor(rest, block.diffuse);
+        color(block.diffuseRead, block.diffuse, "not one or three numbers; the diffuse colour keeps its default");
     } else if (std::strcmp(keyword, "Ks") == 0) {
-        block.specularRead = ReadMtlColor(rest, block.specular);
+        color(block.specularRead, block.specular, "not one or three numbers; the specular colour keeps its default");
     } else if (std::strcmp(keyword, "illum") == 0) {
-        ObjScanInt(rest, block.illumination);
+        number(ObjScanInt(rest, block.illumination), "no number; the illumination model is not changed");
     } else if (std::strcmp(keyword, "Ns") == 0) {
         block.shininessRead = ObjScanDoubles(rest, &block.shininess, 1) == 1;
+        number(block.shininessRead, "no number; the shininess keeps its default");
     } else if (std::strcmp(keyword, "Tr") == 0) {
         block.transparencyRead = ObjScanDoubles(rest, &block.transparency, 1) == 1;
+        number(block.transparencyRead, "no number; the transparency keeps its default");
     } else if (std::strcmp(keyword, "d") == 0) {
         double d = 0.0;
         block.transparencyRead = ObjScanDoubles(rest, &d, 1) == 1;
         if (block.transparencyRead)
             block.transparency = 1.0 - d;
+        number(block.transparencyRead, "no number; the transparency keeps its default");
     } else if (std::strcmp(keyword, "Tf") == 0) {
         double filter[3];
-        if (ReadMtlColor(rest, filter)) {
+        const bool read = ReadMtlColor(rest, filter);
+        if (read) {
             block.transparency = 1.0 - (filter[0] + filter[1] + filter[2]) / 3.0;
             block.transparencyRead = true;
         }
+        number(read, "not one or three numbers; the transparency is not changed");
     } else if (std::strcmp(keyword, "map_Kd") == 0) {
         block.textureFile = rest;
         block.hasTexture = true;
     } else {
-        return keyword[0] == '#';
+        return keyword[0] == '#' ? MtlStatement::kTaken : MtlStatement::kNotSupported;
     }
-    return true;
+    return lost ? MtlStatement::kNotRead : MtlStatement::kTaken;
 }
 
 } // namespace
@@ -98,9 +145,12 @@ public:
     struct Block {
         int64_t start; // just after the "newmtl" statement
         int64_t end;   // where the next "newmtl" statement begins; -1: the file's end
+        int lines;     // the library's lines up to start
     };
 
     ObjLineReader reader;
+    // As the "mtllib" statement names it.
+    ZevString name;
 
     // The first block of that name, or null.
     const Block* Find(const char* name)
@@ -129,7 +179,7 @@ private:
             name.SetCount(static_cast<int>(std::strlen(rest)) + 1);
             ObjFirstWord(rest, name.GetArray(), name.GetCount());
             // A later block of a name already seen is never found.
-            const auto added = mBlocks.try_emplace(name.GetArray(), Block{reader.GetOffset(), -1});
+            const auto added = mBlocks.try_emplace(name.GetArray(), Block{reader.GetOffset(), -1, reader.GetLinesRead()});
             if (added.second)
                 open = &added.first->second;
         }
@@ -161,6 +211,7 @@ bool ObjFileReader::LoadMaterialLibraries(const char* names)
         }
         auto* library = new ObjMaterialLibrary();
         library->reader.Attach(file, true);
+        library->name = name;
         mLibraries.Add(library);
         return true;
     };
@@ -230,13 +281,22 @@ bool ObjFileReader::ReadMaterial(const char* name, ZevSurfaceMaterial** material
             // not read, as a material the library lacks is not.
             if (!reader.IsStatementEnded() && IsMtlStatementCut(word, reader.GetRest()))
                 return false;
-            if (!ApplyMtlStatement(word, reader.GetRest(), block)) {
+            const char* lost = nullptr;
+            const MtlStatement applied = ApplyMtlStatement(word, reader.GetRest(), block, lost);
+            if (applied == MtlStatement::kNotSupported) {
                 // Named with its text, so that a map it drops (and a file
                 // that map names) can be found.
                 ZevString detail = ZevString("Material statement not supported : ") + word;
                 if (*reader.GetRest())
                     detail += ZevString(" ") + reader.GetRest();
                 detail += ZevString(" in \"") + name + "\"\n";
+                Notify(detail.Buffer());
+            } else if (applied == MtlStatement::kNotRead) {
+                ZevString detail = ZevString("Material statement not read : ") + word;
+                if (*reader.GetRest())
+                    detail += ZevString(" ") + reader.GetRest();
+                detail += ZevString(" in \"") + name + "\" (line " + (found->lines + reader.GetLineNumber()) + " of \"" +
+                          library->name + "\"): " + lost + "\n";
                 Notify(detail.Buffer());
             }
         }

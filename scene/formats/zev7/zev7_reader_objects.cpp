@@ -209,10 +209,16 @@ bool Zev7FileReader::ReadObjects(ZevDocument* document, Zev7TypeNameList& typeNa
                 // is connected to nothing (a material not even made).
                 const ZevObject* before = FindObject(id);
                 const ZevString beforeName(before ? before->GetName() : "");
+                const size_t registered = mImpl->idsByObject.size();
                 ReadObject(container, kind.c_str(), subtype.c_str(), name.Buffer(), id, referenced, references);
                 if (before && id != 0)
                     SayRead(ZevString(kind.c_str()) + " \"" + name + "\" has the id " + std::to_string(id).c_str() +
                             " of \"" + beforeName + "\" read before: the connections of that id go to the first");
+                // In a scene, id 0 is the root node's: connections naming it
+                // never reach an object of the file that has it too.
+                if (id == 0 && mImpl->scene && mImpl->idsByObject.size() > registered)
+                    SayRead(ZevString(kind.c_str()) + " \"" + name +
+                            "\" has the id 0 of the scene's root node: the connections of that id go to the root");
                 SayRecountedArrays((ZevString(kind.c_str()) + " \"" + name + "\"").Buffer());
                 if (mImpl->progress)
                     mImpl->aborted = mImpl->progress->IsCancelled();
@@ -341,8 +347,9 @@ bool Zev7FileReader::ReadObject(ZevDocument* container, const char* kind, const 
         referencedObject = nullptr;
 
     if (std::strcmp(kind, "Material") == 0) {
-        // A repeated id keeps its first material.
-        if (mImpl->objectsById.count(id) != 0)
+        // A repeated id keeps its first material. Id 0 is a scene's root
+        // node's, never a material's: that one is read, and said.
+        if (mImpl->objectsById.count(id) != 0 && (id != 0 || !mImpl->scene))
             return true;
         if (ZevSurfaceMaterial* material = ReadMaterial(name, subtype, referencedObject))
             RegisterAndConnectObject(id, material, container);

@@ -449,7 +449,7 @@ const T* ZevFieldFileImpl::ReadArray(int& count, char typeCode, ZevArrayRoom* ro
     const void* data = nullptr;
     const bool read = field->GetArray(index, mBigEndian, mBlock, static_cast<int>(sizeof(T)),
                                       &ZevArrayTraits<T>::FromText, elements, data, room);
-    if (field->ArrayAnnouncedOtherwise() >= 0)
+    if (field->ArrayRecounted())
         NoteRecountedArray(*field, read ? elements : 0);
     if (!read || (reinterpret_cast<uintptr_t>(data) & 15) != 0) {
         if (field->ArrayWasDamaged())

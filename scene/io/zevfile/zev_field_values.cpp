@@ -633,6 +633,7 @@ bool ZevField::GetArray(int index, bool bigEndian, ZevFieldList* list, int eleme
     data = nullptr;
     mArrayDamaged = false;
     mArrayAnnounced = -1;
+    mArrayRecounted = false;
     if (mValues.streamedArray && !LoadStreamedArray(bigEndian))
         return false;
     if (IsBinary())
@@ -731,8 +732,10 @@ bool ZevField::GetAsciiArray(int index, ZevFieldList* list, int elementSize, Asc
     ZevFieldList elements(list->GetStream(), mValues.childOffset, false, false, 0);
     if (!elements.Parse())
         return false;
-    if (elements.GetGroupCount() == 0 && announced > 0)
+    if (elements.GetGroupCount() == 0 && announced > 0) {
         mArrayAnnounced = announced;
+        mArrayRecounted = true;
+    }
     if (elements.GetGroupCount() != 1)
         return false;
     ZevFieldGroup* group = elements.GetGroupAt(0);
@@ -745,8 +748,10 @@ bool ZevField::GetAsciiArray(int index, ZevFieldList* list, int elementSize, Asc
     // that holds another number of values is read as it stands, and the
     // reader is told (it says so).
     const int64_t held = field->GetValueCount();
-    if (held != announced)
+    if (held != announced) {
         mArrayAnnounced = announced;
+        mArrayRecounted = true;
+    }
     if (held <= 0 || held > zevformat::kMaxArrayElements)
         return false;
     auto* out = static_cast<uint8_t*>(ArrayScratch(static_cast<size_t>(held) * static_cast<size_t>(elementSize), room));

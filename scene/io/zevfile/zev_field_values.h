@@ -143,8 +143,10 @@ public:
     // empty array.
     bool ArrayWasDamaged() const { return mArrayDamaged; }
     // Whether the last array read was an ASCII array whose element list
-    // holds another number of values than its "*N" announces: the values
-    // held were read. The number announced, -1 otherwise.
+    // holds another number of values than its "*N" announces (any N, also
+    // a negative one): the values held were read.
+    bool ArrayRecounted() const { return mArrayRecounted; }
+    // The number that array announced.
     int64_t ArrayAnnouncedOtherwise() const { return mArrayAnnounced; }
 
     int valueCursor = 0;
@@ -174,6 +176,7 @@ private:
     ZevFieldValues mValues;
     mutable bool mArrayDamaged = false;
     int64_t mArrayAnnounced = -1;
+    bool mArrayRecounted = false;
 };
 
 class ZevFieldGroup {

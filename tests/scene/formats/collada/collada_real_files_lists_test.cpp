@@ -1,6 +1,6 @@
 // The real files other programs wrote, and the documents the writer makes
-// of them, hold whole primitive lists whose counts are right: reading them
-// says nothing of their lists.
+// of them, hold whole primitive and skin weight lists whose counts are
+// right: reading them says nothing of their lists.
 
 #include "collada_writer_test_support.h"
 
@@ -23,7 +23,7 @@ protected:
         EXPECT_TRUE(ReadFile(file)) << file << ": " << status.GetErrorText();
         std::vector<std::string> said;
         for (const std::string& message : Messages()) {
-            if (message.find("geometry \"") != std::string::npos)
+            if (message.find("geometry \"") != std::string::npos || message.find("vertex_weights") != std::string::npos)
                 said.push_back(message);
         }
         return said;

@@ -221,6 +221,21 @@ TEST(DxfReader, ASectionWithoutItsNameEndedByTheEofIsSaid)
     }
 }
 
+// A section of a name no drawing has that lost its ENDSEC ends where the
+// next section starts: the entities that follow are read, and it is said.
+TEST(DxfReader, ASectionOfAnUnknownNameWithoutItsEndsecEndsAtTheNextSection)
+{
+    DxfText text;
+    text.Section("NOTES").Face(kTriangle).Group(0, "LINE");
+    text.Section("ENTITIES").Face(kTriangle).End();
+    for (const int mode : {kByLayer, kByEntity, kByBlock}) {
+        DxfReadFixture f;
+        ASSERT_TRUE(f.ReadText(text.Text(), mode)) << mode << " " << f.status.GetErrorText();
+        EXPECT_EQ(f.ChildNames().size(), 1u) << mode;
+        EXPECT_STREQ(f.status.GetErrorText(), "Skipped 1 section named \"NOTES\", holding: 1 3DFACE, 1 LINE.") << mode;
+    }
+}
+
 // Nothing after the entities is read, but the drawing must still reach its
 // closing EOF: cut anywhere after them (in the objects that follow, inside
 // the EOF group itself) it is no whole drawing, in every grouping mode.

@@ -118,4 +118,52 @@ TEST(DxfRealFiles, ASectionWithoutItsNameIsSkippedAndSaid)
     }
 }
 
+// A section whose name is empty or no section's may hold anything, the
+// drawing's entities too: it is passed over to its ENDSEC in every grouping,
+// and the status (code 0) names it with what it held; the sections around it
+// read as before.
+TEST(DxfRealFiles, ASectionOfAnEmptyOrUnknownNameIsSkippedAndSaid)
+{
+    struct Case {
+        const char* file;
+        const char* section;
+        const char* name;
+        int polygons;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"POLI-ALL210_12.DXF", "ENTITIES", "ENTITIEX", 0,
+         "Skipped 1 section named \"ENTITIEX\", holding: 1 3DFACE, 30 POLYLINE."},
+        {"POLI-ALL210_12.DXF", "ENTITIES", "", 0, "Skipped 1 section with an empty name, holding: 1 3DFACE, 30 POLYLINE."},
+        {"POLI-ALL210_12.DXF", "ENTITIES", "entities", 0,
+         "Skipped 1 section named \"entities\", holding: 1 3DFACE, 30 POLYLINE."},
+        {"POLI-ALL210_12.DXF", "HEADER", "HEADEX", 1,
+         "Skipped entities that give no meshes: 30 POLYLINE. Skipped 1 section named \"HEADEX\"."},
+        {"POLI-ALL210_12.DXF", "TABLES", "", 1,
+         "Skipped entities that give no meshes: 30 POLYLINE. Skipped 1 section with an empty name, holding: 1 APPID, "
+         "1 DIMSTYLE, 2 LAYER, 1 LTYPE, 2 STYLE, 8 TABLE, 1 VPORT."},
+        {"insert_bricscad_level_1.dxf", "BLOCKS", "BLOCKZ", 0,
+         "Skipped entities that give no meshes: 6 LWPOLYLINE, 12 TEXT. Skipped 1 section named \"BLOCKZ\", holding: "
+         "5 BLOCK, 9 INSERT, 6 LINE, 18 TEXT. Skipped INSERT entities of blocks the drawing lacks: 6 of "
+         "\"arrows_lv1\"."},
+        {"columns_R2007.dxf", "ENTITIES", "", 0,
+         "Skipped 1 section with an empty name, holding: 30 LWPOLYLINE, 39 MTEXT."},
+    };
+    for (const Case& c : cases) {
+        const std::string section = std::string("SECTION\n  2\n") + c.section + "\n";
+        const std::string whole = ScratchFolder::ReadFile(DxfDataFolder() + c.file);
+        const size_t at = whole.find(section);
+        ASSERT_NE(at, std::string::npos) << c.file << " " << c.section;
+        const std::string renamed = whole.substr(0, at) + "SECTION\n  2\n" + c.name + "\n" + whole.substr(at + section.size());
+        for (int mode = 0; mode < 3; ++mode) {
+            SCOPED_TRACE(std::string(c.file) + " " + c.section + " as \"" + c.name + "\", mode " + std::to_string(mode));
+            DxfReadFixture f;
+            ASSERT_TRUE(f.ReadText(renamed, mode)) << f.status.GetErrorText();
+            EXPECT_EQ(f.status.GetCode(), 0);
+            EXPECT_EQ(std::string(f.status.GetErrorText()), c.said);
+            EXPECT_EQ(PolygonsBelow(*f.scene->GetRootNode()), c.polygons);
+        }
+    }
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -123,9 +124,12 @@ TEST(ObjMaterialLibrary, AMaterialTheLibrarysEndCutsIsNotRead)
         f.Write("model.mtl", std::string("newmtl M\n") + last);
         ASSERT_TRUE(f.ReadText(std::string("mtllib model.mtl\n") + kTriangle + "usemtl M\nf 1 2 3\n")) << last;
         // Read whole; a statement the material takes nothing from is said.
-        const std::vector<std::string> said =
-            std::string(last) == "Km 1" ? std::vector<std::string>{"Material statement not supported : Km 1 in \"M\"\n"}
-                                        : std::vector<std::string>{};
+        std::vector<std::string> said;
+        if (std::string(last) == "Km 1")
+            said = {"Material statement not supported : Km 1 in \"M\"\n"};
+        if (std::string(last) == "Kd spectral")
+            said = {"Material statement not read : Kd spectral in \"M\" (line 2 of \"model.mtl\"): not one or three "
+                    "numbers; the diffuse colour keeps its default\n"};
         EXPECT_EQ(f.Notifications(), said) << last;
     }
 }
@@ -156,6 +160,76 @@ TEST(ObjMaterialLibrary, StatementsTheMaterialTakesNothingFromAreNamed)
     ZevSurfaceMaterial* white = f.scene->GetMaterial("white");
     ASSERT_NE(white, nullptr);
     EXPECT_DOUBLE_EQ(static_cast<ZevSurfaceLambert*>(white)->Diffuse.Get()[1], 1.0);
+}
+
+// A colour of one number is a grey, as the format has it; a statement whose
+// numbers cannot be read is named with its line, and the value keeps what
+// it had. The real library changed in one place; its other materials and
+// statements read as before, and the whole library says nothing.
+TEST(ObjMaterialLibrary, ColourStatementsOfOneNumberAreGreyAndUnreadableOnesAreSaid)
+{
+    const std::string whole = ScratchFolder::ReadFile(ObjDataFolder() + "cornell_box.mtl");
+    const std::string obj = ScratchFolder::ReadFile(ObjDataFolder() + "cornell_box.obj");
+    struct Case {
+        const char* from;
+        const char* to;
+        // What "white" gets: its diffuse and ambient colours, the
+        // transparency factor (negative: none set).
+        std::vector<double> diffuse;
+        std::vector<double> ambient;
+        double transparency;
+        const char* said;
+    };
+    const std::string not3 = "not one or three numbers; ";
+    const Case cases[] = {
+        {"Kd 1 1 1", "Kd 1 1 1", {1, 1, 1}, {0, 0, 0}, -1, ""},
+        {"Kd 1 1 1", "Kd 0.5", {0.5, 0.5, 0.5}, {0, 0, 0}, -1, ""},
+        {"Kd 1 1 1", "Kd 0.5 # grey", {0.5, 0.5, 0.5}, {0, 0, 0}, -1, ""},
+        {"Kd 1 1 1", "Kd  0.25\t", {0.25, 0.25, 0.25}, {0, 0, 0}, -1, ""},
+        {"Ka 0 0 0\nKd 1 1 1", "Ka 0.2\nKd 1 1 1", {1, 1, 1}, {0.2, 0.2, 0.2}, -1, ""},
+        {"Kd 1 1 1", "Kd 1 1 1\nTf 0.25", {1, 1, 1}, {0, 0, 0}, 0.75, ""},
+        {"Kd 1 1 1", "Kd 1 0 abc", {0.8, 0.8, 0.8}, {0, 0, 0}, -1,
+         "Material statement not read : Kd 1 0 abc in \"white\" (line 3 of \"cornell_box.mtl\"): not one or three "
+         "numbers; the diffuse colour keeps its default\n"},
+        {"Kd 1 1 1", "Kd 0.5 0.5", {0.8, 0.8, 0.8}, {0, 0, 0}, -1,
+         "Material statement not read : Kd 0.5 0.5 in \"white\" (line 3 of \"cornell_box.mtl\"): not one or three "
+         "numbers; the diffuse colour keeps its default\n"},
+        {"Kd 1 1 1", "Kd 1abc", {0.8, 0.8, 0.8}, {0, 0, 0}, -1,
+         "Material statement not read : Kd 1abc in \"white\" (line 3 of \"cornell_box.mtl\"): not one or three "
+         "numbers; the diffuse colour keeps its default\n"},
+        {"Kd 1 1 1", "Kd", {0.8, 0.8, 0.8}, {0, 0, 0}, -1,
+         "Material statement not read : Kd in \"white\" (line 3 of \"cornell_box.mtl\"): not one or three numbers; the "
+         "diffuse colour keeps its default\n"},
+        {"Ka 0 0 0\nKd 1 1 1", "Ka x 0 0\nKd 1 1 1", {1, 1, 1}, {0.2, 0.2, 0.2}, -1,
+         "Material statement not read : Ka x 0 0 in \"white\" (line 2 of \"cornell_box.mtl\"): not one or three "
+         "numbers; the ambient colour keeps its default\n"},
+        {"Kd 1 1 1", "Kd 1 1 1\nd -", {1, 1, 1}, {0, 0, 0}, -1,
+         "Material statement not read : d - in \"white\" (line 4 of \"cornell_box.mtl\"): no number; the transparency "
+         "keeps its default\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to);
+        const size_t at = whole.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        ObjReadFixture f;
+        f.Write("cornell_box.mtl", whole.substr(0, at) + c.to + whole.substr(at + std::strlen(c.from)));
+        ASSERT_TRUE(f.ReadText(obj, "cornell_box.obj"));
+        EXPECT_EQ(f.Notifications(), *c.said ? std::vector<std::string>{c.said} : std::vector<std::string>{});
+        auto* white = static_cast<ZevSurfaceLambert*>(f.scene->GetMaterial("white"));
+        ASSERT_NE(white, nullptr);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_DOUBLE_EQ(white->Diffuse.Get()[k], c.diffuse[static_cast<size_t>(k)]) << k;
+            EXPECT_DOUBLE_EQ(white->Ambient.Get()[k], c.ambient[static_cast<size_t>(k)]) << k;
+        }
+        if (c.transparency >= 0) {
+            EXPECT_DOUBLE_EQ(white->TransparencyFactor.Get(), c.transparency);
+        }
+        // The other materials are read as the whole library gives them.
+        auto* red = static_cast<ZevSurfaceLambert*>(f.scene->GetMaterial("red"));
+        ASSERT_NE(red, nullptr);
+        EXPECT_DOUBLE_EQ(red->Diffuse.Get()[0], 1.0);
+        EXPECT_DOUBLE_EQ(red->Diffuse.Get()[1], 0.0);
+    }
 }
 
 // Blocks found through the libraries as a sequential reading of each one

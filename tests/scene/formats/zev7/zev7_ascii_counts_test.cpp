@@ -79,6 +79,9 @@ TEST_F(Zev7AsciiCountsTest, ArraysAreTheirListsWhateverTheirLengthAnnounces)
         {"UV: *8", "UV: *6", "Geometry \"quad_mesh\": UV: *6 announced, 8 held and read\n"},
         {"UVIndex: *4", "UVIndex: *40", "Geometry \"quad_mesh\": UVIndex: *40 announced, 4 held and read\n"},
         {"Materials: *1", "Materials: *2", "Geometry \"quad_mesh\": Materials: *2 announced, 1 held and read\n"},
+        // A negative count announces nothing a list can hold.
+        {"Vertices: *12", "Vertices: *-1", "Geometry \"quad_mesh\": Vertices: *-1 announced, 12 held and read\n"},
+        {"UVIndex: *4", "UVIndex: *-4", "Geometry \"quad_mesh\": UVIndex: *-4 announced, 4 held and read\n"},
     };
     const std::string text = RockText();
     const std::string wholePath = Changed(text, "", "", "rock.zev");
@@ -139,6 +142,27 @@ TEST_F(Zev7AsciiCountsTest, ASecondObjectOfAnIdIsSaid)
         // Models are read before geometry.
         {"Model: 12, \"Model::tri1\"", "Model: 3, \"Model::tri1\"",
          "Geometry \"quad_mesh\" has the id 3 of \"tri1\" read before: the connections of that id go to the first\n"},
+    };
+    for (const Zev7TextChange& c : cases) {
+        ClearNotifications();
+        ZevScene* read = ReadScene(Changed(RockText(), c.from, c.to, "changed.zev"));
+        ASSERT_NE(read, nullptr) << c.to << ": " << lastStatus.GetErrorText();
+        EXPECT_EQ(Notifications(), std::vector<std::string>{c.said}) << c.to;
+        read->Destroy();
+    }
+}
+
+// In a scene, id 0 names the root node: an object record of that id is
+// read, but the connections of the id go to the root, so it is said.
+TEST_F(Zev7AsciiCountsTest, AnObjectOfTheRootsIdIsSaid)
+{
+    const Zev7TextChange cases[] = {
+        {"Geometry: 4, \"Geometry::tri1_mesh\"", "Geometry: 0, \"Geometry::tri1_mesh\"",
+         "Geometry \"tri1_mesh\" has the id 0 of the scene's root node: the connections of that id go to the root\n"},
+        {"Model: 12, \"Model::tri1\"", "Model: 0, \"Model::tri1\"",
+         "Model \"tri1\" has the id 0 of the scene's root node: the connections of that id go to the root\n"},
+        {"Material: 19, \"Material::moss\"", "Material: 0, \"Material::moss\"",
+         "Material \"moss\" has the id 0 of the scene's root node: the connections of that id go to the root\n"},
     };
     for (const Zev7TextChange& c : cases) {
         ClearNotifications();
