@@ -42,7 +42,7 @@ constexpr char kUsage[] =
     "\n"
     "options:\n"
     "  --seed N        the changes drawn (default 1); the same seed, the same changes\n"
-    "  --mutants N     changed files per reader at most (default 2000)\n"
+    "  --mutants N     changed files per reader at most (default 1000)\n"
     "  -j, --jobs N    reads at a time (default 4)\n"
     "  --timeout S     seconds a read may take before it counts as a hang (default 10)\n"
     "  --memory MB     address space of a read (default 2048); past it a read crashes\n"
@@ -56,7 +56,7 @@ constexpr char kUsage[] =
 
 struct Options {
   uint32_t seed = 1;
-  size_t mutants = 2000;
+  size_t mutants = 1000;
   size_t jobs = 4;
   double timeout = 10;
   size_t memoryMegabytes = 2048;
