@@ -1,0 +1,100 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/support/group_code_mutations.h"
+#include "fuzz/support/line_mutations.h"
+#include "fuzz/support/mutation_random.h"
+#include "fuzz/support/text_spans.h"
+#include "fuzz/support/xml_shape.h"
+#include "fuzz/survey/survey_mutant.h"
+
+namespace fuzz::survey {
+
+// Where a file's changes come from: the text kinds draw them at random, the
+// binary kinds walk a shuffled list of every change they can make.
+class MutantSource {
+ public:
+  virtual ~MutantSource() = default;
+  // The next change; none when the draw fits nothing in the file, or when
+  // a list is used up.
+  virtual std::optional<Mutant> Next(MutationRandom& random) = 0;
+};
+
+// Whether a number of a line-oriented text (a span inside line `line`) is a
+// header count of its format.
+using LineCountRule = bool (*)(std::string_view text, const std::vector<TextSpan>& lines, size_t line,
+                               TextSpan number);
+
+// The structural changes of the fuzz mutators, drawn as they draw them, each
+// told with the kind of change it made. Where the file has header counts,
+// half the numbers (and values, attributes) set are counts.
+
+// `lines`: a line dropped, repeated or swapped with the next; the values
+// after a line's first word emptied, cut, shortened, lengthened or one set
+// to an edge value; one number of a line set; a block dropped or repeated.
+class LineMutations : public MutantSource {
+ public:
+  LineMutations(std::string text, LineCountRule isCount);
+  std::optional<Mutant> Next(MutationRandom& random) override;
+
+ private:
+  std::string text;
+  LineCountRule isCount;
+  std::vector<TextSpan> lines;
+  std::vector<LineBlock> blocks;
+  std::vector<std::pair<size_t, TextSpan>> counts;  // line, number
+};
+
+// `xml`: a leaf emptied, its list changed or one value set; an attribute
+// set (to an edge value, another value of its name or another id) or
+// dropped; an element repeated or dropped. The attributes `count`,
+// `stride` and `offset` are counts.
+class XmlMutations : public MutantSource {
+ public:
+  explicit XmlMutations(std::string text);
+  std::optional<Mutant> Next(MutationRandom& random) override;
+
+ private:
+  std::string text;
+  XmlShape shape;
+  std::vector<size_t> leaves;        // closed, not self-closing, no child element
+  std::vector<size_t> filledLeaves;  // of those, the ones holding text
+  std::vector<size_t> countAttributes;
+  std::vector<std::string> ids;
+};
+
+// `group_codes`: a pair dropped, repeated or swapped with the next; a value
+// set (to an edge value or another value of its code); a code changed to
+// another of the file; an entity dropped or repeated. Counts: 71 and 72 of
+// a POLYLINE, 90 of an LWPOLYLINE, 70 of a TABLE.
+class GroupCodeMutations : public MutantSource {
+ public:
+  explicit GroupCodeMutations(std::string text);
+  std::optional<Mutant> Next(MutationRandom& random) override;
+
+ private:
+  std::string text;
+  std::vector<GroupCodePair> pairs;
+  std::vector<GroupCodeRun> entities;
+  std::vector<size_t> countPairs;
+};
+
+// Count rules of the line formats. A line whose first word (case ignored,
+// a trailing ':' or '=' stripped) is one of the format's keys holds counts
+// only; for the marker texts a number right after a key word is one.
+bool BvhCount(std::string_view text, const std::vector<TextSpan>& lines, size_t line, TextSpan number);
+bool HtrCount(std::string_view text, const std::vector<TextSpan>& lines, size_t line, TextSpan number);
+bool AmcCount(std::string_view text, const std::vector<TextSpan>& lines, size_t line, TextSpan number);
+// "frames = 3 markers = 2" of AOA and MCD.
+bool MarkerTextCount(std::string_view text, const std::vector<TextSpan>& lines, size_t line, TextSpan number);
+// The NumFrames, NumMarkers and OrigNumFrames columns under their names.
+bool TrcCount(std::string_view text, const std::vector<TextSpan>& lines, size_t line, TextSpan number);
+// An array's "*N" and a "Count:" line.
+bool ZevAsciiCount(std::string_view text, const std::vector<TextSpan>& lines, size_t line, TextSpan number);
+bool NoCount(std::string_view text, const std::vector<TextSpan>& lines, size_t line, TextSpan number);
+
+}  // namespace fuzz::survey

@@ -1,0 +1,124 @@
+// The survey's text changes are told by what they did: a change called a
+// count touched a header count and nothing else.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fuzz/survey/text_mutants.h"
+
+namespace {
+
+using fuzz::TextSpan;
+using fuzz::survey::ChangeKind;
+
+// Where the mutant differs from the text, as a span of the text.
+TextSpan ChangedSpan(const std::string& text, const std::string& mutant) {
+  size_t first = 0;
+  while (first < text.size() && first < mutant.size() && text[first] == mutant[first]) ++first;
+  size_t fromEnd = 0;
+  while (fromEnd < text.size() - first && fromEnd < mutant.size() - first &&
+         text[text.size() - 1 - fromEnd] == mutant[mutant.size() - 1 - fromEnd])
+    ++fromEnd;
+  return {first, text.size() - fromEnd};
+}
+
+bool Within(TextSpan inner, size_t begin, size_t end) { return inner.begin >= begin && inner.end <= end; }
+
+// Every count the source calls one lies inside one of the given texts, and
+// the source makes counts and values both.
+void ExpectCountsOnlyIn(fuzz::survey::MutantSource& source, const std::string& text,
+                        const std::vector<std::string>& countTexts) {
+  size_t counts = 0;
+  size_t values = 0;
+  for (uint32_t seed = 0; seed < 3000; ++seed) {
+    fuzz::MutationRandom random(seed);
+    const std::optional<fuzz::survey::Mutant> mutant = source.Next(random);
+    if (!mutant || mutant->bytes == text) continue;
+    if (mutant->kind == ChangeKind::kValue) ++values;
+    if (mutant->kind != ChangeKind::kCount) continue;
+    ++counts;
+    const TextSpan changed = ChangedSpan(text, mutant->bytes);
+    bool inside = false;
+    for (const std::string& count : countTexts) {
+      const size_t at = text.find(count);
+      ASSERT_NE(at, std::string::npos) << count;
+      // A dropped attribute takes a blank beside it, either one.
+      size_t begin = at;
+      size_t end = at + count.size();
+      while (begin > 0 && text[begin - 1] == ' ') --begin;
+      while (end < text.size() && text[end] == ' ') ++end;
+      inside = inside || Within(changed, begin, end);
+    }
+    EXPECT_TRUE(inside) << mutant->what << "\n" << mutant->bytes;
+  }
+  EXPECT_GT(counts, 0u);
+  EXPECT_GT(values, 0u);
+}
+
+TEST(TextMutants, LineCountsAreTheFormatsHeaderCounts) {
+  const std::string bvh =
+      "HIERARCHY\nROOT hip\n{\n  OFFSET 0 0 0\n  CHANNELS 3 Xrotation Yrotation Zrotation\n  End Site\n  {\n"
+      "    OFFSET 0 1 0\n  }\n}\nMOTION\nFrames: 2\nFrame Time: 0.04\n1 2 3\n4 5 6\n";
+  fuzz::survey::LineMutations lines(bvh, fuzz::survey::BvhCount);
+  ExpectCountsOnlyIn(lines, bvh, {"CHANNELS 3 Xrotation Yrotation Zrotation", "Frames: 2"});
+}
+
+TEST(TextMutants, XmlCountsAreCountStrideAndOffset) {
+  const std::string dae =
+      "<mesh><source id=\"p\"><float_array id=\"a\" count=\"6\">0 0 0 1 1 1</float_array>"
+      "<accessor source=\"#a\" count=\"2\" stride=\"3\"/></source>"
+      "<triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#p\" offset=\"0\"/><p>0 1 0</p></triangles></mesh>";
+  fuzz::survey::XmlMutations xml(dae);
+  ExpectCountsOnlyIn(xml, dae,
+                     {" count=\"6\"", " count=\"2\"", " stride=\"3\"", " count=\"1\"", " offset=\"0\""});
+}
+
+TEST(TextMutants, GroupCodeCountsAreAPolylinesVertexAndFaceCounts) {
+  const std::string dxf =
+      "0\nSECTION\n2\nENTITIES\n0\nPOLYLINE\n8\nwalls\n70\n64\n71\n3\n72\n1\n"
+      "0\nVERTEX\n10\n0.5\n70\n192\n0\nVERTEX\n70\n128\n71\n1\n72\n2\n73\n3\n0\nSEQEND\n0\nENDSEC\n0\nEOF\n";
+  fuzz::survey::GroupCodeMutations pairs(dxf);
+  ExpectCountsOnlyIn(pairs, dxf, {"71\n3\n", "72\n1\n"});
+}
+
+TEST(TextMutants, CountRulesFindTheCountsOfEachFormat) {
+  const struct {
+    const char* name;
+    fuzz::survey::LineCountRule rule;
+    std::string text;
+    std::string number;  // its first occurrence in the text
+    bool count;
+  } cases[] = {
+      {"TRC frames", fuzz::survey::TrcCount, "DataRate\tNumFrames\tNumMarkers\n100\t5\t3\n1\t0.01\t5\n", "5", true},
+      {"TRC markers", fuzz::survey::TrcCount, "DataRate\tNumFrames\tNumMarkers\n100\t5\t3\n", "3", true},
+      {"TRC rate", fuzz::survey::TrcCount, "DataRate\tNumFrames\tNumMarkers\n100\t5\t3\n", "100", false},
+      {"AOA frames", fuzz::survey::MarkerTextCount, "frames = 3 markers = 2 Hz = 30\n", "3", true},
+      {"AOA markers", fuzz::survey::MarkerTextCount, "FRAMES=7 MARKERS=2\n", "2", true},
+      {"AOA rate", fuzz::survey::MarkerTextCount, "frames = 3 markers = 2 Hz = 30\n", "30", false},
+      {"ZEV array", fuzz::survey::ZevAsciiCount, "\tVertices: *24 {\n\t\ta: 0,1\n", "24", true},
+      {"ZEV values", fuzz::survey::ZevAsciiCount, "\tVertices: *24 {\n\t\ta: 0,1\n", "1", false},
+      {"ZEV definitions", fuzz::survey::ZevAsciiCount, "\tCount: 4\n", "4", true},
+      {"AMC range", fuzz::survey::AmcCount, ":FRAME-RANGE 2-5\n2\nroot 1 2\n", "5", true},
+      {"AMC frame", fuzz::survey::AmcCount, ":FRAME-RANGE 2-5\n2\nroot 1 2\n", "1", false},
+      {"HTR frames", fuzz::survey::HtrCount, "NumSegments 3\nNumFrames 2\nDataFrameRate 30\n", "2", true},
+      {"HTR rate", fuzz::survey::HtrCount, "NumSegments 3\nNumFrames 2\nDataFrameRate 30\n", "30", false},
+      {"BVH frame time", fuzz::survey::BvhCount, "Frames: 2\nFrame Time: 0.5\n", "0.5", false},
+  };
+  for (const auto& c : cases) {
+    const std::vector<TextSpan> lines = fuzz::LineSpans(c.text);
+    const size_t at = c.text.find(c.number);
+    ASSERT_NE(at, std::string::npos) << c.name;
+    size_t line = 0;
+    while (lines[line].end < at) ++line;
+    const std::vector<TextSpan> numbers = fuzz::NumberSpans(c.text, lines[line]);
+    TextSpan number{at, at};
+    for (const TextSpan n : numbers) {
+      if (n.begin <= at && at < n.end) number = n;
+    }
+    ASSERT_LT(number.begin, number.end) << c.name;
+    EXPECT_EQ(c.rule(c.text, lines, line, number), c.count) << c.name;
+  }
+}
+
+}  // namespace
