@@ -58,8 +58,9 @@ class ActionSystem : public WorldSystem {
   // Body of the task "Action".
   void UpdateInteractions(double elapsed, const RegionSet& regions);
 
-  // How far an agent reaches: the player kPlayerReach (its hold distance
-  // when that is longer), any other agent its hold distance.
+  // How far an agent reaches: the player kPlayerReach, whatever its hold
+  // distance (a stored record's wild value cannot make the terrain search
+  // endless), any other agent its hold distance.
   static float ReachLength(const Agent& agent, bool player);
   // eye = position + eyeOffset, end = eye + forward x holdDistance.
   static std::shared_ptr<geometry::ConvexHull> ReachSegment(const Position& position, const Agent& agent);
