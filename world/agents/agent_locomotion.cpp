@@ -83,8 +83,10 @@ void ApplyLocomotion(Agent& agent, Collision& collision, const Movement& movemen
   using platform::math::Normalize;
   collision.impulse = {0, 0, 0};
   const float3 z = Normalize(agent.forward);
-  const float3 x = Normalize(platform::math::Cross(kUp, z));
-  const float3 y = platform::math::Cross(z, x);
+  // The view is drawn right-handed: looking along z with y up, the screen's
+  // right is z x up (up x z would be its left).
+  const float3 x = Normalize(platform::math::Cross(z, kUp));
+  const float3 y = platform::math::Cross(x, z);
   float3 w = x * move.x + y * move.y + z * move.z;
   if (agent.movementState == 0) {
     w.y = 0;

@@ -27,8 +27,8 @@ bool SwitchMovementState(Agent& agent);
 // vertical: the pitch stays in `forward`.
 void ApplyLook(Agent& agent, Position& body);
 
-// The impulse that moves the agent towards `move` (x right, y up, z forward
-// in its view frame) at its speed. A walking agent pushes itself only while
+// The impulse that moves the agent towards `move` (x to the right of the
+// drawn view, y up, z forward in its view frame) at its speed. A walking agent pushes itself only while
 // it stands on something, and pays energy for it; `jump` then replaces the
 // vertical part. Other movement states get no impulse.
 void ApplyLocomotion(Agent& agent, Collision& collision, const Movement& movement, platform::math::float3 move,

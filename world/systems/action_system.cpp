@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "assets/manager/asset_manager.h"
 #include "core/event_bus.h"
 #include "core/event_ids.h"
 #include "core/lock_set.h"
@@ -11,9 +12,11 @@
 #include "core/task_manager.h"
 #include "core/text.h"
 #include "geometry/box.h"
+#include "geometry/cmf.h"
 #include "geometry/collision_model.h"
 #include "geometry/convex_hull.h"
 #include "world/collision_component.h"
+#include "world/player_component.h"
 #include "world/region_manager.h"
 #include "world/systems/collision_system.h"
 #include "world/systems/gjk.h"
@@ -23,6 +26,7 @@
 namespace world {
 
 using platform::math::float3;
+using platform::math::float4x4;
 
 namespace {
 
@@ -64,6 +68,91 @@ float3 PointAt(const geometry::ConvexHull& segment, float share) {
   return from + (segment.GetPoints().back() - from) * share;
 }
 
+// The share of the segment from `from` along `along` up to where it crosses
+// the triangle (a, b, c), from either side; 2 when it does not.
+float TriangleEntryShare(float3 from, float3 along, float3 a, float3 b, float3 c) {
+  using platform::math::Cross;
+  using platform::math::Dot;
+  const float3 e1 = b - a, e2 = c - a;
+  const float3 h = Cross(along, e2);
+  const float det = Dot(e1, h);
+  if (det == 0 || !std::isfinite(det)) return 2;
+  const float inverse = 1.0f / det;
+  const float3 s = from - a;
+  const float u = Dot(s, h) * inverse;
+  if (!(u >= 0 && u <= 1)) return 2;
+  const float3 q = Cross(s, e1);
+  const float v = Dot(along, q) * inverse;
+  if (!(v >= 0 && u + v <= 1)) return 2;
+  const float t = Dot(e2, q) * inverse;
+  return t >= 0 && t <= 1 ? t : 2;
+}
+
+// The share of the segment up to where it first meets the drawn triangles
+// of the model's nearest level of detail placed by `placement`; 2 when it
+// meets none. A share along a segment survives an affine map, so the
+// segment goes into the model's space rather than the model into the world.
+float DrawnEntryShare(const geometry::ConvexHull& segment, const geometry::CMF& model, const float4x4& placement) {
+  const auto& groups = model.GetLodGroups();
+  if (groups.empty()) return 2;
+  const float4x4 toModel = platform::math::Inverse(placement);
+  const float3 from = platform::math::TransformPoint(segment.GetPoints().front(), toModel);
+  const float3 to = platform::math::TransformPoint(segment.GetPoints().back(), toModel);
+  float nearest = 2;
+  for (const geometry::Mesh& mesh : groups.front().GetMeshes()) {
+    const float4x4 toMesh = platform::math::Inverse(mesh.GetTransform());
+    const float3 start = platform::math::TransformPoint(from, toMesh);
+    const float3 along = platform::math::TransformPoint(to, toMesh) - start;
+    const float3 low = platform::math::Min(start, start + along);
+    const float3 high = platform::math::Max(start, start + along);
+    for (const auto& part : mesh.GetParts()) {
+      if (!part) continue;
+      const auto& vertices = part->vertices;
+      const auto& indices = part->indices;
+      const std::size_t triangles = indices.empty() ? vertices.size() / 3 : indices.size() / 3;
+      for (std::size_t t = 0; t < triangles; ++t) {
+        std::size_t i[3] = {3 * t, 3 * t + 1, 3 * t + 2};
+        if (!indices.empty()) {
+          for (std::size_t& index : i) index = indices[index];
+        }
+        if (i[0] >= vertices.size() || i[1] >= vertices.size() || i[2] >= vertices.size()) continue;
+        const float3 a = vertices[i[0]].position, b = vertices[i[1]].position, c = vertices[i[2]].position;
+        // Most triangles of a model lie nowhere near the reach.
+        const float3 lowest = platform::math::Min(a, platform::math::Min(b, c));
+        const float3 highest = platform::math::Max(a, platform::math::Max(b, c));
+        if (highest.x < low.x || lowest.x > high.x || highest.y < low.y || lowest.y > high.y ||
+            highest.z < low.z || lowest.z > high.z) {
+          continue;
+        }
+        nearest = std::min(nearest, TriangleEntryShare(start, along, a, b, c));
+      }
+    }
+  }
+  return nearest;
+}
+
+// The share of the segment up to where it first meets one of the volumes
+// placed by `placement`; 2 when it meets none.
+float VolumesEntryShare(const geometry::ConvexHull& segment, const geometry::CollisionModel& shape,
+                        const float4x4& placement) {
+  float nearest = 2;
+  for (const auto& volume : shape.volumes) {
+    const auto placed = volume->Transformed(placement);
+    GjkSimplex simplex;
+    if (!GjkIntersect(segment, *placed, simplex)) continue;
+    nearest = std::min(nearest, EntryShare(segment, *placed));
+  }
+  return nearest;
+}
+
+// Where the segment first meets the collider: its volumes, and for the
+// player what is drawn of it.
+float ColliderEntryShare(const geometry::ConvexHull& segment, const geometry::CMF& model,
+                         const geometry::CollisionModel& shape, const float4x4& placement, bool player) {
+  const float share = VolumesEntryShare(segment, shape, placement);
+  return player ? std::min(share, DrawnEntryShare(segment, model, placement)) : share;
+}
+
 }  // namespace
 
 void ActionSystem::UpdateRegions(const double& elapsed, const RegionSet& regions) {
@@ -76,11 +165,18 @@ void ActionSystem::UpdateRegions(const double& elapsed, const RegionSet& regions
                                        [this, &elapsed, &regions] { UpdateInteractions(elapsed, regions); }));
 }
 
+float ActionSystem::ReachLength(const Agent& agent, bool player) { return player ? kPlayerReach : agent.holdDistance; }
+
 std::shared_ptr<geometry::ConvexHull> ActionSystem::ReachSegment(const Position& position, const Agent& agent) {
+  return ReachSegment(position, agent, false);
+}
+
+std::shared_ptr<geometry::ConvexHull> ActionSystem::ReachSegment(const Position& position, const Agent& agent,
+                                                                 bool player) {
   const float3 eye = position.position + agent.eyeOffset;
   auto segment = std::make_shared<geometry::ConvexHull>();
   segment->AddPoint(eye);
-  segment->AddPoint(eye + agent.forward * agent.holdDistance);
+  segment->AddPoint(eye + agent.forward * ReachLength(agent, player));
   return segment;
 }
 
@@ -94,9 +190,19 @@ void ActionSystem::UpdateInteractions(double elapsed, const RegionSet& regions) 
     const Position& position = entity.Get<Position>();
     const Agent& agent = entity.Get<Agent>();
     Interaction& interaction = entity.Get<Interaction>();
-    const auto segment = ReachSegment(position, agent);
-    bool hit = FindEntityTarget(regions, position, interaction, segment, agent.heldItem);
-    if (!hit) hit = FindTerrainTarget(position, interaction, segment);
+    bool hit = false;
+    if ((entity.Mask() & types.Bit<Player>()) != 0) {
+      // The player's reach, as its hint shows it.
+      const ReachHit reach = FindReach(regions, position, agent, true);
+      hit = reach.hit;
+      // Without a terrain entity the target stays as it was.
+      if (hit && (!reach.terrain || reach.target != 0)) interaction.target = reach.target;
+      if (hit && reach.terrain) interaction.point = reach.vertex;
+    } else {
+      const auto segment = ReachSegment(position, agent);
+      hit = FindEntityTarget(regions, position, interaction, segment, agent.heldItem);
+      if (!hit) hit = FindTerrainTarget(position, interaction, segment);
+    }
     if (!hit) {
       interaction.target = 0;
       interaction.elapsed = 0;
@@ -114,24 +220,37 @@ void ActionSystem::UpdateInteractions(double elapsed, const RegionSet& regions) 
   }
 }
 
-ReachHit ActionSystem::FindReach(const RegionSet& regions, const Position& position, const Agent& agent) {
+ReachHit ActionSystem::FindReach(const RegionSet& regions, const Position& position, const Agent& agent,
+                                 bool player) {
   ReachHit hit;
   if (regionManager == nullptr) return hit;
-  const auto segment = ReachSegment(position, agent);
-  if (!NearestEntity(regions, position, *segment, agent.heldItem, hit)) NearestColumn(position, *segment, hit);
+  const auto segment = ReachSegment(position, agent, player);
+  if (!NearestEntity(regions, position, *segment, agent.heldItem, player, hit)) {
+    NearestColumn(position, *segment, player, hit);
+  }
   return hit;
+}
+
+std::optional<float3> ActionSystem::Landing(const Position& agentPose, const Agent& agent, bool player,
+                                            const geometry::CMF& model, const float4x4& placement) {
+  const auto shape = model.GetCollisionModel();
+  if (!shape) return std::nullopt;
+  const auto segment = ReachSegment(agentPose, agent, player);
+  const float share = ColliderEntryShare(*segment, model, *shape, placement, player);
+  if (!(share <= 1)) return std::nullopt;
+  return PointAt(*segment, share);
 }
 
 bool ActionSystem::FindEntityTarget(const RegionSet& regions, const Position& position, Interaction& interaction,
                                     const std::shared_ptr<geometry::ConvexHull>& segment, uint32_t ignored) {
   ReachHit hit;
-  if (!NearestEntity(regions, position, *segment, ignored, hit)) return false;
+  if (!NearestEntity(regions, position, *segment, ignored, false, hit)) return false;
   interaction.target = hit.target;
   return true;
 }
 
 bool ActionSystem::NearestEntity(const RegionSet& regions, const Position& position,
-                                 const geometry::ConvexHull& segment, uint32_t ignored, ReachHit& hit) {
+                                 const geometry::ConvexHull& segment, uint32_t ignored, bool player, ReachHit& hit) {
   const auto& types = regionManager->typeTable;
   // Only the regions that can hold a candidate, not every region's entities
   // for every agent.
@@ -153,23 +272,19 @@ bool ActionSystem::NearestEntity(const RegionSet& regions, const Position& posit
     const float dx = position.position.x - other.position.x;
     const float dz = position.position.z - other.position.z;
     if (!(dx * dx + dz * dz < kCandidateDistanceSquared)) continue;
-    const auto shape = CollisionModelOf(entity.Get<Collision>());
-    if (!shape) continue;
-    const auto placement = other.GetWorldMatrix();
-    for (const auto& volume : shape->volumes) {
-      const auto placed = volume->Transformed(placement);
-      GjkSimplex simplex;
-      if (!GjkIntersect(segment, *placed, simplex)) continue;
-      // What the reach meets first, not what the query lists first: the
-      // thing under the cross.
-      const float share = EntryShare(segment, *placed);
-      if (share < nearest) {
-        nearest = share;
-        hit.hit = true;
-        hit.target = other.id;
-        hit.terrain = false;
-        hit.landing = PointAt(segment, share);
-      }
+    const Collision& body = entity.Get<Collision>();
+    const auto model = AssetManager::Instance()->GetModelById(body.modelId, body.assetSource);
+    const auto shape = model ? model->GetCollisionModel() : nullptr;
+    if (!shape || shape->volumes.empty()) continue;
+    // What the reach meets first, not what the query lists first: the thing
+    // under the cross.
+    const float share = ColliderEntryShare(segment, *model, *shape, other.GetWorldMatrix(), player);
+    if (share < nearest) {
+      nearest = share;
+      hit.hit = true;
+      hit.target = other.id;
+      hit.terrain = false;
+      hit.landing = PointAt(segment, share);
     }
   }
   return hit.hit;
@@ -178,24 +293,41 @@ bool ActionSystem::NearestEntity(const RegionSet& regions, const Position& posit
 bool ActionSystem::FindTerrainTarget(const Position& position, Interaction& interaction,
                                      const std::shared_ptr<geometry::ConvexHull>& segment) {
   ReachHit hit;
-  if (!NearestColumn(position, *segment, hit)) return false;
+  if (!NearestColumn(position, *segment, false, hit)) return false;
   // Without a terrain entity the target stays as it was.
   if (hit.target != 0) interaction.target = hit.target;
   interaction.point = hit.vertex;
   return true;
 }
 
-bool ActionSystem::NearestColumn(const Position& position, const geometry::ConvexHull& segment, ReachHit& hit) {
-  const auto terrain = systemManager != nullptr ? systemManager->GetSystem<TerrainSystem>("TerrainSystem") : nullptr;
-  if (!terrain || regionManager == nullptr) return false;
+ActionSystem::TerrainWindow ActionSystem::WindowOf(const Position& position, const geometry::ConvexHull& segment,
+                                                   bool player) {
   const int tx = static_cast<int>(position.position.x);
   const int tz = static_cast<int>(position.position.z);
+  TerrainWindow window{tx - kWindowBefore, tx + kWindowAfter, tz - kWindowBefore, tz + kWindowAfter};
+  if (!player) return window;
+  // A column spans half a unit round its vertex.
+  for (const float3& point : segment.GetPoints()) {
+    if (!std::isfinite(point.x) || !std::isfinite(point.z)) return window;
+  }
+  for (const float3& point : segment.GetPoints()) {
+    window.x0 = std::min(window.x0, static_cast<int>(std::floor(point.x - 0.5f)));
+    window.x1 = std::max(window.x1, static_cast<int>(std::ceil(point.x + 0.5f)));
+    window.z0 = std::min(window.z0, static_cast<int>(std::floor(point.z - 0.5f)));
+    window.z1 = std::max(window.z1, static_cast<int>(std::ceil(point.z + 0.5f)));
+  }
+  return window;
+}
+
+bool ActionSystem::NearestColumn(const Position& position, const geometry::ConvexHull& segment, bool player,
+                                 ReachHit& hit) {
+  const auto terrain = systemManager != nullptr ? systemManager->GetSystem<TerrainSystem>("TerrainSystem") : nullptr;
+  if (!terrain || regionManager == nullptr) return false;
+  const TerrainWindow tested = WindowOf(position, segment, player);
   // The window's regions with the neighbours' vertices, and region (0, 0)
   // for the terrain entity.
-  const auto low = regionManager->CellOf(static_cast<float>(tx - kWindowBefore - 1),
-                                         static_cast<float>(tz - kWindowBefore - 1));
-  const auto high = regionManager->CellOf(static_cast<float>(tx + kWindowAfter + 1),
-                                          static_cast<float>(tz + kWindowAfter + 1));
+  const auto low = regionManager->CellOf(static_cast<float>(tested.x0 - 1), static_cast<float>(tested.z0 - 1));
+  const auto high = regionManager->CellOf(static_cast<float>(tested.x1 + 1), static_cast<float>(tested.z1 + 1));
   RegionSet window{regionManager->grid[0][0]};
   for (uint32_t i = low.first; i <= high.first; ++i) {
     for (uint32_t j = low.second; j <= high.second; ++j) window.insert(regionManager->grid[i][j]);
@@ -205,19 +337,18 @@ bool ActionSystem::NearestColumn(const Position& position, const geometry::Conve
   bool touched = false;
   TaskManager::Instance().RunTask(Task("Action_TerrainLock", locks, [&] {
     terrain->AcquireRegions(window);
-    touched = TestTerrainWindow(position, segment, hit);
+    touched = TestTerrainWindow(tested, segment, hit);
     terrain->ReleaseRegions(window);
   }));
   return touched;
 }
 
-bool ActionSystem::TestTerrainWindow(const Position& position, const geometry::ConvexHull& segment, ReachHit& hit) {
+bool ActionSystem::TestTerrainWindow(const TerrainWindow& window, const geometry::ConvexHull& segment,
+                                     ReachHit& hit) {
   const auto terrain = systemManager->GetSystem<TerrainSystem>("TerrainSystem");
-  const int tx = static_cast<int>(position.position.x);
-  const int tz = static_cast<int>(position.position.z);
   float nearest = 2;
-  for (int x = tx - kWindowBefore; x <= tx + kWindowAfter; ++x) {
-    for (int z = tz - kWindowBefore; z <= tz + kWindowAfter; ++z) {
+  for (int x = window.x0; x <= window.x1; ++x) {
+    for (int z = window.z0; z <= window.z1; ++z) {
       const float h = terrain->GetHeight(static_cast<float>(x), static_cast<float>(z));
       const float m = terrain->GetLowestNeighbourHeight(x, z);
       const geometry::Box column({static_cast<float>(x), h - (h - m) * 0.5f, static_cast<float>(z)}, {0, 0, 0, 1},

@@ -27,7 +27,7 @@ ReachOffer DecideOffer(const SystemManager& systems, RegionManager& regions, con
   // The agent system turns presses into requests and carries items.
   const auto carrier = Running<AgentSystem>(systems, "AgentSystem");
   if (!action || !carrier) return offer;
-  const ReachHit hit = action->FindReach(regionSet, position, agent);
+  const ReachHit hit = action->FindReach(regionSet, position, agent, true);
   if (!hit.hit) return offer;
   offer.target = hit.target;
   offer.landing = hit.landing;

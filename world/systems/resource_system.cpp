@@ -21,8 +21,10 @@
 #include "world/asset_entity_manager.h"
 #include "world/collision_component.h"
 #include "world/model_component.h"
+#include "world/player_component.h"
 #include "world/region_manager.h"
 #include "world/entity_removal.h"
+#include "world/systems/action_system.h"
 #include "world/systems/entity_region.h"
 #include "world/terrain/terrain_system.h"
 #include "world/terrain_component.h"
@@ -233,7 +235,10 @@ void ResourceSystem::CutResource(const Position& agentPose, const Agent& agent, 
                                  const std::shared_ptr<geometry::CMF>& targetModel, const Interaction& interaction,
                                  const Position& targetPose) {
   if (regionManager == nullptr || !targetModel) return;
-  const float3 reachEnd = agentPose.position + agent.eyeOffset + agent.forward * agent.holdDistance;
+  // Cut where the blow landed: the player's reach may go on well past it.
+  const bool player = (MaskOf(*regionManager, agent.id) & regionManager->typeTable.Bit<Player>()) != 0;
+  const float3 reachEnd = ActionSystem::Landing(agentPose, agent, player, *targetModel, targetPose.GetWorldMatrix())
+                              .value_or(agentPose.position + agent.eyeOffset + agent.forward * agent.holdDistance);
   const float3 point = platform::math::TransformPoint(reachEnd, inverseTarget);
   const quaternion cut = AsQuaternion(agent.heldOrientation) * AsQuaternion(agentPose.rotation);
   const float4x4 toModel = float4x4::RotationQuaternion(cut) * inverseTarget;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/math/matrix.h"
 #include "world/agent_input.h"
 
 namespace {
@@ -133,8 +134,9 @@ TEST_F(AgentLocomotion, AStandingWalkerIsPushedTowardsItsTargetVelocity) {
     float3 impulse;
   } cases[] = {
       {"standing still is braked", {0, 0, 0}, {2, -1, 0}, false, {-2, 1, 0}},
+      // Forward and right; looking along +z, the drawn view's right is -x.
       {"diagonal is not faster", {1, 0, 1}, {0, 0, 0}, false,
-       {5 * 0.70710677f, 0, 5 * 0.70710677f}},
+       {-5 * 0.70710677f, 0, 5 * 0.70710677f}},
       {"a jump replaces the vertical part", {0, 0, 1}, {0, -1, 0}, true, {0, 12, 5}},
   };
   for (const Case& c : cases) {
@@ -168,6 +170,40 @@ TEST_F(AgentLocomotion, AFlyerMovesFreelyAndAscendsAndOtherStatesStill) {
   agent.movementState = 7;
   world::ApplyLocomotion(agent, collision, movement, {0, 0, 1}, false, 0.5);
   EXPECT_EQ(collision.impulse, (float3{0, 0, 0}));
+}
+
+// The screen's right as a right-handed view looking along `forward` sees it:
+// the first column of the look-at matrix.
+float3 ScreenRight(float3 forward) {
+  const auto view = platform::math::float4x4::LookAtRH({0, 0, 0}, forward, {0, 1, 0});
+  return {view.m[0][0], view.m[1][0], view.m[2][0]};
+}
+
+TEST_F(AgentLocomotion, RightIsTheRightOfARightHandedViewAndUpStaysUp) {
+  movement.velocity = {0, 0, 0};
+  const float kPi = 3.14159265f;
+  for (float yaw : {0.0f, 0.5f * kPi, kPi, 1.5f * kPi, 0.61f}) {
+    for (float pitch : {0.0f, -0.7f, 0.4f}) {
+      for (int state : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "yaw " << yaw << ", pitch " << pitch << ", movement state " << state);
+        agent.movementState = state;
+        agent.speed = state == 0 ? world::kWalkingSpeed : world::kFlyingSpeed;
+        agent.forward = {std::cos(pitch) * std::sin(yaw), std::sin(pitch), std::cos(pitch) * std::cos(yaw)};
+        collision.Contacts().clear();
+        Stand({0, 1, 0});
+        const float3 right = ScreenRight(agent.forward);
+        world::ApplyLocomotion(agent, collision, movement, {1, 0, 0}, false, 0.5);
+        const float3 pushed = collision.impulse;
+        EXPECT_GT(platform::math::Dot(pushed, right), 0.99f * platform::math::Length(pushed)) << "right";
+        world::ApplyLocomotion(agent, collision, movement, {-1, 0, 0}, false, 0.5);
+        EXPECT_LT(platform::math::Dot(collision.impulse, right), -0.99f * platform::math::Length(pushed)) << "left";
+        if (state == 1) {
+          world::ApplyLocomotion(agent, collision, movement, {0, 1, 0}, false, 0.5);
+          EXPECT_GT(collision.impulse.y, 0.0f) << "rising goes up";
+        }
+      }
+    }
+  }
 }
 
 TEST(AgentMovementState, TogglingSwitchesAndTellsWhetherTheBodyCollides) {

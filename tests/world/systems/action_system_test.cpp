@@ -8,7 +8,11 @@
 
 #include "core/event_bus.h"
 #include "core/event_ids.h"
+#include "geometry/cmf.h"
+#include "geometry/mesh.h"
 #include "tests/world/agents/ai_world_support.h"
+#include "tests/world/systems/play_assets.h"
+#include "world/player_component.h"
 #include "world/systems/action_system.h"
 #include "world/terrain_component.h"
 
@@ -32,6 +36,38 @@ class ActionSystemTest : public ai_test::AiWorldTest {
     agent.holdDistance = reach;
     Set(id, agent);
     return id;
+  }
+
+  // The player: an agent with a Player, its eye `eye` over its position.
+  uint32_t AddPlayer(float3 at, float3 forward, float eye) {
+    world::Agent agent(0xFFFFF);
+    agent.forward = platform::math::Normalize(forward);
+    agent.eyeOffset = {0, eye, 0};
+    agent.holdDistance = 1.5f;
+    world::Position position(at, {0, 0, 0, 1}, {1, 1, 1});
+    world::Interaction interaction;
+    world::Player player;
+    return manager->CreateEntity(position, interaction, agent, player);
+  }
+
+  // A crate drawn as a box `drawn` wide that collides as a cube `collides` wide.
+  uint32_t AddDrawnCrate(float3 at, float drawn, float collides) {
+    const std::string name = "drawn crate " + std::to_string(drawn) + " " + std::to_string(collides);
+    int id = terrain_test::FindGameAsset(name);
+    if (id == 0) {
+      AssetManager::Instance()->AddMaterial(std::make_shared<geometry::Material>("playskin"));
+      auto cmf = std::make_shared<geometry::CMF>(name);
+      geometry::Mesh mesh;
+      mesh.AddPart(play_test::BoxPart({drawn / 2, drawn / 2, drawn / 2}));
+      cmf->AddMesh(mesh, cmf->AddLodGroup(1000));
+      auto shape = std::make_shared<geometry::CollisionModel>();
+      shape->volumes.push_back(collision_test::CubeHull({0, 0, 0}, collides / 2));
+      cmf->SetCollisionModel(shape);
+      id = AssetManager::Instance()->AddModel(cmf, AssetManager::kGameSource);
+    }
+    world::Position position(at, {0, 0, 0, 1}, {1, 1, 1});
+    world::Collision collision(id, AssetManager::kGameSource, 1.0f, true);
+    return manager->CreateEntity(position, collision);
   }
 
   uint32_t AddCrate(float3 at, float half) {
@@ -182,6 +218,76 @@ TEST_F(ActionSystemTest, EntityHitsLeaveTheTerrainPoint) {
   EXPECT_EQ(after.target, crate);
   EXPECT_EQ(after.point.x, 66.0f);
   EXPECT_EQ(after.point.y, 5.0f);
+}
+
+// A vertex dug lower than all its neighbours is still reached by a reach
+// that looks into the hollow, from above and from the side.
+TEST_F(ActionSystemTest, AHollowLowerThanItsNeighboursIsReached) {
+  for (float3 eye : {float3{66, 3, 64.6f}, float3{65.2f, 2.5f, 66}}) {
+    SCOPED_TRACE(testing::Message() << "eye at " << eye.x << ", " << eye.y << ", " << eye.z);
+    Make([](int x, int z) { return x == 66 && z == 66 ? -1.0f : 0.0f; });
+    const uint32_t terrainEntity = AddTerrainEntity();
+    const float3 bottom{66, -1, 66};
+    const uint32_t agent =
+        AddReacher({eye.x, 0, eye.z}, bottom - eye, platform::math::Length(bottom - eye), eye.y);
+    const world::Interaction after = Update(agent);
+    EXPECT_EQ(after.target, terrainEntity);
+    EXPECT_EQ(after.point.x, 66.0f);
+    EXPECT_EQ(after.point.y, -1.0f);
+    EXPECT_EQ(after.point.z, 66.0f);
+    action.reset();
+    terrain.reset();
+    valley.reset();
+    std::filesystem::remove_all(Saves());
+  }
+}
+
+// The player reaches further than it holds what it carries, and the ground
+// is searched along the whole of its reach: ground 2.3 from its eye, past
+// the 6 x 6 window round it, is touched; another agent with the same eye and
+// hold distance, or with a reach as long, touches nothing.
+TEST_F(ActionSystemTest, ThePlayerReachesTheGroundAlongItsWholeReach) {
+  Make();
+  const uint32_t terrainEntity = AddTerrainEntity();
+  const float3 at{5.9f, 0, -0.2f};
+  const float3 look = float3{8, 0, -0.2f} - float3{5.9f, 1.0f, -0.2f};
+  const uint32_t player = AddPlayer(at, look, 1.0f);
+  const uint32_t holding = AddReacher(at, look, 1.5f, 1.0f);
+  const uint32_t reaching = AddReacher(at, look, world::ActionSystem::kPlayerReach, 1.0f);
+  const world::Interaction reached = Update(player);
+  EXPECT_EQ(reached.target, terrainEntity);
+  EXPECT_EQ(reached.point.x, 8.0f);
+  EXPECT_EQ(reached.point.z, 0.0f);
+  EXPECT_EQ(Get<world::Interaction>(holding).target, 0u);
+  EXPECT_EQ(Get<world::Interaction>(reaching).target, 0u) << "the window of an agent is the 6 x 6 round it";
+}
+
+// What is drawn of a collider answers the player where it is drawn, also
+// where its collision volume is thinner; other agents reach the volume only.
+TEST_F(ActionSystemTest, ThePlayerTouchesAColliderWhereItIsDrawn) {
+  Make();
+  const uint32_t crate = AddDrawnCrate({64.3f, 1.7f, 65.5f}, 1.0f, 0.2f);
+  const uint32_t player = AddPlayer({64, 0, 64}, {0, 0, 1}, 1.7f);
+  const uint32_t agent = AddReacher({64, 0, 64}, {0, 0, 1}, world::ActionSystem::kPlayerReach);
+  EXPECT_EQ(Update(player).target, crate);
+  EXPECT_EQ(Get<world::Interaction>(agent).target, 0u);
+  // The blow lands on the drawn face, 1.0 ahead of the eye.
+  world::Position pose({64, 0, 64}, {0, 0, 0, 1}, {1, 1, 1});
+  world::Agent looking = Get<world::Agent>(player);
+  const world::ReachHit hit = action->FindReach(All(), pose, looking, true);
+  ASSERT_TRUE(hit.hit);
+  EXPECT_EQ(hit.target, crate);
+  EXPECT_NEAR(hit.landing.z, 65.0f, 1e-3f);
+  const auto model = AssetManager::Instance()->GetModelById(Get<world::Collision>(crate).modelId, 0);
+  ASSERT_NE(model, nullptr);
+  const auto landing = world::ActionSystem::Landing(pose, looking, true, *model,
+                                                    Get<world::Position>(crate).GetWorldMatrix());
+  ASSERT_TRUE(landing.has_value());
+  EXPECT_NEAR(landing->z, 65.0f, 1e-3f);
+  EXPECT_FALSE(world::ActionSystem::Landing(pose, looking, false, *model,
+                                            Get<world::Position>(crate).GetWorldMatrix())
+                   .has_value())
+      << "its collision volume is not under the cross";
 }
 
 TEST_F(ActionSystemTest, EachAgentReportsItsClockOnce) {
