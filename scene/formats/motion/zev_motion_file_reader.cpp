@@ -365,15 +365,13 @@ bool ZevMotionFileReader::Read(ZevDocument* document)
         return Fail(kMotionCorrupted);
     }
     const ZevTime stop(frameCount > 0 ? start.Get() + period.Get() * (frameCount - 1) : start.Get());
-    if (frameCount < wantedFrames) {
-        if (mIOSettings)
-            mIOSettings->SetIntProp(options::kImportFrameCount, frameCount);
+    if (frameCount < wantedFrames && mIOSettings)
+        mIOSettings->SetIntProp(options::kImportFrameCount, frameCount);
+    // Said where the frames read are not those the header announces: the
+    // file ended before the frames wanted, or every frame present was read
+    // (no smaller count asked for) and the header counts otherwise.
+    if ((frameCount < wantedFrames || wantedFrames == headerFrames) && fileAnnounced != frameCount)
         mFrameReport = ZevMotionShortReport(fileAnnounced, frameCount);
-    } else if (wantedFrames == headerFrames && fileAnnounced != frameCount) {
-        // Every frame present was read (no smaller count asked for), and the
-        // header counts otherwise.
-        mFrameReport = ZevMotionShortReport(fileAnnounced, frameCount);
-    }
 
     // Every marker gets one key per frame: the keys are capped like the
     // points held.
