@@ -143,6 +143,10 @@ TEST(MotionHeaderDisagreement, DataPresentAreReadAndTheDisagreementSaidOrTheFile
         {"walk.bvh", bvh, "Frames: 14", "Frames: 13", true, "13 frames announced, 14 read", none},
         {"walk.bvh", bvh, "Frames: 14", "Frames: 20", false, "File is corrupted (or invalid)", none},
         {"walk.bvh", bvh, bvh.substr(cutAt), "", false, "File is corrupted (or invalid)", none},
+        // A line after the frames announced that is no frame: the frames
+        // read as before, nothing said (no "from": the line is added).
+        {"example.trc", trc, "", "\nthe end\n", true, "", none},
+        {"example.aoa", aoa, "", "the end\n", true, "", none},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ": " + c.to.substr(0, 40));
@@ -152,7 +156,7 @@ TEST(MotionHeaderDisagreement, DataPresentAreReadAndTheDisagreementSaidOrTheFile
         ASSERT_FALSE(whole.keys.empty());
 
         std::string changed = c.whole;
-        const size_t at = changed.find(c.from);
+        const size_t at = c.from.empty() ? changed.size() : changed.find(c.from);
         ASSERT_NE(at, std::string::npos);
         changed.replace(at, c.from.size(), c.to);
         const DisagreementRead damaged = ReadDisagreementFile(scratch.Path(), c.name, changed, c.skeleton);
