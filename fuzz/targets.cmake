@@ -82,7 +82,7 @@ fuzz_target(collada_read MUTATOR xml DICTIONARY collada_read DEPS scene_formats_
 # Marker files imported through the generic marker reader.
 fuzz_target(motion_aoa MUTATOR lines DICTIONARY motion_aoa DEPS scene_formats_motion scene_startup scene_io scene_objects scene_core)
 fuzz_target(motion_trc MUTATOR lines DICTIONARY motion_trc DEPS scene_formats_motion scene_startup scene_io scene_objects scene_core)
-fuzz_target(motion_c3d DEPS scene_formats_motion scene_startup scene_io scene_objects scene_core)
+fuzz_target(motion_c3d DICTIONARY motion_c3d DEPS scene_formats_motion scene_startup scene_io scene_objects scene_core)
 # OBJ files, MTL libraries of a fixed OBJ file, and DXF drawings in all three
 # grouping modes through their readers.
 fuzz_target(obj_read MUTATOR lines DICTIONARY obj_read DEPS scene_formats_obj scene_startup scene_io scene_objects scene_core)

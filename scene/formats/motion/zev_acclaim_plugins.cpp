@@ -315,20 +315,24 @@ bool AmcFileReader::Read(ZevDocument* document)
         mStatus->SetCode(7, "%s", kAcclaimCorrupted);
         return false;
     }
-    // A file that ends before the frames it announces keeps the whole
-    // frames it holds and says so; a caller's smaller count is no shortage.
+    // The frames present are read whatever ":FRAME-RANGE" announces; where
+    // the two differ that is said, and a file that ends before the frames
+    // it announces keeps the whole frames it holds. A caller's smaller
+    // count is no disagreement.
     const int wanted = acclaim_options::GetInt(mIOSettings, acclaim_options::kImportFrameCount, 0);
-    const int announced =
-        wanted > 0 && wanted < motion.GetFrameCount() ? wanted : motion.GetAnnouncedFrames();
+    const bool limited = wanted > 0 && wanted < motion.GetFrameCount();
+    const int announced = limited ? wanted : motion.GetAnnouncedFrames();
     // Without one whole frame there is no motion to keep.
     if (motion.GetFramesRead() == 0 && announced > 0) {
         mStatus->SetCode(7, "%s", kAcclaimCorrupted);
         return false;
     }
-    ZevString shortReport;
-    if (motion.GetFramesRead() < announced) {
-        shortReport = ZevMotionShortReport(announced, motion.GetFramesRead());
-        if (mIOSettings)
+    ZevString shortReport = motion.GetReport();
+    if (limited ? motion.GetFramesRead() < announced : motion.GetFramesRead() != announced) {
+        if (!shortReport.IsEmpty())
+            shortReport += "; ";
+        shortReport += ZevMotionShortReport(announced, motion.GetFramesRead());
+        if (mIOSettings && motion.GetFramesRead() < announced)
             mIOSettings->SetIntProp(acclaim_options::kImportFrameCount, motion.GetFramesRead());
     }
     const ZevString takeName = MakeUniqueTakeName(*scene);

@@ -267,9 +267,9 @@ bool ZevAmcFile::ReadOptions()
     }
     if (hasRate && mIOSettings)
         mIOSettings->GetImportInfo().SetTimeMode(0, mRate);
+    // The frames present are read; the range only announces a count.
     const long long span = hasRange ? static_cast<long long>(last) - first + 1 : frames;
     mAnnouncedFrames = span > 0x7fffffffLL ? 0x7fffffff : static_cast<int>(span);
-    frames = span < frames ? span : frames;
     mFrameCount = frames > 0x7fffffffLL ? 0x7fffffff : static_cast<int>(frames);
     const ZevTime period = options::FramePeriod(mIOSettings, false, hasRate ? mRate : 0.0);
     mStart = ZevTime(period.Get() * (hasRange ? first : 0));
@@ -296,6 +296,15 @@ bool ZevAmcFile::Read(ZevScene& scene, ZevAsfDocument& document, bool baseTInOff
     int keyed = 0;
     mFramesRead = 0;
     mFrameCut = false;
+    mReport.Clear();
+    // A frame whose number repeats or goes back is keyed one frame after
+    // the one before it, so no frame lands on another's key.
+    bool numbered = false;
+    long long previous = 0;
+    int reordered = 0;
+    int firstReorderedLine = 0;
+    long long firstReorderedNumber = 0;
+    long long firstReorderedKey = 0;
     bool read = true;
     while (read && !IsEndOfFile()) {
         const int keyword = MatchKeyword(table.entries);
@@ -316,9 +325,27 @@ bool ZevAmcFile::Read(ZevScene& scene, ZevAsfDocument& document, bool baseTInOff
             if (count != 0 && keyed == count)
                 break;
             const double whole = std::fmax(-kAmcFrameNumberLimit, std::fmin(kAmcFrameNumberLimit, number));
-            const ZevTime time(start.Get() + period.Get() * (static_cast<long long>(whole) - 1));
+            const int line = GetLineNumber();
+            long long frame = static_cast<long long>(whole);
+            const bool repeated = numbered && frame <= previous;
+            if (repeated) {
+                if (reordered++ == 0) {
+                    firstReorderedLine = line;
+                    firstReorderedNumber = frame;
+                    firstReorderedKey = previous + 1;
+                }
+                frame = previous + 1;
+            }
+            const ZevTime time(start.Get() + period.Get() * (frame - 1));
             read = ReadFrameSegments(document, time, keyed, baseTInOffset, baseRInPreRotation);
-            keyed += read && !mFrameCut ? 1 : 0;
+            const bool keyedFrame = read && !mFrameCut;
+            keyed += keyedFrame ? 1 : 0;
+            if (keyedFrame) {
+                numbered = true;
+                previous = frame;
+            } else if (repeated) {
+                --reordered;
+            }
             // A frame the file's end cut off is its last.
             if (mFrameCut)
                 break;
@@ -326,6 +353,19 @@ bool ZevAmcFile::Read(ZevScene& scene, ZevAsfDocument& document, bool baseTInOff
     }
     FinishAmcCurves(*root);
     mFramesRead = keyed;
+    if (reordered > 0) {
+        char text[192];
+        if (reordered == 1)
+            std::snprintf(text, sizeof(text),
+                          "frame number %lld on line %d repeats or goes back; keyed as frame %lld",
+                          firstReorderedNumber, firstReorderedLine, firstReorderedKey);
+        else
+            std::snprintf(text, sizeof(text),
+                          "frame numbers of %d frames repeat or go back (the first, %lld on line %d, keyed as "
+                          "frame %lld); each keyed one frame after the frame before it",
+                          reordered, firstReorderedNumber, firstReorderedLine, firstReorderedKey);
+        mReport = text;
+    }
     return read;
 }
 

@@ -36,7 +36,8 @@ public:
     // scale: the global transform above the root, or none.
     void WriteFrame(ZevAsfDocument& document, const ZevTime& time, int frameNumber, const ZevAffineMatrix* scale);
 
-    // What the header pass found (also published as options).
+    // What the header pass found (also published as options): the frames
+    // present, whatever ":FRAME-RANGE" announces.
     int GetFrameCount() const { return mFrameCount; }
     const ZevTime& GetStart() const { return mStart; }
     // The frames the file announces: its frame range's, else the frames it
@@ -45,6 +46,10 @@ public:
     // file, segments missing) is left out, so no cut value is keyed.
     int GetAnnouncedFrames() const { return mAnnouncedFrames; }
     int GetFramesRead() const { return mFramesRead; }
+    // Frames the keying pass keyed elsewhere than their number says (a
+    // number that repeats or goes back), to be said with the read; empty
+    // when none was.
+    const ZevString& GetReport() const { return mReport; }
 
 private:
     bool CheckFormatWord();
@@ -74,6 +79,7 @@ private:
     int mFramesRead = 0;
     bool mFrameCut = false;
     int mFrameCount = 0;
+    ZevString mReport;
     ZevTime mStart;
     double mRate = 0.0;
 };

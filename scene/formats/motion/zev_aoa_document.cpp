@@ -15,6 +15,8 @@ bool ZevAoaDocument::ReadHeader(int& markerCount, ZevTime& start, int& frameCoun
                                 double& positionScale)
 {
     mCutRow = false;
+    mAnnouncedFrames = 0;
+    mHeaderReport.Clear();
     if (!Rewind())
         return false;
     for (;;) {
@@ -31,6 +33,21 @@ bool ZevAoaDocument::ReadHeader(int& markerCount, ZevTime& start, int& frameCoun
         !ReadInt(markers) || markers < 0 || !ReadWordIs("Hz") || !ReadWordIs("=") || !ReadDouble(rate) ||
         !(rate > 0.0))
         return false;
+    mAnnouncedFrames = frames;
+    // One line per marker per frame: the lines present decide the frames,
+    // whatever the header's count says. Without markers the lines must
+    // divide among the frames announced, or the file cannot be read.
+    const int lines = CountContentLinesAhead();
+    if (markers > 0) {
+        frames = lines / markers;
+    } else if (lines > 0) {
+        if (frames <= 0 || lines % frames != 0)
+            return false;
+        char text[96];
+        std::snprintf(text, sizeof(text), "%d markers announced, %d read", markers, lines / frames);
+        mHeaderReport = text;
+        markers = lines / frames;
+    }
     frameCount = frames;
     markerCount = markers;
     frameRate = rate;

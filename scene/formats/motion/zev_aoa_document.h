@@ -22,6 +22,10 @@ public:
                    const ZevTime& framePeriod, bool exactZeroAsOccluded) override;
     bool EndRead() override { return true; }
     bool IsAtEndOfFrames() const override { return IsEndOfFile() || mCutRow; }
+    // ReadHeader gives the whole frames the lines hold; these say where the
+    // header's counts disagree with them.
+    int GetAnnouncedFrameCount() const override { return mAnnouncedFrames; }
+    ZevString GetHeaderReport() const override { return mHeaderReport; }
     void WriteHeader(int markerCount, const ZevTime& start, int frameCount, double frameRate,
                      double pointScale) override;
     void WriteMarkerNames(const ZevArray<ZevString*>&) override {}
@@ -35,4 +39,6 @@ private:
     bool ReadWordIs(const char* expected);
 
     bool mCutRow = false;
+    int mAnnouncedFrames = 0;
+    ZevString mHeaderReport;
 };

@@ -56,7 +56,9 @@ public:
 
     // One limb node per joint under the parent node, curves in the take.
     bool BuildScene(ZevManager& manager, ZevScene& scene, ZevNode& parent, const char* takeName);
-    // Keys every frame line; false when a line is short or missing.
+    // Keys every frame line; false when a line is short, or when frame
+    // lines are missing at the end (fewer than "Frames:" announces: the
+    // lines present are keyed and the report says how many).
     bool ReadMotion();
 
     void WriteJointHeader(const char* name, bool isRoot, const ZevVector4& offset, int level, bool noTranslation,

@@ -338,8 +338,14 @@ bool ZevBvhFile::ReadMotion()
     turning.Wait();
     for (int i = 0; i < moving.GetCount(); ++i)
         FinishJointCurves(*moving[i]);
-    if (read && mAnnouncedFrames != mFrameCount)
+    if (read && mAnnouncedFrames != mFrameCount) {
         AddReport(ZevMotionShortReport(mAnnouncedFrames, count));
+        // Frame lines missing at the end (every line present read, more
+        // announced): the file was cut, and the read fails once the lines
+        // it holds are keyed. Lines beyond the count are read.
+        if (mAnnouncedFrames > mFrameCount && count >= mFrameCount)
+            read = false;
+    }
     return read;
 }
 

@@ -71,12 +71,13 @@ void ZevC3dDocument::Discard()
 bool ZevC3dDocument::ReadHeader(int& markerCount, ZevTime& start, int& frameCount, double& frameRate,
                                 double& positionScale)
 {
+    mHeaderReport.Clear();
     if (!mStream)
         return false;
     std::FILE* stream = mStream;
     const int processor = ReadProcessorType(stream);
     mFileProcessorType = processor >= eIntel && processor <= eMips ? processor : eIntel;
-    if (!SeekBlock(0) || !ReadHeaderBlock(stream) || mPointCount <= 0)
+    if (!SeekBlock(0) || !ReadHeaderBlock(stream))
         return false;
     // Blocks and counts must lie inside the file before anything is sized
     // from them.
@@ -84,14 +85,30 @@ bool ZevC3dDocument::ReadHeader(int& markerCount, ZevTime& start, int& frameCoun
     if (mParameterBlock < 1 || static_cast<long>(mParameterBlock - 1) * kBlockSize >= size || mDataStartBlock < 1 ||
         static_cast<long>(mDataStartBlock - 1) * kBlockSize > size)
         return false;
+    const long long frames = static_cast<long long>(mLastFrame) - mFirstFrame + 1;
+    const long dataBytes = size - static_cast<long>(mDataStartBlock - 1) * kBlockSize;
+    if (frames < 1 || frames > INT32_MAX)
+        return false;
+    // The header's point count and the POINT group's "USED" both count the
+    // points of a frame; where they disagree the points are read by one of
+    // them and that is said.
+    const int headerPoints = mPointCount;
+    if (!SeekBlock(mParameterBlock - 1))
+        return false;
+    const int used = ReadUsedPoints();
+    mPointCount = ChoosePointCount(used, frames, dataBytes);
+    if (used >= 0 && used != headerPoints) {
+        char text[128];
+        std::snprintf(text, sizeof(text), "the header's point count %d disagrees with POINT:USED %d; %d markers read",
+                      headerPoints, used, mPointCount);
+        mHeaderReport = text;
+    }
+    if (mPointCount <= 0)
+        return false;
     // The data section must hold one whole frame, so that nothing is sized
     // from a point count the file cannot back. Frames it lacks after that
     // are not refused here: the reader keeps those the file holds.
-    const long long frames = static_cast<long long>(mLastFrame) - mFirstFrame + 1;
-    const long long frameBytes = mScaleFactor < 0.0f ? mPointCount * 16LL + mAnalogPerFrame * 4LL
-                                                     : mPointCount * 8LL + mAnalogPerFrame * 2LL;
-    if (frames < 1 || frames > INT32_MAX ||
-        frameBytes > size - static_cast<long long>(mDataStartBlock - 1) * kBlockSize)
+    if (FrameBytes(mPointCount) > dataBytes)
         return false;
     markerCount = mPointCount;
     start.SetSeconds(static_cast<float>(mFirstFrame) / mFrameRate);
@@ -99,6 +116,50 @@ bool ZevC3dDocument::ReadHeader(int& markerCount, ZevTime& start, int& frameCoun
     frameRate = mFrameRate;
     positionScale = 1.0;
     return SeekBlock(mParameterBlock - 1);
+}
+
+long long ZevC3dDocument::FrameBytes(int points) const
+{
+    return mScaleFactor < 0.0f ? points * 16LL + mAnalogPerFrame * 4LL : points * 8LL + mAnalogPerFrame * 2LL;
+}
+
+int ZevC3dDocument::ReadUsedPoints()
+{
+    // Every group's "USED" is kept: the POINT group record may come after
+    // its parameters.
+    int used[128];
+    for (int& value : used)
+        value = -1;
+    int pointGroup = 1;
+    if (!BeginParameterSection())
+        return -1;
+    while (ZevC3dParameter* record = ReadParameter()) {
+        const int group = record->groupNumber;
+        if (C3dNameIs(*record, "POINT") && group < 0) {
+            pointGroup = -group;
+        } else if (group > 0 && used[group] < 0 && C3dNameIs(*record, "USED") && record->value &&
+                   record->value->data && record->value->GetElementCount() > 0 &&
+                   record->value->type != ZevC3dValue::eText) {
+            used[group] = record->value->GetAsUInt16();
+        }
+        ReleaseParameter(record);
+    }
+    return pointGroup < 128 ? used[pointGroup] : -1;
+}
+
+int ZevC3dDocument::ChoosePointCount(int used, long long frames, long dataBytes)
+{
+    if (used < 0 || used == mPointCount)
+        return mPointCount;
+    // The data section ends in its last block: a count whose frames fill
+    // the section to within one block is the one the data were written by.
+    auto fills = [&](int points) {
+        const long long bytes = frames * FrameBytes(points);
+        return points > 0 && bytes <= dataBytes && dataBytes - bytes < kBlockSize;
+    };
+    if (fills(mPointCount) && !fills(used))
+        return mPointCount;
+    return used;
 }
 
 void ZevC3dDocument::ApplyScreenAxis(const char* text, int entry)

@@ -30,6 +30,9 @@ public:
     bool EndRead() override { return true; }
     // A frame cut by the file's end: the frames before it stand.
     bool IsAtEndOfFrames() const override { return mEndOfFile; }
+    // Where the header's point count disagrees with the POINT group's
+    // "USED" and which one the points were read by.
+    ZevString GetHeaderReport() const override { return mHeaderReport; }
     void WriteHeader(int markerCount, const ZevTime& start, int frameCount, double frameRate,
                      double pointScale) override;
     void WriteMarkerNames(const ZevArray<ZevString*>& names) override;
@@ -47,6 +50,16 @@ public:
     const int32_t* GetAxisMap() const { return mAxisMap; }
 
 private:
+    // The POINT group's "USED" value, -1 without one; leaves the buffer in
+    // the parameter section.
+    int ReadUsedPoints();
+    // The points per frame the data are read by: the header's count, or
+    // "USED" where the two disagree, unless the data section's size says
+    // the header's is the one that fills it.
+    int ChoosePointCount(int used, long long frames, long dataBytes);
+    // The bytes of one frame of that many points and the header's analog
+    // measurements.
+    long long FrameBytes(int points) const;
     void ApplyParameter(const ZevC3dParameter& record, ZevArray<ZevString*>& names, int& named, bool actorPrefix);
     void ApplyScreenAxis(const char* text, int entry);
     void WriteTextRows(const char* baseName, const ZevArray<ZevString*>& names, bool labels);
@@ -54,4 +67,5 @@ private:
     ZevIOSettings* mIOSettings = nullptr;
     ZevMotionOutputFile mOutput;
     const char* mWriteError = nullptr;
+    ZevString mHeaderReport;
 };

@@ -437,14 +437,12 @@ ZevC3dParameter* ZevC3dFile::ReadParameter()
     const int nameLength = std::abs(static_cast<int8_t>(header[0]));
     record->locked = static_cast<int8_t>(header[0]) < 0 ? 1 : 0;
     record->groupNumber = static_cast<int8_t>(header[1]);
-    char name[128] = {};
+    // -128 is a locked name of 128 characters: the field holds it and its NUL.
     uint16_t offset = 0;
-    if (ReadChars(name, nameLength) != nameLength || !ReadInt16(offset)) {
+    if (ReadChars(record->name, nameLength) != nameLength || !ReadInt16(offset)) {
         ReleaseParameter(record);
         return nullptr;
     }
-    std::memcpy(record->name, name, kMaxNameLength);
-    record->name[kMaxNameLength] = '\0';
 
     int remaining = static_cast<int>(offset) - 2;
     if (offset < 2) {

@@ -27,7 +27,10 @@ struct ZevC3dParameter {
     ZevC3dParameter(const ZevC3dParameter&) = delete;
     ZevC3dParameter& operator=(const ZevC3dParameter&) = delete;
 
-    char name[32] = {};
+    // A name's length is a signed byte (negative when locked), so a name
+    // holds up to 128 characters, all kept.
+    static constexpr int kNameCapacity = 128;
+    char name[kNameCapacity + 1] = {};
     int32_t locked = 0;
     int8_t groupNumber = 0;
     ZevC3dValue* value = nullptr;

@@ -45,6 +45,13 @@ public:
     virtual bool ReadFrame(ZevArray<ZevVector4>& points, int markerCount, ZevTime& time, int& frameNumber,
                            const ZevTime& framePeriod, bool exactZeroAsOccluded) = 0;
     virtual bool EndRead() = 0;
+    // The frame count the header gives, where ReadHeader gives the frames
+    // the file holds instead; -1 when ReadHeader gives the header's own.
+    virtual int GetAnnouncedFrameCount() const { return -1; }
+    // Where the header disagrees with the data beside the frame count (the
+    // markers it counts, read as the file holds them), to be said with a
+    // successful read; empty when it agrees.
+    virtual ZevString GetHeaderReport() const { return ZevString(); }
     // Whether the last failed ReadFrame ran out of file rather than met
     // something unreadable: the frames before it stand.
     virtual bool IsAtEndOfFrames() const { return false; }

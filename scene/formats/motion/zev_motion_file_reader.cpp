@@ -267,11 +267,16 @@ bool ZevMotionFileReader::Read(ZevDocument* document)
     if (markerCount == 0)
         return true;
 
+    // A document that counts the frames its file holds gives that count
+    // and the header's apart: the frames present are read, and where the
+    // header says otherwise that is said.
+    const int fileAnnounced =
+        mDocument->GetAnnouncedFrameCount() >= 0 ? mDocument->GetAnnouncedFrameCount() : headerFrames;
     if (mIOSettings && headerFrames < options::GetInt(mIOSettings, options::kImportFrameCount, 0))
         mIOSettings->SetIntProp(options::kImportFrameCount, headerFrames);
     const ZevTime start = options::GetTime(mIOSettings, options::kImportStart, ZevTime());
     const ZevTime period = options::FramePeriod(mIOSettings, false, rate);
-    const int announcedFrames = mIOSettings ? options::GetInt(mIOSettings, options::kImportFrameCount, 0) : headerFrames;
+    const int wantedFrames = mIOSettings ? options::GetInt(mIOSettings, options::kImportFrameCount, 0) : headerFrames;
 
     ZevArray<ZevString*> names;
     MakeEmptyMotionNames(names, markerCount);
@@ -308,14 +313,15 @@ bool ZevMotionFileReader::Read(ZevDocument* document)
     int excess = 0;
     bool numbered = false;
     int numberOffset = 0;
-    for (int i = 0; i < announcedFrames; ++i) {
+    for (int i = 0; i < wantedFrames; ++i) {
         framePoints.SetCount(0);
         ZevTime time;
         int frameNumber = 0;
         if (!mDocument->ReadFrame(framePoints, markerCount, time, frameNumber, period, exactZero)) {
             // A file that ends before the frames its header announces keeps
-            // the frames it holds.
-            if (i > 0 && mDocument->IsAtEndOfFrames())
+            // the frames it holds; lines past the frames announced that
+            // read as no frame end the frames.
+            if (i > 0 && (mDocument->IsAtEndOfFrames() || i >= fileAnnounced))
                 break;
             ZevArrayDeleteAll(names);
             return Fail(kMotionCorrupted);
@@ -353,12 +359,19 @@ bool ZevMotionFileReader::Read(ZevDocument* document)
         return Fail(kMotionCorrupted);
     }
     const int frameCount = frames.FrameCount();
-    const ZevTime stop(frameCount > 0 ? start.Get() + period.Get() * (frameCount - 1) : start.Get());
-    if (frameCount < announcedFrames) {
-        if (mIOSettings)
-            mIOSettings->SetIntProp(options::kImportFrameCount, frameCount);
-        mFrameReport = ZevMotionShortReport(announcedFrames, frameCount);
+    // Frames announced and none held: nothing of the motion is there.
+    if (frameCount == 0 && fileAnnounced > 0) {
+        ZevArrayDeleteAll(names);
+        return Fail(kMotionCorrupted);
     }
+    const ZevTime stop(frameCount > 0 ? start.Get() + period.Get() * (frameCount - 1) : start.Get());
+    if (frameCount < wantedFrames && mIOSettings)
+        mIOSettings->SetIntProp(options::kImportFrameCount, frameCount);
+    // Said where the frames read are not those the header announces: the
+    // file ended before the frames wanted, or every frame present was read
+    // (no smaller count asked for) and the header counts otherwise.
+    if ((frameCount < wantedFrames || wantedFrames == headerFrames) && fileAnnounced != frameCount)
+        mFrameReport = ZevMotionShortReport(fileAnnounced, frameCount);
 
     // Every marker gets one key per frame: the keys are capped like the
     // points held.
@@ -415,7 +428,14 @@ bool ZevMotionFileReader::Read(ZevDocument* document)
     scene.SetTakeInfo(take);
     scene.ActiveAnimStackName.Set(takeName);
     ZevKeepImportRate(scene, mIOSettings);
-    if (!mFrameReport.IsEmpty())
-        mStatus->SetCode(ZevStatus::kSuccess, "%s", mFrameReport.Buffer());
+    // Where the header disagreed with what was read goes with the success.
+    ZevString said = mDocument->GetHeaderReport();
+    if (!mFrameReport.IsEmpty()) {
+        if (!said.IsEmpty())
+            said += "; ";
+        said += mFrameReport;
+    }
+    if (!said.IsEmpty())
+        mStatus->SetCode(ZevStatus::kSuccess, "%s", said.Buffer());
     return true;
 }

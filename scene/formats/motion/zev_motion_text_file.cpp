@@ -322,7 +322,11 @@ bool ZevMotionTextFile::ReadVector(ZevVector4& vector, double scale)
     return read;
 }
 
-int ZevMotionTextFile::CountNumberLinesAhead()
+int ZevMotionTextFile::CountNumberLinesAhead() { return CountLinesAhead(true); }
+
+int ZevMotionTextFile::CountContentLinesAhead() { return CountLinesAhead(false); }
+
+int ZevMotionTextFile::CountLinesAhead(bool numbersOnly)
 {
     if (!mStream)
         return 0;
@@ -348,7 +352,8 @@ int ZevMotionTextFile::CountNumberLinesAhead()
             decided = true;
             if (IsInSet(c, mCommentCharacters)) {
                 // A comment line holds no content: passed over.
-            } else if (std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '.') {
+            } else if (!numbersOnly || std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' ||
+                       c == '.') {
                 if (count < INT_MAX)
                     ++count;
             } else {

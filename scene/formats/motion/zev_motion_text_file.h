@@ -85,6 +85,9 @@ public:
     // current one) that begin with a number, up to the first content line
     // that does not or the file's end; the position is left as it was.
     int CountNumberLinesAhead();
+    // The content lines from the stream's position on, whatever they begin
+    // with, up to the file's end; the position is left as it was.
+    int CountContentLinesAhead();
 
     // The next count content lines copied into the block from their first
     // non-delimiter, each with its line number, to be read elsewhere
@@ -146,6 +149,7 @@ protected:
     void MoveCursorPast(const char* consumed) { mCursor = SkipDelimiters(consumed); }
 
 private:
+    int CountLinesAhead(bool numbersOnly);
     bool ReadPhysicalLine();
     void EmptyLine();
     bool Message(ZevMotionMessageCallback callback, const char* kind, int lineNumber, const char* format,

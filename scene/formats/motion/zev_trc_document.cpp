@@ -57,26 +57,61 @@ bool ZevTrcDocument::ReadHeader(int& markerCount, ZevTime& start, int& frameCoun
     mFramesRead = 0;
     mCutRow = false;
     mAnnouncedFrames = 0;
+    mHeaderReport.Clear();
     if (!ReadHeaderLines(markerCount, start, frameCount, frameRate, positionScale))
         return false;
-    // The rows carry their own times: the first one is the start, whatever
-    // the header's original start frame says. The header is then read again
-    // to leave the file where the names begin.
-    ZevTime firstTime;
-    if (frameCount > 0 && FirstRowTime(markerCount, frameRate, firstTime)) {
-        int markers = 0;
-        int frames = 0;
-        double rate = 0.0;
-        double scale = 0.0;
-        ZevTime ignored;
-        if (!ReadHeaderLines(markers, ignored, frames, rate, scale))
-            return false;
-        start = firstTime;
-    } else if (!ReadHeaderLines(markerCount, start, frameCount, frameRate, positionScale)) {
-        return false;
-    }
     mAnnouncedFrames = frameCount;
+    // The markers named and the rows present are read, whatever the
+    // header's counts say; where they disagree that is said.
+    int names = -1;
+    int rows = 0;
+    CountNamesAndRows(names, rows);
+    if (names >= 0) {
+        if (names != markerCount) {
+            char text[96];
+            std::snprintf(text, sizeof(text), "%d markers announced, %d read", markerCount, names);
+            mHeaderReport = text;
+            markerCount = names;
+        }
+        frameCount = rows;
+    }
+    // The rows carry their own times: the first one is the start, whatever
+    // the header's original start frame says. The header is read again
+    // before the names and after them, to leave the file where they begin.
+    int markers = 0;
+    int frames = 0;
+    double rate = 0.0;
+    double scale = 0.0;
+    ZevTime headerStart;
+    ZevTime firstTime;
+    const bool firstRow = frameCount > 0 && ReadHeaderLines(markers, headerStart, frames, rate, scale) &&
+                          FirstRowTime(markerCount, frameRate, firstTime);
+    if (!ReadHeaderLines(markers, headerStart, frames, rate, scale))
+        return false;
+    if (firstRow)
+        start = firstTime;
     return true;
+}
+
+void ZevTrcDocument::CountNamesAndRows(int& names, int& rows)
+{
+    names = -1;
+    rows = 0;
+    if (!NextLine() || !ReadWordIs("Frame#") || !ReadWordIs("Time"))
+        return;
+    int named = 0;
+    ZevString word;
+    while (ReadWord(word))
+        ++named;
+    if (!NextLine())
+        return;
+    long long labels = 0;
+    while (ReadWord(word))
+        ++labels;
+    if (labels != 3LL * named)
+        return;
+    names = named;
+    rows = CountContentLinesAhead();
 }
 
 bool ZevTrcDocument::FirstRowTime(int markerCount, double rate, ZevTime& time)

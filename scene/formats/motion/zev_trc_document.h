@@ -24,6 +24,10 @@ public:
     bool EndRead() override { return true; }
     bool IsAtEndOfFrames() const override { return IsEndOfFile() || mCutRow; }
     bool HasStoredFrameNumbers() const override { return true; }
+    // ReadHeader gives the markers named and the rows present; these say
+    // where "NumFrames" and "NumMarkers" disagree with them.
+    int GetAnnouncedFrameCount() const override { return mAnnouncedFrames; }
+    ZevString GetHeaderReport() const override { return mHeaderReport; }
     bool GetOriginalStartFrame(int& frame) const override;
     void SetOriginalStartFrame(int frame) override;
     void WriteHeader(int markerCount, const ZevTime& start, int frameCount, double frameRate,
@@ -41,12 +45,17 @@ private:
     // The first row's time, on the rate's frame grid when it is printed
     // close to it; leaves the file past that row.
     bool FirstRowTime(int markerCount, double rate, ZevTime& time);
+    // The names on the name line and the rows after the coordinate labels;
+    // names -1 (and the header's counts stand) when the label line does not
+    // hold three labels per name, as when names run over several lines.
+    void CountNamesAndRows(int& names, int& rows);
     bool ReadWordIs(const char* expected);
     // The next word, continuing on the next line when this one is used up.
     bool ReadWordAcrossLines(ZevString& word);
     bool ReadFrameFields(ZevArray<ZevVector4>& points, ZevTime& time, int& frameNumber);
 
     int mAnnouncedFrames = 0;
+    ZevString mHeaderReport;
     int mFramesRead = 0;
     bool mCutRow = false;
     // A version 4 header's "OrigDataStartFrame", read or to be written.

@@ -76,10 +76,12 @@ protected:
     }
 
     // Header pass, then keying pass, as the reader plug-in runs them.
-    bool ReadAmc(const std::string& text, bool headerPass = true)
+    // Into the file given, when one is, so its counts can be looked at.
+    bool ReadAmc(const std::string& text, bool headerPass = true, ZevAmcFile* into = nullptr)
     {
         const std::string path = WriteMotionFile("motion.amc", text);
-        ZevAmcFile file;
+        ZevAmcFile own;
+        ZevAmcFile& file = into ? *into : own;
         AsfTestMessages::Listen(file);
         file.SetIOSettings(settings);
         if (!file.Open(path.c_str(), "r"))
@@ -103,19 +105,24 @@ TEST_F(AmcTest, FirstFrameIndexedFilesAreRefusedInBothPasses)
     EXPECT_TRUE(AsfTestMessages::Saw(AsfTestMessages::Errors(), "Unsupported DOF line format"));
 }
 
-TEST_F(AmcTest, TheFrameRangeLimitsTheKeyedFrames)
+// The range announces frames; the frames present are keyed, and the count
+// announced stays for the plug-in to say the difference.
+TEST_F(AmcTest, TheFramesPresentAreKeyedWhateverTheRangeAnnounces)
 {
-    ASSERT_TRUE(ReadAmc(":SAMPLES-PER-SECOND 120\n:FRAME-RANGE 1-100\n:DEGREES\n" + AmcFrames(1, 120)));
-    EXPECT_EQ(settings->GetIntProp("Import|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount", 0), 100);
+    ZevAmcFile file(false);
+    ASSERT_TRUE(ReadAmc(":SAMPLES-PER-SECOND 120\n:FRAME-RANGE 1-100\n:DEGREES\n" + AmcFrames(1, 120), true, &file));
+    EXPECT_EQ(settings->GetIntProp("Import|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount", 0), 120);
+    EXPECT_EQ(file.GetAnnouncedFrames(), 100);
+    EXPECT_EQ(file.GetFramesRead(), 120);
     ZevTime period;
     settings->GetImportInfo().GetFramePeriod(period);
     EXPECT_NEAR(period.GetSeconds(), 1.0 / 120.0, 1e-9);
     ZevAnimCurve* tx = Segment("root")->curves[ZevAsfSegment::eCurveTx];
     ASSERT_NE(tx, nullptr);
-    EXPECT_EQ(tx->KeyGetCount(), 100);
+    EXPECT_EQ(tx->KeyGetCount(), 120);
     // Frame 1 one period after time 0: the range's start.
     EXPECT_EQ(tx->KeyGetTime(0).Get(), period.Get());
-    EXPECT_EQ(tx->KeyGetTime(99).Get(), period.Get() * 100);
+    EXPECT_EQ(tx->KeyGetTime(119).Get(), period.Get() * 120);
     EXPECT_NEAR(tx->KeyGetValue(1), 2 * 2.54 / 0.5, 1e-4);
 }
 

@@ -220,7 +220,8 @@ std::vector<std::vector<float>> BvhPluginKeys(ZevScene& scene)
 // of 3) changed as files come damaged or written wrong: the frame lines
 // present and the channels named are what is read, as the whole file reads,
 // and the status (code 0) says where the header disagreed. A CHANNELS line
-// naming fewer channels than the frame lines hold is refused, saying why.
+// naming fewer channels than the frame lines hold is refused, saying why,
+// and so is a file announcing more frames than it holds (a cut file).
 TEST_F(BvhPluginTest, HeaderCountsThatDisagreeWithTheFileAreReadAsTheLinesSayAndSaid)
 {
     const std::string whole = ScratchFolderRead(BvhPluginDataFile("walk1.bvh"));
@@ -236,7 +237,7 @@ TEST_F(BvhPluginTest, HeaderCountsThatDisagreeWithTheFileAreReadAsTheLinesSayAnd
         {"Frames: 14", "Frames: 0", true, "0 frames announced, 14 read"},
         {"Frames: 14", "Frames: -1", true, "-1 frames announced, 14 read"},
         {"Frames: 14", "Frames: 10", true, "10 frames announced, 14 read"},
-        {"Frames: 14", "Frames: 20", true, "20 frames announced, 14 read"},
+        {"Frames: 14", "Frames: 20", false, "File is corrupted (or invalid)"},
         {rootChannels, "CHANNELS 5 Xposition Yposition Zposition Xrotation Yrotation Zrotation", true,
          "CHANNELS of \"Root\" on line 5 announce 5 and name 6, the 6 named read"},
         {spineChannels, "CHANNELS 2 Xrotation Yrotation Zrotation", true,

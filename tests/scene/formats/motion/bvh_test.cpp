@@ -311,15 +311,15 @@ TEST_F(BvhTest, RotationsStayContinuousAcrossTheHalfTurn)
     EXPECT_NEAR(z->KeyGetValue(2), 190.0f, 1e-3);
 }
 
-// The frame lines present are the frames: a file announcing more keys those
-// it holds and says how many were announced.
-TEST_F(BvhTest, ShortFileKeysTheFramesPresentAndSaysSo)
+// A file announcing more frames than it holds was cut: the lines it holds
+// are keyed, the read fails and says how many were announced.
+TEST_F(BvhTest, CutFileKeysTheFramesPresentAndFails)
 {
     std::string lines;
     for (int i = 0; i < 60; ++i)
         lines += std::to_string(i) + " 0 0 0 0 0 0 0 0\n";
     ZevBvhFile file;
-    EXPECT_TRUE(ImportBvh(BvhWithFrames(100, lines), file));
+    EXPECT_FALSE(ImportBvh(BvhWithFrames(100, lines), file));
     EXPECT_STREQ(file.GetReport().Buffer(), "100 frames announced, 60 read");
     ZevAnimCurve* x = Curve(Joint("Hips"), false, "X");
     ASSERT_TRUE(x);
@@ -331,7 +331,7 @@ TEST_F(BvhTest, ShortFrameLineFailsAndHugeFrameCountIsNotAllocated)
     ZevBvhFile shortLine;
     EXPECT_FALSE(ImportBvh(BvhWithFrames(1, "1 2 3 0 0 0 90 0\n"), shortLine));
     ZevBvhFile huge;
-    EXPECT_TRUE(ImportBvh(BvhWithFrames(2000000000, "1 2 3 0 0 0 90 0 0\n"), huge));
+    EXPECT_FALSE(ImportBvh(BvhWithFrames(2000000000, "1 2 3 0 0 0 90 0 0\n"), huge));
     EXPECT_STREQ(huge.GetReport().Buffer(), "2000000000 frames announced, 1 read");
     // One frame: its values stay in the properties once the curves are reduced.
     EXPECT_DOUBLE_EQ(huge.GetJoints()[0]->node->LclTranslation.Get()[1], 2.0);

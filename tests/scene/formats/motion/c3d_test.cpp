@@ -187,6 +187,60 @@ TEST_F(C3dTest, ParameterRecordsKeepDimensionsBytesAndSkipToTheNextOffset)
     EXPECT_EQ(names, (std::vector<std::string>{"POINT", "MATRIX", "BYTES", "ONE", "LAST"}));
 }
 
+// A name's length is a signed byte, negative for a locked record: -128 is
+// a locked name of 128 characters. Names of 127 (unlocked and locked) and
+// 128 characters read whole, in the records and through the document, and
+// the records behind them start where each next offset points.
+TEST_F(C3dTest, NamesOfUpTo128CharactersReadWhole)
+{
+    struct Case {
+        int length;
+        bool locked;
+    };
+    const Case cases[] = {{127, false}, {127, true}, {128, true}};
+    std::vector<std::string> longNames;
+    std::string records;
+    for (const Case& c : cases) {
+        // Each name holds LABELS, so the document takes its rows as labels.
+        std::string name = "LABELS" + std::to_string(c.length) + (c.locked ? "L" : "U");
+        name += std::string(static_cast<size_t>(c.length) - name.size(), 'N');
+        longNames.push_back(name);
+        std::string record = C3dTextRecord(name, 1, {"L" + name.substr(6, 4)}, 5);
+        record[0] = static_cast<char>(c.locked ? -c.length : c.length);
+        records += record;
+    }
+    C3dTestFile file;
+    file.points = 3;
+    file.records = PointGroupWith(records + C3dRecord("AFTER", 1, 2, {}, std::string("\x07\x00", 2)));
+    file.data = C3dIntegerPoint(1, 1, 1) + C3dIntegerPoint(1, 1, 1) + C3dIntegerPoint(1, 1, 1);
+    const std::string path = WriteMotionFile("long_names.c3d", file.Bytes());
+
+    std::FILE* stream = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(stream, nullptr);
+    C3dHeaderProbe reader;
+    reader.ReadProcessorType(stream);
+    ASSERT_TRUE(reader.SeekBlock(1));
+    ASSERT_TRUE(reader.BeginParameterSection());
+    std::vector<std::string> names;
+    std::vector<int> locks;
+    int after = -1;
+    while (ZevC3dParameter* record = reader.ReadParameter()) {
+        names.push_back(record->name);
+        locks.push_back(record->locked);
+        if (names.back() == "AFTER")
+            after = record->value->GetAsUInt16();
+        ZevC3dFile::ReleaseParameter(record);
+    }
+    std::fclose(stream);
+    EXPECT_EQ(names, (std::vector<std::string>{"POINT", longNames[0], longNames[1], longNames[2], "AFTER"}));
+    EXPECT_EQ(locks, (std::vector<int>{0, 0, 1, 1, 0}));
+    EXPECT_EQ(after, 7);
+
+    ZevC3dDocument document;
+    ASSERT_TRUE(ReadC3dHeaderValues(document, path).read);
+    EXPECT_EQ(ReadC3dNames(document, 3, false), (std::vector<std::string>{"L127U", "L127L", "L128L"}));
+}
+
 TEST_F(C3dTest, PointsAreReadInCentimetresThroughTheAxisMap)
 {
     struct Case {

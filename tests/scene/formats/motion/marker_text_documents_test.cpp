@@ -60,7 +60,9 @@ TEST_F(MarkerTextDocumentTest, AoaHeaderWordsIgnoreCaseButNeedSpaces)
         const MarkerHeader header = ReadMarkerHeader(document, WriteMotionFile("h.aoa", item.text));
         EXPECT_EQ(header.read, item.valid) << item.text;
         if (header.read) {
-            EXPECT_EQ(header.frames, 3);
+            // No position lines: no frame present, three announced.
+            EXPECT_EQ(header.frames, 0);
+            EXPECT_EQ(document.GetAnnouncedFrameCount(), 3);
             EXPECT_EQ(header.markers, 2);
             EXPECT_EQ(header.scale, 1.0);
         }

@@ -224,8 +224,8 @@ TEST_F(MotionThreadedImportTest, BvhKeysMatchASingleThreadedRead)
         {"whole file", text, true},
         {"short line in the second block", CutLine(text, firstFrameLine + 1500, 10), false},
         {"short line first", CutLine(text, firstFrameLine, 3), false},
-        // The frame lines present are read, the count announced said.
-        {"file ends early", text.substr(0, text.find('\n', text.size() / 2) + 1), true},
+        // The frame lines present are keyed, then the cut file is refused.
+        {"file ends early", text.substr(0, text.find('\n', text.size() / 2) + 1), false},
     };
     for (const auto& test : cases) {
         const std::string path = WriteMotionFile("threads.bvh", test.text);

@@ -1,0 +1,193 @@
+// Whole motion files of the repository, each changed in one place where its
+// header counts disagree with the data it holds: the data present are read
+// (the same keys as the whole file) and the status says where the header
+// disagreed, or the file is refused with why. The whole files read with
+// nothing said. A BVH file cut short is refused by the converter, which
+// then writes nothing.
+#include "motion_scene_files.h"
+
+#include "scene/animation/zev_anim_curve.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/tools/program_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+std::string DisagreementDataFile(const char* name) { return std::string(TEST_SOURCE_DIR) + "/data/" + name; }
+
+// Every curve's keys, times and values, in the order the read made them.
+using DisagreementKeys = std::vector<std::vector<std::pair<long long, float>>>;
+
+DisagreementKeys DisagreementSceneKeys(ZevScene& scene)
+{
+    DisagreementKeys keys;
+    for (int i = 0; i < scene.GetSrcObjectCount<ZevAnimCurve>(); ++i) {
+        const ZevAnimCurve* curve = scene.GetSrcObject<ZevAnimCurve>(i);
+        std::vector<std::pair<long long, float>> curveKeys;
+        for (int k = 0; k < curve->KeyGetCount(); ++k)
+            curveKeys.emplace_back(curve->KeyGetTime(k).Get(), curve->KeyGetValue(k));
+        keys.push_back(curveKeys);
+    }
+    return keys;
+}
+
+struct DisagreementRead {
+    bool read = false;
+    std::string said;
+    DisagreementKeys keys;
+};
+
+// The bytes written under the name (with the skeleton file beside it for
+// an AMC file) and imported into a scene of their own.
+DisagreementRead ReadDisagreementFile(const std::filesystem::path& folder, const std::string& name,
+                                      const std::string& bytes, const std::string& skeleton)
+{
+    std::ofstream(folder / name, std::ios::binary) << bytes;
+    if (!skeleton.empty())
+        std::ofstream(folder / std::filesystem::path(name).replace_extension(".asf"), std::ios::binary) << skeleton;
+    MotionScene motion;
+    DisagreementRead result;
+    result.read = motion.Load((folder / name).string());
+    result.said = motion.message;
+    result.keys = DisagreementSceneKeys(*motion.scene);
+    return result;
+}
+
+// The physical line (from 1) on which the byte at the offset lies.
+int DisagreementLineAt(const std::string& text, size_t offset)
+{
+    int line = 1;
+    for (size_t i = 0; i < offset && i < text.size(); ++i)
+        line += text[i] == '\n' ? 1 : 0;
+    return line;
+}
+
+} // namespace
+
+TEST(MotionHeaderDisagreement, DataPresentAreReadAndTheDisagreementSaidOrTheFileRefused)
+{
+    const test_support::ScratchFolder scratch;
+    // An AMC file with its skeleton, as the writer makes them from the BVH walk.
+    std::string amc;
+    std::string asf;
+    {
+        MotionScene walk;
+        ASSERT_TRUE(walk.Load(DisagreementDataFile("walk1.bvh"))) << walk.message;
+        ASSERT_TRUE(walk.Save((scratch / "walk1.amc").string())) << walk.message;
+        amc = test_support::ReadFileBytes(scratch / "walk1.amc");
+        asf = test_support::ReadFileBytes(scratch / "walk1.asf");
+    }
+    ASSERT_NE(amc.find(":FRAME-RANGE 0-13\n"), std::string::npos);
+    const size_t frameFive = amc.find("\n5\n");
+    ASSERT_NE(frameFive, std::string::npos);
+    const std::string repeatedFour = "frame number 4 on line " + std::to_string(DisagreementLineAt(amc, frameFive + 1)) +
+                                     " repeats or goes back; keyed as frame 5";
+
+    const std::string trc = test_support::ReadFileBytes(DisagreementDataFile("exampleFormat.trc"));
+    const std::string walkTrc = test_support::ReadFileBytes(DisagreementDataFile("std_walking5_markers.trc"));
+    const std::string aoa = test_support::ReadFileBytes(DisagreementDataFile("exampleFormat.aoa"));
+    const std::string c3d = test_support::ReadFileBytes(DisagreementDataFile("walking5.c3d"));
+    const std::string bvh = test_support::ReadFileBytes(DisagreementDataFile("walk1.bvh"));
+    // The header's point count (40) and the POINT group's "USED" record
+    // (group 3, a 16-bit scalar of 40).
+    const std::string headerPoints("\x02\x50\x28\x00", 4);
+    const std::string usedRecord("\x04\x03USED\x07\x00\x02\x00\x28\x00", 12);
+    const std::string usedDisagreement = "the header's point count %1 disagrees with POINT:USED %2; 40 markers read";
+    auto pointsSaid = [&](int header, int used) {
+        std::string text = usedDisagreement;
+        text.replace(text.find("%1"), 2, std::to_string(header));
+        text.replace(text.find("%2"), 2, std::to_string(used));
+        return text;
+    };
+    // The BVH walk cut after 5 of its 14 frame lines.
+    const size_t frameLines = bvh.find('\n', bvh.find("Frame Time:")) + 1;
+    size_t cutAt = frameLines;
+    for (int line = 0; line < 5; ++line)
+        cutAt = bvh.find('\n', cutAt) + 1;
+
+    struct Case {
+        const char* name;
+        const std::string& whole;
+        std::string from;
+        std::string to;
+        bool read;
+        std::string said;
+        const std::string& skeleton;
+    };
+    const std::string none;
+    const Case cases[] = {
+        {"example.trc", trc, "100\t100\t5\t3\tm", "100\t100\t0\t3\tm", true, "0 frames announced, 5 read", none},
+        {"example.trc", trc, "100\t100\t5\t3\tm", "100\t100\t4\t3\tm", true, "4 frames announced, 5 read", none},
+        {"example.trc", trc, "100\t100\t5\t3\tm", "100\t100\t5\t0\tm", true, "0 markers announced, 3 read", none},
+        {"example.trc", trc, "100\t100\t5\t3\tm", "100\t100\t5\t2\tm", true, "2 markers announced, 3 read", none},
+        {"walking.trc", walkTrc, "\t112\t40\tmm", "\t111\t40\tmm", true, "111 frames announced, 112 read", none},
+        {"walking.trc", walkTrc, "\t112\t40\tmm", "\t112\t0\tmm", true, "0 markers announced, 40 read", none},
+        {"example.aoa", aoa, "frames = 5", "frames = 0", true, "0 frames announced, 5 read", none},
+        {"example.aoa", aoa, "frames = 5", "frames = 4", true, "4 frames announced, 5 read", none},
+        {"example.aoa", aoa, "markers = 3", "markers = 0", true, "0 markers announced, 3 read", none},
+        {"example.mcd", aoa, "frames = 5", "frames = 0", true, "0 frames announced, 5 read", none},
+        {"example.mcd", aoa, "frames = 5", "frames = 4", true, "4 frames announced, 5 read", none},
+        {"walking.c3d", c3d, headerPoints, std::string("\x02\x50\x27\x00", 4), true, pointsSaid(39, 40), none},
+        {"walking.c3d", c3d, headerPoints, std::string("\x02\x50\x29\x00", 4), true, pointsSaid(41, 40), none},
+        {"walking.c3d", c3d, usedRecord, usedRecord.substr(0, 10) + std::string("\x27\x00", 2), true,
+         "the header's point count 40 disagrees with POINT:USED 39; 40 markers read", none},
+        {"walk.amc", amc, ":FRAME-RANGE 0-13\n", ":FRAME-RANGE 0-12\n", true, "13 frames announced, 14 read", asf},
+        {"walk.amc", amc, "\n5\n", "\n4\n", true, repeatedFour, asf},
+        {"walk.bvh", bvh, "Frames: 14", "Frames: 0", true, "0 frames announced, 14 read", none},
+        {"walk.bvh", bvh, "Frames: 14", "Frames: 13", true, "13 frames announced, 14 read", none},
+        {"walk.bvh", bvh, "Frames: 14", "Frames: 20", false, "File is corrupted (or invalid)", none},
+        {"walk.bvh", bvh, bvh.substr(cutAt), "", false, "File is corrupted (or invalid)", none},
+        // A line after the frames announced that is no frame: the frames
+        // read as before, nothing said (no "from": the line is added).
+        {"example.trc", trc, "", "\nthe end\n", true, "", none},
+        {"example.aoa", aoa, "", "the end\n", true, "", none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ": " + c.to.substr(0, 40));
+        const DisagreementRead whole = ReadDisagreementFile(scratch.Path(), c.name, c.whole, c.skeleton);
+        ASSERT_TRUE(whole.read) << whole.said;
+        EXPECT_EQ(whole.said, "");
+        ASSERT_FALSE(whole.keys.empty());
+
+        std::string changed = c.whole;
+        const size_t at = c.from.empty() ? changed.size() : changed.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        changed.replace(at, c.from.size(), c.to);
+        const DisagreementRead damaged = ReadDisagreementFile(scratch.Path(), c.name, changed, c.skeleton);
+        EXPECT_EQ(damaged.read, c.read);
+        EXPECT_EQ(damaged.said, c.said);
+        if (c.read) {
+            EXPECT_EQ(damaged.keys, whole.keys);
+        }
+    }
+}
+
+// A BVH file cut after 5 of its 14 frame lines: the converter refuses it,
+// says why and writes no output file; the whole file converts.
+TEST(MotionHeaderDisagreement, TheConverterRefusesACutBvhAndWritesNothing)
+{
+    const test_support::ScratchFolder scratch;
+    const std::string bvh = test_support::ReadFileBytes(DisagreementDataFile("walk1.bvh"));
+    size_t cutAt = bvh.find('\n', bvh.find("Frame Time:")) + 1;
+    for (int line = 0; line < 5; ++line)
+        cutAt = bvh.find('\n', cutAt) + 1;
+    std::ofstream(scratch / "cut.bvh", std::ios::binary) << bvh.substr(0, cutAt);
+    std::ofstream(scratch / "whole.bvh", std::ios::binary) << bvh;
+
+    const program_test::ProgramRun cut = program_test::RunProgram(scratch.Path(), ZEVCONVERT_BINARY, "cut.bvh out.bvh");
+    EXPECT_NE(cut.exitCode, 0);
+    EXPECT_EQ(cut.err, "zevconvert: cannot read cut.bvh: File is corrupted (or invalid)\n");
+    EXPECT_FALSE(std::filesystem::exists(scratch / "out.bvh"));
+
+    const program_test::ProgramRun whole =
+        program_test::RunProgram(scratch.Path(), ZEVCONVERT_BINARY, "whole.bvh out.bvh");
+    EXPECT_EQ(whole.exitCode, 0) << whole.err;
+    EXPECT_EQ(whole.err, "");
+    EXPECT_TRUE(std::filesystem::exists(scratch / "out.bvh"));
+}
