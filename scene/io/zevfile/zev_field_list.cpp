@@ -489,8 +489,14 @@ bool ZevFieldList::ReadHeader(int64_t position, RecordHeader& header)
 
 void ZevFieldList::Note(const char* format, ...)
 {
-    if (!mReadNotes)
+    // A file damaged throughout says so without a line per record.
+    constexpr int kMostNotes = 64;
+    if (!mReadNotes || mReadNotes->GetCount() > kMostNotes)
         return;
+    if (mReadNotes->GetCount() == kMostNotes) {
+        mReadNotes->Add("... and more records whose headers disagree with their bytes");
+        return;
+    }
     char text[256];
     va_list arguments;
     va_start(arguments, format);

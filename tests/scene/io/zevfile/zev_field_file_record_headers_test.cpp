@@ -178,6 +178,39 @@ TEST(ZevFieldFileRecordHeaders, DamagedHeadersReadWhatTheBytesHoldAndSaySoOrName
     }
 }
 
+// A file damaged throughout is said in a bounded number of lines, its
+// values read all the same.
+TEST(ZevFieldFileRecordHeaders, ManyDamagedHeadersAreSaidInBoundedLines)
+{
+    ScratchFolder scratch;
+    const std::string path = scratch.Sub("many.zev");
+    ASSERT_EQ(WriteZevTestFile(path, ZevTestFileForm(),
+                               [](ZevStreamFieldFile& file) {
+                                   for (int i = 0; i < 100; ++i)
+                                       file.FieldWriteNamedInt("Item", i);
+                               }),
+              "");
+    std::string bytes = ScratchFolder::ReadFile(path);
+    const std::string name = std::string(1, 4) + "Item";
+    int changed = 0;
+    for (size_t at = bytes.find(name); at != std::string::npos; at = bytes.find(name, at + 1), ++changed)
+        SetWord(bytes, at - 12 + 4, 0, false);
+    ASSERT_EQ(changed, 100);
+    ZevStreamFieldFile file;
+    file.SetZev7Mode(true);
+    ASSERT_TRUE(file.OpenMemory(bytes.data(), static_cast<int64_t>(bytes.size())));
+    ASSERT_EQ(file.FieldGetInstanceCount("Item"), 100);
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(file.FieldReadBeginInstance("Item", i));
+        EXPECT_EQ(file.FieldReadInt(), i);
+        file.FieldReadEnd();
+    }
+    ZevStringList notes;
+    file.TakeRecountedArrays(notes);
+    ASSERT_EQ(notes.GetCount(), 65);
+    EXPECT_STREQ(notes.GetStringAt(64), "... and more records whose headers disagree with their bytes");
+}
+
 // A deflated array of count 0 cannot tell how much it inflates to: damage.
 TEST(ZevFieldFileRecordHeaders, ADeflatedArrayOfCountZeroIsDamage)
 {
