@@ -68,15 +68,15 @@ fuzz_target(zev_probe MUTATOR lines DICTIONARY zev_ascii DEPS scene_startup scen
 fuzz_target(cache_description MUTATOR xml DICTIONARY cache_description DEPS scene_formats_cache scene_objects scene_core)
 fuzz_target(mc_data DEPS scene_cache scene_formats_cache)
 # ZEV 5 files imported into a scene by the ZEV 5 scene reader.
-fuzz_target(zev5_reader DEPS scene_formats_zev5 scene_startup scene_io scene_objects scene_core)
+fuzz_target(zev5_reader DICTIONARY zev_binary DEPS scene_formats_zev5 scene_startup scene_io scene_objects scene_core)
 # Scene files through the ZEV 7 reader, written again and read back.
 fuzz_target(zev7_reader MUTATOR lines DICTIONARY zev_ascii DEPS scene_startup scene_formats_zev7 scene_io scene_objects scene_core)
 # ZEV 6 field files walked by the ZEV 6 reader's open-time and block routines.
-fuzz_target(zev6_sections DEPS scene_startup scene_formats_zev6 scene_io scene_objects scene_core)
+fuzz_target(zev6_sections DICTIONARY zev_binary DEPS scene_startup scene_formats_zev6 scene_io scene_objects scene_core)
 # ZEV 6 files read into a scene by the ZEV 6 reader.
-fuzz_target(zev6_reader DEPS scene_startup scene_formats_zev6 scene_io scene_objects scene_core)
+fuzz_target(zev6_reader DICTIONARY zev_binary DEPS scene_startup scene_formats_zev6 scene_io scene_objects scene_core)
 # 3DS chunk trees: read, written back, loaded, copied, keyframer resolved.
-fuzz_target(tds_chunks DEPS scene_formats_3ds scene_io_zevfile scene_core)
+fuzz_target(tds_chunks DICTIONARY tds DEPS scene_formats_3ds scene_io_zevfile scene_core)
 # COLLADA documents read into a scene by the COLLADA reader.
 fuzz_target(collada_read MUTATOR xml DICTIONARY collada_read DEPS scene_formats_collada scene_startup scene_io scene_objects scene_core)
 # Marker files imported through the generic marker reader.
@@ -89,9 +89,9 @@ fuzz_target(obj_read MUTATOR lines DICTIONARY obj_read DEPS scene_formats_obj sc
 fuzz_target(mtl_read MUTATOR lines DICTIONARY mtl_read DEPS scene_formats_obj scene_startup scene_io scene_objects scene_core)
 fuzz_target(dxf_read MUTATOR group_codes DICTIONARY dxf_read DEPS scene_formats_dxf scene_startup scene_io scene_objects scene_core)
 # 3DS databases: loaded, every record read by index and name, written, reloaded.
-fuzz_target(tds_database DEPS scene_formats_3ds scene_io_zevfile scene_core)
+fuzz_target(tds_database DICTIONARY tds DEPS scene_formats_3ds scene_io_zevfile scene_core)
 # 3DS files imported by the 3DS reader, every option on, then every one off.
-fuzz_target(tds_import DEPS scene_formats_3ds_plugins scene_formats_3ds scene_startup scene_io scene_io_zevfile scene_objects scene_core)
+fuzz_target(tds_import DICTIONARY tds DEPS scene_formats_3ds_plugins scene_formats_3ds scene_startup scene_io scene_io_zevfile scene_objects scene_core)
 fuzz_target(motion_bvh MUTATOR lines DICTIONARY motion_bvh DEPS scene_formats_motion scene_startup scene_io scene_objects scene_core)
 fuzz_target(motion_htr MUTATOR lines DICTIONARY motion_htr DEPS scene_formats_motion scene_startup scene_io scene_objects scene_core)
 fuzz_target(motion_asf MUTATOR lines DICTIONARY motion_asf DEPS scene_formats_motion scene_startup scene_io scene_objects scene_core)
@@ -99,4 +99,4 @@ fuzz_target(motion_amc MUTATOR lines DICTIONARY motion_amc DEPS scene_formats_mo
 # Motion-capture files imported through the plug-in registry.
 fuzz_target(mocap_import DEPS scene_formats_motion scene_startup scene_io scene_objects scene_core)
 # Bytes converted as a model source by the model converter and its files read back.
-fuzz_target(zev_convert DEPS tools_converter_zev world scene_startup scene_io scene_objects scene_core)
+fuzz_target(zev_convert DICTIONARY zev_binary DEPS tools_converter_zev world scene_startup scene_io scene_objects scene_core)

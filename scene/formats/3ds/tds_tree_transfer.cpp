@@ -7,6 +7,7 @@
 
 #include "scene/core/zev_file.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -19,6 +20,112 @@ void FailTreeRead(int32_t code)
     if (code)
         ThreeDsPushError(code);
     ThreeDsPushError(ERR_READING_DATABASE);
+}
+
+// The sub-chunks a chunk of an id holds in the files of the format, as id
+// ranges: what tells a chunk's own sub-chunks from its parent's.
+struct ThreeDsHolding {
+    uint16_t holder;
+    uint16_t first;
+    uint16_t last;
+};
+
+constexpr ThreeDsHolding kHoldings[] = {
+    {M3DMAGIC, M3D_VERSION, M3D_VERSION}, {M3DMAGIC, MDATA, MDATA}, {M3DMAGIC, KFDATA, KFDATA},
+    {M3DMAGIC, XDATA_SECTION, XDATA_SECTION},
+    {CMAGIC, M3D_VERSION, M3D_VERSION}, {CMAGIC, MDATA, MDATA}, {CMAGIC, KFDATA, KFDATA},
+    {CMAGIC, XDATA_SECTION, XDATA_SECTION},
+    {MLIBMAGIC, M3D_VERSION, M3D_VERSION}, {MLIBMAGIC, MESH_VERSION, MESH_VERSION}, {MLIBMAGIC, MAT_ENTRY, MAT_ENTRY},
+    // The 3D editor chunk: settings, background, fog, views, materials, objects.
+    {MDATA, MASTER_SCALE, MASTER_SCALE}, {MDATA, 0x1100, 0x1500}, {MDATA, 0x2100, 0x2303}, {MDATA, 0x3000, 0x3000},
+    {MDATA, MESH_VERSION, MESH_VERSION}, {MDATA, NAMED_OBJECT, NAMED_OBJECT}, {MDATA, 0x7000, 0x7FFF},
+    {MDATA, MAT_ENTRY, MAT_ENTRY},
+    {SOLID_BGND, COLOR_F, LIN_COLOR_F}, {AMBIENT_LIGHT, COLOR_F, LIN_COLOR_F}, {0x3000, 0x3010, 0x3080},
+    {NAMED_OBJECT, 0x4010, 0x4017}, {NAMED_OBJECT, N_TRI_OBJECT, N_TRI_OBJECT},
+    {NAMED_OBJECT, N_DIRECT_LIGHT, N_DIRECT_LIGHT}, {NAMED_OBJECT, 0x4700, 0x4700},
+    {N_TRI_OBJECT, 0x4110, 0x41FF},
+    {N_DIRECT_LIGHT, COLOR_F, LIN_COLOR_F}, {N_DIRECT_LIGHT, 0x4610, 0x46FF},
+    {0x4700, 0x4710, 0x47FF},
+    // A material: its name, colours, amounts, settings and maps.
+    {MAT_ENTRY, 0xA000, 0xA2FF}, {MAT_ENTRY, 0xA310, 0xA34F},
+    {0xA010, COLOR_F, LIN_COLOR_F}, {0xA020, COLOR_F, LIN_COLOR_F}, {0xA030, COLOR_F, LIN_COLOR_F},
+    {0xA040, INT_PERCENTAGE, FLOAT_PERCENTAGE}, {0xA041, INT_PERCENTAGE, FLOAT_PERCENTAGE},
+    {0xA042, INT_PERCENTAGE, FLOAT_PERCENTAGE}, {0xA050, INT_PERCENTAGE, FLOAT_PERCENTAGE},
+    {0xA052, INT_PERCENTAGE, FLOAT_PERCENTAGE}, {0xA053, INT_PERCENTAGE, FLOAT_PERCENTAGE},
+    {0xA084, INT_PERCENTAGE, FLOAT_PERCENTAGE},
+    // The keyframer: its header, segment, time and nodes; a node's header,
+    // pivot, box, tracks and id.
+    {KFDATA, 0xB001, 0xB00F},
+    {0xB001, 0xB010, 0xB0FF}, {0xB002, 0xB010, 0xB0FF}, {0xB003, 0xB010, 0xB0FF}, {0xB004, 0xB010, 0xB0FF},
+    {0xB005, 0xB010, 0xB0FF}, {0xB006, 0xB010, 0xB0FF}, {0xB007, 0xB010, 0xB0FF},
+};
+
+// A texture map's amount, file name and settings (the maps and masks).
+bool IsMapId(uint32_t id)
+{
+    return id == 0xA200 || id == 0xA204 || id == 0xA210 || id == 0xA220 || id == 0xA230 ||
+           (id >= 0xA33A && id <= 0xA34C && id != 0xA33B && id != 0xA33F);
+}
+
+// Whether a chunk of holder id holds sub-chunks of id child in files;
+// known: whether the holder's sub-chunks are listed at all.
+bool Holds(uint32_t holder, uint32_t child, bool& known)
+{
+    known = IsMapId(holder);
+    if (known)
+        return (child >= INT_PERCENTAGE && child <= FLOAT_PERCENTAGE) || child == 0xA300 ||
+               (child >= 0xA351 && child <= 0xA36F);
+    for (const ThreeDsHolding& holding : kHoldings) {
+        if (holding.holder != holder)
+            continue;
+        known = true;
+        if (child >= holding.first && child <= holding.last)
+            return true;
+    }
+    return false;
+}
+
+// A chunk whose length says 6 (a header alone) while chunks of its own
+// kind follow it, ones its parent does not hold: those chunks (and its
+// own data before them) are its content and the length is wrong. The
+// chunk is read up to the end of their run inside the parent, and the
+// read notes it. Nothing changes when its parent's or its own sub-chunks
+// are not known, or no such chunk follows.
+void ExtendHeaderOnlyChunk(const ThreeDsChunk* parent, ThreeDsChunk* child, int64_t parentEnd)
+{
+    bool parentKnown = false;
+    bool childKnown = false;
+    Holds(parent->id, 0, parentKnown);
+    Holds(child->id, 0, childKnown);
+    if (!parentKnown || !childKnown)
+        return;
+    const int64_t resume = ThreeDsTell();
+    const uint32_t length = child->length;
+    // Its own data (a name, a light's position) lies where its content would.
+    child->length = uint32_t(std::min<int64_t>(parentEnd - int64_t(child->position), UINT32_MAX));
+    ThreeDsSeek(int64_t(child->position) + 6);
+    ThreeDsSkipChunkOwnData(child);
+    child->length = length;
+    int64_t position = ThreeDsTell();
+    int held = 0;
+    while (!ThreeDsErrorsPending() && position + 6 <= parentEnd) {
+        ThreeDsSeek(position);
+        const uint32_t id = ThreeDsReadU16();
+        const uint32_t size = ThreeDsReadU32();
+        bool known = false;
+        if (ThreeDsErrorsPending() || size < 6 || position + int64_t(size) > parentEnd || !Holds(child->id, id, known) ||
+            Holds(parent->id, id, known))
+            break;
+        position += size;
+        ++held;
+    }
+    ThreeDsSeek(resume);
+    if (ThreeDsErrorsPending() || held == 0)
+        return;
+    ThreeDsNoteRead("%s at byte %u gives its length as 6 bytes and is followed by %d of its own chunks: read as "
+                    "its, to byte %lld",
+                    ThreeDsChunkName(child->id), child->position, held, static_cast<long long>(position));
+    child->length = uint32_t(position - int64_t(child->position));
 }
 
 // fileSize bounds every chunk: one reaching past it was cut short.
@@ -37,6 +144,8 @@ void ReadChildrenAtDepth(ThreeDsChunk* chunk, int depth, bool xdata, int64_t fil
     }
     const int64_t end = int64_t(chunk->position) + chunk->length;
     if (ThreeDsTell() > end) {
+        ThreeDsNoteRead("%s at byte %u gives its length as %u bytes, short of its own data",
+                        ThreeDsChunkName(chunk->id), chunk->position, chunk->length);
         FailTreeRead(ERR_INVALID_CHUNK);
         return;
     }
@@ -53,7 +162,7 @@ void ReadChildrenAtDepth(ThreeDsChunk* chunk, int depth, bool xdata, int64_t fil
             FailTreeRead(0);
             return;
         }
-        const int64_t childEnd = int64_t(child->position) + length;
+        int64_t childEnd = int64_t(child->position) + length;
         if (xdata && !IsKeptXDataId(child->id)) {
             // Anything else ends the entry.
             ThreeDsFreeChunk(&child);
@@ -79,6 +188,10 @@ void ReadChildrenAtDepth(ThreeDsChunk* chunk, int depth, bool xdata, int64_t fil
             // after its header.
             ThreeDsFreeChunk(&child);
             continue;
+        }
+        if (length == 6 && !xdata && childEnd < end) {
+            ExtendHeaderOnlyChunk(chunk, child, end);
+            childEnd = int64_t(child->position) + child->length;
         }
         ThreeDsAppendChild(chunk, child);
         ReadChildrenAtDepth(child, depth + 1, xdata || child->id == XDATA_ENTRY, fileSize);

@@ -1,6 +1,8 @@
 #include "scene/formats/zev5/zev5_reader.h"
 
 #include "scene/core/zev_class_id.h"
+#include "scene/core/zev_manager.h"
+#include "scene/core/zev_string_list.h"
 #include "scene/core/zev_path.h"
 #include "scene/core/zev_status.h"
 #include "scene/formats/zev5/zev5_reader_content.h"
@@ -14,6 +16,7 @@
 #include "scene/model/zev_scene.h"
 #include "scene/model/zev_take_info.h"
 #include "scene/processing/zev_scene_check_utility.h"
+#include "scene/processing/zev_user_notification.h"
 
 #include <cstring>
 
@@ -318,7 +321,10 @@ bool Zev5SceneReader::Read(ZevScene* scene, ZevFieldFile* given)
     }
     if (file->GetCurrentSectionIndex() == -1) {
         if (!file->OpenMainSection()) {
-            mStatus->SetCode(ZevStatus::kInvalidFile, "File is corrupted %s", file->GetFileBaseName());
+            // The field file's reason, when it named the place, goes with it.
+            const char* reason = file->GetCorruptionReason();
+            mStatus->SetCode(ZevStatus::kInvalidFile, "File is corrupted %s%s%s", file->GetFileBaseName(),
+                             *reason ? ": " : "", reason);
             return false;
         }
         ApplyVersionRule(*file);
@@ -350,7 +356,22 @@ bool Zev5SceneReader::Read(ZevScene* scene, ZevFieldFile* given)
     }
     if (ok)
         content.FixUpScene(*scene);
+    SayWhatWasReadOtherwise(*file);
+    // A block that could not be read leaves code 7 behind (Part 13.101,
+    // step 22).
+    if (ok && !relaxed && mStatus->GetCode() == ZevStatus::kInvalidFile)
+        ok = false;
     return ok;
+}
+
+void Zev5SceneReader::SayWhatWasReadOtherwise(ZevStreamFieldFile& file)
+{
+    ZevStringList notes;
+    file.TakeRecountedArrays(notes);
+    ZevUserNotification* notification = mManager ? mManager->GetUserNotification() : nullptr;
+    for (int i = 0; notification && i < notes.GetCount(); ++i)
+        notification->AddDetail(ZevUserNotification::eFileReadOrWrite,
+                                (ZevString(notes.GetStringAt(i)) + "\n").Buffer());
 }
 
 ZevFileReader* Zev5CreateSceneReader(const ZevReaderCreation& creation)

@@ -52,6 +52,9 @@ private:
     bool OpenedWith(bool opened, const ZevDefaultRenderResolution* resolution);
     // Sets the field file's layout flag from the open main section.
     void ApplyVersionRule(ZevStreamFieldFile& file);
+    // Says, as file notifications, what the field file read otherwise than
+    // the file announces (a record's value count, an end offset of 0).
+    void SayWhatWasReadOtherwise(ZevStreamFieldFile& file);
     void GatherMainSectionOptions(ZevStreamFieldFile& file);
     // Appends a "Summary" of what the options learnt to a field file the
     // caller lent; nothing (and no error) when it takes no new section.

@@ -428,6 +428,10 @@ public:
 private:
     bool OpenFieldFile(const char* fileName, ZevFile* zevFile, ZevStream* stream, void* streamData);
     bool ReadDriver(ZevDocument* document, ZevStreamFieldFile* givenFile);
+    // Says, as file notifications, what the field file read otherwise than
+    // the file announces (a record's value count, an end offset of 0, an
+    // array's count).
+    void SayWhatWasReadOtherwise(ZevStreamFieldFile& file);
     void ResolveAgainstManagerDocuments(ZevDocument* document, Zev6ReferenceList& references);
     void FinishScene(ZevScene* scene);
     void ForgetObject(ZevObject* object);

@@ -4,6 +4,8 @@
 #include "scene/core/zev_manager.h"
 #include "scene/core/zev_path.h"
 #include "scene/core/zev_status.h"
+#include "scene/core/zev_string_list.h"
+#include "scene/formats/export/format_notification.h"
 #include "scene/formats/zev5/zev5_scene_fixups.h"
 #include "scene/formats/zev6/zev6_file_reader.h"
 #include "scene/formats/zev6/zev6_reader_guards.h"
@@ -253,7 +255,10 @@ bool Zev6FileReader::ReadDriver(ZevDocument* document, ZevStreamFieldFile* given
     if (result) {
         if (file->GetCurrentSectionIndex() == -1) {
             if (!file->OpenMainSection()) {
-                mStatus->SetCode(ZevStatus::kInvalidFile, "File is corrupted %s", file->GetFileBaseName());
+                // The field file's reason, when it named the place, goes with it.
+                const char* reason = file->GetCorruptionReason();
+                mStatus->SetCode(ZevStatus::kInvalidFile, "File is corrupted %s%s%s", file->GetFileBaseName(),
+                                 *reason ? ": " : "", reason);
                 result = false;
             }
         } else if (!givenFile) {
@@ -336,6 +341,8 @@ bool Zev6FileReader::ReadDriver(ZevDocument* document, ZevStreamFieldFile* given
     }
     if (result)
         StripDocumentPrefixes(document);
+    if (file)
+        SayWhatWasReadOtherwise(*file);
     if (givenFile) {
         mFieldFile = ownFile;
         mFieldFileBorrowed = ownBorrowed;
@@ -345,6 +352,14 @@ bool Zev6FileReader::ReadDriver(ZevDocument* document, ZevStreamFieldFile* given
     if (!relaxed && result && mStatus->GetCode() == ZevStatus::kInvalidFile)
         result = false;
     return result;
+}
+
+void Zev6FileReader::SayWhatWasReadOtherwise(ZevStreamFieldFile& file)
+{
+    ZevStringList notes;
+    file.TakeRecountedArrays(notes);
+    for (int i = 0; i < notes.GetCount(); ++i)
+        ZevAddFileNotification(*mManager, (ZevString(notes.GetStringAt(i)) + "\n").Buffer());
 }
 
 void Zev6FileReader::FinishScene(ZevScene* scene)

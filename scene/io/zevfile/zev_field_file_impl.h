@@ -202,6 +202,8 @@ public:
     // disagree with the length announced ("Vertices: *12 holds 9 values"),
     // for the reader to say; kept until it takes them.
     ZevStringList mRecountedArrays;
+    // Why the file was last found corrupted, when a list named the place.
+    ZevString mCorruption;
 
     // writing
     uint8_t* mWriteBuffer = nullptr;

@@ -2,6 +2,7 @@
 
 #include "scene/core/zev_alloc.h"
 #include "scene/core/zev_fallible_alloc.h"
+#include "scene/core/zev_string_list.h"
 #include "scene/io/zevfile/zev_field_stream.h"
 #include "scene/io/zevfile/zev_file_format.h"
 #include "scene/io/zevfile/zev_streamed_array.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -59,6 +61,8 @@ void ZevFieldList::Reset(ZevFieldStream* stream, int64_t start, bool binary, boo
     mCurrentGroup = 0;
     mStream = stream;
     mArrays = nullptr;
+    mReadNotes = nullptr;
+    mFailure[0] = 0;
     mStart = start;
     mRegionEnd = regionEnd;
     mStreamSize = 0;
@@ -381,6 +385,7 @@ ZevFieldList* ZevFieldList::CreateChildList(ZevField* field)
     }
     child->mStreamSize = mStreamSize;
     child->mArrays = mArrays;
+    child->mReadNotes = mReadNotes;
     child->mParent = this;
     child->mInsideBlock = true;
     mChild = child;
@@ -482,8 +487,65 @@ bool ZevFieldList::ReadHeader(int64_t position, RecordHeader& header)
     return true;
 }
 
+void ZevFieldList::Note(const char* format, ...)
+{
+    // A file damaged throughout says so without a line per record.
+    constexpr int kMostNotes = 64;
+    if (!mReadNotes || mReadNotes->GetCount() > kMostNotes)
+        return;
+    if (mReadNotes->GetCount() == kMostNotes) {
+        mReadNotes->Add("... and more records whose headers disagree with their bytes");
+        return;
+    }
+    char text[256];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof(text), format, arguments);
+    va_end(arguments);
+    mReadNotes->Add(text);
+}
+
+void ZevFieldList::Fail(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(mFailure, sizeof(mFailure), format, arguments);
+    va_end(arguments);
+}
+
+int64_t ZevFieldList::ChainEnd(int64_t position, int64_t limit)
+{
+    // Each step goes strictly forward, so the walk ends.
+    while (true) {
+        RecordHeader header;
+        if (position + HeaderSize() > limit || !ReadHeader(position, header))
+            return -1;
+        if (IsNullRecord(header))
+            return position;
+        if (header.end <= static_cast<uint64_t>(position) || header.end > static_cast<uint64_t>(limit))
+            return -1;
+        position = static_cast<int64_t>(header.end);
+    }
+}
+
+int64_t ZevFieldList::RecoveredRecordEnd(int64_t valuesEnd, int64_t limit)
+{
+    // Only a child block's region ends where its null record does; the
+    // top level of a section is followed by its footer.
+    if (mRegionEnd <= 0)
+        return -1;
+    const int64_t null = ChainEnd(valuesEnd, limit);
+    if (null < 0)
+        return -1;
+    if (null + HeaderSize() == limit)
+        return valuesEnd;
+    // The record's own block ended there; the block's records go on after.
+    return null + HeaderSize();
+}
+
 bool ZevFieldList::ParseBinary()
 {
+    mFailure[0] = 0;
     if (!mStream || !mStream->IsOpen())
         return true;
     if (mStreamSize <= 0)
@@ -523,35 +585,57 @@ bool ZevFieldList::ParseBinary()
         RecordHeader header;
         if (position + HeaderSize() > limit || !ReadHeader(position, header))
             return false;
-        if (header.end == 0) {
+        if (IsNullRecord(header)) {
             mBlockEnd = position + HeaderSize();
             return true;
         }
-        if (header.end <= static_cast<uint64_t>(position) || header.end > static_cast<uint64_t>(limit))
-            return false;
         const int64_t nameStart = position + HeaderSize();
         if (!ReadAt(nameStart, name, header.nameLength))
             return false;
         name[header.nameLength] = 0;
         const int64_t valuesStart = nameStart + header.nameLength;
-        if (header.valueCount > 0x7FFFFFFF || header.valueLength > 0xFFFFFFFFu ||
-            static_cast<uint64_t>(valuesStart) + header.valueLength > header.end)
+        const bool lengthsFit = header.valueCount <= 0x7FFFFFFF && header.valueLength <= 0xFFFFFFFFu;
+        const int64_t valuesEnd = valuesStart + static_cast<int64_t>(lengthsFit ? header.valueLength : 0);
+        if (header.end == 0) {
+            // A name or values under it: no null record but a record that
+            // lost its end offset. Its end is found from what follows when
+            // the block's bounds tell; otherwise the file cannot be read
+            // past it.
+            const int64_t end = lengthsFit && valuesEnd <= limit ? RecoveredRecordEnd(valuesEnd, limit) : -1;
+            if (end < 0) {
+                Fail("the record \"%s\" at byte %" PRId64 " gives its end offset as 0 and is no null record", name,
+                     position);
+                return false;
+            }
+            header.end = static_cast<uint64_t>(end);
+            if (end > valuesEnd)
+                Note("\"%s\" at byte %" PRId64 " gives its end offset as 0: read to the end of its block at byte %" PRId64,
+                     name, position, end);
+            else
+                Note("\"%s\" at byte %" PRId64 " gives its end offset as 0: read to the end of its values at byte %" PRId64,
+                     name, position, end);
+        }
+        if (header.end <= static_cast<uint64_t>(position) || header.end > static_cast<uint64_t>(limit))
             return false;
-        const int64_t valuesEnd = valuesStart + static_cast<int64_t>(header.valueLength);
+        if (!lengthsFit || static_cast<uint64_t>(valuesStart) + header.valueLength > header.end)
+            return false;
         ZevField* field = AddField(name);
         if (!field)
             return false;
-        if (header.valueCount > 0) {
+        // The byte length bounds the values inside the record; the count
+        // only repeats how many there are.
+        if (header.valueCount > 0 || header.valueLength > 0) {
             const uint32_t length = static_cast<uint32_t>(header.valueLength);
+            const int32_t announced = static_cast<int32_t>(header.valueCount);
             const uint8_t* data = nullptr;
             bool owned = false;
             if (mBuffer && valuesStart >= mBufferBase && valuesEnd <= mBufferBase + mBufferSize) {
                 data = mBuffer + (valuesStart - mBufferBase);
-            } else if (length >= ZevStreamedArray::kMinimumLength && header.valueCount == 1 &&
+            } else if (length >= ZevStreamedArray::kMinimumLength && announced == 1 &&
                        LeaveArrayInFile(*field, valuesStart, length)) {
                 // Read when asked for, in runs or whole.
             } else if (length >= ZevStreamedValues::kMinimumLength &&
-                       LeaveInFile(*field, valuesStart, static_cast<int32_t>(header.valueCount), length)) {
+                       LeaveInFile(*field, valuesStart, announced, length)) {
                 // Its values are read through a window as they are asked for.
             } else {
                 auto* block = static_cast<uint8_t*>(ZevTryMalloc(ZevField::kOwnedValuesLead + length));
@@ -565,9 +649,23 @@ bool ZevFieldList::ParseBinary()
                 data = copy;
                 owned = true;
             }
-            if (data && !field->ParseBinaryValues(static_cast<int32_t>(header.valueCount), length, data, mBigEndian,
-                                                  owned))
-                return false;
+            if (data && !field->ParseBinaryValues(announced, length, data, mBigEndian, owned)) {
+                // Another count than the list holds: the values the bytes
+                // hold whole are the list. Bytes past the values announced
+                // that are no whole values leave those values read.
+                const int64_t held = ZevCountBinaryValues(data, length, mBigEndian);
+                if (held > 0 && held != announced &&
+                    field->ParseBinaryValues(static_cast<int32_t>(held), length, data, mBigEndian, owned)) {
+                    Note("\"%s\" at byte %" PRId64 " announces %d values and holds %" PRId64 ": the %" PRId64
+                         " held read",
+                         name, position, announced, held, held);
+                } else if (announced > 0 && field->ParseBinaryValues(announced, length, data, mBigEndian, owned, false)) {
+                    Note("\"%s\" at byte %" PRId64 " holds bytes past its %d values that are no values: the %d read",
+                         name, position, announced, announced);
+                } else {
+                    return false;
+                }
+            }
         }
         if (static_cast<uint64_t>(valuesEnd) < header.end) {
             field->SetChildBlockOffset(valuesEnd);

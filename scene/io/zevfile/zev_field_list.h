@@ -17,6 +17,7 @@
 
 class CompressedArrayStream;
 class ZevFieldStream;
+class ZevStringList;
 
 class ZevFieldList {
 public:
@@ -73,6 +74,13 @@ public:
     // handed on to child lists; null where each array makes its own.
     void SetArrayStreams(CompressedArrayStream* arrays) { mArrays = arrays; }
     CompressedArrayStream* GetArrayStreams() const { return mArrays; }
+    // Where a binary parse notes what it read otherwise than a record's
+    // header announces (a value count, an end offset of 0), for the
+    // reader to say; handed on to child lists. Null: nothing noted.
+    void SetReadNotes(ZevStringList* notes) { mReadNotes = notes; }
+    ZevStringList* GetReadNotes() const { return mReadNotes; }
+    // Why the last parse failed, when it could name the place; "" else.
+    const char* GetFailure() const { return mFailure; }
     int64_t GetStart() const { return mStart; }
     // ASCII: the position just after the brace that closed the block, or
     // the end of the stream.
@@ -90,6 +98,24 @@ private:
         int nameLength;
     };
     int HeaderSize() const { return mRecordWidth ? 25 : 13; }
+    // A null record ends a block: every byte of its header is 0. An end
+    // offset of 0 under a name or values is a damaged record.
+    static bool IsNullRecord(const RecordHeader& header)
+    {
+        return header.end == 0 && header.valueCount == 0 && header.valueLength == 0 && header.nameLength == 0;
+    }
+    // Where the chain of records from position ends, end offset to end
+    // offset: the position of the null record it meets, or -1 when a
+    // header cannot be read, does not lead forward or passes limit.
+    int64_t ChainEnd(int64_t position, int64_t limit);
+    // The end of a record whose end offset is 0 in a child block, from
+    // where its values end (valuesEnd): the chain from there reaches the
+    // block's null record, which ends the block's region, when the record
+    // has no block of its own; otherwise it reaches the record's own null
+    // record. -1 when neither holds.
+    int64_t RecoveredRecordEnd(int64_t valuesEnd, int64_t limit);
+    void Note(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // Bytes at an absolute position, from the buffer or the window when
     // they hold them; false when they are not all there.
     bool ReadAt(int64_t position, void* out, int64_t size);
@@ -153,6 +179,8 @@ private:
     PoolBlock* mPool = nullptr;
     ZevFieldStream* mStream;
     CompressedArrayStream* mArrays = nullptr;
+    ZevStringList* mReadNotes = nullptr;
+    char mFailure[192] = {};
     int64_t mStart;
     int64_t mRegionEnd;
     // The stream's size as the first parse of the list or of a parent found

@@ -241,7 +241,8 @@ int64_t ValuePayloadSize(const uint8_t* payload, uint32_t available, char code, 
 
 } // namespace
 
-bool ZevField::ParseBinaryValues(int32_t count, uint32_t length, const uint8_t* data, bool bigEndian, bool ownsData)
+bool ZevField::ParseBinaryValues(int32_t count, uint32_t length, const uint8_t* data, bool bigEndian, bool ownsData,
+                                 bool exact)
 {
     if (!data)
         return false;
@@ -249,6 +250,11 @@ bool ZevField::ParseBinaryValues(int32_t count, uint32_t length, const uint8_t* 
     mValues.data = data;
     mValues.ownsData = ownsData;
     mValues.length = length;
+    // A second indexing (by the values held) replaces the first.
+    if (mValues.offsets && mValues.offsets != mValues.inlineOffsets)
+        ZevFree(mValues.offsets);
+    mValues.offsets = nullptr;
+    mValues.count = 0;
     // Every value takes at least two bytes.
     if (count < 0 || static_cast<uint64_t>(count) * 2 > length)
         return false;
@@ -272,7 +278,27 @@ bool ZevField::ParseBinaryValues(int32_t count, uint32_t length, const uint8_t* 
             return false;
         position += 1 + static_cast<uint64_t>(size);
     }
-    return true;
+    // The count and the length describe the list exactly: bytes left over
+    // are values the count left out.
+    return position == length || !exact;
+}
+
+int64_t ZevCountBinaryValues(const uint8_t* data, uint32_t length, bool bigEndian)
+{
+    if (!data)
+        return -1;
+    int64_t count = 0;
+    uint64_t position = 0;
+    while (position < length) {
+        const uint32_t available = length - static_cast<uint32_t>(position) - 1;
+        const int64_t size = ValuePayloadSize(data + position + 1, available, static_cast<char>(data[position]),
+                                              bigEndian);
+        if (size < 0 || static_cast<uint64_t>(size) > available)
+            return -1;
+        position += 1 + static_cast<uint64_t>(size);
+        ++count;
+    }
+    return count <= 0x7FFFFFFF ? count : -1;
 }
 
 int ZevField::GetValueCount() const
@@ -669,14 +695,24 @@ bool ZevField::GetBinaryArray(int index, bool bigEndian, int elementSize, Compre
     const uint8_t* payload = Payload(index, available);
     if (!payload || available < 12)
         return false;
-    const uint32_t elements = zevformat::LoadU32(payload, bigEndian);
+    uint32_t elements = zevformat::LoadU32(payload, bigEndian);
     const uint8_t encoding = payload[4];
     const uint32_t stored = zevformat::LoadU32(payload + 8, bigEndian);
-    if (encoding >= 2 || elements == 0)
+    if (encoding >= 2 || (elements == 0 && stored == 0))
         return false;
     // From here on the value contradicts itself.
     mArrayDamaged = true;
     if (stored > available - 12 || elements > static_cast<uint64_t>(zevformat::kMaxArrayElements))
+        return false;
+    if (elements == 0 && encoding == 0 && stored % static_cast<uint32_t>(elementSize) == 0 &&
+        stored / static_cast<uint32_t>(elementSize) <= static_cast<uint32_t>(zevformat::kMaxArrayElements)) {
+        // A count of 0 over raw elements that are there (its value list's
+        // length vouches for the bytes): those are read and the reader is
+        // told. Any other count that disagrees with the bytes stays damage.
+        mArrayAnnounced = 0;
+        elements = stored / static_cast<uint32_t>(elementSize);
+    }
+    if (elements == 0)
         return false;
     const uint64_t bytes = static_cast<uint64_t>(elements) * static_cast<uint64_t>(elementSize);
     const uint8_t* source = payload + 12;

@@ -90,9 +90,11 @@ public:
     // Ignored once the field has binary data.
     void AddAsciiToken(char* text);
     // Indexes a value list; false when a value is unknown or does not lie
-    // whole inside the list. Owned data (kOwnedValuesLead bytes into its
+    // whole inside the list, and (exact) when the count leaves bytes of
+    // the list over. Owned data (kOwnedValuesLead bytes into its
     // allocation) is freed with the field.
-    bool ParseBinaryValues(int32_t count, uint32_t length, const uint8_t* data, bool bigEndian, bool ownsData);
+    bool ParseBinaryValues(int32_t count, uint32_t length, const uint8_t* data, bool bigEndian, bool ownsData,
+                           bool exact = true);
     // Takes a scanned list left in the file (owned from here on).
     void SetStreamedValues(ZevStreamedValues* values);
     // Takes a scanned array value left in the file (owned from here on).
@@ -228,6 +230,9 @@ private:
 int ZevFixedPayloadWidth(char code);
 // Whether the code is that of an array value (b, c, d, f, h, i, l).
 bool ZevIsArrayCode(char code);
+// How many whole values a binary value list holds, filling its length
+// exactly; -1 when an unknown code or a value running past the end is met.
+int64_t ZevCountBinaryValues(const uint8_t* data, uint32_t length, bool bigEndian);
 
 // Replaces every occurrence of entry (such as "&quot;") by character, in
 // place, never looking at a replaced character again.

@@ -96,10 +96,17 @@ void ZevStreamFieldFile::ResetFieldState()
     impl.mColumn = 0;
 }
 
-void ZevStreamFieldFile::ReportCorrupt()
+void ZevStreamFieldFile::ReportCorrupt(const char* reason)
 {
+    if (reason && *reason) {
+        mImpl->mCorruption = reason;
+        mStatus->SetCode(ZevStatus::kInvalidFile, "File is corrupted %s: %s", mImpl->mGivenName.Buffer(), reason);
+        return;
+    }
     mStatus->SetCode(ZevStatus::kInvalidFile, "File is corrupted %s", mImpl->mGivenName.Buffer());
 }
+
+const char* ZevStreamFieldFile::GetCorruptionReason() const { return mImpl->mCorruption.Buffer(); }
 
 // ---- opening for reading
 
@@ -342,6 +349,7 @@ bool ZevStreamFieldFile::ReadHeaderExtension(ZevFileHeaderInfo* headerInfo)
     const int64_t start = stream->Tell();
     auto* list = new ZevFieldList(stream, start, impl.mBinary, impl.mBigEndian, impl.RecordWidth());
     list->SetArrayStreams(&impl.mArrays);
+    list->SetReadNotes(&impl.mRecountedArrays);
     int64_t after = start;
     if (!list->LocateHeaderExtension(zevformat::kHeaderExtensionName, after)) {
         delete list;
@@ -351,8 +359,9 @@ bool ZevStreamFieldFile::ReadHeaderExtension(ZevFileHeaderInfo* headerInfo)
         return true;
     }
     if (!list->Parse()) {
+        const ZevString failure(list->GetFailure());
         delete list;
-        ReportCorrupt();
+        ReportCorrupt(failure.Buffer());
         return false;
     }
     if (!impl.mBinary)
@@ -507,11 +516,13 @@ bool ZevStreamFieldFile::OpenSection(int index)
         list = new ZevFieldList(impl.mStream, impl.mSectionStarts[index], impl.mBinary, impl.mBigEndian,
                                 impl.RecordWidth());
         list->SetArrayStreams(&impl.mArrays);
+        list->SetReadNotes(&impl.mRecountedArrays);
         if (!list->Parse() || (impl.mBinary && !CheckFileId(list, index)) ||
             (impl.mBinary && index == 0 && !MainSectionEndsTheWalk(list))) {
+            const ZevString failure(list->GetFailure());
             delete list;
             ResetFieldState();
-            ReportCorrupt();
+            ReportCorrupt(failure.Buffer());
             return false;
         }
         if (index == 0) {
@@ -1079,6 +1090,7 @@ bool ZevStreamFieldFile::Close(const char* optionKey, void* optionValue)
     impl.mArrays.ReleaseStreams();
     impl.mRunRoom.Release();
     impl.mRecountedArrays.Clear();
+    impl.mCorruption.Clear();
     // The section table stays until the next open: a caller can still ask
     // the version of a file that failed its version check.
     impl.mOpenMode = ZevFieldFileImpl::eRead;

@@ -234,11 +234,17 @@ public:
     // read fails or runs stops (runs may have taken some).
     bool FieldReadArrayDoubleRuns(int itemElements, ZevArrayRuns& runs);
     bool FieldReadArrayIntRuns(int itemElements, ZevArrayRuns& runs);
-    // The ASCII arrays read since the last call whose element list holds
-    // another number of values than their "*N" announces (those values are
-    // read), each worded ("Vertices: *12 announced, 9 held and read"); the
-    // list is emptied.
+    // What was read since the last call otherwise than the file announces,
+    // each worded: arrays whose elements are other in number than their
+    // count says (those held are read; "Vertices: *12 announced, 9 held
+    // and read"), binary records whose value count disagrees with their
+    // value list or whose end offset is 0 where the block's bounds tell
+    // their end; the list is emptied.
     void TakeRecountedArrays(ZevStringList& words);
+    // Where the file was last found corrupted, when the field list could
+    // name the place (a record whose end offset is 0 and that is no null
+    // record); "" otherwise. Also part of the status text.
+    const char* GetCorruptionReason() const;
     // Extracts the current field's raw data values into a file of the
     // media folder (or targetFolder); path and relativePath come back as
     // the file written.
@@ -309,7 +315,8 @@ private:
     // The version the values of the current section follow.
     int ValueVersion() const;
     bool ExtractTo(const ZevString& target, ZevString& path);
-    void ReportCorrupt();
+    // Code 7 "File is corrupted <name>", with ": <reason>" when given.
+    void ReportCorrupt(const char* reason = nullptr);
 
     ZevStatus mOwnStatus;
     ZevStatus* mStatus;

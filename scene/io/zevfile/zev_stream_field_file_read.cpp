@@ -63,8 +63,9 @@ bool ZevStreamFieldFile::FieldReadBlockBegin()
         return false;
     ZevFieldList* child = impl.mBlock->CreateChildList(field);
     if (!child || !child->Parse()) {
+        const ZevString failure(child ? child->GetFailure() : "");
         impl.mBlock->FreeChildList();
-        ReportCorrupt();
+        ReportCorrupt(failure.Buffer());
         return false;
     }
     impl.mBlock = child;

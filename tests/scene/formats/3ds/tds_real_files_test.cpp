@@ -1,6 +1,7 @@
 // Every 3DS file of the test data imports and agrees with its manifest.
 #include "tds_reader_test_support.h"
 
+#include "scene/geometry/zev_texture.h"
 #include "scene/model/zev_take_info.h"
 #include "tests/scene/core/file_notifications.h"
 
@@ -183,6 +184,64 @@ TEST(TdsRealFiles, CountsAndLengthsTheFileContradictsAreReadAsItsBytesSay)
             EXPECT_EQ(TdsSceneDigest(*f.scene), TdsSceneDigest(*whole.scene)) << c.file << " at " << c.at;
         else
             EXPECT_TRUE(f.status.IsError()) << c.file << " at " << c.at;
+    }
+}
+
+// A fuller digest for damage that could lose materials or maps: the
+// meshes and curves, and each node's materials with their texture files.
+std::vector<std::string> TdsSceneAndMaterialsDigest(ZevScene& scene)
+{
+    std::vector<std::string> digest = TdsSceneDigest(scene);
+    for (int i = 0; i < scene.GetSrcObjectCount<ZevNode>(); ++i) {
+        ZevNode* node = scene.GetSrcObject<ZevNode>(i);
+        std::string line = std::string(node->GetName()) + " materials";
+        for (int m = 0; m < node->GetMaterialCount(); ++m)
+            line += std::string(" ") + node->GetMaterial(m)->GetName();
+        digest.push_back(line);
+    }
+    for (int i = 0; i < scene.GetSrcObjectCount<ZevFileTexture>(); ++i)
+        digest.push_back(std::string("texture ") + scene.GetSrcObject<ZevFileTexture>(i)->GetRelativeFileName());
+    return digest;
+}
+
+// Chunks of RotatingCube.3DS and cube_with_materials.3ds whose length is
+// set to 6 (a header alone) while their sub-chunks follow, as files come
+// written wrong: the 3D editor chunk, an object and its mesh, the
+// keyframer and a node of it, a material, a colour and a texture map.
+// Their sub-chunks, which their parent would not hold, are read as theirs
+// up to the parent's end: the read gives the whole file's scene and the
+// notification names the chunk.
+TEST(TdsRealFiles, ChunksWhoseLengthSaysSixReadTheSubChunksThatFollowThem)
+{
+    struct Case {
+        const char* file;
+        uint32_t at; // the chunk's header
+        const char* said;
+    };
+    const Case cases[] = {
+        {"RotatingCube.3DS", 16, "MDATA at byte 16 gives its length as 6 bytes and is followed by 3 of its own chunks: read as its, to byte 808\n"},
+        {"RotatingCube.3DS", 42, "NAMED_OBJECT at byte 42 gives its length as 6 bytes and is followed by 1 of its own chunks: read as its, to byte 808\n"},
+        {"RotatingCube.3DS", 54, "N_TRI_OBJECT at byte 54 gives its length as 6 bytes and is followed by 4 of its own chunks: read as its, to byte 808\n"},
+        {"RotatingCube.3DS", 808, "KFDATA at byte 808 gives its length as 6 bytes and is followed by 4 of its own chunks: read as its, to byte 5009\n"},
+        {"RotatingCube.3DS", 859, "OBJECT_NODE_TAG at byte 859 gives its length as 6 bytes and is followed by 6 of its own chunks: read as its, to byte 5009\n"},
+        {"cube_with_materials.3ds", 42, "MAT_ENTRY at byte 42 gives its length as 6 bytes and is followed by 13 of its own chunks: read as its, to byte 381\n"},
+        {"cube_with_materials.3ds", 58, "MAT_AMBIENT at byte 58 gives its length as 6 bytes and is followed by 2 of its own chunks: read as its, to byte 82\n"},
+        {"cube_with_materials.3ds", 218, "MAT_TEXMAP at byte 218 gives its length as 6 bytes and is followed by 14 of its own chunks: read as its, to byte 363\n"},
+    };
+    for (const Case& c : cases) {
+        TdsReadFixture whole;
+        ASSERT_TRUE(whole.Read(TdsDataFolder() + c.file)) << c.file;
+        std::string bytes = ScratchFolder::ReadFile(TdsDataFolder() + c.file);
+        ASSERT_LT(c.at + 6, bytes.size());
+        const char six[4] = {6, 0, 0, 0};
+        bytes.replace(c.at + 2, 4, six, 4);
+        TdsReadFixture f;
+        const std::string path = f.folder.Sub(c.file);
+        ScratchFolder::WriteFile(path, bytes);
+        EXPECT_TRUE(f.Read(path)) << c.file << " at " << c.at << ": " << f.status.GetErrorText();
+        EXPECT_EQ(FileNotificationDetails(*f.manager), std::vector<std::string>{c.said}) << c.file << " at " << c.at;
+        EXPECT_EQ(TdsSceneAndMaterialsDigest(*f.scene), TdsSceneAndMaterialsDigest(*whole.scene))
+            << c.file << " at " << c.at;
     }
 }
 

@@ -2,6 +2,7 @@
 // the bytes present.
 #include "scene/core/zev_alloc.h"
 #include "scene/core/zev_fallible_alloc.h"
+#include "scene/core/zev_string_list.h"
 #include "scene/io/zevfile/zev_field_dump.h"
 #include "scene/io/zevfile/zev_field_list.h"
 #include "scene/io/zevfile/zev_field_values.h"
@@ -146,13 +147,22 @@ void ExpectEndOffsetDamageRefused(const std::vector<int32_t>* padding)
     EXPECT_FALSE(topFile.OpenMemory(top.data(), static_cast<int64_t>(top.size())));
     EXPECT_EQ(topFile.GetStatus().GetCode(), ZevStatus::kInvalidFile);
 
-    // A value count beyond what the value list can hold.
+    // A value count beyond what the value list holds: the list's length
+    // bounds the values, so the one value held is read, and noted.
     std::string counts = good;
-    SetWord(counts, RecordStart(counts, "First") + 4, 1000);
+    const size_t first = RecordStart(counts, "First");
+    SetWord(counts, first + 4, 1000);
     ZevStreamFieldFile countFile;
     countFile.SetZev7Mode(true);
-    EXPECT_FALSE(countFile.OpenMemory(counts.data(), static_cast<int64_t>(counts.size())));
-    EXPECT_EQ(countFile.GetStatus().GetCode(), ZevStatus::kInvalidFile);
+    ASSERT_TRUE(countFile.OpenMemory(counts.data(), static_cast<int64_t>(counts.size())));
+    EXPECT_EQ(countFile.FieldReadNamedInt("First", 0), 1);
+    EXPECT_EQ(countFile.GetStatus().GetCode(), ZevStatus::kSuccess);
+    ZevStringList notes;
+    countFile.TakeRecountedArrays(notes);
+    ASSERT_EQ(notes.GetCount(), 1);
+    EXPECT_STREQ(notes.GetStringAt(0), ("\"First\" at byte " + std::to_string(first) +
+                                        " announces 1000 values and holds 1: the 1 held read")
+                                           .c_str());
 }
 
 // Blocks read in one piece and blocks past that size (read value list by

@@ -1,0 +1,246 @@
+// Binary record headers that disagree with the bytes they head: a null
+// record is all zeros; an end offset of 0 under a name or values is a
+// damaged record, read to where the block's bounds put its end (and said)
+// or refused with the place named; a value count or an array's element
+// count of 0 over values that are there reads those values, and says so.
+#include "scene/core/zev_string_list.h"
+#include "scene/io/zevfile/zev_stream_field_file.h"
+
+#include "zev_field_file_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Where the record named name starts in a file of the given record width.
+size_t RecordAt(const std::string& bytes, const std::string& name, bool wide)
+{
+    const size_t at = bytes.find(std::string(1, static_cast<char>(name.size())) + name);
+    EXPECT_NE(at, std::string::npos) << name;
+    return at == std::string::npos ? 0 : at - (wide ? 24 : 12);
+}
+
+void SetWord(std::string& bytes, size_t at, uint64_t value, bool wide)
+{
+    std::memcpy(&bytes[at], &value, wide ? 8 : 4);
+}
+
+// Top level: Before, Parent { ChildA, Holder { Inner }, ChildB, Last } and
+// After; Values holds three ints, Ints an int array.
+std::string WriteSample(const ScratchFolder& scratch, bool wide)
+{
+    ZevTestFileForm form;
+    form.wide = wide;
+    form.version = wide ? 7500 : 7400;
+    const std::string path = scratch.Sub(wide ? "wide.zev" : "narrow.zev");
+    const std::string written = WriteZevTestFile(path, form, [](ZevStreamFieldFile& file) {
+        file.FieldWriteNamedInt("Before", 1);
+        file.FieldWriteBegin("Parent");
+        file.FieldWriteBlockBegin();
+        file.FieldWriteNamedInt("ChildA", 2);
+        file.FieldWriteBegin("Holder");
+        file.FieldWriteBlockBegin();
+        file.FieldWriteNamedInt("Inner", 3);
+        file.FieldWriteBlockEnd();
+        file.FieldWriteEnd();
+        file.FieldWriteBegin("Values");
+        file.FieldWriteInt(4);
+        file.FieldWriteInt(5);
+        file.FieldWriteInt(6);
+        file.FieldWriteEnd();
+        const int32_t ints[] = {7, 8, 9};
+        file.FieldWriteBegin("Ints");
+        file.FieldWriteArrayInt(3, ints);
+        file.FieldWriteEnd();
+        file.FieldWriteNamedInt("Last", 10);
+        file.FieldWriteBlockEnd();
+        file.FieldWriteEnd();
+        file.FieldWriteNamedInt("After", 11);
+    });
+    EXPECT_EQ(written, "");
+    return ScratchFolder::ReadFile(path);
+}
+
+// Everything the sample holds, as read; "refused: <status>" when the file
+// does not open.
+std::string ReadSample(const std::string& bytes, bool wide, std::vector<std::string>* notes = nullptr)
+{
+    ZevStreamFieldFile file(wide);
+    file.SetZev7Mode(true);
+    if (!file.OpenMemory(bytes.data(), static_cast<int64_t>(bytes.size())))
+        return std::string("refused: ") + file.GetStatus().GetErrorText();
+    std::string read = std::to_string(file.FieldReadNamedInt("Before", -1));
+    if (file.FieldReadBegin("Parent") && file.FieldReadBlockBegin()) {
+        read += " " + std::to_string(file.FieldReadNamedInt("ChildA", -1));
+        if (file.FieldReadBegin("Holder") && file.FieldReadBlockBegin()) {
+            read += " " + std::to_string(file.FieldReadNamedInt("Inner", -1));
+            file.FieldReadBlockEnd();
+        }
+        file.FieldReadEnd();
+        if (file.FieldReadBegin("Values")) {
+            read += " [";
+            for (int i = 0; i < file.FieldReadGetValueCount(); ++i)
+                read += (i ? " " : "") + std::to_string(file.FieldReadInt());
+            read += "]";
+            file.FieldReadEnd();
+        }
+        if (file.FieldReadBegin("Ints")) {
+            int count = 0;
+            const int32_t* ints = file.FieldReadArrayInt(count);
+            read += " {";
+            for (int i = 0; i < count; ++i)
+                read += (i ? " " : "") + std::to_string(ints[i]);
+            read += "}";
+            file.FieldReadEnd();
+        }
+        read += " " + std::to_string(file.FieldReadNamedInt("Last", -1));
+        file.FieldReadBlockEnd();
+    }
+    file.FieldReadEnd();
+    read += " " + std::to_string(file.FieldReadNamedInt("After", -1));
+    if (file.GetStatus().IsError())
+        read += std::string(" status: ") + file.GetStatus().GetErrorText();
+    ZevStringList said;
+    file.TakeRecountedArrays(said);
+    for (int i = 0; notes && i < said.GetCount(); ++i)
+        notes->push_back(said.GetStringAt(i));
+    return read;
+}
+
+const char kWhole[] = "1 2 3 [4 5 6] {7 8 9} 10 11";
+
+TEST(ZevFieldFileRecordHeaders, DamagedHeadersReadWhatTheBytesHoldAndSaySoOrNameThePlace)
+{
+    ScratchFolder scratch;
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "64-bit records" : "32-bit records");
+        const std::string good = WriteSample(scratch, wide);
+        std::vector<std::string> wholeNotes;
+        ASSERT_EQ(ReadSample(good, wide, &wholeNotes), kWhole);
+        EXPECT_TRUE(wholeNotes.empty());
+        const int word = wide ? 8 : 4;
+
+        struct Case {
+            const char* record;
+            int word;         // 0 end offset, 1 value count; -1 the array's element count
+            const char* read; // what the sample reads as
+            const char* said; // the note, with @ for the record's position; "" none
+        };
+        const Case cases[] = {
+            // End offsets of 0 inside a block: the block's own bounds say
+            // where each record ends.
+            {"ChildA", 0, kWhole, "\"ChildA\" at byte @ gives its end offset as 0: read to the end of its values at byte #"},
+            {"Holder", 0, kWhole, "\"Holder\" at byte @ gives its end offset as 0: read to the end of its block at byte #"},
+            {"Inner", 0, kWhole, "\"Inner\" at byte @ gives its end offset as 0: read to the end of its values at byte #"},
+            {"Last", 0, kWhole, "\"Last\" at byte @ gives its end offset as 0: read to the end of its values at byte #"},
+            // At a section's top level nothing bounds it: refused, named.
+            {"Before", 0, "refused: File is corrupted : the record \"Before\" at byte @ gives its end offset as 0 and is no null record", ""},
+            {"FileId", 0, "refused: File is corrupted : the record \"FileId\" at byte @ gives its end offset as 0 and is no null record", ""},
+            // Value counts: the value list's length holds the values.
+            {"Values", 1, kWhole, "\"Values\" at byte @ announces 0 values and holds 3: the 3 held read"},
+            {"Before", 1, kWhole, "\"Before\" at byte @ announces 0 values and holds 1: the 1 held read"},
+            // An int array of count 0 whose elements are there.
+            {"Ints", -1, kWhole, "Ints: *0 announced, 3 held and read"},
+        };
+        for (const Case& c : cases) {
+            std::string bytes = good;
+            const size_t at = RecordAt(bytes, c.record, wide);
+            if (c.word >= 0)
+                SetWord(bytes, at + static_cast<size_t>(c.word * word), 0, wide);
+            else
+                SetWord(bytes, at + 3 * word + 1 + std::strlen(c.record) + 1, 0, false);
+            std::vector<std::string> notes;
+            const std::string read = ReadSample(bytes, wide, &notes);
+            std::string expected = c.read;
+            if (const size_t mark = expected.find('@'); mark != std::string::npos)
+                expected.replace(mark, 1, std::to_string(at));
+            EXPECT_EQ(read, expected) << c.record << " word " << c.word;
+            if (!*c.said) {
+                EXPECT_TRUE(notes.empty()) << c.record;
+                continue;
+            }
+            ASSERT_EQ(notes.size(), 1u) << c.record << " word " << c.word;
+            std::string said = c.said;
+            if (const size_t mark = said.find('@'); mark != std::string::npos)
+                said.replace(mark, 1, std::to_string(at));
+            if (const size_t end = said.find('#'); end != std::string::npos) {
+                // Where the record ended before its end offset was lost.
+                uint64_t original = 0;
+                std::memcpy(&original, good.data() + at, static_cast<size_t>(word));
+                said.replace(end, 1, std::to_string(original));
+            }
+            EXPECT_EQ(notes[0], said) << c.record << " word " << c.word;
+        }
+    }
+}
+
+// A file damaged throughout is said in a bounded number of lines, its
+// values read all the same.
+TEST(ZevFieldFileRecordHeaders, ManyDamagedHeadersAreSaidInBoundedLines)
+{
+    ScratchFolder scratch;
+    const std::string path = scratch.Sub("many.zev");
+    ASSERT_EQ(WriteZevTestFile(path, ZevTestFileForm(),
+                               [](ZevStreamFieldFile& file) {
+                                   for (int i = 0; i < 100; ++i)
+                                       file.FieldWriteNamedInt("Item", i);
+                               }),
+              "");
+    std::string bytes = ScratchFolder::ReadFile(path);
+    const std::string name = std::string(1, 4) + "Item";
+    int changed = 0;
+    for (size_t at = bytes.find(name); at != std::string::npos; at = bytes.find(name, at + 1), ++changed)
+        SetWord(bytes, at - 12 + 4, 0, false);
+    ASSERT_EQ(changed, 100);
+    ZevStreamFieldFile file;
+    file.SetZev7Mode(true);
+    ASSERT_TRUE(file.OpenMemory(bytes.data(), static_cast<int64_t>(bytes.size())));
+    ASSERT_EQ(file.FieldGetInstanceCount("Item"), 100);
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(file.FieldReadBeginInstance("Item", i));
+        EXPECT_EQ(file.FieldReadInt(), i);
+        file.FieldReadEnd();
+    }
+    ZevStringList notes;
+    file.TakeRecountedArrays(notes);
+    ASSERT_EQ(notes.GetCount(), 65);
+    EXPECT_STREQ(notes.GetStringAt(64), "... and more records whose headers disagree with their bytes");
+}
+
+// A deflated array of count 0 cannot tell how much it inflates to: damage.
+TEST(ZevFieldFileRecordHeaders, ADeflatedArrayOfCountZeroIsDamage)
+{
+    ScratchFolder scratch;
+    ZevTestFileForm form;
+    form.compression = true;
+    const std::string path = scratch.Sub("deflated.zev");
+    std::vector<int32_t> ints(4000);
+    for (size_t i = 0; i < ints.size(); ++i)
+        ints[i] = static_cast<int32_t>(i % 7);
+    ASSERT_EQ(WriteZevTestFile(path, form,
+                               [&ints](ZevStreamFieldFile& file) {
+                                   file.FieldWriteBegin("Ints");
+                                   file.FieldWriteArrayInt(static_cast<int>(ints.size()), ints.data());
+                                   file.FieldWriteEnd();
+                               }),
+              "");
+    std::string bytes = ScratchFolder::ReadFile(path);
+    const size_t at = RecordAt(bytes, "Ints", false);
+    ASSERT_EQ(bytes[at + 12 + 1 + 4], 'i');
+    ASSERT_EQ(bytes[at + 12 + 1 + 4 + 1 + 4], 1);
+    SetWord(bytes, at + 12 + 1 + 4 + 1, 0, false);
+    ZevStreamFieldFile file;
+    file.SetZev7Mode(true);
+    ASSERT_TRUE(file.OpenMemory(bytes.data(), static_cast<int64_t>(bytes.size())));
+    ASSERT_TRUE(file.FieldReadBegin("Ints"));
+    int count = -1;
+    file.FieldReadArrayInt(count);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(file.GetStatus().GetCode(), ZevStatus::kInvalidFile);
+}
+
+} // namespace
