@@ -710,6 +710,7 @@ bool ZevField::GetBinaryArray(int index, bool bigEndian, int elementSize, Compre
         // length vouches for the bytes): those are read and the reader is
         // told. Any other count that disagrees with the bytes stays damage.
         mArrayAnnounced = 0;
+        mArrayRecounted = true;
         elements = stored / static_cast<uint32_t>(elementSize);
     }
     if (elements == 0)

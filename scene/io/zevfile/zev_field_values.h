@@ -144,9 +144,9 @@ public:
     // fails its check or gives another length): a damaged file, not an
     // empty array.
     bool ArrayWasDamaged() const { return mArrayDamaged; }
-    // Whether the last array read was an ASCII array whose element list
-    // holds another number of values than its "*N" announces (any N, also
-    // a negative one): the values held were read.
+    // Whether the last array read holds another number of values than it
+    // announces (an ASCII "*N", any N, also a negative one; a binary count
+    // of 0 over raw elements that are there): the values held were read.
     bool ArrayRecounted() const { return mArrayRecounted; }
     // The number that array announced.
     int64_t ArrayAnnouncedOtherwise() const { return mArrayAnnounced; }
