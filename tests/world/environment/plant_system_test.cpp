@@ -103,11 +103,12 @@ TEST_F(PlantSystemTest, WithoutGeneticPlantsTicksChangeNoPlant) {
 TEST_F(PlantSystemTest, AnUpdateGrowsPlantsAndTopsThePopulationUp) {
   MakePlantWorld(64, 32);
   const uint32_t id = AddPlant(Grown(), 20, 20);
-  plants->UpdateRegions(1.0, {RegionAt(*valley, 0, 0)});
+  // 100 new plants a region over a lifespan of 200 s: 10 in 20 s.
+  plants->UpdateRegions(20.0, {RegionAt(*valley, 0, 0)});
   EXPECT_NE(plants->GetPlantThreadId(), 0u);
   WaitForUpdate();
-  EXPECT_EQ(ReadPlant(id)->age, 1.0f);
-  EXPECT_GT(Regions().deferredTasks.Size(), 0u);
+  EXPECT_EQ(ReadPlant(id)->age, 20.0f);
+  EXPECT_EQ(Regions().deferredTasks.Size(), 10u);
 }
 
 TEST_F(PlantSystemTest, ATickWhileAnUpdateRunsIsDropped) {
@@ -126,6 +127,10 @@ TEST_F(PlantSystemTest, ATickWhileAnUpdateRunsIsDropped) {
   EXPECT_EQ(first, second);
   WaitForUpdate();
   EXPECT_EQ(ReadPlant(id)->age, 1.0f) << "one update of one second";
+  // The dropped tick's second is lived in the next update.
+  plants->UpdateRegions(1.0, Regions().GetAllRegions());
+  WaitForUpdate();
+  EXPECT_EQ(ReadPlant(id)->age, 3.0f);
 }
 
 TEST_F(PlantSystemTest, TeardownStopsAndJoinsTheUpdate) {
