@@ -162,6 +162,8 @@ float PlantSystem::SoilDepthUnder(float2 at) const {
 bool PlantSystem::CanRoot(const Plant& plant, float2 at) const { return SoilDepthUnder(at) > plant.GetRootDepth(); }
 
 bool PlantSystem::CanLive(const Plant& plant, float3 at) const {
+  // A kind that never grows would lie as its seed all its life.
+  if (!(GrowthLimit(plant, SoilDepthUnder({at.x, at.z})) > SeedStageVolume(plant))) return false;
   const float temperature = atmosphere ? atmosphere->GetTemperature(at) : 0.0f;
   if (!(LeafYield(plant, temperature) * kLight > kUpkeep)) return false;
   return plant.rootKind[0] == 1 || terrain->WaterInRadius({at.x, at.z}, kDrinkRadius) > 0;
@@ -173,6 +175,8 @@ void PlantSystem::CreatePlantEntity(Plant plant, float3 at, Look look) {
 
 bool PlantSystem::NewPlant(Update& update, const Plant& plant, float3 at) {
   if (terrain->GetVertex(static_cast<int>(at.x), static_cast<int>(at.z)).waterDepth != 0) return false;
+  // Nor beside water near enough to drown it at its first step.
+  if (terrain->WaterInRadius({at.x, at.z}, kDrownRadius) > 0) return false;
   if (!CanRoot(plant, {at.x, at.z})) return false;
   const bool crowded = update.tree->Any(
       CenteredRect{at.x, at.z, kCrowdingSquare, kCrowdingSquare}, [at](const PlantTree::Item& item) {
@@ -181,8 +185,8 @@ bool PlantSystem::NewPlant(Update& update, const Plant& plant, float3 at) {
         return crown * crown >= dx * dx + dz * dz;
       });
   if (crowded) return false;
-  // A seed does not come up where it could not live: it would die there
-  // before it grew.
+  // A seed does not come up where it could not live, or not grow out of
+  // its seed: it would die there, or lie there as a seed all its life.
   if (!CanLive(plant, at)) return false;
   // It brings the reserve of its volume, to live on until its leaves gain.
   Plant seed = plant;

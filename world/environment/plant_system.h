@@ -163,8 +163,10 @@ class PlantSystem : public WorldSystem {
   // crown, or no place for it to live (CanLive); true when queued.
   bool NewPlant(Update& update, const Plant& plant, platform::math::float3 at);
   bool CanRoot(const Plant& plant, platform::math::float2 at) const;
-  // Whether the plant gains more than its upkeep there: leaves suited to
-  // the air, and water for them (deep roots always find some).
+  // Whether the plant can live and grow out of its seed there: leaves
+  // that gain more than the upkeep in that air, water for them (deep roots
+  // always find some), and a kind and soil that let it grow past its seed
+  // stage.
   bool CanLive(const Plant& plant, platform::math::float3 at) const;
   float SoilDepthAt(int i, int j) const;
   // Soil depth at a point between the grid's vertices.
@@ -182,8 +184,11 @@ class PlantSystem : public WorldSystem {
   // A seed-stage plant shows its seed at scale 1, a grown one its tree
   // scaled by volume over maximum volume.
   Look LookOf(const Plant& plant);
-  // Still a seed: not grown past its seed kind's threshold or past the
-  // volume it was born with, or of a kind that never grows.
+  // The volume up to which a plant is still its seed: its seed kind's
+  // threshold, and at least the volume it was born with.
+  static float SeedStageVolume(const Plant& plant);
+  // Still a seed: not grown past SeedStageVolume, or of a kind that never
+  // grows.
   static bool IsSeed(const Plant& plant);
   void UpdateScales(const RegionSet& regions);
 

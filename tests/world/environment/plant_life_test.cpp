@@ -196,13 +196,17 @@ TEST_F(PlantLife, NewPlantDeclinesWetShallowAndCrowdedSpots) {
   tree.plantKind[0] = 3;  // crown 2.8794
   Vertex(10, 10).waterDepth = 0.01f;
   EXPECT_FALSE(plants->NewPlant(update, tree, {10.5f, 10, 10.5f}));
+  // Dry under it, but water within a unit would drown it at once.
+  EXPECT_FALSE(plants->NewPlant(update, tree, {9.5f, 10, 10.5f}));
   for (int x = 40; x <= 41; ++x) {
     for (int z = 40; z <= 41; ++z) Vertex(x, z).layers[world::kDirt].amount = 0;
   }
   EXPECT_FALSE(plants->NewPlant(update, tree, {40.5f, 10, 40.5f}));
   EXPECT_TRUE(plants->NewPlant(update, tree, {20, 10, 20}));
-  EXPECT_FALSE(plants->NewPlant(update, Steady(), {22.5f, 10, 20}));  // inside the new crown
-  EXPECT_TRUE(plants->NewPlant(update, Steady(), {23, 10, 20}));
+  Plant bush = tree;
+  bush.plantKind[0] = 1;
+  EXPECT_FALSE(plants->NewPlant(update, bush, {22.5f, 10, 20}));  // inside the new crown
+  EXPECT_TRUE(plants->NewPlant(update, bush, {23, 10, 20}));
   EXPECT_EQ(Regions().deferredTasks.Size(), 2u);
   world_test::RunWithin(10s, "the deferred tasks", [this] { world::RunDeferredTasks(Regions().deferredTasks); });
   ComponentView<world::Position, world::Plant> made(
@@ -211,7 +215,8 @@ TEST_F(PlantLife, NewPlantDeclinesWetShallowAndCrowdedSpots) {
   ASSERT_EQ(made.Count(), 2u);
   for (const auto& entity : made) {
     const auto& position = entity.Get<world::Position>();
-    const float expected = entity.Get<Plant>().plantKind[0] == 3 ? 2.0f / 100.0f : 1.0f;
+    // Past their seed stage: their trees, by volume over maximum volume.
+    const float expected = entity.Get<Plant>().plantKind[0] == 3 ? 2.0f / 100.0f : 2.0f / 10.0f;
     EXPECT_FLOAT_EQ(position.scale.x, expected);
   }
 }
@@ -233,10 +238,20 @@ TEST_F(PlantLife, NewPlantDeclinesPlacesThePlantCouldNotLiveIn) {
   shallow.rootKind[0] = 0;
   EXPECT_FALSE(plants->NewPlant(update, warm, {10, 10, 10}));
   EXPECT_FALSE(plants->NewPlant(update, shallow, {10, 10, 10}));
-  Vertex(13, 10).waterDepth = 0.1f;  // within its roots' reach
-  EXPECT_TRUE(plants->NewPlant(update, shallow, {10, 10, 10}));
+  // Nor where it could not grow out of its seed: a kind that never grows,
+  // or soil too thin for the roots of a plant past its seed stage (a
+  // tuber's ends at volume 1, radius 0.62: deep roots reach 0.31).
   Plant deep = shallow;
   deep.rootKind[0] = 1;
+  Plant dud = deep;
+  dud.plantKind[0] = 0;
+  EXPECT_FALSE(plants->NewPlant(update, dud, {30, 10, 30}));
+  for (int x = 50; x <= 51; ++x) {
+    for (int z = 50; z <= 51; ++z) Vertex(x, z).layers[world::kDirt].amount = 0.25f;
+  }
+  EXPECT_FALSE(plants->NewPlant(update, deep, {50.5f, 10, 50.5f}));
+  Vertex(13, 10).waterDepth = 0.1f;  // within its roots' reach
+  EXPECT_TRUE(plants->NewPlant(update, shallow, {10, 10, 10}));
   EXPECT_TRUE(plants->NewPlant(update, deep, {30, 10, 30}));
   world_test::RunWithin(10s, "the deferred tasks", [this] { world::RunDeferredTasks(Regions().deferredTasks); });
   ComponentView<world::Position, Plant> made(
