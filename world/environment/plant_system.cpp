@@ -62,6 +62,11 @@ bool PlantSystem::UpdateThread::IsBusy() {
 
 bool PlantSystem::IsUpdating() const { return thread->IsBusy(); }
 
+bool PlantSystem::IsSettling() const {
+  std::lock_guard lock(thread->mutex);
+  return thread->settling;
+}
+
 void PlantSystem::StopUpdateThread() { thread->StopAndJoin(); }
 
 void PlantSystem::UpdateRegions(const double& elapsed, const RegionSet& regions) {
@@ -75,7 +80,7 @@ void PlantSystem::UpdateRegions(const double& elapsed, const RegionSet& regions)
   // the next update of the same regions, so that plants age and grow by the
   // world's time, not by how often an update got to start.
   std::unordered_set<uint32_t> ids = RegionManager::GetRegionIds(regions);
-  if (thread->busy) {
+  if (thread->busy || thread->settling) {
     if (thread->pendingRegions != ids) {
       thread->pendingRegions = std::move(ids);
       thread->pendingElapsed = 0;
@@ -144,6 +149,16 @@ void PlantSystem::RunUpdateThread(RegionSet regions, int maxPlants, double elaps
                      [&] { PutBackPlants(update); }));
   ShowPlants(update);
   for (uint32_t id : update.dead) QueueEntityRemoval(*regionManager, "Plant_RemovePlant", id);
+  // Deferred tasks run in the order queued: once this one has run, the new
+  // plants are there and the dead gone.
+  {
+    std::lock_guard lock(thread->mutex);
+    thread->settling = true;
+  }
+  regionManager->deferredTasks.Add(Task("Plant_Settled", LockSet(), [t = thread] {
+    std::lock_guard lock(t->mutex);
+    t->settling = false;
+  }));
 }
 
 }  // namespace world

@@ -131,6 +131,10 @@ class PlantSystem : public WorldSystem {
   uint32_t GetPlantThreadId() const;
   // Whether an update is running.
   bool IsUpdating() const;
+  // Whether the new plants and removals of the last update still wait in
+  // the deferred tasks. No update starts meanwhile: it would count plants
+  // already dead and miss those already born.
+  bool IsSettling() const;
   // Stops the running update, if any, and waits for it.
   void StopUpdateThread();
 
@@ -204,6 +208,8 @@ class PlantSystem : public WorldSystem {
     uint32_t threadId = 0;
     // From the start of an update until its thread's function ends.
     bool busy = false;
+    // From the end of an update's work until its deferred tasks have run.
+    bool settling = false;
     // Time of the ticks that came while an update ran, for the next update
     // of the same regions.
     double pendingElapsed = 0;
