@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -103,10 +104,20 @@ float PlantSystem::InitialScale(const Plant& plant) {
   return maxVolume > 0 ? plant.volume / maxVolume : 1.0f;
 }
 
-PlantSystem::Look PlantSystem::LookOf(const Plant& plant) {
+float PlantSystem::SeedStageVolume(const Plant& plant) {
   const SeedKindInfo* origin = SeedKindOf(plant.seedOrigin);
   const float threshold = origin != nullptr ? origin->seedStageThreshold : 0.0f;
-  if (plant.volume <= threshold) return {1.0f, GetSeedAsset(plant.seedOrigin), AssetManager::kGameSource};
+  // Airborne seeds' threshold lies below a seed's own volume: without this
+  // bound they would come up as a speck of a tree.
+  return std::max(threshold, kSeedVolume);
+}
+
+bool PlantSystem::IsSeed(const Plant& plant) {
+  return plant.volume <= SeedStageVolume(plant) || !(plant.GetMaxVolume() > 0);
+}
+
+PlantSystem::Look PlantSystem::LookOf(const Plant& plant) {
+  if (IsSeed(plant)) return {1.0f, GetSeedAsset(plant.seedOrigin), AssetManager::kGameSource};
   return {InitialScale(plant), GetPlantModel(plant), AssetManager::kWorldSource};
 }
 

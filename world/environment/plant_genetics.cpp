@@ -28,7 +28,7 @@ void CrossPair(const int32_t (&parent)[2], const int32_t (&mate)[2], int32_t (&c
 
 Plant PlantSystem::RandomPlant() {
   Plant plant;
-  plant.volume = 0.1f;
+  plant.volume = kSeedVolume;
   for (int32_t& allele : plant.plantKind) allele = RandomInt(0, 3);
   for (int32_t& allele : plant.leafKind) allele = RandomInt(0, 2);
   for (int32_t& allele : plant.rootKind) allele = RandomInt(0, 1);
@@ -48,7 +48,7 @@ Plant PlantSystem::Crossover(const Plant& parent, const Plant& mate) {
     child.seedWeights[i] = (parent.seedWeights[i] + mate.seedWeights[i]) * 0.5f;
     child.seedBiases[i] = (parent.seedBiases[i] + mate.seedBiases[i]) * 0.5f;
   }
-  child.volume = 0.1f;
+  child.volume = kSeedVolume;
   return child;
 }
 

@@ -62,6 +62,11 @@ bool PlantSystem::UpdateThread::IsBusy() {
 
 bool PlantSystem::IsUpdating() const { return thread->IsBusy(); }
 
+bool PlantSystem::IsSettling() const {
+  std::lock_guard lock(thread->mutex);
+  return thread->settling;
+}
+
 void PlantSystem::StopUpdateThread() { thread->StopAndJoin(); }
 
 void PlantSystem::UpdateRegions(const double& elapsed, const RegionSet& regions) {
@@ -71,17 +76,32 @@ void PlantSystem::UpdateRegions(const double& elapsed, const RegionSet& regions)
   std::lock_guard lock(thread->mutex);
   // An ended thread may wait in the registry until the task manager next
   // prunes it, so the thread's own flag tells whether an update still runs.
-  if (thread->busy) return;
+  // A tick that comes while an update runs starts none; its time goes to
+  // the next update of the same regions, so that plants age and grow by the
+  // world's time, not by how often an update got to start.
+  std::unordered_set<uint32_t> ids = RegionManager::GetRegionIds(regions);
+  if (thread->busy || thread->settling) {
+    if (thread->pendingRegions != ids) {
+      thread->pendingRegions = std::move(ids);
+      thread->pendingElapsed = 0;
+    }
+    thread->pendingElapsed += elapsed;
+    return;
+  }
+  double dt = elapsed;
+  if (thread->pendingElapsed > 0 && thread->pendingRegions == ids) dt += thread->pendingElapsed;
+  thread->pendingElapsed = 0;
+  thread->pendingRegions.clear();
   const int maxPlants = kPlantsPerRegion * static_cast<int>(std::min<std::size_t>(regions.size(), INT_MAX / 100));
   // Each thread's random sequence starts at seed 1: the new one continues
   // from a draw of its starter instead of replaying the same numbers.
   const unsigned int seed = static_cast<unsigned int>(platform::Rand()) * 32768u +
                             static_cast<unsigned int>(platform::Rand());
   thread->busy = true;
-  thread->threadId = tasks.CreateThread("Plant_Update", [this, t = thread, regions, maxPlants, elapsed, seed]() mutable {
+  thread->threadId = tasks.CreateThread("Plant_Update", [this, t = thread, regions, maxPlants, dt, seed]() mutable {
     platform::Srand(seed);
     try {
-      RunUpdateThread(std::move(regions), maxPlants, elapsed);
+      RunUpdateThread(std::move(regions), maxPlants, dt);
     } catch (const std::exception& e) {
       DebugLog(std::string("Plant_Update failed: ") + e.what());
     }
@@ -129,6 +149,16 @@ void PlantSystem::RunUpdateThread(RegionSet regions, int maxPlants, double elaps
                      [&] { PutBackPlants(update); }));
   ShowPlants(update);
   for (uint32_t id : update.dead) QueueEntityRemoval(*regionManager, "Plant_RemovePlant", id);
+  // Deferred tasks run in the order queued: once this one has run, the new
+  // plants are there and the dead gone.
+  {
+    std::lock_guard lock(thread->mutex);
+    thread->settling = true;
+  }
+  regionManager->deferredTasks.Add(Task("Plant_Settled", LockSet(), [t = thread] {
+    std::lock_guard lock(t->mutex);
+    t->settling = false;
+  }));
 }
 
 }  // namespace world

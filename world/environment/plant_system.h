@@ -8,6 +8,7 @@
 #include <string>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/math/vector.h"
@@ -39,11 +40,16 @@ class PlantSystem : public WorldSystem {
  public:
   // Plants per updated region before the top-up stops.
   static constexpr int kPlantsPerRegion = 100;
-  // Chance of each seeding attempt. At 0 no plant reproduces by seed; the
-  // population lives on random plants of the top-up.
+  // Chance of each pending seed, over a second, of being sown. At 0 no
+  // plant reproduces by seed; the population lives on random plants of the
+  // top-up.
   static constexpr float kSeedingProbability = 0.0f;
-  // Top-up passes in a row that may find no dry point before it gives up.
+  // The volume of a seed (RandomPlant, Crossover).
+  static constexpr float kSeedVolume = 0.1f;
+  // The top-up gives up after this many passes over the regions, and at
+  // least kMinFruitlessAttempts attempts, in a row bring no plant up.
   static constexpr int kMaxBarrenPasses = 16;
+  static constexpr std::size_t kMinFruitlessAttempts = 256;
 
   // Appearance: expressed leaf kind, plant kind, seed kind, has seeds.
   using AppearanceKey = std::tuple<int32_t, int32_t, int32_t, bool>;
@@ -62,6 +68,30 @@ class PlantSystem : public WorldSystem {
     Plant plant;
   };
 
+  // What the plant updates did, counted since the system was made: plants
+  // born and plants died, by cause.
+  struct LifeCounts {
+    uint64_t born = 0;
+    uint64_t diedOfAge = 0;
+    // Under water.
+    uint64_t drowned = 0;
+    // Out of energy for want of water: no light energy without it.
+    uint64_t driedOut = 0;
+    // Out of energy in the shade of a plant at least as large.
+    uint64_t shaded = 0;
+    // Out of energy otherwise: the air too cold or too warm for its leaves.
+    uint64_t starved = 0;
+    // Of all those died, the ones that died in their first update.
+    uint64_t diedInFirstUpdate = 0;
+    // Summed over the plants died.
+    double ageAtDeath = 0;
+    uint64_t updates = 0;
+    double simulatedSeconds = 0;
+
+    uint64_t Died() const { return diedOfAge + drowned + driedOut + shaded + starved; }
+    LifeCounts& operator+=(const LifeCounts& other);
+  };
+
   // One update's inputs and working state.
   struct Update {
     RegionSet window;
@@ -76,6 +106,7 @@ class PlantSystem : public WorldSystem {
     // Stepped on the plant thread, then put back with their looks.
     std::vector<Living> living;
     std::unordered_map<uint32_t, Look> looks;
+    LifeCounts counts;
   };
 
   PlantSystem(std::string registrationName, World* world);
@@ -100,6 +131,10 @@ class PlantSystem : public WorldSystem {
   uint32_t GetPlantThreadId() const;
   // Whether an update is running.
   bool IsUpdating() const;
+  // Whether the new plants and removals of the last update still wait in
+  // the deferred tasks. No update starts meanwhile: it would count plants
+  // already dead and miss those already born.
+  bool IsSettling() const;
   // Stops the running update, if any, and waits for it.
   void StopUpdateThread();
 
@@ -124,12 +159,23 @@ class PlantSystem : public WorldSystem {
   void ShowPlants(const Update& update);
   // One plant's step; `at` is its position.
   void StepPlant(Update& update, Plant& plant, platform::math::float3 at);
-  // Queues the plant's creation unless the spot is wet, too shallow or
-  // inside a mature crown; true when queued.
+  // New random plants for the updated regions, at the pace of maxPlants a
+  // lifespan, while the count is within maxPlants.
+  void TopUp(Update& update);
+  // Queues the plant's creation, as a seed with its reserve of energy and
+  // shown as such, unless the spot is wet, too shallow, inside a mature
+  // crown, or no place for it to live (CanLive); true when queued.
   bool NewPlant(Update& update, const Plant& plant, platform::math::float3 at);
   bool CanRoot(const Plant& plant, platform::math::float2 at) const;
+  // Whether the plant can live and grow out of its seed there: leaves
+  // that gain more than the upkeep in that air, water for them (deep roots
+  // always find some), and a kind and soil that let it grow past its seed
+  // stage.
+  bool CanLive(const Plant& plant, platform::math::float3 at) const;
   float SoilDepthAt(int i, int j) const;
-  void CreatePlantEntity(Plant plant, platform::math::float3 at, int32_t model);
+  // Soil depth at a point between the grid's vertices.
+  float SoilDepthUnder(platform::math::float2 at) const;
+  void CreatePlantEntity(Plant plant, platform::math::float3 at, Look look);
   // Scale 1 for kinds that never grow.
   static float InitialScale(const Plant& plant);
 
@@ -142,11 +188,18 @@ class PlantSystem : public WorldSystem {
   // A seed-stage plant shows its seed at scale 1, a grown one its tree
   // scaled by volume over maximum volume.
   Look LookOf(const Plant& plant);
+  // The volume up to which a plant is still its seed: its seed kind's
+  // threshold, and at least the volume it was born with.
+  static float SeedStageVolume(const Plant& plant);
+  // Still a seed: not grown past SeedStageVolume, or of a kind that never
+  // grows.
+  static bool IsSeed(const Plant& plant);
   void UpdateScales(const RegionSet& regions);
 
   const std::shared_ptr<TerrainSystem>& GetTerrain() const { return terrain; }
   const std::shared_ptr<AtmosphereSystem>& GetAtmosphere() const { return atmosphere; }
   bool IsGenetic() const { return geneticPlants; }
+  LifeCounts GetLifeCounts() const;
 
  private:
   // Shared with the teardown listener, which outlives the system.
@@ -155,6 +208,12 @@ class PlantSystem : public WorldSystem {
     uint32_t threadId = 0;
     // From the start of an update until its thread's function ends.
     bool busy = false;
+    // From the end of an update's work until its deferred tasks have run.
+    bool settling = false;
+    // Time of the ticks that came while an update ran, for the next update
+    // of the same regions.
+    double pendingElapsed = 0;
+    std::unordered_set<uint32_t> pendingRegions;
     void StopAndJoin();
     bool IsBusy();
   };
@@ -165,6 +224,11 @@ class PlantSystem : public WorldSystem {
   std::mutex modelMutex;
   std::map<AppearanceKey, int32_t> modelCache;
   bool geneticPlants = false;
+  mutable std::mutex countsMutex;
+  LifeCounts lifeCounts;
+  // Of the top-up's allowance, the part of a plant not yet used; only the
+  // running update touches it.
+  double topUpCarry = 0;
 };
 
 }  // namespace world

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <set>
+#include <string>
 
+#include "platform/random.h"
 #include "tests/world/environment/plant_test_support.h"
+#include "world/deferred_tasks.h"
 
 namespace {
 
+using namespace std::chrono_literals;
 using world::Plant;
 using world::PlantSystem;
 
@@ -109,11 +115,74 @@ TEST_F(PlantAppearance, PastTheSeedStageTheTreeIsScaledByVolumeOverMaximum) {
   EXPECT_EQ(seed.source, 0);
 }
 
-TEST_F(PlantAppearance, KindZeroPlantsAreShownAtScaleOne) {
+// New random plants come up as their seeds and turn into trees, scaled by
+// their volume, only as they grow past their seed stage.
+TEST_F(PlantAppearance, NewPlantsComeUpAsSeedsAndShowTreesOnceGrown) {
+  const auto& types = Regions().typeTable;
+  const auto seedStage = [](const Plant& plant) {
+    const world::SeedKindInfo* origin = world::SeedKindOf(plant.seedOrigin);
+    return plant.volume <= origin->seedStageThreshold || plant.volume <= 0.1f || plant.GetMaxVolume() == 0;
+  };
+  std::set<uint32_t> seen, grown;
+  for (int k = 0; k < 30; ++k) {
+    auto update = plants->PrepareUpdate(Regions().GetAllRegions(), 400, 2.0);
+    world_test::RunWithin(20s, "a plant update", [&] {
+      platform::Srand(static_cast<unsigned>(k + 1));
+      plants->UpdatePlants(update);
+    });
+    world_test::RunWithin(10s, "the deferred tasks", [this] { world::RunDeferredTasks(Regions().deferredTasks); });
+    ComponentView<world::Position, world::Model, Plant, world::Collision> shown(
+        types.Bit<world::Position>() | types.Bit<world::Model>() | types.Bit<Plant>() | types.Bit<world::Collision>(),
+        Regions().GetAllRegions());
+    Regions().CollectView(shown, 0, false);
+    for (const auto& entity : shown) {
+      const Plant& plant = entity.Get<Plant>();
+      const world::Position& at = entity.Get<world::Position>();
+      const world::Model& model = entity.Get<world::Model>();
+      SCOPED_TRACE("plant " + std::to_string(plant.id) + " of volume " + std::to_string(plant.volume) +
+                   ", seed origin " + std::to_string(plant.seedOrigin) + ", kind " + std::to_string(plant.plantKind[0]));
+      if (seen.insert(plant.id).second) {
+        EXPECT_EQ(plant.volume, 0.1f) << "new plants are seeds";
+        EXPECT_EQ(plant.age, 0.0f);
+      }
+      EXPECT_EQ(entity.Get<world::Collision>().modelId, model.modelAssetId);
+      if (seedStage(plant)) {
+        EXPECT_EQ(model.assetSource, 0);
+        EXPECT_EQ(model.modelAssetId, PlantSystem::GetSeedAsset(plant.seedOrigin));
+        EXPECT_EQ(at.scale.x, 1.0f);
+      } else {
+        grown.insert(plant.id);
+        EXPECT_EQ(model.assetSource, 1);
+        EXPECT_EQ(model.modelAssetId, plants->GetPlantModel(plant));
+        EXPECT_FLOAT_EQ(at.scale.x, plant.volume / plant.GetMaxVolume());
+      }
+    }
+  }
+  EXPECT_GT(seen.size(), 20u);
+  EXPECT_GT(grown.size(), 10u) << "of " << seen.size() << " plants";
+}
+
+// A kind that never grows stays its seed, whatever its volume.
+TEST_F(PlantAppearance, KindZeroPlantsStayTheirSeed) {
   Plant stunted = Kind(0, 0, 2);
   stunted.volume = 0.2f;
-  EXPECT_EQ(Show(stunted).scale, 1.0f);
+  const Shown shown = Show(stunted);
+  EXPECT_EQ(shown.scale, 1.0f);
+  EXPECT_EQ(shown.model, plant_test::LoadGameModels().airborn);
+  EXPECT_EQ(shown.source, 0);
   EXPECT_EQ(PlantSystem::InitialScale(stunted), 1.0f);
+}
+
+// Airborne seeds' stage ends at 0.01, below a seed's own volume: such a
+// plant still shows its seed until it has grown.
+TEST_F(PlantAppearance, AnAirborneSeedShowsItsSeedUntilItGrows) {
+  Plant seed = Kind(2, 0, 2);
+  seed.volume = 0.1f;
+  EXPECT_EQ(Show(seed).model, plant_test::LoadGameModels().airborn);
+  seed.volume = 0.2f;
+  const Shown sprout = Show(seed);
+  EXPECT_EQ(sprout.source, 1);
+  EXPECT_FLOAT_EQ(sprout.scale, 0.2f / 5);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/numeric.h"
+#include "platform/random.h"
 #include "tests/world/environment/plant_test_support.h"
 #include "world/deferred_tasks.h"
 
@@ -40,6 +41,62 @@ class PlantLife : public plant_test::PlantTest {
   }
 };
 
+// A plant stepped from birth until it dies, in updates of dt.
+struct Lived {
+  float ageAtDeath = 0;
+  float mostVolume = 0;
+  int updates = 0;
+};
+
+// The same plants live the same life in updates of half a second and of
+// three seconds (a tenth of a second's frames, every 30th frame).
+TEST_F(PlantLife, APlantLivesTheSameLifeInShortAndLongUpdates) {
+  struct Case {
+    const char* what;
+    int kind, leaf, root;
+    float energy;
+    float dirt;  // soil depth under it
+    float waterNearby;  // within its drinking radius, not under it
+  };
+  const Case cases[] = {
+      {"a tree suited to the air, deep roots: full grown", 3, 0, 1, 0.05f, 2, 0},
+      {"shallow roots by a trickle of water: a slow start, never full grown", 2, 0, 0, 0.1f, 2, 0.0005f},
+      {"shallow soil: growth stops where the roots reach stone", 1, 0, 1, 0.05f, 0.25f, 0},
+      {"leaves for warmer air: lives on its reserve, then starves", 3, 2, 1, 0.05f, 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int x = 17; x <= 23; ++x) {
+      for (int z = 17; z <= 23; ++z) Vertex(x, z).layers[world::kDirt].amount = c.dirt;
+    }
+    Vertex(23, 20).waterDepth = c.waterNearby;
+    const auto live = [&](double dt) {
+      Plant plant;
+      plant.id = 9;
+      plant.plantKind[0] = c.kind;
+      plant.leafKind[0] = c.leaf;
+      plant.rootKind[0] = c.root;
+      plant.volume = 0.1f;
+      plant.energy = c.energy;
+      Lived lived;
+      while (lived.updates < 10000) {
+        ++lived.updates;
+        const bool died = !Step(plant, 20, 20, dt).empty();
+        lived.mostVolume = std::max(lived.mostVolume, plant.volume);
+        if (died) break;
+      }
+      lived.ageAtDeath = plant.age;
+      return lived;
+    };
+    const Lived shortUpdates = live(0.5);
+    const Lived longUpdates = live(3.0);
+    EXPECT_NEAR(longUpdates.ageAtDeath, shortUpdates.ageAtDeath, shortUpdates.ageAtDeath * 0.1f)
+        << "died after " << shortUpdates.updates << " and " << longUpdates.updates << " updates";
+    EXPECT_NEAR(longUpdates.mostVolume, shortUpdates.mostVolume, shortUpdates.mostVolume * 0.1f);
+    EXPECT_GT(shortUpdates.updates, 1) << "died in its first update";
+  }
+}
+
 TEST_F(PlantLife, SubmergedPlantNeitherGrowsNorSeedsAndDies) {
   Vertex(20, 20).waterDepth = 0.5f;
   Plant plant = Steady();
@@ -56,6 +113,7 @@ TEST_F(PlantLife, SubmergedPlantNeitherGrowsNorSeedsAndDies) {
 TEST_F(PlantLife, NeighbourOfEqualVolumeShadesThePlant) {
   Plant lit = Steady();
   lit.id = 1;
+  lit.water = 5;  // more than it can use
   Plant shaded = lit;
   Plant other = lit;
   other.id = 2;
@@ -65,16 +123,25 @@ TEST_F(PlantLife, NeighbourOfEqualVolumeShadesThePlant) {
   Step(shaded, 20, 20, 0.5, {other});
   // Upkeep alone for the shaded plant: 10 - 2 x 0.015 x 0.5.
   EXPECT_NEAR(shaded.energy + shaded.seedEnergy, 10 - 0.015f, 1e-5f);
-  // Light 2 (1 / dt), water 1: the needles' bell at 0 degrees x volume x 1 x dt.
-  const float gain = Gaussian(0, 1, 5, 4) * 2 * 1 * 0.5f;
+  // Light 1 a second: the needles' bell at 0 degrees x volume x dt.
+  const float gain = Gaussian(0, 1, 5, 4) * 2 * 0.5f;
   EXPECT_NEAR(lit.energy + lit.seedEnergy, 10 - 0.015f + gain, 1e-5f);
 }
 
 TEST_F(PlantLife, WaterIntakeByRootKind) {
-  Plant deep = Steady();
-  deep.energy = 0.5f;
-  Step(deep, 20, 20, 0.5);
-  EXPECT_GE(deep.water, 1.0f);
+  // Deep roots find a unit of water a second anywhere, shallow ones only
+  // the water around.
+  for (const double dt : {0.5, 3.0}) {
+    Plant deep = Steady();
+    deep.energy = 0.5f;
+    Step(deep, 20, 20, dt);
+    EXPECT_FLOAT_EQ(deep.water, static_cast<float>(dt));
+  }
+  Vertex(22, 20).waterDepth = 0.25f;  // within 4, not under it
+  Plant byThePond = Steady();
+  Step(byThePond, 20, 20, 2.0);
+  EXPECT_FLOAT_EQ(byThePond.water, 2 * (1 + 0.25f));
+  Vertex(22, 20).waterDepth = 0;
   Plant shallow = Steady();
   shallow.rootKind[0] = 0;
   shallow.energy = 5;
@@ -129,13 +196,17 @@ TEST_F(PlantLife, NewPlantDeclinesWetShallowAndCrowdedSpots) {
   tree.plantKind[0] = 3;  // crown 2.8794
   Vertex(10, 10).waterDepth = 0.01f;
   EXPECT_FALSE(plants->NewPlant(update, tree, {10.5f, 10, 10.5f}));
+  // Dry under it, but water within a unit would drown it at once.
+  EXPECT_FALSE(plants->NewPlant(update, tree, {9.5f, 10, 10.5f}));
   for (int x = 40; x <= 41; ++x) {
     for (int z = 40; z <= 41; ++z) Vertex(x, z).layers[world::kDirt].amount = 0;
   }
   EXPECT_FALSE(plants->NewPlant(update, tree, {40.5f, 10, 40.5f}));
   EXPECT_TRUE(plants->NewPlant(update, tree, {20, 10, 20}));
-  EXPECT_FALSE(plants->NewPlant(update, Steady(), {22.5f, 10, 20}));  // inside the new crown
-  EXPECT_TRUE(plants->NewPlant(update, Steady(), {23, 10, 20}));
+  Plant bush = tree;
+  bush.plantKind[0] = 1;
+  EXPECT_FALSE(plants->NewPlant(update, bush, {22.5f, 10, 20}));  // inside the new crown
+  EXPECT_TRUE(plants->NewPlant(update, bush, {23, 10, 20}));
   EXPECT_EQ(Regions().deferredTasks.Size(), 2u);
   world_test::RunWithin(10s, "the deferred tasks", [this] { world::RunDeferredTasks(Regions().deferredTasks); });
   ComponentView<world::Position, world::Plant> made(
@@ -144,9 +215,50 @@ TEST_F(PlantLife, NewPlantDeclinesWetShallowAndCrowdedSpots) {
   ASSERT_EQ(made.Count(), 2u);
   for (const auto& entity : made) {
     const auto& position = entity.Get<world::Position>();
-    const float expected = entity.Get<Plant>().plantKind[0] == 3 ? 2.0f / 100.0f : 1.0f;
+    // Past their seed stage: their trees, by volume over maximum volume.
+    const float expected = entity.Get<Plant>().plantKind[0] == 3 ? 2.0f / 100.0f : 2.0f / 10.0f;
     EXPECT_FLOAT_EQ(position.scale.x, expected);
   }
+}
+
+// A seed does not come up where it would only wither: leaves made for
+// warmer air (the valley's air reads 0 degrees), or shallow roots on dry
+// ground. One that comes up brings the reserve of its volume.
+TEST_F(PlantLife, NewPlantDeclinesPlacesThePlantCouldNotLiveIn) {
+  auto update = MakeUpdate(Regions().GetAllRegions(), 0.5);
+  Plant seed;
+  seed.plantKind[0] = 2;
+  seed.volume = 0.1f;
+  seed.seedOrigin = 1;
+  Plant warm = seed;
+  warm.leafKind[0] = 1;
+  warm.rootKind[0] = 1;
+  Plant shallow = seed;
+  shallow.leafKind[0] = 0;
+  shallow.rootKind[0] = 0;
+  EXPECT_FALSE(plants->NewPlant(update, warm, {10, 10, 10}));
+  EXPECT_FALSE(plants->NewPlant(update, shallow, {10, 10, 10}));
+  // Nor where it could not grow out of its seed: a kind that never grows,
+  // or soil too thin for the roots of a plant past its seed stage (a
+  // tuber's ends at volume 1, radius 0.62: deep roots reach 0.31).
+  Plant deep = shallow;
+  deep.rootKind[0] = 1;
+  Plant dud = deep;
+  dud.plantKind[0] = 0;
+  EXPECT_FALSE(plants->NewPlant(update, dud, {30, 10, 30}));
+  for (int x = 50; x <= 51; ++x) {
+    for (int z = 50; z <= 51; ++z) Vertex(x, z).layers[world::kDirt].amount = 0.25f;
+  }
+  EXPECT_FALSE(plants->NewPlant(update, deep, {50.5f, 10, 50.5f}));
+  Vertex(13, 10).waterDepth = 0.1f;  // within its roots' reach
+  EXPECT_TRUE(plants->NewPlant(update, shallow, {10, 10, 10}));
+  EXPECT_TRUE(plants->NewPlant(update, deep, {30, 10, 30}));
+  world_test::RunWithin(10s, "the deferred tasks", [this] { world::RunDeferredTasks(Regions().deferredTasks); });
+  ComponentView<world::Position, Plant> made(
+      Regions().typeTable.Bit<world::Position>() | Regions().typeTable.Bit<Plant>(), Regions().GetAllRegions());
+  Regions().CollectView(made, 0, false);
+  ASSERT_EQ(made.Count(), 2u);
+  for (const auto& entity : made) EXPECT_FLOAT_EQ(entity.Get<Plant>().energy, 0.05f);
 }
 
 TEST_F(PlantLife, DeadPlantsGoWithTheDeferredTasks) {
@@ -163,17 +275,49 @@ TEST_F(PlantLife, DeadPlantsGoWithTheDeferredTasks) {
   EXPECT_FALSE(ReadPlant(id));
 }
 
-TEST_F(PlantLife, TopUpOnlyOnDryLandAndEndsUnderTheSea) {
-  auto update = MakeUpdate({RegionAt(*valley, 0, 0)}, 0.5);
-  world_test::RunWithin(20s, "a plant update", [&] { plants->UpdatePlants(update); });
-  EXPECT_GT(update.count, 100);
-  EXPECT_LE(update.count, 101);
+// New plants come up at the pace that fills the limit over a lifespan,
+// whatever the length of the updates, up to the limit and on dry land only.
+TEST_F(PlantLife, TopUpFillsTheLimitOverALifespanOnDryLandOnly) {
+  const world::RegionSet one = {RegionAt(*valley, 0, 0)};
+  const auto born = [this, &one](double dt, int updates, int limit = 100) {
+    uint64_t before = plants->GetLifeCounts().born;
+    for (int k = 0; k < updates; ++k) {
+      auto update = MakeUpdate(one, dt);
+      update.maxPlants = limit;
+      // Each on a thread of its own, whose random numbers start anew.
+      const auto seed = static_cast<unsigned>(plants->GetLifeCounts().updates + 1);
+      world_test::RunWithin(20s, "a plant update", [&] {
+        platform::Srand(seed);
+        plants->UpdatePlants(update);
+      });
+      EXPECT_LE(update.count, limit + 1);
+      world_test::RunWithin(10s, "the deferred tasks", [this] { world::RunDeferredTasks(Regions().deferredTasks); });
+    }
+    return plants->GetLifeCounts().born - before;
+  };
+  // 100 plants a region over 200 s: 10 in 20 s, in one update or forty.
+  EXPECT_EQ(born(20.0, 1), 10u);
+  EXPECT_EQ(born(0.5, 40), 10u);
+  // With 20 there and room for 3 more (the count may pass the limit by
+  // one), the gap is filled and no more.
+  EXPECT_EQ(born(60.0, 1, 23), 4u);
+  const auto alive = [this] {
+    ComponentView<world::Position, Plant> view(
+        Regions().typeTable.Bit<world::Position>() | Regions().typeTable.Bit<Plant>(), Regions().GetAllRegions());
+    Regions().CollectView(view, 0, false);
+    return view.Count();
+  };
+  EXPECT_LE(alive(), 24u);
+  born(60.0, 1, 23);
+  EXPECT_LE(alive(), 24u);
+
   for (auto& column : terrain->GetWholeWorldMap()->samples) {
     for (auto& v : column) v.height = -5;
   }
-  auto drowned = MakeUpdate({RegionAt(*valley, 1, 1)}, 0.5);
+  const uint64_t bornOnLand = plants->GetLifeCounts().born;
+  auto drowned = MakeUpdate({RegionAt(*valley, 1, 1)}, 200);
   world_test::RunWithin(20s, "a plant update under the sea", [&] { plants->UpdatePlants(drowned); });
-  EXPECT_EQ(drowned.count, 0);
+  EXPECT_EQ(plants->GetLifeCounts().born, bornOnLand);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/task_manager.h"
 #include "platform/debug_output.h"
 #include "world/asset_entity_manager.h"
+#include "world/deferred_tasks.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/world/environment/plant_test_support.h"
 
@@ -103,11 +104,13 @@ TEST_F(PlantSystemTest, WithoutGeneticPlantsTicksChangeNoPlant) {
 TEST_F(PlantSystemTest, AnUpdateGrowsPlantsAndTopsThePopulationUp) {
   MakePlantWorld(64, 32);
   const uint32_t id = AddPlant(Grown(), 20, 20);
-  plants->UpdateRegions(1.0, {RegionAt(*valley, 0, 0)});
+  // 100 new plants a region over a lifespan of 200 s: 10 in 20 s.
+  plants->UpdateRegions(20.0, {RegionAt(*valley, 0, 0)});
   EXPECT_NE(plants->GetPlantThreadId(), 0u);
   WaitForUpdate();
-  EXPECT_EQ(ReadPlant(id)->age, 1.0f);
-  EXPECT_GT(Regions().deferredTasks.Size(), 0u);
+  EXPECT_EQ(ReadPlant(id)->age, 20.0f);
+  EXPECT_EQ(plants->GetLifeCounts().born, 10u);
+  EXPECT_EQ(Regions().deferredTasks.Size(), 10u + 1) << "the new plants, and the mark of the update's end";
 }
 
 TEST_F(PlantSystemTest, ATickWhileAnUpdateRunsIsDropped) {
@@ -126,6 +129,17 @@ TEST_F(PlantSystemTest, ATickWhileAnUpdateRunsIsDropped) {
   EXPECT_EQ(first, second);
   WaitForUpdate();
   EXPECT_EQ(ReadPlant(id)->age, 1.0f) << "one update of one second";
+  // Nor does one start before the update's new plants and removals are
+  // done: it would count the dead and miss the born.
+  EXPECT_TRUE(plants->IsSettling());
+  plants->UpdateRegions(1.0, Regions().GetAllRegions());
+  EXPECT_FALSE(plants->IsUpdating());
+  world::RunDeferredTasks(Regions().deferredTasks);
+  EXPECT_FALSE(plants->IsSettling());
+  // The dropped ticks' seconds are lived in the next update.
+  plants->UpdateRegions(1.0, Regions().GetAllRegions());
+  WaitForUpdate();
+  EXPECT_EQ(ReadPlant(id)->age, 4.0f);
 }
 
 TEST_F(PlantSystemTest, TeardownStopsAndJoinsTheUpdate) {
