@@ -413,7 +413,7 @@ DrawnWorld* Drawn(bool openGl, benchmark::State& state) {
 std::uint64_t NullTriangles(const gfx::NullDevice& device) {
   std::uint64_t triangles = 0;
   for (const gfx::NullDraw& draw : device.Draws()) {
-    if (draw.topology == gfx::PrimitiveTopology::TriangleList) triangles += draw.count / 3;
+    if (draw.topology == gfx::PrimitiveTopology::TriangleList) triangles += std::uint64_t(draw.count / 3) * draw.instances;
   }
   return triangles;
 }
@@ -463,11 +463,14 @@ double Median(std::vector<double> values) {
 // the same load; the counters are medians (the world's own threads, the
 // plants' update, hold the frame's regions now and then): all_ms and
 // bare_ms per view, ratio (all / bare, per iteration), and per view the
-// draws (recording device) and triangles of each.
+// draws (recording device) and triangles of each. Argument 0: as the game
+// draws; 1: every level of detail drawn whole; 2: each instance drawn alone.
 void BM_ShippedFrame(benchmark::State& state, bool openGl) {
   DrawnWorld* world = Drawn(openGl, state);
   if (world == nullptr) return;
   DrawnWorld& drawn = *world;
+  drawn.render->SetDetailTolerance(state.range(0) == 1 ? 0.0f : 1.0f);
+  drawn.render->SetInstancedDrawing(state.range(0) != 2);
   for (const bool bare : {false, true}) {
     drawn.LeaveOut(bare);
     drawn.DrawFrame();
@@ -492,6 +495,8 @@ void BM_ShippedFrame(benchmark::State& state, bool openGl) {
     bareSum.triangles += samples[1].triangles;
   }
   drawn.LeaveOut(false);
+  drawn.render->SetDetailTolerance(1);
+  drawn.render->SetInstancedDrawing(true);
   const double n = std::max(1.0, static_cast<double>(all.size()));
   state.counters["all_ms"] = Median(all) * 1000;
   state.counters["bare_ms"] = Median(bare) * 1000;
@@ -507,7 +512,7 @@ void BM_ShippedFrame(benchmark::State& state, bool openGl) {
 }
 
 // Fixed iterations: each benchmark runs once, on the world kept for its device.
-BENCHMARK_CAPTURE(BM_ShippedFrame, recording, false)->Unit(benchmark::kMillisecond)->Iterations(25);
-BENCHMARK_CAPTURE(BM_ShippedFrame, opengl, true)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK_CAPTURE(BM_ShippedFrame, recording, false)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(25);
+BENCHMARK_CAPTURE(BM_ShippedFrame, opengl, true)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 }  // namespace
