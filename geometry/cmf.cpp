@@ -49,11 +49,16 @@ LodGroup* CMF::GetLodGroup(int index) {
 }
 
 std::shared_ptr<platform::gfx::Model> CMF::GetLodModel(platform::gfx::Device* device, float distance) {
+  LodGroup* group = GetLodGroupAt(distance);
+  return group ? group->CreateModel(device) : nullptr;
+}
+
+LodGroup* CMF::GetLodGroupAt(float distance) {
   if (groups.empty()) return nullptr;
-  if (groups.size() == 1) return groups.front().CreateModel(device);
+  if (groups.size() == 1) return &groups.front();
   for (LodGroup& group : groups) {
     // A NaN distance takes the first group.
-    if (!(group.GetThreshold() < distance)) return group.CreateModel(device);
+    if (!(group.GetThreshold() < distance)) return &group;
   }
   return nullptr;
 }

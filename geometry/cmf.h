@@ -41,6 +41,8 @@ class CMF : public ISerialization {
   // The device model of the first group whose threshold is not below the
   // distance; a single group serves every distance. Empty when no group fits.
   std::shared_ptr<platform::gfx::Model> GetLodModel(platform::gfx::Device* device, float distance);
+  // The group GetLodModel draws at the distance; null when none fits.
+  LodGroup* GetLodGroupAt(float distance);
 
   std::vector<LodGroup>& GetLodGroups() { return groups; }
   const std::vector<LodGroup>& GetLodGroups() const { return groups; }

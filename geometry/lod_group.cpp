@@ -3,6 +3,7 @@
 #include "geometry/binary_io.h"
 #include "geometry/device_model.h"
 #include "geometry/material_lookup.h"
+#include "geometry/mesh_simplify.h"
 
 namespace geometry {
 
@@ -15,20 +16,36 @@ LodGroup& LodGroup::operator=(const LodGroup& other) {
   if (this != &other) {
     threshold = other.threshold;
     meshes = other.meshes;
-    model.reset();
+    DropModels();
   }
   return *this;
 }
 
 void LodGroup::AddMesh(const Mesh& mesh) {
   meshes.push_back(mesh);
-  model.reset();
+  DropModels();
 }
 
 void LodGroup::AppendMeshes(const LodGroup& other) {
   const std::vector<Mesh> added = other.meshes;  // `other` may be this group
   meshes.insert(meshes.end(), added.begin(), added.end());
+  DropModels();
+}
+
+void LodGroup::DropModels() {
   model.reset();
+  simplifiedModels.clear();
+}
+
+std::shared_ptr<platform::gfx::Model> LodGroup::CreateSimplifiedModel(platform::gfx::Device* device, float cellSize) {
+  if (!(cellSize > 0)) return CreateModel(device);
+  if (const auto found = simplifiedModels.find(cellSize); found != simplifiedModels.end()) return found->second;
+  // Sizes follow the output's height; after many changes only the new ones stay.
+  if (simplifiedModels.size() >= 16) simplifiedModels.clear();
+  LodGroup simplified = SimplifiedGroup(*this, cellSize);
+  auto built = simplified.CreateModel(device);
+  simplifiedModels.emplace(cellSize, built);
+  return built;
 }
 
 std::shared_ptr<platform::gfx::Model> LodGroup::CreateModel(platform::gfx::Device* device) {
@@ -46,7 +63,10 @@ std::shared_ptr<platform::gfx::Model> LodGroup::CreateModel(platform::gfx::Devic
       // Positions only: normals and tangents keep the part's directions.
       std::vector<MeshVertex> placed = part->vertices;
       for (MeshVertex& vertex : placed) vertex.position = platform::math::TransformPoint(vertex.position, transform);
-      const auto single = CreateModelFromVertices(device, placed, part->indices, std::move(effect), true, true);
+      // Parts come as separate triangles; shared corners are shaded once.
+      std::vector<std::uint16_t> indices = part->indices;
+      WeldIdenticalVertices(placed, indices);
+      const auto single = CreateModelFromVertices(device, placed, indices, std::move(effect), true, true);
       auto devicePart = std::make_shared<platform::gfx::ModelMeshPart>(*single->meshes.front()->meshParts.front());
       devicePart->isAlpha = part->alpha;
       deviceMesh->meshParts.push_back(std::move(devicePart));
@@ -64,7 +84,7 @@ void LodGroup::Read(std::istream& in) {
   for (Mesh& mesh : readMeshes) mesh.Read(in);
   threshold = readThreshold;
   meshes.insert(meshes.end(), readMeshes.begin(), readMeshes.end());
-  model.reset();
+  DropModels();
 }
 
 void LodGroup::Write(std::ostream& out) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <istream>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -38,17 +39,25 @@ class LodGroup : public ISerialization {
   // transform, effects from the parts' materials. Throws what
   // CreateModelFromVertexBlob throws; nothing is cached then.
   std::shared_ptr<platform::gfx::Model> CreateModel(platform::gfx::Device* device);
-  // Drops the device model (its device went away).
-  void ReleaseModel() { model.reset(); }
+  // The device model of the group with detail below `cellSize` taken out
+  // (SimplifiedGroup), for drawing at a distance where a cell is at most a
+  // pixel wide; made on first use for that size and dropped with the
+  // group's model. A cell size of 0 or less gives CreateModel's.
+  std::shared_ptr<platform::gfx::Model> CreateSimplifiedModel(platform::gfx::Device* device, float cellSize);
+  // Drops the device models (their device went away).
+  void ReleaseModel() { DropModels(); }
 
   // Threshold, mesh count, meshes.
   void Read(std::istream& in) override;
   void Write(std::ostream& out) const override;
 
  private:
+  void DropModels();
+
   float threshold;
   std::vector<Mesh> meshes;
   std::shared_ptr<platform::gfx::Model> model;
+  std::map<float, std::shared_ptr<platform::gfx::Model>> simplifiedModels;
 };
 
 }  // namespace geometry

@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <unordered_map>
 
 #include "assets/manager/asset_manager.h"
+#include "render/detail_level.h"
 #include "render/render_system.h"
 #include "world/region.h"
 #include "world/region_manager.h"
@@ -32,17 +34,54 @@ std::vector<RenderInstance> ListOf(RegionInstanceMap& lists, const RegionInstanc
   return list;
 }
 
+// Sorted nearest first and then reversed, so instances at the same
+// distance keep the order in which the frames have always drawn them.
+void SortFarthestFirst(std::vector<RenderInstance>& list, math::float3 eye) {
+  std::sort(list.begin(), list.end(), [eye](const RenderInstance& a, const RenderInstance& b) {
+    return math::LengthSquared(a.position - eye) < math::LengthSquared(b.position - eye);
+  });
+  std::reverse(list.begin(), list.end());
+}
+
 }  // namespace
+
+std::shared_ptr<platform::gfx::Model> RenderSystem::InstanceModel(const RenderInstance& instance, math::float3 eye) {
+  const auto cmf = AssetManager::Instance()->GetModelById(instance.modelAssetId, instance.source);
+  if (!cmf) return nullptr;
+  const float distance = math::Distance(eye, instance.position);
+  geometry::LodGroup* group = cmf->GetLodGroupAt(distance);
+  if (group == nullptr) return nullptr;
+  // Within the level the model's data gives, what the distance leaves
+  // smaller than a pixel is taken out too.
+  const float cellSize = render::DetailCellSize(distance, instance.world, pixelAngle, detailTolerance);
+  return group->CreateSimplifiedModel(device.get(), cellSize);
+}
 
 void RenderSystem::DrawPasses(std::vector<std::shared_ptr<Region>> regions, math::float3 eye,
                               const RegionInstanceMap& jobs) {
   std::sort(regions.begin(), regions.end(), [eye](const auto& a, const auto& b) {
     return SquaredHorizontalDistanceToCentre(*a, eye) < SquaredHorizontalDistanceToCentre(*b, eye);
   });
+  batches.SetDevice(device);
   if (preparing) {
     PrepareRegions(regions, eye, jobs);
     return;
   }
+  const bool batching = instancedDrawing && batches.Enabled() && context && states;
+  batches.Clear();
+
+  // Opaque instances of the drawn regions by the device model their
+  // distance asks for, in the order the models first appear (nearest
+  // regions first): each group is drawn at once after the terrain.
+  struct Group {
+    std::shared_ptr<platform::gfx::Model> model;
+    std::vector<const math::float4x4*> worlds;
+  };
+  std::vector<Group> groups;
+  std::unordered_map<const platform::gfx::Model*, std::size_t> groupOf;
+  // The lists stay put until the frame is drawn, so their matrices are kept by address.
+  std::vector<std::vector<RenderInstance>> opaqueLists;
+  opaqueLists.reserve(regions.size());
 
   // Regions new to the view join while the frame's drawing is within the
   // budget; the rest wait for later frames.
@@ -56,26 +95,84 @@ void RenderSystem::DrawPasses(std::vector<std::shared_ptr<Region>> regions, math
       if (!admitting) continue;
       drawnRegions.insert(region.get());
       admitted = true;
-    } else if (preparing) {
-      continue;  // already made; the loading screen hides this drawing anyway
     }
     drawn.push_back(region);
-    const std::vector<RenderInstance> list = ListOf(regionLists, jobs, region, false);
+    opaqueLists.push_back(ListOf(regionLists, jobs, region, false));
     DrawTerrain(region, false);
-    for (const RenderInstance& instance : list) DrawInstance(instance, eye, false);
+    for (const RenderInstance& instance : opaqueLists.back()) {
+      const auto model = InstanceModel(instance, eye);
+      if (!model) continue;
+      if (!batching || !render::InstanceBatches::CanDraw(*model, false)) {
+        DrawModel(model, instance.world, false);
+        continue;
+      }
+      const auto [at, added] = groupOf.try_emplace(model.get(), groups.size());
+      if (added) groups.push_back({model, {}});
+      groups[at->second].worlds.push_back(&instance.world);
+    }
     admitting =
         !admitted || std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < newRegionBudget;
   }
   drewEveryVisibleRegion = drawn.size() == regions.size();
-  regions = std::move(drawn);
+
+  std::vector<render::InstanceBatches::Batch> opaque;
+  opaque.reserve(groups.size());
+  for (const Group& group : groups) {
+    render::InstanceBatches::Batch batch{group.model, batches.Size(), 0};
+    for (const math::float4x4* world : group.worlds) batches.Add(*world);
+    batch.count = batches.Size() - batch.first;
+    opaque.push_back(std::move(batch));
+  }
+
+  // Each region's transparent instances farthest first. Consecutive ones of
+  // a model with a single transparent part are drawn together, their
+  // records in that order, which keeps the order of what is blended; any
+  // other model's instances are drawn one by one.
+  struct TransparentStep {
+    std::shared_ptr<Region> region;
+    std::vector<RenderInstance> list;  // farthest first
+    std::vector<render::InstanceBatches::Batch> runs;  // count 0: the list entry at `first`, drawn alone
+  };
+  std::vector<TransparentStep> transparent;
+  transparent.reserve(drawn.size());
+  for (auto region = drawn.rbegin(); region != drawn.rend(); ++region) {
+    TransparentStep& step = transparent.emplace_back();
+    step.region = *region;
+    step.list = ListOf(regionLists, jobs, *region, true);
+    SortFarthestFirst(step.list, eye);
+    for (std::uint32_t i = 0; i < step.list.size(); ++i) {
+      const RenderInstance& instance = step.list[i];
+      auto model = InstanceModel(instance, eye);
+      if (!model) continue;
+      const bool together = batching && render::InstanceBatches::PartsOf(*model, true) == 1 &&
+                            render::InstanceBatches::CanDraw(*model, true);
+      if (!together) {
+        step.runs.push_back({std::move(model), i, 0});
+        continue;
+      }
+      if (step.runs.empty() || step.runs.back().count == 0 || step.runs.back().model != model) {
+        step.runs.push_back({std::move(model), batches.Size(), 0});
+      }
+      batches.Add(instance.world);
+      ++step.runs.back().count;
+    }
+  }
+
+  if (batching) batches.Upload(*context);
+  for (const auto& batch : opaque) batches.Draw(*context, *states, batch, false, wireframe, view, projection);
 
   const float half = static_cast<float>(regionManager->width >> 1);
   DrawModel(ocean, math::float4x4::Translation({half, 0.05f, half}) * oceanBase, false);
 
-  for (auto region = regions.rbegin(); region != regions.rend(); ++region) {
-    std::vector<RenderInstance> list = ListOf(regionLists, jobs, *region, true);
-    DrawTerrain(*region, true);
-    DrawInstancesBackToFront(std::move(list), eye);
+  for (const TransparentStep& step : transparent) {
+    DrawTerrain(step.region, true);
+    for (const auto& run : step.runs) {
+      if (run.count == 0) {
+        DrawModel(run.model, step.list[run.first].world, true);
+      } else {
+        batches.Draw(*context, *states, run, true, wireframe, view, projection);
+      }
+    }
   }
 }
 
@@ -86,7 +183,8 @@ void RenderSystem::PrepareRegions(const std::vector<std::shared_ptr<Region>>& re
   // take a good part of a second each. So the budget is looked at after
   // every such first draw: a region left unfinished is drawn again next
   // time, its made models then drawing quickly, and each call makes at
-  // least one model or region more.
+  // least one model or region more. Models are drawn as frames draw them
+  // (instanced where the device allows), each once a pass.
   const auto start = std::chrono::steady_clock::now();
   const auto overBudget = [&] {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= newRegionBudget;
@@ -96,9 +194,17 @@ void RenderSystem::PrepareRegions(const std::vector<std::shared_ptr<Region>>& re
     DrawModel(model, world, alpha);
     return model && preparedModels.insert({model.get(), alpha}).second && overBudget();
   };
-  const auto instanceModel = [&](const RenderInstance& instance) -> std::shared_ptr<platform::gfx::Model> {
-    const auto cmf = AssetManager::Instance()->GetModelById(instance.modelAssetId, instance.source);
-    return cmf ? cmf->GetLodModel(device.get(), math::Distance(eye, instance.position)) : nullptr;
+  const bool batching = instancedDrawing && batches.Enabled() && context && states;
+  const auto drawInstanceFirst = [&](const RenderInstance& instance, bool alpha) {
+    const auto model = InstanceModel(instance, eye);
+    if (!model || preparedModels.contains({model.get(), alpha})) return false;
+    if (!batching || !render::InstanceBatches::CanDraw(*model, alpha)) return drawFirst(model, instance.world, alpha);
+    batches.Clear();
+    batches.Add(instance.world);
+    batches.Upload(*context);
+    batches.Draw(*context, *states, {model, 0, 1}, alpha, wireframe, view, projection);
+    preparedModels.insert({model.get(), alpha});
+    return overBudget();
   };
 
   const float half = static_cast<float>(regionManager->width >> 1);
@@ -111,7 +217,7 @@ void RenderSystem::PrepareRegions(const std::vector<std::shared_ptr<Region>>& re
     }
     for (const bool alpha : {false, true}) {
       for (const RenderInstance& instance : ListOf(regionLists, jobs, region, alpha)) {
-        if (drawFirst(instanceModel(instance), instance.world, alpha)) return;
+        if (drawInstanceFirst(instance, alpha)) return;
       }
     }
     drawnRegions.insert(region.get());
@@ -138,10 +244,8 @@ void RenderSystem::DrawInstance(const RenderInstance& instance, math::float3 eye
 }
 
 void RenderSystem::DrawInstancesBackToFront(std::vector<RenderInstance> list, math::float3 eye) {
-  std::sort(list.begin(), list.end(), [eye](const RenderInstance& a, const RenderInstance& b) {
-    return math::LengthSquared(a.position - eye) < math::LengthSquared(b.position - eye);
-  });
-  for (auto instance = list.rbegin(); instance != list.rend(); ++instance) DrawInstance(*instance, eye, true);
+  SortFarthestFirst(list, eye);
+  for (const RenderInstance& instance : list) DrawInstance(instance, eye, true);
 }
 
 void RenderSystem::DrawAimMarker(math::float3 eye) {

@@ -1,6 +1,7 @@
 #include "render/render_system.h"
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <string>
 #include <utility>
@@ -126,6 +127,7 @@ void RenderSystem::SetViewport(std::int32_t width, std::int32_t height) {
   // A minimised window reports 0; sizes below 1 count as 1.
   aspect = static_cast<float>(std::max(width, 1)) / static_cast<float>(std::max(height, 1));
   projection = math::float4x4::PerspectiveFovRH(fovY, aspect, clipNear, clipFar);
+  pixelAngle = 2.0f * std::tan(fovY / 2) / static_cast<float>(std::max(height, 1));
 }
 
 void RenderSystem::PrepareStates() {

@@ -15,6 +15,7 @@
 #include "platform/math/bounding_volumes.h"
 #include "platform/math/matrix.h"
 #include "render/frame_rate.h"
+#include "render/instance_batches.h"
 #include "render/render_instance.h"
 #include "world/world_system.h"
 
@@ -72,6 +73,13 @@ class RenderSystem : public WorldSystem {
   // ones nearest first, each frame only until its drawing has taken this
   // long (at least one a frame); those already drawn are drawn every frame.
   void SetNewRegionBudget(double seconds) { newRegionBudget = seconds; }
+  // How many pixels of a far instance's detail may be taken out (detail
+  // smaller than that is simplified away, see DetailCellSize); 1 by
+  // default, 0 draws every level of detail whole.
+  void SetDetailTolerance(float pixels) { detailTolerance = pixels; }
+  // Instances of one model drawn together where the device allows (the
+  // default); off, each is drawn alone.
+  void SetInstancedDrawing(bool enabled) { instancedDrawing = enabled; }
   // Whether every visible region was drawn in the last frame.
   bool DrewEveryVisibleRegion() const { return drewEveryVisibleRegion; }
   // Behind the loading screen, before a loaded world's first frame: draws
@@ -135,6 +143,9 @@ class RenderSystem : public WorldSystem {
   void PrepareRegions(const std::vector<std::shared_ptr<Region>>& regions, platform::math::float3 eye,
                       const RegionInstanceMap& jobs);
   void ReportFrameRate();
+  // The device model of the level of detail the instance's distance asks
+  // for; none when the model or that level is missing.
+  std::shared_ptr<platform::gfx::Model> InstanceModel(const RenderInstance& instance, platform::math::float3 eye);
   // Lists an entity's model for the frame, apart from the camera's own
   // entity and the aim marker.
   void ListInstance(RenderInstanceLists& lists, const Position& position, const Model& model,
@@ -155,6 +166,11 @@ class RenderSystem : public WorldSystem {
   float clipNear = 0;
   float clipFar = 0;
   float aspect = 1;
+  // What one pixel of the output spans at the distance 1 (0 before the
+  // output's size is known).
+  float pixelAngle = 0;
+  float detailTolerance = 1;
+  bool instancedDrawing = true;
   bool wireframe = false;
   render::FrameRateWindow frameTimes;
   std::shared_ptr<platform::Clock> clock;
@@ -179,6 +195,8 @@ class RenderSystem : public WorldSystem {
   bool preparing = false;
   // Models PrepareView has drawn, opaque (false) or transparent (true).
   std::set<std::pair<const platform::gfx::Model*, bool>> preparedModels;
+  // Instances drawn together where the device offers instanced drawing.
+  render::InstanceBatches batches;
   std::shared_ptr<ListenerTarget> listenerTarget = std::make_shared<ListenerTarget>();
 };
 

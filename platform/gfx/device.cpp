@@ -1,5 +1,7 @@
 #include "platform/gfx/device.h"
 
+#include <algorithm>
+
 namespace platform::gfx {
 
 Texture2D::~Texture2D() = default;
@@ -18,9 +20,19 @@ DepthStencilState::~DepthStencilState() = default;
 RasterizerState::~RasterizerState() = default;
 SamplerState::~SamplerState() = default;
 
-std::size_t InputLayout::Stride() const {
-  const auto& elements = Elements();
-  return elements.empty() ? 0 : elements.back().offset + SizeOf(elements.back().format);
+std::size_t InputLayout::Stride(std::uint32_t inputSlot) const {
+  std::size_t stride = 0;
+  for (const Element& element : Elements()) {
+    if (element.inputSlot == inputSlot) stride = std::max(stride, element.offset + SizeOf(element.format));
+  }
+  return stride;
+}
+
+bool InputLayout::HasInstanceElements() const {
+  for (const Element& element : Elements()) {
+    if (element.inputSlot == kInstanceSlot) return true;
+  }
+  return false;
 }
 
 const char* ToString(Result result) {

@@ -49,17 +49,21 @@ class Buffer {
   virtual const BufferDesc& Desc() const = 0;
 };
 
-// A vertex layout: the elements with their byte offsets, packed in order.
+// A vertex layout: the elements with their byte offsets, packed in order
+// within their input slot.
 class InputLayout {
  public:
   struct Element {
     std::string semantic;
     VertexFormat format;
     std::size_t offset;
+    std::uint32_t inputSlot = kVertexSlot;
   };
   virtual ~InputLayout();
   virtual const std::vector<Element>& Elements() const = 0;
-  std::size_t Stride() const;
+  // The bytes of one record of the slot's elements.
+  std::size_t Stride(std::uint32_t inputSlot = kVertexSlot) const;
+  bool HasInstanceElements() const;
 };
 
 // One compiled GLSL stage; the name (usually its file) appears in every error about it.
@@ -133,6 +137,9 @@ class DeviceContext {
   // std::out_of_range.
   virtual void IASetInputLayout(InputLayout*) = 0;
   virtual void IASetVertexBuffer(Buffer*, std::uint32_t stride, std::uint32_t offset) = 0;
+  // The buffer of the per-instance elements (input slot 1): records of
+  // `stride` bytes, the first instance's at `offset`.
+  virtual void IASetInstanceBuffer(Buffer*, std::uint32_t stride, std::uint32_t offset) = 0;
   virtual void IASetIndexBuffer(Buffer*, IndexFormat, std::uint32_t offset) = 0;
   virtual void IASetPrimitiveTopology(PrimitiveTopology) = 0;
   virtual void SetShaderProgram(ShaderProgram*) = 0;
@@ -149,6 +156,11 @@ class DeviceContext {
   // std::invalid_argument when the bytes do not fit.
   virtual void UpdateBuffer(Buffer&, const void* data, std::size_t bytes) = 0;
   virtual void DrawIndexed(std::uint32_t indexCount, std::uint32_t startIndex, std::int32_t baseVertex) = 0;
+  // The indexed primitives once per instance, per-instance elements read
+  // from the instance buffer's records in order. Only on a device that
+  // supports instancing.
+  virtual void DrawIndexedInstanced(std::uint32_t indexCount, std::uint32_t instanceCount, std::uint32_t startIndex,
+                                    std::int32_t baseVertex) = 0;
   virtual void Draw(std::uint32_t vertexCount, std::uint32_t startVertex) = 0;
 };
 
@@ -167,6 +179,8 @@ class Device {
  public:
   virtual ~Device();
   virtual FeatureLevel GetFeatureLevel() const = 0;
+  // Whether instanced draws and per-instance layout elements are offered.
+  virtual bool SupportsInstancing() const = 0;
   virtual std::shared_ptr<DeviceContext> GetImmediateContext() = 0;
   // All creation functions throw std::runtime_error naming what failed. Any
   // thread may create objects (worker threads build models); the immediate

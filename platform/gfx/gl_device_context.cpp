@@ -227,6 +227,12 @@ void GlDeviceContext::IASetVertexBuffer(Buffer* buffer, std::uint32_t stride, st
   vertexOffset_ = offset;
 }
 
+void GlDeviceContext::IASetInstanceBuffer(Buffer* buffer, std::uint32_t stride, std::uint32_t offset) {
+  instanceBuffer_ = GlObjectOf<GlBuffer>(buffer, *context_, "IASetInstanceBuffer");
+  instanceStride_ = stride;
+  instanceOffset_ = offset;
+}
+
 void GlDeviceContext::IASetIndexBuffer(Buffer* buffer, IndexFormat format, std::uint32_t offset) {
   indexBuffer_ = GlObjectOf<GlBuffer>(buffer, *context_, "IASetIndexBuffer");
   indexFormat_ = format;
@@ -299,19 +305,31 @@ void GlDeviceContext::ApplyVertexInput() {
   glBindVertexArray(vertexArray_);
   std::size_t used = 0;
   if (inputLayout_ && vertexBuffer_) {
-    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_->Name());
     const auto& elements = inputLayout_->Elements();
     used = elements.size();
     for (std::size_t i = 0; i < elements.size(); ++i) {
+      const bool perInstance = elements[i].inputSlot == kInstanceSlot;
+      const GlBuffer* source = perInstance ? instanceBuffer_.get() : vertexBuffer_.get();
+      if (source == nullptr) {
+        // Unsourced per-instance elements read the attribute's default value.
+        glDisableVertexAttribArray(static_cast<GLuint>(i));
+        continue;
+      }
+      glBindBuffer(GL_ARRAY_BUFFER, source->Name());
       AttributeFormat format = AttributeOf(elements[i].format);
+      const std::uintptr_t offset = (perInstance ? instanceOffset_ : vertexOffset_) + elements[i].offset;
       glEnableVertexAttribArray(static_cast<GLuint>(i));
       glVertexAttribPointer(static_cast<GLuint>(i), format.components, format.type, format.normalized,
-                            static_cast<GLsizei>(stride_),
-                            reinterpret_cast<const void*>(static_cast<std::uintptr_t>(vertexOffset_ + elements[i].offset)));
+                            static_cast<GLsizei>(perInstance ? instanceStride_ : stride_),
+                            reinterpret_cast<const void*>(offset));
+      glVertexAttribDivisor(static_cast<GLuint>(i), perInstance ? 1 : 0);
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
   }
-  for (std::size_t i = used; i < static_cast<std::size_t>(kShaderSlots); ++i) glDisableVertexAttribArray(static_cast<GLuint>(i));
+  for (std::size_t i = used; i < static_cast<std::size_t>(kShaderSlots); ++i) {
+    glDisableVertexAttribArray(static_cast<GLuint>(i));
+    glVertexAttribDivisor(static_cast<GLuint>(i), 0);
+  }
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_ ? indexBuffer_->Name() : 0);
 }
 
@@ -405,6 +423,21 @@ void GlDeviceContext::DrawIndexed(std::uint32_t indexCount, std::uint32_t startI
   glDrawElementsBaseVertex(TopologyOf(topology_), static_cast<GLsizei>(indexCount),
                            indexFormat_ == IndexFormat::R16_UINT ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
                            reinterpret_cast<const void*>(offset), baseVertex);
+}
+
+void GlDeviceContext::DrawIndexedInstanced(std::uint32_t indexCount, std::uint32_t instanceCount,
+                                           std::uint32_t startIndex, std::int32_t baseVertex) {
+  if (!indexBuffer_) throw std::runtime_error("DrawIndexedInstanced: no index buffer is bound");
+  if (inputLayout_ && inputLayout_->HasInstanceElements() && !instanceBuffer_) {
+    throw std::runtime_error("DrawIndexedInstanced: the layout reads per-instance elements but no instance buffer is bound");
+  }
+  ApplyPipeline("DrawIndexedInstanced");
+  std::size_t indexSize = indexFormat_ == IndexFormat::R16_UINT ? 2 : 4;
+  std::uintptr_t offset = indexOffset_ + std::uintptr_t(startIndex) * indexSize;
+  glDrawElementsInstancedBaseVertex(TopologyOf(topology_), static_cast<GLsizei>(indexCount),
+                                    indexFormat_ == IndexFormat::R16_UINT ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
+                                    reinterpret_cast<const void*>(offset), static_cast<GLsizei>(instanceCount),
+                                    baseVertex);
 }
 
 void GlDeviceContext::Draw(std::uint32_t vertexCount, std::uint32_t startVertex) {

@@ -27,6 +27,7 @@ class GlDeviceContext final : public DeviceContext {
 
   void IASetInputLayout(InputLayout*) override;
   void IASetVertexBuffer(Buffer*, std::uint32_t stride, std::uint32_t offset) override;
+  void IASetInstanceBuffer(Buffer*, std::uint32_t stride, std::uint32_t offset) override;
   void IASetIndexBuffer(Buffer*, IndexFormat, std::uint32_t offset) override;
   void IASetPrimitiveTopology(PrimitiveTopology) override;
   void SetShaderProgram(ShaderProgram*) override;
@@ -39,6 +40,8 @@ class GlDeviceContext final : public DeviceContext {
   void RSSetScissorRects(int count, const Rect* rects) override;
   void UpdateBuffer(Buffer&, const void* data, std::size_t bytes) override;
   void DrawIndexed(std::uint32_t indexCount, std::uint32_t startIndex, std::int32_t baseVertex) override;
+  void DrawIndexedInstanced(std::uint32_t indexCount, std::uint32_t instanceCount, std::uint32_t startIndex,
+                            std::int32_t baseVertex) override;
   void Draw(std::uint32_t vertexCount, std::uint32_t startVertex) override;
 
  private:
@@ -58,8 +61,9 @@ class GlDeviceContext final : public DeviceContext {
   GLuint vertexArray_ = 0;
   GLuint defaultSampler_ = 0;
   std::shared_ptr<GlInputLayout> inputLayout_;
-  std::shared_ptr<GlBuffer> vertexBuffer_, indexBuffer_, constantBuffer_;
+  std::shared_ptr<GlBuffer> vertexBuffer_, indexBuffer_, constantBuffer_, instanceBuffer_;
   std::uint32_t stride_ = 0, vertexOffset_ = 0, indexOffset_ = 0;
+  std::uint32_t instanceStride_ = 0, instanceOffset_ = 0;
   IndexFormat indexFormat_ = IndexFormat::R16_UINT;
   PrimitiveTopology topology_ = PrimitiveTopology::TriangleList;
   std::shared_ptr<GlShaderProgram> program_;

@@ -35,6 +35,10 @@ NullDevice::~NullDevice() = default;
 
 FeatureLevel NullDevice::GetFeatureLevel() const { return featureLevel_; }
 
+bool NullDevice::SupportsInstancing() const { return recorder_->Instancing(); }
+
+void NullDevice::SetInstancingSupported(bool supported) { recorder_->SetInstancing(supported); }
+
 std::shared_ptr<DeviceContext> NullDevice::GetImmediateContext() { return context_; }
 
 std::shared_ptr<SwapChain> NullDevice::CreateSwapChain(platform::Window&, int width, int height, Format format,
@@ -105,11 +109,19 @@ std::shared_ptr<InputLayout> NullDevice::CreateInputLayout(const InputElement* e
   auto shader = recorder_->Use(static_cast<const Shader*>(&vertexStage), "Shader", "CreateInputLayout");
   std::string call = "CreateInputLayout(";
   for (std::size_t i = 0; i < count; ++i) {
-    call += std::string(elements[i].semantic ? elements[i].semantic : "?") + " " + ToString(elements[i].format) + ", ";
+    call += std::string(elements[i].semantic ? elements[i].semantic : "?") + " " + ToString(elements[i].format) +
+            (elements[i].inputSlot == kInstanceSlot ? " per instance" : "") + ", ";
   }
   call += (shader.live ? shader.name : std::string("invalid")) + ")";
   return LoggedCreation(*recorder_, call, "the input layout", [&] {
     if (!shader.live) throw std::runtime_error("cannot create the input layout: shader is not from this device");
+    if (!recorder_->Instancing()) {
+      for (std::size_t i = 0; i < count; ++i) {
+        if (elements[i].inputSlot == kInstanceSlot) {
+          throw std::runtime_error("cannot create the input layout: the device offers no per-instance elements");
+        }
+      }
+    }
     return std::make_shared<NullInputLayout>(recorder_, LayoutElements(elements, count, vertexStage));
   });
 }

@@ -21,6 +21,7 @@ class NullDevice : public Device {
   ~NullDevice() override;
 
   FeatureLevel GetFeatureLevel() const override;
+  bool SupportsInstancing() const override;
   std::shared_ptr<DeviceContext> GetImmediateContext() override;
   std::shared_ptr<SwapChain> CreateSwapChain(platform::Window& window, int width, int height, Format,
                                              int bufferCount) override;
@@ -54,6 +55,9 @@ class NullDevice : public Device {
   // The next Create* call throws std::runtime_error.
   void FailNextCreation();
   void SetFeatureLevel(FeatureLevel);
+  // A device without instanced drawing (the default offers it): instanced
+  // draws and per-instance elements are then reported as misuse.
+  void SetInstancingSupported(bool supported);
 
   // Names of the textures, views and swap chains still alive, in creation order.
   std::vector<std::string> LiveObjects() const;

@@ -197,6 +197,17 @@ void NullContext::IASetVertexBuffer(Buffer* buffer, std::uint32_t stride, std::u
   recorder_->Log("IASetVertexBuffer(" + name + ", " + std::to_string(stride) + ", " + std::to_string(offset) + ")");
 }
 
+void NullContext::IASetInstanceBuffer(Buffer* buffer, std::uint32_t stride, std::uint32_t offset) {
+  std::string name;
+  instanceBuffer_ = Resolve<NullBuffer>(buffer, "Buffer", "IASetInstanceBuffer", name);
+  if (instanceBuffer_ && instanceBuffer_->Desc().kind != BufferKind::Vertex) {
+    recorder_->Misuse("IASetInstanceBuffer: " + name + " is not a vertex buffer");
+  }
+  instanceStride_ = stride;
+  instanceOffset_ = offset;
+  recorder_->Log("IASetInstanceBuffer(" + name + ", " + std::to_string(stride) + ", " + std::to_string(offset) + ")");
+}
+
 void NullContext::IASetIndexBuffer(Buffer* buffer, IndexFormat format, std::uint32_t offset) {
   std::string name;
   indexBuffer_ = Resolve<NullBuffer>(buffer, "Buffer", "IASetIndexBuffer", name);
@@ -332,19 +343,58 @@ NullDraw NullContext::Snapshot(std::string call) const {
   return draw;
 }
 
-void NullContext::DrawIndexed(std::uint32_t indexCount, std::uint32_t startIndex, std::int32_t baseVertex) {
-  std::string call = "DrawIndexed(" + std::to_string(indexCount) + ", " + std::to_string(startIndex) + ", " +
-                     std::to_string(baseVertex) + ")";
+void NullContext::CheckIndexedDraw(const std::string& call, std::uint32_t indexCount, std::uint32_t startIndex) {
   if (!program_) recorder_->Misuse(call + ": no shader program bound");
   if (!inputLayout_ || !vertexBuffer_ || !indexBuffer_) recorder_->Misuse(call + ": input assembly incomplete");
   std::size_t indexSize = indexFormat_ == IndexFormat::R16_UINT ? 2 : 4;
   if (indexBuffer_ && indexOffset_ + (std::size_t(startIndex) + indexCount) * indexSize > indexBuffer_->Desc().byteWidth) {
     recorder_->Misuse(call + ": reads past the end of " + indexBuffer_->Name());
   }
+}
+
+void NullContext::DrawIndexed(std::uint32_t indexCount, std::uint32_t startIndex, std::int32_t baseVertex) {
+  std::string call = "DrawIndexed(" + std::to_string(indexCount) + ", " + std::to_string(startIndex) + ", " +
+                     std::to_string(baseVertex) + ")";
+  CheckIndexedDraw(call, indexCount, startIndex);
   NullDraw draw = Snapshot(call);
   draw.count = indexCount;
   draw.start = startIndex;
   draw.baseVertex = baseVertex;
+  draws_.push_back(std::move(draw));
+  recorder_->Log(call);
+}
+
+void NullContext::DrawIndexedInstanced(std::uint32_t indexCount, std::uint32_t instanceCount, std::uint32_t startIndex,
+                                       std::int32_t baseVertex) {
+  std::string call = "DrawIndexedInstanced(" + std::to_string(indexCount) + ", " + std::to_string(instanceCount) +
+                     ", " + std::to_string(startIndex) + ", " + std::to_string(baseVertex) + ")";
+  CheckIndexedDraw(call, indexCount, startIndex);
+  if (!recorder_->Instancing()) recorder_->Misuse(call + ": the device offers no instanced drawing");
+  const bool perInstance = inputLayout_ && inputLayout_->HasInstanceElements();
+  if (perInstance && !instanceBuffer_) recorder_->Misuse(call + ": no instance buffer bound for the per-instance elements");
+  NullDraw draw = Snapshot(call);
+  draw.count = indexCount;
+  draw.start = startIndex;
+  draw.baseVertex = baseVertex;
+  draw.instances = instanceCount;
+  if (instanceBuffer_) {
+    draw.instanceBuffer = instanceBuffer_->Name();
+    draw.instanceStride = instanceStride_;
+    draw.instanceOffset = instanceOffset_;
+    const std::vector<std::uint8_t>& bytes = instanceBuffer_->Bytes();
+    const std::size_t begin = instanceOffset_;
+    const std::size_t end = begin + std::size_t(instanceCount) * instanceStride_;
+    if (perInstance && instanceStride_ < inputLayout_->Stride(kInstanceSlot)) {
+      recorder_->Misuse(call + ": instance records of " + std::to_string(instanceStride_) +
+                        " bytes are shorter than the layout's per-instance elements");
+    }
+    if (perInstance && end > bytes.size()) {
+      recorder_->Misuse(call + ": reads past the end of " + instanceBuffer_->Name());
+    } else if (end <= bytes.size()) {
+      draw.instanceData.assign(bytes.begin() + static_cast<std::ptrdiff_t>(begin),
+                               bytes.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+  }
   draws_.push_back(std::move(draw));
   recorder_->Log(call);
 }

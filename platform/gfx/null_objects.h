@@ -161,6 +161,12 @@ struct NullDraw {
   PrimitiveTopology topology = PrimitiveTopology::TriangleList;
   std::uint32_t count = 0, start = 0;
   std::int32_t baseVertex = 0;
+  // 1 for a plain draw; an instanced draw's instance buffer, its record
+  // stride and first record's offset, and the records it read.
+  std::uint32_t instances = 1;
+  std::string instanceBuffer = "null";
+  std::uint32_t instanceStride = 0, instanceOffset = 0;
+  std::vector<std::uint8_t> instanceData;
   BlendDesc blend;
   DepthStencilDesc depth;
   RasterizerDesc rasterizer;
@@ -184,6 +190,7 @@ class NullContext final : public DeviceContext {
 
   void IASetInputLayout(InputLayout*) override;
   void IASetVertexBuffer(Buffer*, std::uint32_t stride, std::uint32_t offset) override;
+  void IASetInstanceBuffer(Buffer*, std::uint32_t stride, std::uint32_t offset) override;
   void IASetIndexBuffer(Buffer*, IndexFormat, std::uint32_t offset) override;
   void IASetPrimitiveTopology(PrimitiveTopology) override;
   void SetShaderProgram(ShaderProgram*) override;
@@ -196,6 +203,8 @@ class NullContext final : public DeviceContext {
   void RSSetScissorRects(int count, const Rect* rects) override;
   void UpdateBuffer(Buffer&, const void* data, std::size_t bytes) override;
   void DrawIndexed(std::uint32_t indexCount, std::uint32_t startIndex, std::int32_t baseVertex) override;
+  void DrawIndexedInstanced(std::uint32_t indexCount, std::uint32_t instanceCount, std::uint32_t startIndex,
+                            std::int32_t baseVertex) override;
   void Draw(std::uint32_t vertexCount, std::uint32_t startVertex) override;
 
   Viewport CurrentViewport() const;
@@ -209,10 +218,13 @@ class NullContext final : public DeviceContext {
   template <typename Concrete, typename Interface>
   std::shared_ptr<Concrete> Resolve(Interface* object, const char* kind, const char* call, std::string& name);
   NullDraw Snapshot(std::string call) const;
+  // The misuses an indexed draw of these counts would commit.
+  void CheckIndexedDraw(const std::string& call, std::uint32_t indexCount, std::uint32_t startIndex);
 
   std::shared_ptr<NullRecorder> recorder_;
   std::shared_ptr<NullInputLayout> inputLayout_;
-  std::shared_ptr<NullBuffer> vertexBuffer_, indexBuffer_, constantBuffer_;
+  std::shared_ptr<NullBuffer> vertexBuffer_, indexBuffer_, constantBuffer_, instanceBuffer_;
+  std::uint32_t instanceStride_ = 0, instanceOffset_ = 0;
   std::shared_ptr<NullShaderProgram> program_;
   std::array<std::shared_ptr<NullShaderResourceView>, kShaderSlots> views_;
   std::array<std::shared_ptr<NullSamplerState>, kShaderSlots> samplers_;

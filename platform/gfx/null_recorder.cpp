@@ -106,6 +106,16 @@ bool NullRecorder::TakeCreationFailure() {
   return std::exchange(creationFailure_, false);
 }
 
+void NullRecorder::SetInstancing(bool supported) {
+  std::lock_guard lock(mutex_);
+  instancing_ = supported;
+}
+
+bool NullRecorder::Instancing() const {
+  std::lock_guard lock(mutex_);
+  return instancing_;
+}
+
 void NullRecorder::MarkDeviceLost() {
   std::lock_guard lock(mutex_);
   ++generation_;

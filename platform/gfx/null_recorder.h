@@ -42,6 +42,9 @@ class NullRecorder {
   bool TakeCreationFailure();
   // Every object registered so far becomes stale.
   void MarkDeviceLost();
+  // Whether the device offers instanced drawing (on by default).
+  void SetInstancing(bool supported);
+  bool Instancing() const;
 
  private:
   struct Entry {
@@ -60,6 +63,7 @@ class NullRecorder {
   Result presentFailure_ = Result::Ok;
   Result resizeFailure_ = Result::Ok;
   bool creationFailure_ = false;
+  bool instancing_ = true;
 };
 
 std::string FormatFloat(float);

@@ -20,6 +20,8 @@ class GlDevice final : public Device {
       : context_(std::make_shared<GlContext>()), immediate_(std::make_shared<GlDeviceContext>(context_)) {}
 
   FeatureLevel GetFeatureLevel() const override { return context_->Level(); }
+  // Core since 3.3, which the context requires.
+  bool SupportsInstancing() const override { return true; }
 
   std::shared_ptr<DeviceContext> GetImmediateContext() override { return immediate_; }
 

@@ -21,11 +21,18 @@ struct BufferDesc {
 
 enum class VertexFormat { R32G32_FLOAT, R32G32B32_FLOAT, R32G32B32A32_FLOAT, R8G8B8A8_UNORM };
 
-// One element of a vertex layout. Elements sit in input slot 0, per vertex,
-// packed in order; element i feeds the vertex stage input at location i.
+// Input slot 0 holds per-vertex elements (the vertex buffer); slot 1
+// per-instance ones (the instance buffer), which advance once per instance
+// of an instanced draw.
+inline constexpr std::uint32_t kVertexSlot = 0;
+inline constexpr std::uint32_t kInstanceSlot = 1;
+
+// One element of a vertex layout. Each slot's elements are packed in order;
+// element i feeds the vertex stage input at location i.
 struct InputElement {
   const char* semantic;
   VertexFormat format;
+  std::uint32_t inputSlot = kVertexSlot;
 };
 
 std::size_t SizeOf(VertexFormat);

@@ -98,13 +98,18 @@ std::vector<InputLayout::Element> LayoutElements(const InputElement* elements, s
                                    std::to_string(count));
   }
   std::vector<InputLayout::Element> laidOut;
-  std::size_t offset = 0;
+  std::size_t offsets[2] = {0, 0};
   for (std::size_t i = 0; i < count; ++i) {
     if (!elements[i].semantic || !*elements[i].semantic) {
       Refuse("the input layout", "element " + std::to_string(i) + " has no semantic");
     }
-    laidOut.push_back({elements[i].semantic, elements[i].format, offset});
-    offset += SizeOf(elements[i].format);
+    const std::uint32_t slot = elements[i].inputSlot;
+    if (slot != kVertexSlot && slot != kInstanceSlot) {
+      Refuse("the input layout", "element " + std::to_string(i) + " names input slot " + std::to_string(slot) +
+                                     "; only 0 (per vertex) and 1 (per instance) exist");
+    }
+    laidOut.push_back({elements[i].semantic, elements[i].format, offsets[slot], slot});
+    offsets[slot] += SizeOf(elements[i].format);
   }
   return laidOut;
 }

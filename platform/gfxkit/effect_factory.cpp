@@ -69,6 +69,16 @@ std::shared_ptr<Shader> FolderEffectFactory::VertexStage() {
   return vertexStage_;
 }
 
+std::shared_ptr<Shader> FolderEffectFactory::InstancedVertexStage() {
+  if (!device_->SupportsInstancing()) return nullptr;
+  std::lock_guard lock(mutex_);
+  if (!instancedVertexStage_) {
+    instancedVertexStage_ =
+        device_->CreateShader(ShaderStage::Vertex, shaders::InstancedEffectVertexStage(), "EffectInstanced.vert");
+  }
+  return instancedVertexStage_;
+}
+
 std::shared_ptr<Shader> FolderEffectFactory::PixelStage(const std::string& shaderName) {
   std::filesystem::path file = folder_ / PixelStageFile(shaderName.empty() ? shaderName : InsideFolder(shaderName, "shader"));
   std::string key = file.string();
@@ -97,7 +107,8 @@ std::shared_ptr<ShaderResourceView> FolderEffectFactory::CreateTexture(const std
 }
 
 std::shared_ptr<MaterialEffect> FolderEffectFactory::CreateShaderEffect(const std::string& shaderName) {
-  return std::make_shared<MaterialEffect>(*device_, VertexStage(), PixelStage(InsideFolder(shaderName, "shader")));
+  return std::make_shared<MaterialEffect>(*device_, VertexStage(), PixelStage(InsideFolder(shaderName, "shader")),
+                                          InstancedVertexStage());
 }
 
 std::shared_ptr<Effect> FolderEffectFactory::CreateMaterialEffect(const MaterialEffectDesc& desc) {
@@ -115,7 +126,7 @@ std::shared_ptr<Effect> FolderEffectFactory::CreateMaterialEffect(const Material
     NoteUnusable(desc.name, "shader " + desc.pixelShader, error.what(), "Lambert.frag");
     pixelStage = PixelStage("");
   }
-  auto effect = std::make_shared<MaterialEffect>(*device_, VertexStage(), std::move(pixelStage));
+  auto effect = std::make_shared<MaterialEffect>(*device_, VertexStage(), std::move(pixelStage), InstancedVertexStage());
   effect->SetDiffuseColor(Colour(desc.diffuseColor));
   effect->SetAlpha(desc.alpha);
   effect->SetAmbientColor(Colour(desc.ambientColor));

@@ -67,6 +67,8 @@ class FolderEffectFactory final : public MaterialEffectFactory {
   std::shared_ptr<ShaderResourceView> CreateTexture(const std::string& name);
   std::shared_ptr<Shader> PixelStage(const std::string& shaderName);
   std::shared_ptr<Shader> VertexStage();
+  // The instanced vertex stage, or none where the device offers no instancing.
+  std::shared_ptr<Shader> InstancedVertexStage();
 
  private:
   // Logs, once per material and file, what a material names but cannot have.
@@ -78,6 +80,7 @@ class FolderEffectFactory final : public MaterialEffectFactory {
   std::set<std::string> unusable_;
   std::mutex mutex_;
   std::shared_ptr<Shader> vertexStage_;
+  std::shared_ptr<Shader> instancedVertexStage_;
   std::map<std::string, std::shared_ptr<Effect>> effects_;
   std::map<std::string, std::shared_ptr<Shader>> pixelStages_;
   std::map<std::string, std::shared_ptr<ShaderResourceView>> textures_;

@@ -27,6 +27,31 @@ std::shared_ptr<Shader> RequireStage(std::shared_ptr<Shader> stage, const char* 
 
 Effect::~Effect() = default;
 
+void Effect::ApplyInstanced(DeviceContext&) { throw std::logic_error("this effect does not draw instanced"); }
+
+Shader& Effect::GetInstancedVertexShaderBytecode() { throw std::logic_error("this effect does not draw instanced"); }
+
+InstanceRecord InstanceRecord::Of(const math::float4x4& world) {
+  InstanceRecord record;
+  record.world = world;
+  const math::float4x4 normals = math::Transpose(math::Inverse(world));
+  for (int row = 0; row < 3; ++row) record.normalRows[row] = normals.Row(row);
+  return record;
+}
+
+const std::vector<InputElement>& InstanceRecordElements() {
+  static const std::vector<InputElement> elements = {
+      {"INSTANCE_WORLD", VertexFormat::R32G32B32A32_FLOAT, kInstanceSlot},
+      {"INSTANCE_WORLD", VertexFormat::R32G32B32A32_FLOAT, kInstanceSlot},
+      {"INSTANCE_WORLD", VertexFormat::R32G32B32A32_FLOAT, kInstanceSlot},
+      {"INSTANCE_WORLD", VertexFormat::R32G32B32A32_FLOAT, kInstanceSlot},
+      {"INSTANCE_NORMAL", VertexFormat::R32G32B32A32_FLOAT, kInstanceSlot},
+      {"INSTANCE_NORMAL", VertexFormat::R32G32B32A32_FLOAT, kInstanceSlot},
+      {"INSTANCE_NORMAL", VertexFormat::R32G32B32A32_FLOAT, kInstanceSlot},
+  };
+  return elements;
+}
+
 void Effect::SetMatrices(const math::float4x4& world, const math::float4x4& view, const math::float4x4& projection) {
   SetWorld(world);
   SetView(view);
@@ -34,10 +59,19 @@ void Effect::SetMatrices(const math::float4x4& world, const math::float4x4& view
 }
 
 ShaderEffect::ShaderEffect(Device& device, std::shared_ptr<Shader> vertexStage, std::shared_ptr<Shader> pixelStage,
-                           int textureSlots)
-    : vertexStage_(RequireStage(std::move(vertexStage), "vertex")), textureSlots_(textureSlots) {
-  program_ = device.CreateShaderProgram(*vertexStage_, *RequireStage(std::move(pixelStage), "pixel"));
+                           int textureSlots, std::shared_ptr<Shader> instancedVertexStage)
+    : vertexStage_(RequireStage(std::move(vertexStage), "vertex")),
+      instancedVertexStage_(std::move(instancedVertexStage)),
+      textureSlots_(textureSlots) {
+  RequireStage(pixelStage, "pixel");
+  program_ = device.CreateShaderProgram(*vertexStage_, *pixelStage);
+  if (instancedVertexStage_) instancedProgram_ = device.CreateShaderProgram(*instancedVertexStage_, *pixelStage);
   constantBuffer_ = device.CreateBuffer({sizeof(EffectConstants), BufferKind::Constant, true}, nullptr);
+}
+
+Shader& ShaderEffect::GetInstancedVertexShaderBytecode() {
+  if (!instancedVertexStage_) return Effect::GetInstancedVertexShaderBytecode();
+  return *instancedVertexStage_;
 }
 
 void ShaderEffect::SetTexture(int slot, std::shared_ptr<ShaderResourceView> texture) {
@@ -83,10 +117,24 @@ EffectConstants ShaderEffect::Constants() const {
   return constants;
 }
 
-void ShaderEffect::Apply(DeviceContext& context) {
+EffectConstants ShaderEffect::InstancedConstants() const {
   EffectConstants constants = Constants();
+  constants.world = math::float4x4::Identity();
+  constants.worldViewProj = view_ * projection_;
+  constants.worldInverseTranspose = math::float4x4::Identity();
+  return constants;
+}
+
+void ShaderEffect::Apply(DeviceContext& context) { Bind(context, Constants(), *program_); }
+
+void ShaderEffect::ApplyInstanced(DeviceContext& context) {
+  if (!instancedProgram_) Effect::ApplyInstanced(context);
+  Bind(context, InstancedConstants(), *instancedProgram_);
+}
+
+void ShaderEffect::Bind(DeviceContext& context, const EffectConstants& constants, ShaderProgram& program) {
   context.UpdateBuffer(*constantBuffer_, &constants, sizeof constants);
-  context.SetShaderProgram(program_.get());
+  context.SetShaderProgram(&program);
   context.SetConstantBuffer(constantBuffer_.get());
   std::array<ShaderResourceView*, kTextureSlots> views{};
   for (int slot = 0; slot < textureSlots_; ++slot) views[slot] = textures_[slot].get();
@@ -95,9 +143,15 @@ void ShaderEffect::Apply(DeviceContext& context) {
 
 BasicEffect::BasicEffect(Device& device)
     : ShaderEffect(device, device.CreateShader(ShaderStage::Vertex, shaders::EffectVertexStage(), "Effect.vert"),
-                   device.CreateShader(ShaderStage::Pixel, shaders::MaterialPixelStage("Phong"), "Phong.frag"), 1) {}
+                   device.CreateShader(ShaderStage::Pixel, shaders::MaterialPixelStage("Phong"), "Phong.frag"), 1,
+                   device.SupportsInstancing() ? device.CreateShader(ShaderStage::Vertex,
+                                                                     shaders::InstancedEffectVertexStage(),
+                                                                     "EffectInstanced.vert")
+                                               : nullptr) {}
 
-MaterialEffect::MaterialEffect(Device& device, std::shared_ptr<Shader> vertexStage, std::shared_ptr<Shader> pixelStage)
-    : ShaderEffect(device, std::move(vertexStage), std::move(pixelStage), kTextureSlots) {}
+MaterialEffect::MaterialEffect(Device& device, std::shared_ptr<Shader> vertexStage, std::shared_ptr<Shader> pixelStage,
+                               std::shared_ptr<Shader> instancedVertexStage)
+    : ShaderEffect(device, std::move(vertexStage), std::move(pixelStage), kTextureSlots,
+                   std::move(instancedVertexStage)) {}
 
 }  // namespace platform::gfx

@@ -37,7 +37,20 @@ class ModelMeshPart {
   // layout or the effect is missing.
   void Draw(DeviceContext& context, Effect& drawEffect, InputLayout& layout,
             const std::function<void()>& setCustomState = nullptr) const;
+  // Whether the part draws instanced: its effect does, and its vertices
+  // are the five elements the instanced vertex stage reads.
+  bool CanDrawInstanced() const;
+  // The same for `count` instances whose InstanceRecords start at record
+  // `first` of `instances`, with a layout from InstancedLayoutElements.
+  // Throws std::logic_error as Draw does, and when the part cannot draw instanced.
+  void DrawInstanced(DeviceContext& context, InputLayout& instancedLayout, Buffer& instances, std::uint32_t first,
+                     std::uint32_t count) const;
 };
+
+// A part's vertex elements followed by the per-instance elements of
+// InstanceRecord; an instanced layout is made from them against the
+// effect's instanced vertex stage.
+std::vector<InputElement> InstancedLayoutElements(const ModelMeshPart& part);
 
 class ModelMesh {
  public:
@@ -58,6 +71,8 @@ class ModelMesh {
   void Draw(DeviceContext& context, const math::float4x4& world, const math::float4x4& view,
             const math::float4x4& projection, bool alpha = false,
             const std::function<void()>& setCustomState = nullptr) const;
+  // Whether every part of the pass (alpha or opaque) draws instanced.
+  bool CanDrawInstanced(bool alpha) const;
 };
 
 class Model {

@@ -155,6 +155,45 @@ void main() {
 )";
 }
 
+std::string InstancedEffectVertexStage() {
+  return Header("Instanced effect vertex stage: each instance placed by its own world matrix; WorldViewProj "
+                "holds the view and projection.") + R"(
+layout(location = 0) in vec3 Position;
+layout(location = 1) in vec3 Normal;
+layout(location = 2) in vec4 Tangent;
+layout(location = 3) in vec4 Color;
+layout(location = 4) in vec2 TexCoord;
+// The instance's world matrix by rows, then the rows of the inverse
+// transpose of its upper 3x3, as the per-instance record stores them.
+layout(location = 5) in vec4 InstanceWorld0;
+layout(location = 6) in vec4 InstanceWorld1;
+layout(location = 7) in vec4 InstanceWorld2;
+layout(location = 8) in vec4 InstanceWorld3;
+layout(location = 9) in vec4 InstanceNormal0;
+layout(location = 10) in vec4 InstanceNormal1;
+layout(location = 11) in vec4 InstanceNormal2;
+
+out vec3 WorldPosition;
+out vec3 WorldNormal;
+out vec4 WorldTangent;
+out vec4 VertexColor;
+out vec2 TexCoord0;
+
+void main() {
+  // Rows given as columns: the same reading as the constant block's matrices.
+  mat4 world = mat4(InstanceWorld0, InstanceWorld1, InstanceWorld2, InstanceWorld3);
+  mat3 normals = mat3(InstanceNormal0.xyz, InstanceNormal1.xyz, InstanceNormal2.xyz);
+  vec4 position = world * vec4(Position, 1.0);
+  gl_Position = WorldViewProj * position;
+  WorldPosition = position.xyz;
+  WorldNormal = normals * Normal;
+  WorldTangent = vec4((world * vec4(Tangent.xyz, 0.0)).xyz, Tangent.w);
+  VertexColor = Color;
+  TexCoord0 = TexCoord;
+}
+)";
+}
+
 std::string SpriteVertexStage() {
   return Header("Sprite vertex stage: WorldViewProj maps pixels (top-left origin) to clip space.") + R"(
 layout(location = 0) in vec3 Position;

@@ -16,6 +16,11 @@
 namespace platform::gfx::shaders {
 
 std::string EffectVertexStage();
+// The same outputs for instanced draws: the mesh vertex at locations 0 to 4,
+// then per instance its world matrix by rows (5 to 8) and the rows of the
+// inverse transpose of its upper 3x3 (9 to 11, xyz used); WorldViewProj
+// holds view x projection and World is not read.
+std::string InstancedEffectVertexStage();
 std::string SpriteVertexStage();
 std::string SpritePixelStage();
 

@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <fstream>
 #include <future>
+#include <map>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -218,10 +220,55 @@ TEST_F(RenderSystemTest, TransparentInstancesAreDrawnFarthestFirst) {
   std::vector<float> transparentOrder;
   for (const auto& draw : device->Draws()) {
     if (draw.depth.depthWrite) continue;  // opaque parts write depth
-    transparentOrder.push_back(DrawnAt(draw).x - 10);
+    for (const math::float3 at : DrawnPositions(draw)) transparentOrder.push_back(at.x - 10);
   }
   EXPECT_EQ(transparentOrder, (std::vector<float>{5, 3, 1}));
 }
+
+// Blending keeps its order when instances are drawn together: consecutive
+// instances (farthest first) of a model with one transparent part share a
+// draw, another model between them ends it, and a model with several
+// transparent parts is drawn instance by instance, part by part.
+struct TransparentCase {
+  std::string name;
+  std::vector<std::pair<std::string, float>> placed;  // model, distance ahead of the eye
+  std::vector<std::vector<float>> draws;  // each transparent draw's instances by distance
+};
+
+void PrintTo(const TransparentCase& c, std::ostream* out) { *out << c.name; }
+
+class TransparentOrderTest : public RenderWorldTest, public testing::WithParamInterface<TransparentCase> {};
+
+TEST_P(TransparentOrderTest, InstancesDrawnTogetherKeepTheOrderOfBlending) {
+  Build();
+  AddPlayer({10, 0, 10}, {1, 0, 0});
+  auto layered = SmallModel("layered", true);
+  layered->GetLodGroups()[0].GetMeshes()[0].AddPart(
+      Quad({0, 0, 0.5f}, {1, 0, 0.5f}, {1, 1, 0.5f}, {0, 1, 0.5f}, {0, 0, -1}, true));
+  const std::map<std::string, int32_t> ids = {{"glass", Register(SmallModel("glass", true))},
+                                              {"frost", Register(SmallModel("frost", true))},
+                                              {"layered", Register(layered)}};
+  for (const auto& [model, distance] : GetParam().placed) AddStatic({10 + distance, 0, 10}, ids.at(model));
+  Frame();
+  std::vector<std::vector<float>> transparentDraws;
+  for (const auto& draw : device->Draws()) {
+    if (draw.depth.depthWrite) continue;  // opaque parts write depth
+    std::vector<float> distances;
+    for (const math::float3 at : DrawnPositions(draw)) distances.push_back(at.x - 10);
+    transparentDraws.push_back(distances);
+  }
+  EXPECT_EQ(transparentDraws, GetParam().draws);
+  EXPECT_TRUE(device->Misuses().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, TransparentOrderTest,
+    testing::Values(TransparentCase{"OneModel", {{"glass", 5}, {"glass", 1}, {"glass", 3}}, {{5, 3, 1}}},
+                    TransparentCase{"AnotherModelBetween",
+                                    {{"glass", 5}, {"frost", 3}, {"glass", 1}, {"glass", 2}},
+                                    {{5}, {3}, {2, 1}}},
+                    TransparentCase{"TwoTransparentParts", {{"layered", 4}, {"layered", 2}}, {{4}, {4}, {2}, {2}}}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(RenderSystemTest, TheNearRegionIsDrawnFirstWhenOpaqueAndLastWhenTransparent) {
   Build();
@@ -342,8 +389,8 @@ TEST_F(RenderSystemTest, PreparingDrawsEveryLoadedRegionOnceSoTheFirstFrameDraws
 }
 
 // A model drawn for the first time ends the call when the time is up, even
-// inside a region: that region is finished by the next calls, and each
-// call makes one model more.
+// inside a region: that region is finished by the next calls, each call
+// makes one model more, and models made before are not drawn again.
 TEST_F(RenderSystemTest, PreparingStopsAfterTheFirstDrawOfAModelOnceTheTimeIsUp) {
   Build();
   AddPlayer({10, 0, 10}, {1, 0, 0});
@@ -362,12 +409,12 @@ TEST_F(RenderSystemTest, PreparingStopsAfterTheFirstDrawOfAModelOnceTheTimeIsUp)
     shares.push_back(render->PrepareView(loaded, 0));
     draws.push_back(device->Draws().size());
   }
-  // The first model, then both (the second for the first time), then both
-  // again and the region done.
+  // The first model, then the second, then the region done without
+  // drawing a made model again.
   EXPECT_EQ(shares, (std::vector<double>{0, 0, 1.0 / double(loaded.size())}));
   ASSERT_GT(draws[0], 0u);
-  EXPECT_EQ(draws[1], 2 * draws[0]);
-  EXPECT_EQ(draws[2], 2 * draws[0]);
+  EXPECT_EQ(draws[1], draws[0]);
+  EXPECT_EQ(draws[2], 0u);
 }
 
 TEST_F(RenderSystemTest, AnInstanceBeyondEveryLevelOfDetailIsNotDrawn) {

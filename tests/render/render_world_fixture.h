@@ -18,6 +18,7 @@
 #include "geometry/cmf.h"
 #include "geometry/device_model.h"
 #include "platform/gfx/null_device.h"
+#include "platform/gfxkit/effects.h"
 #include "platform/keyboard.h"
 #include "platform/virtual_keys.h"
 #include "render/render_system.h"
@@ -69,6 +70,30 @@ inline math::float3 DrawnAt(const gfx::NullDraw& draw) {
   math::float4x4 world;
   if (draw.constants.size() >= sizeof world) std::memcpy(&world, draw.constants.data(), sizeof world);
   return {world.m[3][0], world.m[3][1], world.m[3][2]};
+}
+
+// The records of an instanced draw, one per instance in drawing order.
+inline std::vector<gfx::InstanceRecord> DrawnRecords(const gfx::NullDraw& draw) {
+  std::vector<gfx::InstanceRecord> records;
+  const std::size_t stride = draw.instanceStride;
+  if (stride < sizeof(gfx::InstanceRecord)) return records;
+  for (std::size_t at = 0; at + sizeof(gfx::InstanceRecord) <= draw.instanceData.size(); at += stride) {
+    gfx::InstanceRecord record;
+    std::memcpy(&record, draw.instanceData.data() + at, sizeof record);
+    records.push_back(record);
+  }
+  return records;
+}
+
+// Where a draw placed what it drew, in drawing order: each instance's
+// translation for an instanced draw, else that of the constants' world matrix.
+inline std::vector<math::float3> DrawnPositions(const gfx::NullDraw& draw) {
+  if (draw.call.rfind("DrawIndexedInstanced", 0) != 0) return {DrawnAt(draw)};
+  std::vector<math::float3> positions;
+  for (const gfx::InstanceRecord& record : DrawnRecords(draw)) {
+    positions.push_back({record.world.m[3][0], record.world.m[3][1], record.world.m[3][2]});
+  }
+  return positions;
 }
 
 // A world built in code (128 x 128 by default, regions of 64) with its

@@ -96,6 +96,83 @@ TEST_F(NullPipelineTest, DrawRecordsWhatWasBoundAtThatMoment) {
   EXPECT_TRUE(device->Misuses().empty());
 }
 
+// The instanced layout: the mesh vertex, then a world matrix by rows per instance.
+std::vector<InputElement> InstancedElements() {
+  std::vector<InputElement> elements(std::begin(kMeshElements), std::end(kMeshElements));
+  for (int row = 0; row < 4; ++row) elements.push_back({"INSTANCE", VertexFormat::R32G32B32A32_FLOAT, kInstanceSlot});
+  return elements;
+}
+
+TEST_F(NullPipelineTest, PerInstanceElementsArePackedInTheirOwnSlot) {
+  const std::vector<InputElement> elements = InstancedElements();
+  auto instanced = device->CreateInputLayout(elements.data(), elements.size(), *vertexStage);
+  EXPECT_EQ(instanced->Stride(kVertexSlot), 52u);
+  EXPECT_EQ(instanced->Stride(kInstanceSlot), 64u);
+  EXPECT_TRUE(instanced->HasInstanceElements());
+  EXPECT_FALSE(layout->HasInstanceElements());
+  EXPECT_EQ(instanced->Elements()[5].offset, 0u);
+  EXPECT_EQ(instanced->Elements()[8].offset, 48u);
+  const InputElement badSlot[] = {{"SV_Position", VertexFormat::R32G32B32_FLOAT, 2}};
+  EXPECT_THROW(device->CreateInputLayout(badSlot, 1, *vertexStage), std::runtime_error);
+}
+
+// An instanced draw records its instance count, buffer and the records it
+// read from the offset on, so tests see where each instance went.
+TEST_F(NullPipelineTest, InstancedDrawRecordsTheRecordsItRead) {
+  ASSERT_TRUE(device->SupportsInstancing());
+  const std::vector<InputElement> elements = InstancedElements();
+  auto instanced = device->CreateInputLayout(elements.data(), elements.size(), *vertexStage);
+  std::vector<float> records(3 * 16);
+  for (std::size_t i = 0; i < records.size(); ++i) records[i] = float(i);
+  auto instances = device->CreateBuffer({records.size() * sizeof(float), BufferKind::Vertex, true}, nullptr);
+  context->UpdateBuffer(*instances, records.data(), records.size() * sizeof(float));
+  BindGeometry();
+  context->IASetInputLayout(instanced.get());
+  context->IASetInstanceBuffer(instances.get(), 64, 64);
+  context->DrawIndexedInstanced(3, 2, 0, 0);
+  context->IASetInputLayout(layout.get());
+  context->DrawIndexed(3, 0, 0);
+
+  const auto draws = device->Draws();
+  ASSERT_EQ(draws.size(), 2u);
+  EXPECT_EQ(draws[0].call, "DrawIndexedInstanced(3, 2, 0, 0)");
+  EXPECT_EQ(draws[0].instances, 2u);
+  EXPECT_EQ(draws[0].instanceStride, 64u);
+  EXPECT_EQ(draws[0].instanceOffset, 64u);
+  ASSERT_EQ(draws[0].instanceData.size(), 128u);
+  float first;
+  std::memcpy(&first, draws[0].instanceData.data(), sizeof first);
+  EXPECT_EQ(first, 16.0f) << "read from the second record on";
+  EXPECT_EQ(draws[1].instances, 1u);
+  EXPECT_TRUE(device->Misuses().empty());
+  EXPECT_EQ(device->CallsNamed("IASetInstanceBuffer").size(), 1u);
+}
+
+TEST_F(NullPipelineTest, InstancedDrawsWithoutRecordsOrSupportAreMisuse) {
+  const std::vector<InputElement> elements = InstancedElements();
+  auto instanced = device->CreateInputLayout(elements.data(), elements.size(), *vertexStage);
+  auto instances = device->CreateBuffer({128, BufferKind::Vertex, true}, nullptr);
+  BindGeometry();
+  context->IASetInputLayout(instanced.get());
+  context->DrawIndexedInstanced(3, 2, 0, 0);  // no instance buffer
+  context->IASetInstanceBuffer(instances.get(), 64, 64);
+  context->DrawIndexedInstanced(3, 2, 0, 0);  // one record past the end
+  context->IASetInstanceBuffer(instances.get(), 32, 0);
+  context->DrawIndexedInstanced(3, 2, 0, 0);  // records shorter than the elements
+  device->SetInstancingSupported(false);
+  EXPECT_FALSE(device->SupportsInstancing());
+  context->IASetInstanceBuffer(instances.get(), 64, 0);
+  context->DrawIndexedInstanced(3, 2, 0, 0);
+  EXPECT_THROW(device->CreateInputLayout(elements.data(), elements.size(), *vertexStage), std::runtime_error);
+
+  const auto misuses = device->Misuses();
+  ASSERT_EQ(misuses.size(), 4u);
+  EXPECT_NE(misuses[0].find("no instance buffer"), std::string::npos) << misuses[0];
+  EXPECT_NE(misuses[1].find("reads past the end"), std::string::npos) << misuses[1];
+  EXPECT_NE(misuses[2].find("shorter than the layout"), std::string::npos) << misuses[2];
+  EXPECT_NE(misuses[3].find("offers no instanced drawing"), std::string::npos) << misuses[3];
+}
+
 TEST_F(NullPipelineTest, ForeignReleasedAndIncompleteBindingsAreMisuse) {
   auto other = CreateNullDevice();
   auto foreign = other->CreateBlendState({});

@@ -280,5 +280,65 @@ TEST_F(OpenGLPipelineTest, ObjectsMadeOnAnotherThreadAreUsableOnTheContextsThrea
   context->Flush();
 }
 
+constexpr const char* kInstancedVertexStage = R"(#version 330 core
+layout(location = 0) in vec3 Position;
+layout(location = 1) in vec4 Color;
+layout(location = 2) in vec2 TexCoord;
+layout(location = 3) in vec2 Offset;
+layout(location = 4) in vec4 Tint;
+out vec4 color;
+void main() {
+  gl_Position = vec4(Position.xy + Offset, Position.z, 1.0);
+  color = Tint;
+}
+)";
+
+// Per-instance elements advance once per instance, from the record the
+// buffer offset names; a plain draw afterwards reads per-vertex data again.
+TEST_F(OpenGLPipelineTest, InstancesReadTheirOwnRecordsFromTheInstanceBuffer) {
+  ASSERT_TRUE(device->SupportsInstancing());
+  struct Record {
+    float dx, dy;
+    std::uint8_t r, g, b, a;
+  };
+  const InputElement elements[] = {{"SV_Position", VertexFormat::R32G32B32_FLOAT},
+                                   {"COLOR", VertexFormat::R8G8B8A8_UNORM},
+                                   {"TEXCOORD", VertexFormat::R32G32_FLOAT},
+                                   {"OFFSET", VertexFormat::R32G32_FLOAT, kInstanceSlot},
+                                   {"TINT", VertexFormat::R8G8B8A8_UNORM, kInstanceSlot}};
+  auto instancedStage = device->CreateShader(ShaderStage::Vertex, kInstancedVertexStage, "instanced.vert");
+  auto instancedLayout = device->CreateInputLayout(elements, 5, *instancedStage);
+  EXPECT_EQ(instancedLayout->Stride(kVertexSlot), sizeof(Vertex));
+  EXPECT_EQ(instancedLayout->Stride(kInstanceSlot), sizeof(Record));
+  auto pixel = device->CreateShader(ShaderStage::Pixel, kColourStage, "colour.frag");
+  auto instancedProgram = device->CreateShaderProgram(*instancedStage, *pixel);
+
+  // A quarter-screen quad in the top-left quarter; the records move it to
+  // the other quarters. The first record is skipped by the offset.
+  const std::vector<Vertex> corner = Quad(-1, 1, 0, 0, 0.5f, kBlack);
+  auto vertices = device->CreateBuffer({corner.size() * sizeof(Vertex), BufferKind::Vertex, false}, corner.data());
+  const Record records[] = {{0, 0, 255, 255, 255, 255}, {1, 0, 255, 0, 0, 255}, {0, -1, 0, 255, 0, 255},
+                            {1, -1, 0, 0, 255, 255}};
+  auto instances = device->CreateBuffer({sizeof records, BufferKind::Vertex, true}, nullptr);
+  context->UpdateBuffer(*instances, records, sizeof records);
+  context->IASetInputLayout(instancedLayout.get());
+  context->IASetVertexBuffer(vertices.get(), sizeof(Vertex), 0);
+  context->IASetInstanceBuffer(instances.get(), sizeof(Record), sizeof(Record));
+  context->IASetIndexBuffer(indexBuffer.get(), IndexFormat::R16_UINT, 0);
+  context->IASetPrimitiveTopology(PrimitiveTopology::TriangleList);
+  context->SetShaderProgram(instancedProgram.get());
+  context->DrawIndexedInstanced(6, 3, 0, 0);
+  EXPECT_EQ(Pixel(8, 8), kBlack) << "the first record was not read";
+  EXPECT_EQ(Pixel(kSize - 8, 8), kRed);
+  EXPECT_EQ(Pixel(8, kSize - 8), kGreen);
+  EXPECT_EQ(Pixel(kSize - 8, kSize - 8), (Rgba{0, 0, 255, 255}));
+
+  // The plain layout and draw afterwards: every vertex its own colour.
+  screen->Clear();
+  DrawQuad(Quad(-1, 1, 0, 0, 0.5f, kGreen));
+  EXPECT_EQ(Pixel(8, 8), kGreen);
+  EXPECT_EQ(Pixel(kSize - 8, 8), kBlack);
+}
+
 }  // namespace
 }  // namespace platform::gfx

@@ -40,8 +40,10 @@ TEST_F(EffectFactoryTest, MaterialBecomesAnEffectOverItsShaderFileAndTextures) {
   auto effect = std::dynamic_pointer_cast<MaterialEffect>(factory.CreateMaterialEffect(TerrainMaterial()));
   ASSERT_TRUE(effect);
   auto shaders = device->CallsNamed("CreateShader");
-  ASSERT_EQ(shaders.size(), 2u);
-  EXPECT_NE((shaders[0] + shaders[1]).find("Pixel, " + (kAssets / "Terrain.frag").string()), std::string::npos);
+  ASSERT_EQ(shaders.size(), 3u) << "the vertex stage, the pixel stage and the instanced vertex stage";
+  EXPECT_NE((shaders[0] + shaders[1] + shaders[2]).find("Pixel, " + (kAssets / "Terrain.frag").string()),
+            std::string::npos);
+  EXPECT_TRUE(effect->SupportsInstancing());
   for (int slot = 0; slot < 4; ++slot) EXPECT_TRUE(effect->Texture(slot)) << slot;
   for (int slot = 4; slot < 8; ++slot) EXPECT_FALSE(effect->Texture(slot)) << slot;
   EffectConstants constants = effect->Constants();
@@ -55,6 +57,16 @@ TEST_F(EffectFactoryTest, MaterialBecomesAnEffectOverItsShaderFileAndTextures) {
   other.name = "terrain2";
   auto second = std::dynamic_pointer_cast<MaterialEffect>(factory.CreateMaterialEffect(other));
   EXPECT_EQ(second->Texture(0), effect->Texture(0));
+  EXPECT_EQ(device->CallsNamed("CreateShader").size(), 3u);
+  EXPECT_EQ(&second->GetInstancedVertexShaderBytecode(), &effect->GetInstancedVertexShaderBytecode());
+}
+
+// Where the device offers no instancing, effects are made without the instanced stage.
+TEST_F(EffectFactoryTest, WithoutInstancingNoInstancedStageIsMade) {
+  device->SetInstancingSupported(false);
+  auto effect = factory.CreateMaterialEffect(TerrainMaterial());
+  EXPECT_FALSE(effect->SupportsInstancing());
+  EXPECT_FALSE(factory.InstancedVertexStage());
   EXPECT_EQ(device->CallsNamed("CreateShader").size(), 2u);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/gfxkit/common_states.h"
 #include "platform/gfxkit/effects.h"
 #include "platform/gfxkit/shader_sources.h"
+#include "platform/math/quaternion.h"
 
 namespace platform::gfx {
 namespace {
@@ -34,10 +35,13 @@ std::shared_ptr<ShaderResourceView> OnePixelTexture(Device& device) {
 
 class EffectsTest : public ::testing::Test {
  protected:
-  std::shared_ptr<MaterialEffect> Material() {
+  std::shared_ptr<MaterialEffect> Material(bool instanced = false) {
     auto vertex = device->CreateShader(ShaderStage::Vertex, shaders::EffectVertexStage(), "Effect.vert");
     auto pixel = device->CreateShader(ShaderStage::Pixel, shaders::MaterialPixelStage("Lambert"), "Lambert.frag");
-    return std::make_shared<MaterialEffect>(*device, vertex, pixel);
+    auto instancedVertex =
+        instanced ? device->CreateShader(ShaderStage::Vertex, shaders::InstancedEffectVertexStage(), "EffectInstanced.vert")
+                  : nullptr;
+    return std::make_shared<MaterialEffect>(*device, vertex, pixel, instancedVertex);
   }
 
   std::shared_ptr<NullDevice> device = CreateNullDevice();
@@ -89,6 +93,73 @@ TEST_F(EffectsTest, ApplyUploadsMatricesFlagsAndTextures) {
   EXPECT_EQ(draws[0].textures[2].rfind("ShaderResourceView#", 0), 0u);
   EXPECT_NE(draws[0].program.find("Lambert.frag"), std::string::npos);
   EXPECT_TRUE(device->Misuses().empty()) << device->Misuses()[0];
+}
+
+// Instanced, the world of each instance comes from its record: the
+// constants hold view x projection where one world would go, and the
+// instanced stage is linked with the same pixel stage.
+TEST_F(EffectsTest, InstancedApplyUsesTheInstancedStageWithViewTimesProjection) {
+  auto effect = Material(true);
+  ASSERT_TRUE(effect->SupportsInstancing());
+  EXPECT_EQ(effect->GetInstancedVertexShaderBytecode().Name(), "EffectInstanced.vert");
+  const float4x4 world = float4x4::Translation({10, 0, 0});
+  const float4x4 view = float4x4::LookAtRH({0, 0, 5}, {0, 0, 0}, {0, 1, 0});
+  const float4x4 projection = float4x4::PerspectiveFovRH(1.0f, 1.5f, 0.1f, 100);
+  effect->SetMatrices(world, view, projection);
+  auto context = device->GetImmediateContext();
+  effect->ApplyInstanced(*context);
+  context->Draw(3, 0);
+  effect->Apply(*context);
+  context->Draw(3, 0);
+
+  const auto draws = device->Draws();
+  ASSERT_EQ(draws.size(), 2u);
+  const EffectConstants instanced = ConstantsOf(draws[0]);
+  EXPECT_EQ(instanced.world, float4x4::Identity());
+  EXPECT_EQ(instanced.worldViewProj, view * projection);
+  EXPECT_EQ(instanced.worldInverseTranspose, float4x4::Identity());
+  EXPECT_NEAR(instanced.eyePosition.z, 5, 1e-5);
+  EXPECT_NE(draws[0].program.find("EffectInstanced.vert"), std::string::npos) << draws[0].program;
+  EXPECT_NE(draws[0].program.find("Lambert.frag"), std::string::npos) << draws[0].program;
+  EXPECT_EQ(ConstantsOf(draws[1]).worldViewProj, world * view * projection) << "the plain draw keeps its world";
+  EXPECT_EQ(draws[1].program.find("EffectInstanced.vert"), std::string::npos);
+
+  auto plain = Material(false);
+  EXPECT_FALSE(plain->SupportsInstancing());
+  EXPECT_THROW(plain->ApplyInstanced(*context), std::logic_error);
+  EXPECT_THROW(plain->GetInstancedVertexShaderBytecode(), std::logic_error);
+}
+
+// The basic effect draws instanced where the device offers it.
+TEST_F(EffectsTest, BasicEffectDrawsInstancedWhereTheDeviceOffersIt) {
+  EXPECT_TRUE(BasicEffect(*device).SupportsInstancing());
+  device->SetInstancingSupported(false);
+  EXPECT_FALSE(BasicEffect(*device).SupportsInstancing());
+}
+
+// A record turns normals by the inverse transpose: a turned, unevenly
+// scaled surface keeps its normal square to its tangents.
+TEST(InstanceRecordTest, HoldsTheWorldAndTheTurnOfItsNormals) {
+  const auto turn = math::quaternion::RotationRollPitchYaw(0.4f, 1.1f, -0.3f);
+  const float4x4 world = float4x4::AffineTransformation({2, 0.5f, 3}, {0, 0, 0}, turn, {7, 8, 9});
+  const InstanceRecord record = InstanceRecord::Of(world);
+  EXPECT_EQ(record.world, world);
+  const math::float3 normal = math::Normalize(math::float3{1, 2, 3});
+  const math::float3 tangent = math::Normalize(math::Cross(normal, {0, 0, 1}));
+  const auto turned = [](math::float3 v, const math::float4 rows[3]) {
+    return math::float3{v.x * rows[0].x + v.y * rows[1].x + v.z * rows[2].x,
+                        v.x * rows[0].y + v.y * rows[1].y + v.z * rows[2].y,
+                        v.x * rows[0].z + v.y * rows[1].z + v.z * rows[2].z};
+  };
+  const math::float4 worldRows[3] = {world.Row(0), world.Row(1), world.Row(2)};
+  EXPECT_NEAR(math::Dot(turned(normal, record.normalRows), turned(tangent, worldRows)), 0, 1e-5f);
+  EXPECT_EQ(sizeof(InstanceRecord), 112u);
+  std::size_t bytes = 0;
+  for (const InputElement& element : InstanceRecordElements()) {
+    EXPECT_EQ(element.inputSlot, kInstanceSlot);
+    bytes += SizeOf(element.format);
+  }
+  EXPECT_EQ(bytes, sizeof(InstanceRecord));
 }
 
 TEST_F(EffectsTest, DefaultLightingLightsFromAboveWithAmbient) {

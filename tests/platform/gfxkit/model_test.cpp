@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/gfx/null_device.h"
+#include "platform/gfxkit/asset_objects.h"
 #include "platform/gfxkit/model.h"
 
 namespace platform::gfx {
@@ -103,6 +104,39 @@ TEST_F(ModelTest, ModelDrawsEveryOpaquePartBeforeAnyAlphaPart) {
     EXPECT_EQ(draws[i].count, i < 2 ? 3u : 6u);
     EXPECT_EQ(draws[i].rasterizer.fill, FillMode::Wireframe);
   }
+}
+
+// A part of the mesh vertex draws instanced: its buffers, the instanced
+// layout and the records from its first instance on.
+TEST_F(ModelTest, PartDrawsInstancedFromTheRecordOfItsFirstInstance) {
+  auto part = Part(false, 6);
+  EXPECT_FALSE(part->CanDrawInstanced()) << "no vertex declaration";
+  part->vbDecl = std::make_shared<const std::vector<InputElement>>(MeshVertexInputElements());
+  ASSERT_TRUE(part->CanDrawInstanced());
+  const std::vector<InputElement> elements = InstancedLayoutElements(*part);
+  ASSERT_EQ(elements.size(), 12u);
+  auto layout =
+      device->CreateInputLayout(elements.data(), elements.size(), part->effect->GetInstancedVertexShaderBytecode());
+  EXPECT_EQ(layout->Stride(kInstanceSlot), sizeof(InstanceRecord));
+  auto records = device->CreateBuffer({5 * sizeof(InstanceRecord), BufferKind::Vertex, true}, nullptr);
+  part->DrawInstanced(*context, *layout, *records, 2, 3);
+
+  const auto draws = device->Draws();
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(draws[0].call, "DrawIndexedInstanced(6, 3, 0, 0)");
+  EXPECT_EQ(draws[0].instanceOffset, 2 * sizeof(InstanceRecord));
+  EXPECT_EQ(draws[0].instanceStride, sizeof(InstanceRecord));
+  EXPECT_NE(draws[0].program.find("EffectInstanced.vert"), std::string::npos) << draws[0].program;
+  EXPECT_TRUE(device->Misuses().empty()) << device->Misuses()[0];
+
+  ModelMesh mesh;
+  mesh.meshParts = {part, Part(true, 3)};
+  EXPECT_TRUE(mesh.CanDrawInstanced(false));
+  EXPECT_FALSE(mesh.CanDrawInstanced(true)) << "the alpha part has no vertex declaration";
+  device->SetInstancingSupported(false);
+  part->effect = std::make_shared<BasicEffect>(*device);
+  EXPECT_FALSE(part->CanDrawInstanced()) << "an effect without instancing";
+  EXPECT_THROW(part->DrawInstanced(*context, *layout, *records, 0, 1), std::logic_error);
 }
 
 }  // namespace
