@@ -276,12 +276,21 @@ TEST_F(PlayerSeatTest, ThingsOnTheGroundAreOfferedWithinTheReachTheReadmeNames) 
         PoseOf(thing).position = at;
         LookAt(at);
         world.Tick(kFrame, 2);
+        // Aimed again once the player and the thing have settled: on a
+        // slope either may have moved a little, and a thin thing close to
+        // the feet is missed by a few centimetres.
+        LookAt(PoseOf(thing).position);
+        world.Tick(kFrame);
         const float eyeOverGround = Eye().y - Ground(feet.x, feet.z);
         EXPECT_NEAR(eyeOverGround, crouched ? 0.6f : 1.3f, 0.1f);
         const Offer expected = crouched ? c.crouched : c.standing;
         if (expected == kEither) continue;
         const bool targeted = PlayerInteraction().target == thing;
-        EXPECT_EQ(targeted, expected == kYes) << "the action system's target is " << PlayerInteraction().target;
+        const float3 eye = Eye(), lies = PoseOf(thing).position;
+        EXPECT_EQ(targeted, expected == kYes)
+            << "the action system's target is " << PlayerInteraction().target << "; eye (" << eye.x << ", " << eye.y
+            << ", " << eye.z << "), thing at (" << lies.x << ", " << lies.y << ", " << lies.z << "), ground there "
+            << Ground(lies.x, lies.z);
         EXPECT_EQ((offered & AgentInput::PickUp) != 0, expected == kYes) << "the hint offers " << offered;
       }
       Release(crouch);
