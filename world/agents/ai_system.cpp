@@ -71,16 +71,17 @@ std::shared_ptr<TerrainSystem> AiSystem::Terrain() const {
   return systemManager != nullptr ? systemManager->GetSystem<TerrainSystem>("TerrainSystem") : nullptr;
 }
 
-void AiSystem::UpdateRegions(const double&, const RegionSet& regions) {
+void AiSystem::UpdateRegions(const double& elapsed, const RegionSet& regions) {
   if (regionManager == nullptr) return;
   const auto& types = regionManager->typeTable;
   const auto written = static_cast<uint32_t>(types.Bit<AI>() | types.Bit<Agent>());
   const auto read = written | static_cast<uint32_t>(types.Bit<Position>());
+  const double t = elapsed;
   TaskManager::Instance().RunTask(Task("AI_Update", LockSet(read, written, RegionManager::GetRegionIds(regions)),
-                                       [this, &regions] { UpdateAgents(regions); }));
+                                       [this, &regions, t] { UpdateAgents(regions, t); }));
 }
 
-void AiSystem::UpdateAgents(const RegionSet& regions) {
+void AiSystem::UpdateAgents(const RegionSet& regions, double elapsed) {
   const auto& types = regionManager->typeTable;
   const int32_t sphereId = GameAssetId("sphere");
   EntityQuery<Position, Agent, AI> agents(types.Bit<Position>() | types.Bit<Agent>() | types.Bit<AI>(), regions);
@@ -115,7 +116,14 @@ void AiSystem::UpdateAgents(const RegionSet& regions) {
 
   ++updateCount;
   population.best = state->best;
-  if (updateCount >= evolutionPeriod) {
+  // Counted in simulated time, not in updates: at a slow frame rate a count
+  // of updates would breed six times less often per second of the agents'
+  // lives. The tolerance lets 60 updates of 1/60 s make a second.
+  sinceEvolution += std::isfinite(elapsed) && elapsed > 0 ? elapsed : 0.0;
+  const double interval = evolutionPeriod * kNominalUpdate;
+  if (sinceEvolution >= interval - 1e-9) {
+    // A frame longer than the interval brings one step, not a burst.
+    sinceEvolution = interval > 0 ? std::max(0.0, std::fmod(sinceEvolution - interval, interval)) : 0.0;
     updateCount = 0;
     const std::shared_ptr<TerrainSystem> terrain = Terrain();
     const RegionSet all = regionManager->GetAllRegions();

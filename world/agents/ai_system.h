@@ -26,8 +26,8 @@ class TerrainSystem;
 // Lets neural networks drive the agents: each update senses the nearest
 // food sphere for every agent, evaluates its network and writes walking,
 // turning and interaction requests into its world::Agent; agents of age 20
-// are removed; every 60th update breeds new networks (Population) and
-// spawns an agent for each. The hall of fame and the statistics live in
+// are removed; once a second of simulated time it breeds new networks
+// (Population) and spawns an agent for each. The hall of fame and the statistics live in
 // the world's AiState (global store key 4); the statistics are written as
 // "fitness.json" and "population.json" at world teardown (event 11).
 // Registered as "AiSystem".
@@ -42,10 +42,19 @@ class AiSystem : public WorldSystem {
   // Bits an AI agent may use: the four moves, Interact, TurnAllowed.
   static constexpr uint32_t kAllowedInputs = 0x2800F;
 
+  // The update length evolutionPeriod counts in: the game's 60 frames a
+  // second.
+  static constexpr double kNominalUpdate = 1.0 / 60;
+
   uint64_t inputCount = 2;
   uint64_t outputCount = 3;
+  // An evolution step every evolutionPeriod nominal updates of simulated
+  // time (one second), whatever the frame rate.
   int32_t evolutionPeriod = 60;
+  // AI updates since the last evolution step.
   int32_t updateCount = 0;
+  // Simulated seconds since the last evolution step.
+  double sinceEvolution = 0;
 
   AiSystem(std::string name, World* world);
 
@@ -99,7 +108,7 @@ class AiSystem : public WorldSystem {
   AiState& GetState() { return *state; }
 
  private:
-  void UpdateAgents(const RegionSet& regions);
+  void UpdateAgents(const RegionSet& regions, double elapsed);
   void QueueOldAgeDelete(uint32_t entityId);
   platform::math::float3 SpawnPoint(const std::shared_ptr<TerrainSystem>& terrain) const;
   std::shared_ptr<TerrainSystem> Terrain() const;

@@ -131,12 +131,12 @@ TEST_F(AiSystemTest, EveryEvolutionPeriodSpawnsAndReports) {
   auto net = ai_test::FullyJoinedNet();
   AddAgent({10, 4, 10}, net, 3.25);
 
-  for (int update = 1; update < 60; ++update) ai->UpdateRegions(0.1, All());
+  for (int update = 1; update < 60; ++update) ai->UpdateRegions(1.0 / 60, All());
   EXPECT_EQ(ai->updateCount, 59);
   EXPECT_TRUE(reports.empty());
   EXPECT_TRUE(manager->deferredTasks.Size() == 0);
 
-  ai->UpdateRegions(0.1, All());
+  ai->UpdateRegions(1.0 / 60, All());
   EXPECT_EQ(ai->updateCount, 0);
   ASSERT_EQ(reports.size(), 2u);
   EXPECT_EQ(reports[0], std::make_pair(std::string("Most Fit"), std::string("Edges = 6, Fitness = 3.250000")));
@@ -168,8 +168,35 @@ TEST_F(AiSystemTest, EveryEvolutionPeriodSpawnsAndReports) {
   }
 }
 
+// The agents live in simulated seconds, so the evolution steps once a
+// second of it at any update length, not once per sixty updates.
+TEST_F(AiSystemTest, EvolutionStepsOnceASecondAtAnyUpdateLength) {
+  struct Case {
+    double elapsed;
+    int updates;  // 30 simulated seconds
+  };
+  for (const Case c : {Case{1.0 / 60, 1800}, Case{0.1, 300}, Case{0.3, 100}, Case{0.5, 60}}) {
+    ai->GetState().population.points.clear();
+    ai->sinceEvolution = 0;
+    for (int update = 0; update < c.updates; ++update) ai->UpdateRegions(c.elapsed, All());
+    EXPECT_EQ(ai->GetState().population.points.size(), 30u) << c.elapsed << " s updates";
+    // The agents they spawned would only slow the next case down.
+    RunDeferred();
+    world::EntityQuery<world::Position> agents(AgentMask(), All());
+    manager->CollectView(agents, 0, false);
+    std::vector<uint32_t> spawned;
+    for (auto& agent : agents) spawned.push_back(agent.Get<world::Position>().id);
+    for (const uint32_t id : spawned) manager->SetComponentMask(id, 0);
+  }
+  // A frame longer than the interval brings one step, not several.
+  ai->GetState().population.points.clear();
+  ai->UpdateRegions(3.5, All());
+  ai->UpdateRegions(0.1, All());
+  EXPECT_EQ(ai->GetState().population.points.size(), 1u);
+}
+
 TEST_F(AiSystemTest, EmptyUpdateSpawnsTwentyWithoutAFitnessPoint) {
-  ai->updateCount = 59;
+  ai->sinceEvolution = 0.95;
   ai->UpdateRegions(0.1, All());
   EXPECT_TRUE(ai->GetState().fitness.points.empty());
   ASSERT_EQ(ai->GetState().population.points.size(), 1u);
