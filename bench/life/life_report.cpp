@@ -157,6 +157,7 @@ struct Window {
   int agentsDied = 0;
   int diedHavingEaten = 0;
   double ageAtDeathSum = 0;
+  double ageOfUnfedSum = 0;
   double ballsEaten = 0;
   std::uint64_t plantsBorn = 0;
   std::uint64_t plantsDied = 0;
@@ -273,9 +274,9 @@ class LifeReport {
     std::printf("agents are set down in x %.0f..%.0f, z %.0f..%.0f (the loaded regions)\n", area.x0, area.x1,
                 area.z0, area.z1);
     std::printf(
-        "\n%6s %5s %5s %5s %13s %6s | %5s %6s %5s | %6s %6s %6s %7s %7s | %9s %7s %7s | %6s %6s\n", "minute",
-        "alive", "born", "died", "dead ate", "age", "area", "near", "eaten", "plants", "trees", "seeds", "born",
-        "died", "ids", "RSS MB", "ms/frm", "best", "fit");
+        "\n%6s %5s %5s %5s %13s %6s %6s | %5s %6s %5s | %6s %6s %6s %7s %7s | %9s %7s %7s | %6s %6s\n",
+        "minute", "alive", "born", "died", "dead ate", "age", "unfed", "area", "near", "eaten", "plants", "trees",
+        "seeds", "born", "died", "ids", "RSS MB", "ms/frm", "best", "fit");
   }
 
   fs::path folder;
@@ -331,7 +332,11 @@ class LifeReport {
       if (window != nullptr) {
         ++window->agentsDied;
         window->ageAtDeathSum += it->second.age;
-        if (it->second.eaten > 0) ++window->diedHavingEaten;
+        if (it->second.eaten > 0) {
+          ++window->diedHavingEaten;
+        } else {
+          window->ageOfUnfedSum += it->second.age;
+        }
       }
       it = agents_.erase(it);
     }
@@ -423,10 +428,11 @@ class LifeReport {
                   w.agentsDied > 0 ? 100.0 * w.diedHavingEaten / w.agentsDied : 0.0);
     const std::uint32_t ids = regions.entityIds.Count();
     std::printf(
-        "%6.1f %5zu %5d %5d %13s %6.2f | %5zu %6.1f %5.0f | %6zu %6zu %6zu %7llu %7llu | %9u %7.1f %7.2f | %6.2f "
-        "%6.2f\n",
+        "%6.1f %5zu %5d %5d %13s %6.2f %6.2f | %5zu %6.1f %5.0f | %6zu %6zu %6zu %7llu %7llu | %9u %7.1f %7.2f | "
+        "%6.2f %6.2f\n",
         minute, agentsAt.size(), w.agentsBorn, w.agentsDied, ate,
-        w.agentsDied > 0 ? w.ageAtDeathSum / w.agentsDied : 0.0, inArea, nearPerAgent, w.ballsEaten, plants, trees,
+        w.agentsDied > 0 ? w.ageAtDeathSum / w.agentsDied : 0.0,
+        w.agentsDied > w.diedHavingEaten ? w.ageOfUnfedSum / (w.agentsDied - w.diedHavingEaten) : 0.0, inArea, nearPerAgent, w.ballsEaten, plants, trees,
         seeds, static_cast<unsigned long long>(plantsBorn), static_cast<unsigned long long>(plantsDied), ids,
         ResidentMegabytes(), w.frames > 0 ? 1000.0 * w.updateSeconds / w.frames : 0.0, best, fit);
     std::fflush(stdout);
@@ -479,7 +485,7 @@ int main(int argc, char** argv) {
   auto* report = new LifeReport(options);
   std::printf(
       "update %.6f s for %.0f simulated minutes; a row every %.0f minutes\n"
-      "  dead ate: agents that died in the window having eaten / all that died; age: their mean age at death (s)\n"
+      "  dead ate: agents that died in the window having eaten / all that died; age: their mean age at death (s); unfed: that of those that never ate\n"
       "  area: food balls in the rectangle where agents are set down (the loaded regions); near: balls within "
       "%.0f units of a living agent, per agent; eaten: balls eaten in the window\n"
       "  plants: entities with a Plant; trees: shown as a tree model; seeds: shown as a seed model\n"
