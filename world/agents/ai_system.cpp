@@ -96,6 +96,7 @@ void AiSystem::UpdateAgents(const RegionSet& regions, double elapsed) {
     TaskManager::Instance().RunTask(Task("AI_SpatialQuery", senseLocks,
                                          [&] { spheres = FoodPositions(*regionManager, regions, sphereId); }));
   }
+  const int decisions = DecisionsFor(elapsed);
   Population population;
   FitnessMap fitness;
   for (auto& entity : agents) {
@@ -105,12 +106,7 @@ void AiSystem::UpdateAgents(const RegionSet& regions, double elapsed) {
     if (!net) continue;
     population.individuals.emplace_back(net, 0.0);
     fitness[net] = agent.age;
-
-    const float3 forward = agent.forward;
-    const float2 forward2{forward.x, forward.z};
-    const float2 right2{forward.z, -forward.x};
-    const std::array<double, 2> inputs = Sense(spheres, self, forward2, right2);
-    ApplyOutputs(agent, net->Evaluate({inputs[0], inputs[1]}));
+    if (decisions > 0) Decide(agent, *net, spheres, self, decisions);
     if (!(agent.age < kMaxAge)) QueueOldAgeDelete(self.id);
   }
 
@@ -132,6 +128,34 @@ void AiSystem::UpdateAgents(const RegionSet& regions, double elapsed) {
         Task("AI_LockTerrain", terrainLocks, [&] { EvolutionStep(terrain, population, fitness); }));
   }
   state->best = population.best;
+}
+
+int AiSystem::DecisionsFor(double elapsed) {
+  if (std::isfinite(elapsed) && elapsed > 0) decisionTime += elapsed;
+  // The tolerance lets an update of 1/60 s make one decision.
+  const double due = std::floor((decisionTime + 1e-9) / kNominalUpdate);
+  const int decisions = static_cast<int>(std::min(due, static_cast<double>(kMostDecisions)));
+  // What a capped update leaves over is dropped, not caught up later.
+  decisionTime = std::clamp(decisionTime - decisions * kNominalUpdate, 0.0, kNominalUpdate);
+  return decisions;
+}
+
+void AiSystem::Decide(Agent& agent, const NeuralNet& net, const std::vector<float2>& spheres, const Position& self,
+                      int decisions) {
+  float2 forward2{agent.forward.x, agent.forward.z};
+  const double across = std::hypot(static_cast<double>(forward2.x), static_cast<double>(forward2.y));
+  double yaw = std::atan2(static_cast<double>(forward2.x), static_cast<double>(forward2.y));
+  double turn = 0;
+  for (int decision = 0; decision < decisions; ++decision) {
+    const float2 right2{forward2.y, -forward2.x};
+    const std::array<double, 2> inputs = Sense(spheres, self, forward2, right2);
+    ApplyOutputs(agent, net.Evaluate({inputs[0], inputs[1]}));
+    // Turned as the agent system will turn it: the yaw less the delta.
+    turn += agent.lookDelta.x;
+    yaw -= agent.lookDelta.x;
+    forward2 = {static_cast<float>(across * std::sin(yaw)), static_cast<float>(across * std::cos(yaw))};
+  }
+  agent.lookDelta.x = static_cast<float>(turn);
 }
 
 std::array<double, 2> AiSystem::Sense(SensingQuery& spheres, int32_t sphereId, const Position& self,

@@ -27,7 +27,10 @@ class TerrainSystem;
 // food sphere for every agent, evaluates its network and writes walking,
 // turning and interaction requests into its world::Agent; agents of age 20
 // are removed; once a second of simulated time it breeds new networks
-// (Population) and spawns an agent for each. The hall of fame and the statistics live in
+// (Population) and spawns an agent for each. The networks decide at the
+// nominal 60 a second of simulated time whatever the frame rate: a longer
+// update takes as many decisions in a row, their turns added up, so that
+// an agent steers the same at any frame rate. The hall of fame and the statistics live in
 // the world's AiState (global store key 4); the statistics are written as
 // "fitness.json" and "population.json" at world teardown (event 11).
 // Registered as "AiSystem".
@@ -55,6 +58,10 @@ class AiSystem : public WorldSystem {
   int32_t updateCount = 0;
   // Simulated seconds since the last evolution step.
   double sinceEvolution = 0;
+  // Simulated time not yet decided on (under one nominal update).
+  double decisionTime = 0;
+  // The most decisions one update takes (a fifth of a second's).
+  static constexpr int kMostDecisions = 12;
 
   AiSystem(std::string name, World* world);
 
@@ -99,6 +106,16 @@ class AiSystem : public WorldSystem {
                                                            int32_t sphereId);
   // Interact from output 0, steering and speed from outputs 1 and 2.
   static void ApplyOutputs(Agent& agent, const std::vector<double>& outputs);
+  // How many decisions an update of `elapsed` takes: one per nominal
+  // update of simulated time, what is left over carried to the next
+  // update; at most kMostDecisions.
+  int DecisionsFor(double elapsed);
+  // `decisions` decisions of the agent's network in a row, each sensing
+  // from where the turns before left the agent facing: the inputs, speed
+  // and Interact of the last, the turns added up. The agent does not move
+  // between them.
+  static void Decide(Agent& agent, const NeuralNet& net, const std::vector<platform::math::float2>& spheres,
+                     const Position& self, int decisions);
 
   // Writes the series as "fitness.json" and "population.json" into the
   // system's folder, each replaced atomically. False, logged, on failure.
