@@ -1,6 +1,8 @@
 #include "world/agents/agent_food_system.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 #include "assets/manager/asset_manager.h"
 #include "core/lock_set.h"
@@ -16,6 +18,7 @@
 #include "world/interaction.h"
 #include "world/model_component.h"
 #include "world/position.h"
+#include "world/region.h"
 #include "world/region_manager.h"
 #include "world/terrain/terrain_system.h"
 #include "world/terrain_component.h"
@@ -39,6 +42,17 @@ float FoodLift(int32_t assetId) {
   if (!shape || shape->volumes.empty()) return kAboveGround;
   const auto bounds = shape->GetBounds();
   return bounds.extents.y - bounds.center.y;
+}
+
+// A random point of the region's rectangle, kept inside it: a draw of its
+// far edge would belong to the neighbour.
+std::array<float, 2> PointInRegion(const Region& region) {
+  const RegionRectangle& r = region.rectangle;
+  const auto [x, z] = RandomPointInRect(IntRect{r.x, r.z, r.width, r.depth});
+  const auto inside = [](float v, int32_t from, int32_t size) {
+    return std::min(v, std::nextafter(static_cast<float>(from + size), static_cast<float>(from)));
+  };
+  return {inside(x, r.x, r.width), inside(z, r.z, r.depth)};
 }
 
 }  // namespace
@@ -98,30 +112,40 @@ void AgentFoodSystem::FeedAgents(const RegionSet& regions, int32_t sphereId) {
     if (sphereId < 0 || collision.modelId != sphereId || collision.assetSource != 0) continue;
     entity.Get<Agent>().energy += 1.0f;
     entity.Get<AI>().foodEaten += 1.0;
-    const LockSet locks(0, static_cast<uint32_t>(mask), regionManager->GetEntityRegionIds(target));
+    EntityIdTableEntry* entry = nullptr;
+    if (!regionManager->entityIds.Find(target, entry) || entry->regionX >= regionManager->regionsPerSide ||
+        entry->regionZ >= regionManager->regionsPerSide) {
+      continue;
+    }
+    const std::shared_ptr<Region> home = regionManager->grid[entry->regionX][entry->regionZ];
+    const LockSet locks(0, static_cast<uint32_t>(mask), {home->id});
     const uint32_t eaten = collision.id;
-    regionManager->deferredTasks.Add(Task("Test1_Delete", locks, [this, eaten] { ReplaceSphere(eaten); }));
+    regionManager->deferredTasks.Add(
+        Task("Test1_Delete", locks, [this, eaten, home] { ReplaceSphere(eaten, home); }));
   }
 }
 
-void AgentFoodSystem::ReplaceSphere(uint32_t sphereId) {
+void AgentFoodSystem::ReplaceSphere(uint32_t sphereId, const std::shared_ptr<Region>& home) {
   RegionManager* manager = regionManager;
   if (manager == nullptr || !manager->SetComponentMask(sphereId, 0)) return;
   const auto terrain = systemManager != nullptr ? systemManager->GetSystem<TerrainSystem>("TerrainSystem") : nullptr;
   if (!terrain) return;
-  const RegionSet all = manager->GetAllRegions();
+  // The new ball comes up in the region the eaten one lay in: each region
+  // keeps the stock generation gave it, so the food stays where the agents
+  // are (they are set down around the player) rather than draining away
+  // to the rest of the world.
+  const RegionSet region{home};
   const LockSet terrainLocks(static_cast<uint32_t>(manager->typeTable.Bit<Terrain>()), 0,
-                             RegionManager::GetRegionIds(all));
-  TaskManager::Instance().RunTask(Task("Test1_LockTerrain", terrainLocks, [this, manager, &terrain, &all] {
-    terrain->AcquireRegions(all);
-    const int width = static_cast<int>(manager->width);
-    const auto [x, z] = RandomPointInRect(IntRect{0, 0, width, width});
-    const float3 at{x, terrain->GetHeight(x, z) + FoodLift(GameAssetId(kFoodAsset)), z};
+                             RegionManager::GetRegionIds(region));
+  TaskManager::Instance().RunTask(Task("Test1_LockTerrain", terrainLocks, [this, manager, &terrain, &region, &home] {
+    terrain->AcquireRegions(region);
+    const auto [x, z] = PointInRegion(*home);
+    const float3 placed{x, terrain->GetHeight(x, z) + FoodLift(GameAssetId(kFoodAsset)), z};
     const auto& types = manager->typeTable;
     const auto created = static_cast<uint32_t>(types.Bit<Model>() | types.Bit<Collision>() | types.Bit<Position>());
-    manager->deferredTasks.Add(Task("Test1_Create", LockSet(0, created, manager->GetRegionIdsAt(at)),
-                                    [this, at] { CreateFood(kFoodAsset, at); }));
-    terrain->ReleaseRegions(all);
+    manager->deferredTasks.Add(Task("Test1_Create", LockSet(0, created, manager->GetRegionIdsAt(placed)),
+                                    [this, placed] { CreateFood(kFoodAsset, placed); }));
+    terrain->ReleaseRegions(region);
   }));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/math/vector.h"
@@ -9,12 +10,15 @@
 
 namespace world {
 
+class Region;
+
 // Keeps a stock of food spheres (the game asset "sphere") for the evolving
 // agents: generation scatters "foodsPerRegion" per region over the terrain;
 // an agent whose interaction touches one gains 1.0 energy and 1.0 foodEaten,
-// and the sphere is replaced at a random point by deferred tasks
-// ("Test1_Delete", "Test1_LockTerrain", "Test1_Create"). Registered as
-// "AgentFoodSystem", reports "Test1".
+// and the sphere is replaced at a random point of the region it lay in by
+// deferred tasks ("Test1_Delete", "Test1_LockTerrain", "Test1_Create"), so
+// every region keeps its stock. Registered as "AgentFoodSystem", reports
+// "Test1".
 class AgentFoodSystem : public WorldSystem {
  public:
   using WorldSystem::WorldSystem;
@@ -33,8 +37,8 @@ class AgentFoodSystem : public WorldSystem {
  private:
   void FeedAgents(const RegionSet& regions, int32_t sphereId);
   // Body of "Test1_Delete": deletes the eaten sphere and, when it was still
-  // there, places its replacement.
-  void ReplaceSphere(uint32_t sphereId);
+  // there, places its replacement in `home`, the region it lay in.
+  void ReplaceSphere(uint32_t sphereId, const std::shared_ptr<Region>& home);
 };
 
 }  // namespace world

@@ -71,16 +71,17 @@ std::shared_ptr<TerrainSystem> AiSystem::Terrain() const {
   return systemManager != nullptr ? systemManager->GetSystem<TerrainSystem>("TerrainSystem") : nullptr;
 }
 
-void AiSystem::UpdateRegions(const double&, const RegionSet& regions) {
+void AiSystem::UpdateRegions(const double& elapsed, const RegionSet& regions) {
   if (regionManager == nullptr) return;
   const auto& types = regionManager->typeTable;
   const auto written = static_cast<uint32_t>(types.Bit<AI>() | types.Bit<Agent>());
   const auto read = written | static_cast<uint32_t>(types.Bit<Position>());
+  const double t = elapsed;
   TaskManager::Instance().RunTask(Task("AI_Update", LockSet(read, written, RegionManager::GetRegionIds(regions)),
-                                       [this, &regions] { UpdateAgents(regions); }));
+                                       [this, &regions, t] { UpdateAgents(regions, t); }));
 }
 
-void AiSystem::UpdateAgents(const RegionSet& regions) {
+void AiSystem::UpdateAgents(const RegionSet& regions, double elapsed) {
   const auto& types = regionManager->typeTable;
   const int32_t sphereId = GameAssetId("sphere");
   EntityQuery<Position, Agent, AI> agents(types.Bit<Position>() | types.Bit<Agent>() | types.Bit<AI>(), regions);
@@ -95,6 +96,7 @@ void AiSystem::UpdateAgents(const RegionSet& regions) {
     TaskManager::Instance().RunTask(Task("AI_SpatialQuery", senseLocks,
                                          [&] { spheres = FoodPositions(*regionManager, regions, sphereId); }));
   }
+  const int decisions = DecisionsFor(elapsed);
   Population population;
   FitnessMap fitness;
   for (auto& entity : agents) {
@@ -104,18 +106,20 @@ void AiSystem::UpdateAgents(const RegionSet& regions) {
     if (!net) continue;
     population.individuals.emplace_back(net, 0.0);
     fitness[net] = agent.age;
-
-    const float3 forward = agent.forward;
-    const float2 forward2{forward.x, forward.z};
-    const float2 right2{forward.z, -forward.x};
-    const std::array<double, 2> inputs = Sense(spheres, self, forward2, right2);
-    ApplyOutputs(agent, net->Evaluate({inputs[0], inputs[1]}));
+    if (decisions > 0) Decide(agent, *net, spheres, self, decisions);
     if (!(agent.age < kMaxAge)) QueueOldAgeDelete(self.id);
   }
 
   ++updateCount;
   population.best = state->best;
-  if (updateCount >= evolutionPeriod) {
+  // Counted in simulated time, not in updates: at a slow frame rate a count
+  // of updates would breed six times less often per second of the agents'
+  // lives. The tolerance lets 60 updates of 1/60 s make a second.
+  sinceEvolution += std::isfinite(elapsed) && elapsed > 0 ? elapsed : 0.0;
+  const double interval = evolutionPeriod * kNominalUpdate;
+  if (sinceEvolution >= interval - 1e-9) {
+    // A frame longer than the interval brings one step, not a burst.
+    sinceEvolution = interval > 0 ? std::max(0.0, std::fmod(sinceEvolution - interval, interval)) : 0.0;
     updateCount = 0;
     const std::shared_ptr<TerrainSystem> terrain = Terrain();
     const RegionSet all = regionManager->GetAllRegions();
@@ -124,6 +128,34 @@ void AiSystem::UpdateAgents(const RegionSet& regions) {
         Task("AI_LockTerrain", terrainLocks, [&] { EvolutionStep(terrain, population, fitness); }));
   }
   state->best = population.best;
+}
+
+int AiSystem::DecisionsFor(double elapsed) {
+  if (std::isfinite(elapsed) && elapsed > 0) decisionTime += elapsed;
+  // The tolerance lets an update of 1/60 s make one decision.
+  const double due = std::floor((decisionTime + 1e-9) / kNominalUpdate);
+  const int decisions = static_cast<int>(std::min(due, static_cast<double>(kMostDecisions)));
+  // What a capped update leaves over is dropped, not caught up later.
+  decisionTime = std::clamp(decisionTime - decisions * kNominalUpdate, 0.0, kNominalUpdate);
+  return decisions;
+}
+
+void AiSystem::Decide(Agent& agent, const NeuralNet& net, const std::vector<float2>& spheres, const Position& self,
+                      int decisions) {
+  float2 forward2{agent.forward.x, agent.forward.z};
+  const double across = std::hypot(static_cast<double>(forward2.x), static_cast<double>(forward2.y));
+  double yaw = std::atan2(static_cast<double>(forward2.x), static_cast<double>(forward2.y));
+  double turn = 0;
+  for (int decision = 0; decision < decisions; ++decision) {
+    const float2 right2{forward2.y, -forward2.x};
+    const std::array<double, 2> inputs = Sense(spheres, self, forward2, right2);
+    ApplyOutputs(agent, net.Evaluate({inputs[0], inputs[1]}));
+    // Turned as the agent system will turn it: the yaw less the delta.
+    turn += agent.lookDelta.x;
+    yaw -= agent.lookDelta.x;
+    forward2 = {static_cast<float>(across * std::sin(yaw)), static_cast<float>(across * std::cos(yaw))};
+  }
+  agent.lookDelta.x = static_cast<float>(turn);
 }
 
 std::array<double, 2> AiSystem::Sense(SensingQuery& spheres, int32_t sphereId, const Position& self,

@@ -26,8 +26,11 @@ class TerrainSystem;
 // Lets neural networks drive the agents: each update senses the nearest
 // food sphere for every agent, evaluates its network and writes walking,
 // turning and interaction requests into its world::Agent; agents of age 20
-// are removed; every 60th update breeds new networks (Population) and
-// spawns an agent for each. The hall of fame and the statistics live in
+// are removed; once a second of simulated time it breeds new networks
+// (Population) and spawns an agent for each. The networks decide at the
+// nominal 60 a second of simulated time whatever the frame rate: a longer
+// update takes as many decisions in a row, their turns added up, so that
+// an agent steers the same at any frame rate. The hall of fame and the statistics live in
 // the world's AiState (global store key 4); the statistics are written as
 // "fitness.json" and "population.json" at world teardown (event 11).
 // Registered as "AiSystem".
@@ -42,10 +45,23 @@ class AiSystem : public WorldSystem {
   // Bits an AI agent may use: the four moves, Interact, TurnAllowed.
   static constexpr uint32_t kAllowedInputs = 0x2800F;
 
+  // The update length evolutionPeriod counts in: the game's 60 frames a
+  // second.
+  static constexpr double kNominalUpdate = 1.0 / 60;
+
   uint64_t inputCount = 2;
   uint64_t outputCount = 3;
+  // An evolution step every evolutionPeriod nominal updates of simulated
+  // time (one second), whatever the frame rate.
   int32_t evolutionPeriod = 60;
+  // AI updates since the last evolution step.
   int32_t updateCount = 0;
+  // Simulated seconds since the last evolution step.
+  double sinceEvolution = 0;
+  // Simulated time not yet decided on (under one nominal update).
+  double decisionTime = 0;
+  // The most decisions one update takes (a fifth of a second's).
+  static constexpr int kMostDecisions = 12;
 
   AiSystem(std::string name, World* world);
 
@@ -90,6 +106,16 @@ class AiSystem : public WorldSystem {
                                                            int32_t sphereId);
   // Interact from output 0, steering and speed from outputs 1 and 2.
   static void ApplyOutputs(Agent& agent, const std::vector<double>& outputs);
+  // How many decisions an update of `elapsed` takes: one per nominal
+  // update of simulated time, what is left over carried to the next
+  // update; at most kMostDecisions.
+  int DecisionsFor(double elapsed);
+  // `decisions` decisions of the agent's network in a row, each sensing
+  // from where the turns before left the agent facing: the inputs, speed
+  // and Interact of the last, the turns added up. The agent does not move
+  // between them.
+  static void Decide(Agent& agent, const NeuralNet& net, const std::vector<platform::math::float2>& spheres,
+                     const Position& self, int decisions);
 
   // Writes the series as "fitness.json" and "population.json" into the
   // system's folder, each replaced atomically. False, logged, on failure.
@@ -99,7 +125,7 @@ class AiSystem : public WorldSystem {
   AiState& GetState() { return *state; }
 
  private:
-  void UpdateAgents(const RegionSet& regions);
+  void UpdateAgents(const RegionSet& regions, double elapsed);
   void QueueOldAgeDelete(uint32_t entityId);
   platform::math::float3 SpawnPoint(const std::shared_ptr<TerrainSystem>& terrain) const;
   std::shared_ptr<TerrainSystem> Terrain() const;

@@ -11,6 +11,7 @@
 #include "core/event_ids.h"
 #include "tests/world/agents/ai_world_support.h"
 #include "world/agent_input.h"
+#include "world/agents/agent_system.h"
 #include "world/agents/ai_system.h"
 
 namespace {
@@ -101,7 +102,7 @@ TEST_F(AiSystemTest, OnlyGameSpheresAreSensedAndTheNearestWins) {
 TEST_F(AiSystemTest, UpdateDrivesTheAgentFromItsNetwork) {
   const uint32_t first = AddAgent({10, 4, 10}, ConstantNet(0.7, 0.0, 1.0));
   const uint32_t second = AddAgent({100, 4, 100}, ConstantNet(-1.0, 2.0, 2.0));
-  ai->UpdateRegions(0.1, All());
+  ai->UpdateRegions(1.0 / 60, All());
   const world::Agent a = Get<world::Agent>(first);
   EXPECT_EQ(a.inputs, 0x8001u);
   EXPECT_FLOAT_EQ(a.lookDelta.x, 4.0f);
@@ -110,6 +111,44 @@ TEST_F(AiSystemTest, UpdateDrivesTheAgentFromItsNetwork) {
   EXPECT_EQ(b.inputs, 0x1u);
   EXPECT_EQ(b.lookDelta.x, 0.0f);
   EXPECT_FLOAT_EQ(b.speed, 1.0f);
+}
+
+// The networks decide sixty times a simulated second whatever the update
+// length: an agent that turns half of the way to the ball at each decision
+// faces it alike after a tenth of a second in one update or in six.
+TEST_F(AiSystemTest, AnAgentSteersTheSameAtAnyUpdateLength) {
+  ai_test::LoadAgentAssets();
+  auto bodies = std::make_shared<world::AgentSystem>("AgentSystem", valley.get());
+  valley->AddWorldSystem("AgentSystem", bodies);
+  // Output 1 less output 2 is 2c x bearing, a turn of 8c x bearing towards
+  // the ball: c = pi / 16 turns half of the way.
+  const double c = 3.14159265358979 / 16;
+  auto net = std::make_shared<NeuralNet>(2, 3);
+  net->AddEdge(0, 2, NeuralNetEdge(0.0, 1.0));
+  net->AddEdge(0, 3, NeuralNetEdge(c, 0.5));
+  net->AddEdge(0, 4, NeuralNetEdge(-c, 0.5));
+  AddSphere({74, 4, 64});  // to the right, a quarter turn away
+  struct Case {
+    double elapsed;
+    int updates;
+  };
+  std::vector<float3> facing;
+  for (const Case run : {Case{1.0 / 60, 6}, Case{0.1, 1}, Case{0.05, 2}}) {
+    const uint32_t id = AddAgent({64, 4, 64}, net);
+    for (int update = 0; update < run.updates; ++update) {
+      ai->UpdateRegions(run.elapsed, All());
+      bodies->UpdateRegions(run.elapsed, All());
+    }
+    facing.push_back(Get<world::Agent>(id).forward);
+    manager->SetComponentMask(id, 0);
+  }
+  // Six halvings of the quarter turn: 1/64 of it left.
+  const double left = std::atan2(1.0, 0.0) - std::atan2(facing[0].x, facing[0].z);
+  EXPECT_NEAR(left, std::atan2(1.0, 0.0) / 64, 1e-4);
+  for (size_t k = 1; k < facing.size(); ++k) {
+    EXPECT_NEAR(facing[k].x, facing[0].x, 1e-4) << k;
+    EXPECT_NEAR(facing[k].z, facing[0].z, 1e-4) << k;
+  }
 }
 
 TEST_F(AiSystemTest, AgentsOfAgeTwentyAreRemoved) {
@@ -131,12 +170,12 @@ TEST_F(AiSystemTest, EveryEvolutionPeriodSpawnsAndReports) {
   auto net = ai_test::FullyJoinedNet();
   AddAgent({10, 4, 10}, net, 3.25);
 
-  for (int update = 1; update < 60; ++update) ai->UpdateRegions(0.1, All());
+  for (int update = 1; update < 60; ++update) ai->UpdateRegions(1.0 / 60, All());
   EXPECT_EQ(ai->updateCount, 59);
   EXPECT_TRUE(reports.empty());
   EXPECT_TRUE(manager->deferredTasks.Size() == 0);
 
-  ai->UpdateRegions(0.1, All());
+  ai->UpdateRegions(1.0 / 60, All());
   EXPECT_EQ(ai->updateCount, 0);
   ASSERT_EQ(reports.size(), 2u);
   EXPECT_EQ(reports[0], std::make_pair(std::string("Most Fit"), std::string("Edges = 6, Fitness = 3.250000")));
@@ -168,8 +207,35 @@ TEST_F(AiSystemTest, EveryEvolutionPeriodSpawnsAndReports) {
   }
 }
 
+// The agents live in simulated seconds, so the evolution steps once a
+// second of it at any update length, not once per sixty updates.
+TEST_F(AiSystemTest, EvolutionStepsOnceASecondAtAnyUpdateLength) {
+  struct Case {
+    double elapsed;
+    int updates;  // 30 simulated seconds
+  };
+  for (const Case c : {Case{1.0 / 60, 1800}, Case{0.1, 300}, Case{0.3, 100}, Case{0.5, 60}}) {
+    ai->GetState().population.points.clear();
+    ai->sinceEvolution = 0;
+    for (int update = 0; update < c.updates; ++update) ai->UpdateRegions(c.elapsed, All());
+    EXPECT_EQ(ai->GetState().population.points.size(), 30u) << c.elapsed << " s updates";
+    // The agents they spawned would only slow the next case down.
+    RunDeferred();
+    world::EntityQuery<world::Position> agents(AgentMask(), All());
+    manager->CollectView(agents, 0, false);
+    std::vector<uint32_t> spawned;
+    for (auto& agent : agents) spawned.push_back(agent.Get<world::Position>().id);
+    for (const uint32_t id : spawned) manager->SetComponentMask(id, 0);
+  }
+  // A frame longer than the interval brings one step, not several.
+  ai->GetState().population.points.clear();
+  ai->UpdateRegions(3.5, All());
+  ai->UpdateRegions(0.1, All());
+  EXPECT_EQ(ai->GetState().population.points.size(), 1u);
+}
+
 TEST_F(AiSystemTest, EmptyUpdateSpawnsTwentyWithoutAFitnessPoint) {
-  ai->updateCount = 59;
+  ai->sinceEvolution = 0.95;
   ai->UpdateRegions(0.1, All());
   EXPECT_TRUE(ai->GetState().fitness.points.empty());
   ASSERT_EQ(ai->GetState().population.points.size(), 1u);

@@ -6,6 +6,7 @@
 
 #include "world/deferred_tasks.h"
 #include "world/entity_removal.h"
+#include "world/environment/plant_system.h"
 #include "world/player_component.h"
 #include "world/terrain/terrain_system.h"
 
@@ -25,6 +26,11 @@ TEST_F(ShippedWorldFixtureTest, LoadsRunningWithThePlayerOnGeneratedGround) {
 
 TEST_F(ShippedWorldFixtureTest, CloseAndContinueKeepsItsEntities) {
   world.Tick(0.1, 20);
+  // What is under way is finished first (the agents the evolution has just
+  // bred are made by deferred tasks), so that the count holds what the
+  // save holds.
+  world.System<world::PlantSystem>("PlantSystem")->StopUpdateThread();
+  for (int turn = 0; turn < 2; ++turn) world::RunDeferredTasks(world.Regions().deferredTasks);
   const std::size_t before = world.Having<>().size();
   world.CloseAndContinue();
   EXPECT_TRUE(world.Get().IsRunning());
