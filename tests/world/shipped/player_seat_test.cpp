@@ -22,6 +22,7 @@
 #include "geometry/cmf.h"
 #include "platform/math/matrix.h"
 #include "render/render_system.h"
+#include "tests/world/shipped/shipped_things.h"
 #include "tests/world/shipped/shipped_world.h"
 #include "tests/world/systems/fake_player_input.h"
 #include "world/agent.h"
@@ -52,15 +53,6 @@ constexpr double kFrame = 0.05;
 constexpr float kPi = 3.14159265f;
 constexpr int kWalking = 0, kFlying = 1;
 constexpr int kFirstPerson = 0, kThirdPerson = 1;
-
-int GameAssetId(const std::string& path) {
-  AssetManager* assets = AssetManager::Instance();
-  std::shared_ptr<Entity> entity;
-  if (!assets->FindAssetByPath(*assets->GetGameEntityManager(), path, entity) || !entity) return -1;
-  return entity->GetId();
-}
-
-float HorizontalDistance(float3 a, float3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
 float3 Level(float yaw) { return {std::sin(yaw), 0, std::cos(yaw)}; }
 
@@ -154,22 +146,9 @@ class PlayerSeatTest : public ShippedWorldTest {
 
   // The entities drawn as the model asset (id, source).
   std::vector<uint32_t> DrawnAs(int asset, int source = AssetManager::kGameSource) {
-    std::vector<uint32_t> ids;
-    world.ForEach<Model>([&](const auto& entity) {
-      const Model& model = entity.template Get<Model>();
-      if (model.modelAssetId == asset && model.assetSource == source) ids.push_back(model.id);
-    });
-    return ids;
+    return shipped_world::DrawnAs(world, asset, source);
   }
-  uint32_t Nearest(const std::vector<uint32_t>& ids, float3 to) {
-    uint32_t best = 0;
-    float distance = std::numeric_limits<float>::max();
-    for (uint32_t id : ids) {
-      const float d = HorizontalDistance(PoseOf(id).position, to);
-      if (d < distance) distance = d, best = id;
-    }
-    return best;
-  }
+  uint32_t Nearest(const std::vector<uint32_t>& ids, float3 to) { return shipped_world::Nearest(world, ids, to); }
 
   // Looks at `point` from where the eye is now.
   void LookAt(float3 point) { PlayerAgent().forward = platform::math::Normalize(point - Eye()); }

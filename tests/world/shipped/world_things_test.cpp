@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "assets/manager/asset_manager.h"
+#include "tests/world/shipped/shipped_things.h"
 #include "tests/world/shipped/shipped_world.h"
 #include "tests/world/systems/fake_player_input.h"
 #include "world/agent.h"
@@ -39,15 +40,6 @@ constexpr int kUseKey = 0x49;     // I
 constexpr int kDropKey = 0x51;    // Q
 constexpr double kFrame = 0.05;
 constexpr float3 kSpawn{28, 0, 28};
-
-int GameAssetId(const std::string& path) {
-  AssetManager* assets = AssetManager::Instance();
-  std::shared_ptr<Entity> entity;
-  if (!assets->FindAssetByPath(*assets->GetGameEntityManager(), path, entity) || !entity) return -1;
-  return entity->GetId();
-}
-
-float HorizontalDistance(float3 a, float3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
 class WorldThingsTest : public ShippedWorldTest {
  protected:
@@ -77,24 +69,11 @@ class WorldThingsTest : public ShippedWorldTest {
 
   // The entities drawn as the model asset (id, source).
   std::vector<uint32_t> DrawnAs(int asset, int source = AssetManager::kGameSource) {
-    std::vector<uint32_t> ids;
-    world.ForEach<Model>([&](const auto& entity) {
-      const Model& model = entity.template Get<Model>();
-      if (model.modelAssetId == asset && model.assetSource == source) ids.push_back(model.id);
-    });
-    return ids;
+    return shipped_world::DrawnAs(world, asset, source);
   }
 
   // The one of `ids` nearest to `to`.
-  uint32_t Nearest(const std::vector<uint32_t>& ids, float3 to) {
-    uint32_t best = 0;
-    float distance = std::numeric_limits<float>::max();
-    for (uint32_t id : ids) {
-      const float d = HorizontalDistance(PoseOf(id).position, to);
-      if (d < distance) distance = d, best = id;
-    }
-    return best;
-  }
+  uint32_t Nearest(const std::vector<uint32_t>& ids, float3 to) { return shipped_world::Nearest(world, ids, to); }
 
   // The flying player put where its eye sees `target` from 0.6 away
   // horizontally (from the side `from` points to) and 0.7 above, looking at it.
