@@ -510,8 +510,13 @@ int main(int argc, char** argv) {
     std::printf("Close World: %.2f s; entity.index %.2f MB; save folder %llu files, %.1f MB\n", seconds,
                 Megabytes(report->EntityIndexBytes()), static_cast<unsigned long long>(saved.files),
                 Megabytes(saved.bytes));
+    std::fflush(stdout);
     if (!options.keep.empty()) {
-      fs::copy(report->WorldFolder(), fs::path(options.keep) / kWorldName, fs::copy_options::recursive);
+      // A failed copy is said; the report goes on.
+      std::error_code error;
+      fs::create_directories(options.keep, error);
+      if (!error) fs::copy(report->WorldFolder(), fs::path(options.keep) / kWorldName, fs::copy_options::recursive, error);
+      if (error) std::fprintf(stderr, "the closed world was not kept in %s: %s\n", options.keep.c_str(), error.message().c_str());
     }
     if (options.continueMinutes > 0) {
       std::printf("\nContinue\n");
