@@ -219,6 +219,7 @@ bool ZevAmcFile::ReadOptions()
     Rewind();
     ResetKeywordCounts(table.entries);
     mFullySpecified = false;
+    mRangeReport.Clear();
     long long frames = 0;
     bool hasRange = false;
     int first = 0;
@@ -256,6 +257,14 @@ bool ZevAmcFile::ReadOptions()
                 hasRange = true;
                 first = from;
                 last = to;
+            } else if (!hasRange) {
+                // Without a range the frames are keyed from frame 0: a
+                // range the file gives but that cannot be read is said.
+                char text[128];
+                std::snprintf(text, sizeof(text),
+                              "the frame range on line %d cannot be read; the frames are keyed from frame 0",
+                              GetLineNumber());
+                mRangeReport = text;
             }
             NextLine();
             break;
@@ -365,6 +374,14 @@ bool ZevAmcFile::Read(ZevScene& scene, ZevAsfDocument& document, bool baseTInOff
                           "frame %lld); each keyed one frame after the frame before it",
                           reordered, firstReorderedNumber, firstReorderedLine, firstReorderedKey);
         mReport = text;
+    }
+    if (!mRangeReport.IsEmpty()) {
+        ZevString report = mRangeReport;
+        if (!mReport.IsEmpty()) {
+            report += "; ";
+            report += mReport;
+        }
+        mReport = report;
     }
     return read;
 }

@@ -80,6 +80,8 @@ private:
     bool mFrameCut = false;
     int mFrameCount = 0;
     ZevString mReport;
+    // Said when ":FRAME-RANGE" is given but cannot be read.
+    ZevString mRangeReport;
     ZevTime mStart;
     double mRate = 0.0;
 };

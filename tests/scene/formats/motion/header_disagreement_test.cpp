@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -105,6 +107,10 @@ TEST(MotionHeaderDisagreement, DataPresentAreReadAndTheDisagreementSaidOrTheFile
         text.replace(text.find("%2"), 2, std::to_string(used));
         return text;
     };
+    const size_t rangeAt = amc.find(":FRAME-RANGE");
+    const std::string amcRangeUnread =
+        "the frame range on line " + std::to_string(1 + std::count(amc.begin(), amc.begin() + rangeAt, '\n')) +
+        " cannot be read; the frames are keyed from frame 0";
     // The BVH walk cut after 5 of its 14 frame lines.
     const size_t frameLines = bvh.find('\n', bvh.find("Frame Time:")) + 1;
     size_t cutAt = frameLines;
@@ -139,6 +145,8 @@ TEST(MotionHeaderDisagreement, DataPresentAreReadAndTheDisagreementSaidOrTheFile
          "the header's point count 40 disagrees with POINT:USED 39; 40 markers read", none},
         {"walk.amc", amc, ":FRAME-RANGE 0-13\n", ":FRAME-RANGE 0-12\n", true, "13 frames announced, 14 read", asf},
         {"walk.amc", amc, "\n5\n", "\n4\n", true, repeatedFour, asf},
+        {"walk.amc", amc, ":FRAME-RANGE 0-13\n", ":FRAME-RANGE 13-0\n", true, amcRangeUnread, asf},
+        {"walk.amc", amc, ":FRAME-RANGE 0-13\n", ":FRAME-RANGE frames\n", true, amcRangeUnread, asf},
         {"walk.bvh", bvh, "Frames: 14", "Frames: 0", true, "0 frames announced, 14 read", none},
         {"walk.bvh", bvh, "Frames: 14", "Frames: 13", true, "13 frames announced, 14 read", none},
         {"walk.bvh", bvh, "Frames: 14", "Frames: 20", false, "File is corrupted (or invalid)", none},
