@@ -160,8 +160,9 @@ TEST_F(AgentLocomotion, AFlyerMovesFreelyAndAscendsAndOtherStatesStill) {
   agent.speed = world::kFlyingSpeed;
   agent.forward = {1, 0, 0};
   movement.velocity = {0, 0, 0};
-  world::ApplyLocomotion(agent, collision, movement, {0, 1, 1}, false, 0.5);
-  // Forward along x and up, normalised, times 50, factor 2 and 0.1.
+  world::ApplyLocomotion(agent, collision, movement, {0, 1, 1}, false, 1.0 / 60);
+  // Forward along x and up, normalised, times 50, factor 2 and 0.1 (one
+  // update of 1/60 s).
   EXPECT_NEAR(collision.impulse.x, 10 * 0.70710677f, 1e-5f);
   EXPECT_NEAR(collision.impulse.y, 10 * 0.70710677f, 1e-5f);
   EXPECT_NEAR(collision.impulse.z, 0, 1e-5f);
@@ -170,6 +171,46 @@ TEST_F(AgentLocomotion, AFlyerMovesFreelyAndAscendsAndOtherStatesStill) {
   agent.movementState = 7;
   world::ApplyLocomotion(agent, collision, movement, {0, 0, 1}, false, 0.5);
   EXPECT_EQ(collision.impulse, (float3{0, 0, 0}));
+}
+
+// A flyer let go at full speed glides to a halt over the same way and in
+// the same time at 3, 10 and 60 updates a second; so it speeds up.
+TEST_F(AgentLocomotion, AFlyerGlidesAndSpeedsUpAlikeAtAnyFrameRate) {
+  agent.movementState = 1;
+  agent.speed = world::kFlyingSpeed;
+  agent.forward = {0, 0, 1};
+  collision = Collision(1, 0, 1.0f, false);  // the player's body while flying
+  struct Flight {
+    double glide = 0;       // way flown after the keys are let go
+    double toHalfSpeed = 0;  // time from rest to half the flying speed
+  };
+  const auto fly = [&](double frame) {
+    Flight flight;
+    // As the frame applies it: the impulse into the velocity, then the move.
+    const auto step = [&](float3 move) {
+      world::ApplyLocomotion(agent, collision, movement, move, false, frame);
+      movement.velocity += collision.impulse * collision.factor;
+      return platform::math::Length(movement.velocity) * frame;
+    };
+    movement.velocity = {0, 0, 0};
+    double t = 0;
+    while (platform::math::Length(movement.velocity) < 0.5f * world::kFlyingSpeed && t < 60) {
+      step({0, 0, 1});
+      t += frame;
+    }
+    flight.toHalfSpeed = t;
+    movement.velocity = {0, 0, world::kFlyingSpeed};
+    for (t = 0; t < 20; t += frame) flight.glide += step({0, 0, 0});
+    return flight;
+  };
+  const Flight nominal = fly(1.0 / 60);
+  ASSERT_GT(nominal.glide, 1.0);
+  for (double frame : {0.1, 1.0 / 3}) {
+    SCOPED_TRACE(testing::Message() << "updates of " << frame << " s");
+    const Flight flight = fly(frame);
+    EXPECT_NEAR(flight.glide, nominal.glide, 0.1 * nominal.glide);
+    EXPECT_NEAR(flight.toHalfSpeed, nominal.toHalfSpeed, frame + 1.0 / 60);
+  }
 }
 
 // The screen's right as a right-handed view looking along `forward` sees it:
