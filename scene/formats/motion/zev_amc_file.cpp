@@ -281,7 +281,7 @@ bool ZevAmcFile::ReadOptions()
     mAnnouncedFrames = span > 0x7fffffffLL ? 0x7fffffff : static_cast<int>(span);
     mFrameCount = frames > 0x7fffffffLL ? 0x7fffffff : static_cast<int>(frames);
     const ZevTime period = options::FramePeriod(mIOSettings, false, hasRate ? mRate : 0.0);
-    mStart = ZevTime(period.Get() * (hasRange ? first : 0));
+    mStart = options::FrameTime(ZevTime(), period, hasRange ? first : 0);
     if (mIOSettings) {
         mIOSettings->SetTimeProp(options::kImportStart, mStart);
         mIOSettings->SetIntProp(options::kImportFrameCount, mFrameCount);
@@ -345,7 +345,7 @@ bool ZevAmcFile::Read(ZevScene& scene, ZevAsfDocument& document, bool baseTInOff
                 }
                 frame = previous + 1;
             }
-            const ZevTime time(start.Get() + period.Get() * (frame - 1));
+            const ZevTime time = options::FrameTime(start, period, frame - 1);
             read = ReadFrameSegments(document, time, keyed, baseTInOffset, baseRInPreRotation);
             const bool keyedFrame = read && !mFrameCut;
             keyed += keyedFrame ? 1 : 0;

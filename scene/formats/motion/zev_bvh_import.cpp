@@ -327,7 +327,7 @@ bool ZevBvhFile::ReadMotion()
             turning.Start([&turnFrames, following] { turnFrames(*following); });
         }
         for (int f = 0; f < block.complete; ++f) {
-            const ZevTime time(start.Get() + period.Get() * (block.first + f));
+            const ZevTime time = zev_motion_options::FrameTime(start, period, block.first + f);
             for (int j = 0; j < jointCount; ++j)
                 KeyJoint(*moving[j], block.first + f, time, block.translations[j * blockFrames + f],
                          block.rotations[j * blockFrames + f]);

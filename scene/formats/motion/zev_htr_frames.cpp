@@ -152,7 +152,7 @@ bool ZevHtrFile::KeyFrameBlock(HtrFrameBlock& block, const ZevTime& start, const
         ZevOpenKeyedCurves(segment.curves, 9, block.keyCapacity);
     for (int j = 0; j < block.complete; ++j) {
         const int index = block.first + j;
-        const ZevTime time(start.Get() + period.Get() * index);
+        const ZevTime time = zev_motion_options::FrameTime(start, period, index);
         for (int axis = 0; axis < 3; ++axis) {
             ZevSetMotionKey(segment.curves[axis], index, time, block.translations[j][axis]);
             ZevSetMotionKey(segment.curves[3 + axis], index, time, block.rotations[j][axis]);
@@ -167,7 +167,7 @@ bool ZevHtrFile::KeyFrameBlock(HtrFrameBlock& block, const ZevTime& start, const
         const int keyed = block.first + block.complete;
         for (int axis = 6; axis < 9; ++axis) {
             for (int j = 0; j < keyed; ++j)
-                ZevSetMotionKey(segment.curves[axis], j, ZevTime(start.Get() + period.Get() * j), 1.0);
+                ZevSetMotionKey(segment.curves[axis], j, zev_motion_options::FrameTime(start, period, j), 1.0);
         }
         ZevCloseKeyedCurves(segment.curves, 9);
     }

@@ -153,7 +153,7 @@ void KeyMotionMarkers(const ZevArray<ZevNode*>& nodes, ZevAnimLayer& layer, cons
     for (int i = 0; i < nodes.GetCount(); ++i)
         curves[i] = OpenMotionMarkerCurves(*nodes[i], layer, frameCount);
     for (int j = 0; j < frameCount; ++j) {
-        const ZevTime time(start.Get() + period.Get() * j);
+        const ZevTime time = zev_motion_options::FrameTime(start, period, j);
         const bool present = j < frames.FrameCount();
         const int begin = present ? frames.Begin(j) : 0;
         const int size = present ? frames.Size(j) : 0;
@@ -364,7 +364,7 @@ bool ZevMotionFileReader::Read(ZevDocument* document)
         ZevArrayDeleteAll(names);
         return Fail(kMotionCorrupted);
     }
-    const ZevTime stop(frameCount > 0 ? start.Get() + period.Get() * (frameCount - 1) : start.Get());
+    const ZevTime stop = zev_motion_options::FrameTime(start, period, frameCount > 0 ? frameCount - 1 : 0);
     if (frameCount < wantedFrames && mIOSettings)
         mIOSettings->SetIntProp(options::kImportFrameCount, frameCount);
     // Said where the frames read are not those the header announces: the

@@ -3,6 +3,8 @@
 // The "Motion_Base" option paths of import and export, and typed reads that
 // answer the default when there are no settings at all.
 
+#include <cstdint>
+
 #include "scene/core/zev_time.h"
 #include "scene/io/zev_io_settings.h"
 
@@ -58,6 +60,20 @@ inline ZevTime FramePeriod(ZevIOSettings* settings, bool exportDirection, double
     }
     period.SetSeconds(fallbackRate > 0.0 ? 1.0 / fallbackRate : 1.0 / 30.0);
     return period;
+}
+
+// The time of frame `index` from `start`, one `period` a frame, held at the
+// ends of the tick range: a file's absurd rate or frame number must not
+// overflow the time.
+inline ZevTime FrameTime(const ZevTime& start, const ZevTime& period, long long index)
+{
+    int64_t offset = 0;
+    if (__builtin_mul_overflow(period.Get(), index, &offset))
+        offset = (period.Get() < 0) != (index < 0) ? INT64_MIN : INT64_MAX;
+    int64_t ticks = 0;
+    if (__builtin_add_overflow(start.Get(), offset, &ticks))
+        ticks = offset > 0 ? INT64_MAX : INT64_MIN;
+    return ZevTime(ticks);
 }
 
 } // namespace zev_motion_options
