@@ -229,13 +229,22 @@ ZevC3dDocument::PointParameters ZevC3dDocument::ReadPointParameters()
     if (disagreement.count == 0)
         return found;
     const int group = std::abs(static_cast<int>(disagreement.groupNumber));
+    // A damaged walk reads names from any bytes; those that are no text
+    // are shown as "?".
+    auto printable = [](std::string text) {
+        for (char& c : text) {
+            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F)
+                c = '?';
+        }
+        return text;
+    };
     std::string name;
     if (disagreement.groupNumber < 0) {
-        name = std::string("the group record ") + disagreement.name;
+        name = "the group record " + printable(disagreement.name);
     } else {
         const std::string groupName =
             group < kGroups && !groupNames[group].empty() ? groupNames[group] : std::to_string(group);
-        name = "the parameter record " + groupName + ":" + disagreement.name;
+        name = "the parameter record " + printable(groupName) + ":" + printable(disagreement.name);
     }
     char text[512];
     switch (disagreement.kind) {
