@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <strings.h>
 
 namespace {
@@ -82,27 +83,59 @@ bool ZevC3dDocument::ReadHeader(int& markerCount, ZevTime& start, int& frameCoun
     // Blocks and counts must lie inside the file before anything is sized
     // from them.
     const long size = FileSize();
-    if (mParameterBlock < 1 || static_cast<long>(mParameterBlock - 1) * kBlockSize >= size || mDataStartBlock < 1 ||
-        static_cast<long>(mDataStartBlock - 1) * kBlockSize > size)
+    if (mParameterBlock < 1 || static_cast<long>(mParameterBlock - 1) * kBlockSize >= size)
         return false;
     const long long frames = static_cast<long long>(mLastFrame) - mFirstFrame + 1;
-    const long dataBytes = size - static_cast<long>(mDataStartBlock - 1) * kBlockSize;
     if (frames < 1 || frames > INT32_MAX)
         return false;
+    ZevString said;
+    if (!FindParameterSection(stream, said))
+        return false;
+    const PointParameters parameters = ReadPointParameters();
+    auto say = [&](const ZevString& text) {
+        if (text.IsEmpty())
+            return;
+        if (!said.IsEmpty())
+            said += "; ";
+        said += text;
+    };
+    // The header's data start block and the POINT group's "DATA_START"
+    // both say where the frames begin; where they disagree the data are
+    // read from one of them and that is said.
+    const int headerStart = mDataStartBlock;
+    mDataStartBlock = ChooseDataStart(parameters.dataStart, frames, parameters.used);
+    if (parameters.dataStart >= 0 && parameters.dataStart != headerStart) {
+        char text[160];
+        std::snprintf(text, sizeof(text),
+                      "the header's data start block %d disagrees with POINT:DATA_START %d; the points read from "
+                      "block %d",
+                      headerStart, parameters.dataStart, mDataStartBlock);
+        say(text);
+    } else if (mDataStartBlock != headerStart) {
+        char text[160];
+        std::snprintf(text, sizeof(text),
+                      "the header's data start block %d lies inside the parameter section; the points read from "
+                      "block %d, behind it",
+                      headerStart, mDataStartBlock);
+        say(text);
+    }
+    if (mDataStartBlock < 1 || static_cast<long>(mDataStartBlock - 1) * kBlockSize > size)
+        return false;
+    const long dataBytes = size - static_cast<long>(mDataStartBlock - 1) * kBlockSize;
     // The header's point count and the POINT group's "USED" both count the
     // points of a frame; where they disagree the points are read by one of
     // them and that is said.
     const int headerPoints = mPointCount;
-    if (!SeekBlock(mParameterBlock - 1))
-        return false;
-    const int used = ReadUsedPoints();
+    const int used = parameters.used;
     mPointCount = ChoosePointCount(used, frames, dataBytes);
     if (used >= 0 && used != headerPoints) {
         char text[128];
         std::snprintf(text, sizeof(text), "the header's point count %d disagrees with POINT:USED %d; %d markers read",
                       headerPoints, used, mPointCount);
-        mHeaderReport = text;
+        say(text);
     }
+    say(parameters.recordReport);
+    mHeaderReport = said;
     if (mPointCount <= 0)
         return false;
     // The data section must hold one whole frame, so that nothing is sized
@@ -118,46 +151,169 @@ bool ZevC3dDocument::ReadHeader(int& markerCount, ZevTime& start, int& frameCoun
     return SeekBlock(mParameterBlock - 1);
 }
 
+bool ZevC3dDocument::FindParameterSection(std::FILE* stream, ZevString& said)
+{
+    const int headerBlock = mParameterBlock;
+    if (!SeekBlock(headerBlock - 1))
+        return false;
+    if (BeginParameterSection() && IsParameterSectionHeader()) {
+        // The section header names the processor type of the section; the
+        // byte the type was first taken from is only the section's when it
+        // starts in block 2.
+        const int type = GetSectionProcessorType();
+        if (type != mFileProcessorType) {
+            mFileProcessorType = type;
+            if (!SeekBlock(0) || !ReadHeaderBlock(stream))
+                return false;
+        }
+        return SeekBlock(mParameterBlock - 1);
+    }
+    char text[160];
+    constexpr int kUsualBlock = 2;
+    if (headerBlock != kUsualBlock && static_cast<long>(kUsualBlock) * kBlockSize < FileSize() &&
+        SeekBlock(kUsualBlock - 1) && BeginParameterSection() && IsParameterSectionHeader()) {
+        std::snprintf(text, sizeof(text),
+                      "the header's parameter block %d holds no parameter section; the parameters read from block %d",
+                      headerBlock, kUsualBlock);
+        said = text;
+        mParameterBlock = kUsualBlock;
+        return SeekBlock(mParameterBlock - 1);
+    }
+    std::snprintf(text, sizeof(text), "the header's parameter block %d holds no parameter section header",
+                  headerBlock);
+    said = text;
+    return SeekBlock(headerBlock - 1);
+}
+
 long long ZevC3dDocument::FrameBytes(int points) const
 {
     return mScaleFactor < 0.0f ? points * 16LL + mAnalogPerFrame * 4LL : points * 8LL + mAnalogPerFrame * 2LL;
 }
 
-int ZevC3dDocument::ReadUsedPoints()
+ZevC3dDocument::PointParameters ZevC3dDocument::ReadPointParameters()
 {
-    // Every group's "USED" is kept: the POINT group record may come after
+    // Every group's values are kept: the POINT group record may come after
     // its parameters.
-    int used[128];
-    for (int& value : used)
-        value = -1;
+    constexpr int kGroups = 128;
+    int used[kGroups];
+    int dataStart[kGroups];
+    for (int g = 0; g < kGroups; ++g)
+        used[g] = dataStart[g] = -1;
+    std::string groupNames[kGroups];
     int pointGroup = 1;
+    PointParameters found;
     if (!BeginParameterSection())
-        return -1;
+        return found;
+    auto scalar = [](const ZevC3dParameter& record) {
+        return record.value && record.value->data && record.value->GetElementCount() > 0 &&
+               record.value->type != ZevC3dValue::eText;
+    };
     while (ZevC3dParameter* record = ReadParameter()) {
         const int group = record->groupNumber;
+        if (group < 0 && -group < kGroups && groupNames[-group].empty())
+            groupNames[-group] = record->name;
         if (C3dNameIs(*record, "POINT") && group < 0) {
             pointGroup = -group;
-        } else if (group > 0 && used[group] < 0 && C3dNameIs(*record, "USED") && record->value &&
-                   record->value->data && record->value->GetElementCount() > 0 &&
-                   record->value->type != ZevC3dValue::eText) {
+        } else if (group > 0 && used[group] < 0 && C3dNameIs(*record, "USED") && scalar(*record)) {
             used[group] = record->value->GetAsUInt16();
+        } else if (group > 0 && dataStart[group] < 0 && C3dNameIs(*record, "DATA_START") && scalar(*record)) {
+            dataStart[group] = record->value->GetAsUInt16();
         }
         ReleaseParameter(record);
     }
-    return pointGroup < 128 ? used[pointGroup] : -1;
+    if (pointGroup < kGroups) {
+        found.used = used[pointGroup];
+        found.dataStart = dataStart[pointGroup];
+    }
+    const ZevC3dRecordDisagreement& disagreement = GetRecordDisagreement();
+    if (disagreement.count == 0)
+        return found;
+    const int group = std::abs(static_cast<int>(disagreement.groupNumber));
+    // A damaged walk reads names from any bytes; those that are no text
+    // are shown as "?".
+    auto printable = [](std::string text) {
+        for (char& c : text) {
+            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F)
+                c = '?';
+        }
+        return text;
+    };
+    std::string name;
+    if (disagreement.groupNumber < 0) {
+        name = "the group record " + printable(disagreement.name);
+    } else {
+        const std::string groupName =
+            group < kGroups && !groupNames[group].empty() ? groupNames[group] : std::to_string(group);
+        name = "the parameter record " + printable(groupName) + ":" + printable(disagreement.name);
+    }
+    char text[512];
+    switch (disagreement.kind) {
+    case ZevC3dRecordDisagreement::eLengths:
+        std::snprintf(text, sizeof(text), "%s is %s%ld bytes long by its contents, %ld by its next offset",
+                      name.c_str(), disagreement.atLeast ? "at least " : "", disagreement.contentBytes,
+                      disagreement.offsetBytes);
+        break;
+    case ZevC3dRecordDisagreement::ePastSection:
+        std::snprintf(text, sizeof(text), "%s, the section's last, ends at byte %ld, past the section's end at %ld",
+                      name.c_str(), disagreement.end, disagreement.sectionEnd);
+        break;
+    case ZevC3dRecordDisagreement::eFileEnd:
+        std::snprintf(text, sizeof(text), "the file ends inside %s at byte %ld", name.c_str(), disagreement.start);
+        break;
+    case ZevC3dRecordDisagreement::eHalfEnd:
+        std::snprintf(text, sizeof(text),
+                      "the parameter record at byte %ld has a name length of %d and group number %d: the parameters "
+                      "end there",
+                      disagreement.start, disagreement.nameLength, static_cast<int>(disagreement.groupNumber));
+        break;
+    case ZevC3dRecordDisagreement::eNotLast:
+        std::snprintf(text, sizeof(text), "%s has a next offset below 2, marking it last, but a record follows it; the parameters end there",
+                      name.c_str());
+        break;
+    }
+    found.recordReport = text;
+    if (disagreement.count > 1) {
+        std::snprintf(text, sizeof(text), " (%d records disagree)", disagreement.count);
+        found.recordReport += text;
+    }
+    return found;
+}
+
+bool ZevC3dDocument::FramesFill(int points, long long frames, long dataBytes) const
+{
+    // The data section ends in its last block: a count whose frames fill
+    // the section to within one block is the one the data were written by.
+    const long long bytes = frames * FrameBytes(points);
+    return points > 0 && bytes <= dataBytes && dataBytes - bytes < kBlockSize;
+}
+
+int ZevC3dDocument::ChooseDataStart(int dataStart, long long frames, int used)
+{
+    const long size = FileSize();
+    auto fills = [&](int block) {
+        if (block <= mParameterBlock || static_cast<long>(block - 1) * kBlockSize > size)
+            return false;
+        const long dataBytes = size - static_cast<long>(block - 1) * kBlockSize;
+        return FramesFill(mPointCount, frames, dataBytes) || (used > 0 && FramesFill(used, frames, dataBytes));
+    };
+    if (fills(mDataStartBlock))
+        return mDataStartBlock;
+    // Where the header's block leaves the frames short of the data's end
+    // or past it, "DATA_START" and then the block behind the parameter
+    // section are tried.
+    if (dataStart >= 0 && dataStart != mDataStartBlock && fills(dataStart))
+        return dataStart;
+    const int sectionEnd = mParameterBlock + GetSectionBlockCount();
+    if (IsParameterSectionHeader() && mDataStartBlock < sectionEnd && fills(sectionEnd))
+        return sectionEnd;
+    return mDataStartBlock;
 }
 
 int ZevC3dDocument::ChoosePointCount(int used, long long frames, long dataBytes)
 {
     if (used < 0 || used == mPointCount)
         return mPointCount;
-    // The data section ends in its last block: a count whose frames fill
-    // the section to within one block is the one the data were written by.
-    auto fills = [&](int points) {
-        const long long bytes = frames * FrameBytes(points);
-        return points > 0 && bytes <= dataBytes && dataBytes - bytes < kBlockSize;
-    };
-    if (fills(mPointCount) && !fills(used))
+    if (FramesFill(mPointCount, frames, dataBytes) && !FramesFill(used, frames, dataBytes))
         return mPointCount;
     return used;
 }

@@ -30,8 +30,10 @@ public:
     bool EndRead() override { return true; }
     // A frame cut by the file's end: the frames before it stand.
     bool IsAtEndOfFrames() const override { return mEndOfFile; }
-    // Where the header's point count disagrees with the POINT group's
-    // "USED" and which one the points were read by.
+    // Where the header disagrees with the parameter section (its point
+    // count with "USED", its data start with "DATA_START", its parameter
+    // block with where the section is) and what was read by, and the first
+    // parameter record whose contents disagree with its next offset.
     ZevString GetHeaderReport() const override { return mHeaderReport; }
     void WriteHeader(int markerCount, const ZevTime& start, int frameCount, double frameRate,
                      double pointScale) override;
@@ -50,13 +52,31 @@ public:
     const int32_t* GetAxisMap() const { return mAxisMap; }
 
 private:
-    // The POINT group's "USED" value, -1 without one; leaves the buffer in
-    // the parameter section.
-    int ReadUsedPoints();
+    // What the header's walk of the parameter section finds: the POINT
+    // group's "USED" and "DATA_START" values (-1 without one) and, said
+    // once, the first record whose contents disagree with its next offset.
+    struct PointParameters {
+        int used = -1;
+        int dataStart = -1;
+        ZevString recordReport;
+    };
+    // Positions the buffer at the parameter section: the header's
+    // parameter block when a section header starts there, else block 2
+    // when one starts there (said); else the header's block (said).
+    bool FindParameterSection(std::FILE* stream, ZevString& said);
+    // Walks the section from the buffer's position.
+    PointParameters ReadPointParameters();
+    // The data start block the points are read from: the header's, or the
+    // POINT group's "DATA_START" where they disagree and only that one's
+    // data section is filled by the frames.
+    int ChooseDataStart(int dataStart, long long frames, int used);
     // The points per frame the data are read by: the header's count, or
     // "USED" where the two disagree, unless the data section's size says
     // the header's is the one that fills it.
     int ChoosePointCount(int used, long long frames, long dataBytes);
+    // Whether that many frames of that many points fill the data bytes to
+    // within their last block.
+    bool FramesFill(int points, long long frames, long dataBytes) const;
     // The bytes of one frame of that many points and the header's analog
     // measurements.
     long long FrameBytes(int points) const;

@@ -348,7 +348,36 @@ bool ZevC3dFile::WriteHeaderBlock(std::FILE* stream)
 bool ZevC3dFile::BeginParameterSection()
 {
     mSectionEnded = false;
-    return Skip(4) == 4;
+    mDisagreement = ZevC3dRecordDisagreement();
+    const long start = Tell();
+    for (uint8_t& byte : mSectionHeader)
+        byte = 0;
+    for (uint8_t& byte : mSectionHeader) {
+        if (!ReadByte(byte))
+            return false;
+    }
+    mSectionEnd = mSectionHeader[2] > 0 && start >= 0 ? start + static_cast<long>(mSectionHeader[2]) * kBlockSize : 0;
+    return true;
+}
+
+bool ZevC3dFile::IsParameterSectionHeader() const
+{
+    return mSectionHeader[1] == 0x50 && GetSectionProcessorType() != 0;
+}
+
+int ZevC3dFile::GetSectionProcessorType() const
+{
+    const int type = mSectionHeader[3] - 83;
+    return type >= eIntel && type <= eMips ? type : 0;
+}
+
+void ZevC3dFile::NoteDisagreement(const ZevC3dParameter& record, ZevC3dRecordDisagreement::Kind kind)
+{
+    if (mDisagreement.count++ > 0)
+        return;
+    mDisagreement.kind = kind;
+    mDisagreement.groupNumber = record.groupNumber;
+    std::memcpy(mDisagreement.name, record.name, sizeof(mDisagreement.name));
 }
 
 bool ZevC3dFile::ReadBounded(uint8_t* target, int count, int& remaining)
@@ -364,10 +393,15 @@ bool ZevC3dFile::ReadBounded(uint8_t* target, int count, int& remaining)
     return true;
 }
 
-bool ZevC3dFile::ReadValue(ZevC3dValue& value, int& remaining)
+// needed counts the bytes the value's own fields declare (type, dimension
+// count, dimensions, data); cut is set when the bound ends them early.
+bool ZevC3dFile::ReadValue(ZevC3dValue& value, int& remaining, int64_t& needed, bool& cut)
 {
     uint8_t typeByte = 0;
-    if (remaining <= 0 || !ReadBounded(&typeByte, 1, remaining) || typeByte == 0)
+    if (remaining <= 0 || !ReadBounded(&typeByte, 1, remaining))
+        return true;
+    needed += 1;
+    if (typeByte == 0)
         return true;
     uint32_t type = 0;
     switch (typeByte) {
@@ -378,16 +412,24 @@ bool ZevC3dFile::ReadValue(ZevC3dValue& value, int& remaining)
     default: type = 0; break;
     }
     uint8_t count = 0;
-    ReadBounded(&count, 1, remaining);
+    needed += 1;
+    if (!ReadBounded(&count, 1, remaining)) {
+        cut = true;
+        return true;
+    }
     int32_t dimensions[256] = {};
     int dimensionCount = count;
     if (count == 0) {
         dimensions[0] = 1;
         dimensionCount = 1;
     } else {
+        needed += count;
         for (int i = 0; i < count; ++i) {
             uint8_t dimension = 0;
-            ReadBounded(&dimension, 1, remaining);
+            if (!ReadBounded(&dimension, 1, remaining)) {
+                cut = true;
+                return true;
+            }
             dimensions[count - 1 - i] = dimension;
         }
     }
@@ -395,12 +437,16 @@ bool ZevC3dFile::ReadValue(ZevC3dValue& value, int& remaining)
     for (int i = 0; i < dimensionCount && elements <= kC3dLargestValueBytes; ++i)
         elements *= dimensions[i];
     const int size = static_cast<int>(type & 0xFu);
+    needed += elements * size;
     if (elements * size > kC3dLargestValueBytes) {
         value.type = type;
+        cut = true;
         return true;
     }
     value.Allocate(type, dimensions, dimensionCount);
     uint8_t* data = static_cast<uint8_t*>(value.data);
+    if (elements * size > remaining)
+        cut = true;
     for (int64_t e = 0; e < elements && data && remaining > 0; ++e) {
         uint8_t* element = data + e * size;
         if (type == ZevC3dValue::eInt16) {
@@ -431,43 +477,114 @@ ZevC3dParameter* ZevC3dFile::ReadParameter()
     if (mSectionEnded)
         return nullptr;
     uint8_t header[2] = {};
-    if (!ReadByte(header[0]) || !ReadByte(header[1]) || header[0] == 0 || header[1] == 0)
+    const long start = Tell();
+    if (!ReadByte(header[0]) || !ReadByte(header[1]))
         return nullptr;
+    if (header[0] == 0 || header[1] == 0) {
+        // The section ends with both bytes 0; one of them alone is a
+        // damaged record, and the records behind it are not read.
+        if (header[0] != header[1]) {
+            ZevC3dParameter ending;
+            ending.groupNumber = static_cast<int8_t>(header[1]);
+            NoteDisagreement(ending, ZevC3dRecordDisagreement::eHalfEnd);
+            if (mDisagreement.count == 1) {
+                mDisagreement.start = start;
+                mDisagreement.nameLength = static_cast<int8_t>(header[0]);
+            }
+        }
+        mSectionEnded = true;
+        return nullptr;
+    }
     ZevC3dParameter* record = new (ZevMalloc(sizeof(ZevC3dParameter))) ZevC3dParameter();
     const int nameLength = std::abs(static_cast<int8_t>(header[0]));
     record->locked = static_cast<int8_t>(header[0]) < 0 ? 1 : 0;
     record->groupNumber = static_cast<int8_t>(header[1]);
+    // The file ending inside a record ends the section; that is noted, as
+    // the records the file would have held after it are lost.
+    auto endedInside = [&]() -> ZevC3dParameter* {
+        NoteDisagreement(*record, ZevC3dRecordDisagreement::eFileEnd);
+        if (mDisagreement.count == 1)
+            mDisagreement.start = start;
+        ReleaseParameter(record);
+        mSectionEnded = true;
+        return nullptr;
+    };
     // -128 is a locked name of 128 characters: the field holds it and its NUL.
     uint16_t offset = 0;
-    if (ReadChars(record->name, nameLength) != nameLength || !ReadInt16(offset)) {
-        ReleaseParameter(record);
-        return nullptr;
-    }
+    if (ReadChars(record->name, nameLength) != nameLength || !ReadInt16(offset))
+        return endedInside();
 
     int remaining = static_cast<int>(offset) - 2;
-    if (offset < 2) {
+    const bool markedLast = offset < 2;
+    if (markedLast) {
         // The last record of the section: read it without a bound of its own.
         remaining = 0xFFFF;
         mSectionEnded = true;
     }
+    const int offsetBytes = remaining;
+    // The bytes the record's own fields take behind the next offset field;
+    // a description length byte the offset leaves no room for is no loss.
+    int64_t needed = 0;
+    bool cut = false;
     if (record->groupNumber >= 0) {
         record->value = new (ZevMalloc(sizeof(ZevC3dValue))) ZevC3dValue();
         record->ownership |= ZevC3dParameter::eOwnsValue;
-        if (!ReadValue(*record->value, remaining)) {
-            ReleaseParameter(record);
-            return nullptr;
-        }
+        if (!ReadValue(*record->value, remaining, needed, cut))
+            return endedInside();
     }
+    bool valueCut = cut;
     uint8_t descriptionLength = 0;
-    if (remaining > 0 && ReadBounded(&descriptionLength, 1, remaining)) {
+    if (!cut && remaining <= 0) {
+        // No room for the description length the record ends with.
+        needed += 1;
+        cut = valueCut = true;
+    } else if (remaining > 0 && ReadBounded(&descriptionLength, 1, remaining)) {
+        if (!cut)
+            needed += 1 + descriptionLength;
         record->description = static_cast<char*>(ZevMalloc(static_cast<size_t>(descriptionLength) + 1));
         record->ownership |= ZevC3dParameter::eOwnsDescription;
         int read = 0;
         while (read < descriptionLength && ReadBounded(reinterpret_cast<uint8_t*>(record->description + read), 1, remaining))
             ++read;
         record->description[read] = '\0';
+        if (read < descriptionLength)
+            cut = true;
     }
-    if (!mSectionEnded && remaining > 0 && Skip(remaining) != remaining)
+    if (mEndOfFile) {
+        // What the record holds is kept; nothing follows it.
+        NoteDisagreement(*record, ZevC3dRecordDisagreement::eFileEnd);
+        if (mDisagreement.count == 1)
+            mDisagreement.start = start;
+        mSectionEnded = true;
+        return record;
+    }
+    if (markedLast) {
+        // The last record has no length of its own to disagree with: it
+        // must end inside the section's blocks, and no record may follow
+        // it. The section still ends there, as the mark asks.
+        const long end = Tell();
+        uint8_t next[2] = {};
+        const bool inside = mSectionEnd <= 0 || end + 2 <= mSectionEnd;
+        if (inside && ReadByte(next[0]) && ReadByte(next[1]) && next[0] != 0 && next[1] != 0) {
+            NoteDisagreement(*record, ZevC3dRecordDisagreement::eNotLast);
+            if (mDisagreement.count == 1)
+                mDisagreement.start = start;
+        } else if (mSectionEnd > 0 && end > mSectionEnd) {
+            NoteDisagreement(*record, ZevC3dRecordDisagreement::ePastSection);
+            if (mDisagreement.count == 1) {
+                mDisagreement.end = end;
+                mDisagreement.sectionEnd = mSectionEnd;
+            }
+        }
+    } else if (cut || needed != offsetBytes) {
+        NoteDisagreement(*record, ZevC3dRecordDisagreement::eLengths);
+        if (mDisagreement.count == 1) {
+            mDisagreement.contentBytes = static_cast<long>(std::min<int64_t>(needed, INT32_MAX));
+            mDisagreement.atLeast = valueCut;
+            mDisagreement.offsetBytes = offsetBytes;
+        }
+    }
+    if (!markedLast && remaining > 0 && Skip(remaining) != remaining)
         mSectionEnded = true;
     return record;
 }

@@ -38,6 +38,34 @@ struct ZevC3dParameter {
     int ownership = 0;
 };
 
+// The first record of a parameter walk whose contents disagree with where
+// its next offset puts the next record, and how many records did.
+struct ZevC3dRecordDisagreement {
+    enum Kind {
+        eLengths,     // its contents and its next offset give other lengths
+        ePastSection, // the last record (next offset below 2) ends past its section
+        eFileEnd,     // the file ends inside the record
+        eHalfEnd,     // a name length or group number of 0 ends the section, the other not
+        eNotLast,     // a next offset below 2 marks it last, but a record follows (not read)
+    };
+    int count = 0;
+    Kind kind = eLengths;
+    int8_t groupNumber = 0;
+    char name[ZevC3dParameter::kNameCapacity + 1] = {};
+    // eLengths: the bytes behind the next offset field by the contents (at
+    // least that many when the offset cut them) and by the next offset.
+    long contentBytes = 0;
+    bool atLeast = false;
+    long offsetBytes = 0;
+    // ePastSection: where the record ends and where its section does.
+    long end = 0;
+    long sectionEnd = 0;
+    // eFileEnd, eHalfEnd, eNotLast: where the record starts.
+    long start = 0;
+    // eHalfEnd: the record's name length byte (signed).
+    int nameLength = 0;
+};
+
 struct ZevC3dPoint {
     double x = 0.0;
     double y = 0.0;
@@ -76,8 +104,19 @@ public:
     bool ReadHeaderBlock(std::FILE* stream);
     bool WriteHeaderBlock(std::FILE* stream);
 
-    // Skips the section's four header bytes before the first record.
+    // Reads the section's four header bytes before the first record; false
+    // when the file ends first. Starts a new walk's disagreement record.
     bool BeginParameterSection();
+    // Whether the four bytes BeginParameterSection read are a section
+    // header: the key 0x50 and a processor type (84 to 86).
+    bool IsParameterSectionHeader() const;
+    // The blocks the section header counts.
+    int GetSectionBlockCount() const { return mSectionHeader[2]; }
+    // The processor type (1 to 3) the section header names; 0 for none.
+    int GetSectionProcessorType() const;
+    // The records of the walk since BeginParameterSection whose contents
+    // disagree with their next offsets.
+    const ZevC3dRecordDisagreement& GetRecordDisagreement() const { return mDisagreement; }
     // The next record, owned by the caller (destroy with ReleaseParameter);
     // null at the end of the section.
     ZevC3dParameter* ReadParameter();
@@ -140,11 +179,16 @@ protected:
 
 private:
     uint8_t* Block() { return mBuffer + 4; }
-    bool ReadValue(ZevC3dValue& value, int& remaining);
+    bool ReadValue(ZevC3dValue& value, int& remaining, int64_t& needed, bool& cut);
+    void NoteDisagreement(const ZevC3dParameter& record, ZevC3dRecordDisagreement::Kind kind);
     bool ReadBounded(uint8_t* target, int count, int& remaining);
     void WriteValue(const ZevC3dValue& value);
     void WriteDescription(const char* description);
 
     // Set by a record whose next offset is below 2: the section ends after it.
     bool mSectionEnded = false;
+    uint8_t mSectionHeader[4] = {};
+    // The file offset where the section's blocks end (0 when unknown).
+    long mSectionEnd = 0;
+    ZevC3dRecordDisagreement mDisagreement;
 };

@@ -185,6 +185,14 @@ TEST_F(C3dTest, ParameterRecordsKeepDimensionsBytesAndSkipToTheNextOffset)
     }
     std::fclose(stream);
     EXPECT_EQ(names, (std::vector<std::string>{"POINT", "MATRIX", "BYTES", "ONE", "LAST"}));
+    // Both the bytes left before the next record and the record behind the
+    // last are noted, the first with its two lengths.
+    const ZevC3dRecordDisagreement& disagreement = reader.GetRecordDisagreement();
+    EXPECT_EQ(disagreement.count, 2);
+    EXPECT_EQ(disagreement.kind, ZevC3dRecordDisagreement::eLengths);
+    EXPECT_STREQ(disagreement.name, "BYTES");
+    EXPECT_EQ(disagreement.contentBytes, 7);
+    EXPECT_EQ(disagreement.offsetBytes, 10);
 }
 
 // A name's length is a signed byte, negative for a locked record: -128 is

@@ -1,0 +1,191 @@
+// The C3D walk of parameter records against a whole file changed in one
+// place: a dimension, a dimension count, a name length, a next offset, the
+// header's parameter block or data start. Each is read and says where the
+// file disagrees with itself (the data the same as the whole file's where
+// the change leaves them readable), or is refused. Every whole C3D file of
+// the repository reads with nothing said.
+#include "motion_scene_files.h"
+
+#include "scene/animation/zev_anim_curve.h"
+#include "scene/model/zev_node.h"
+#include "tests/support/scratch_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct C3dRead {
+    bool read = false;
+    std::string said;
+    std::vector<std::string> names;
+    std::vector<std::vector<std::pair<long long, float>>> keys;
+};
+
+C3dRead ReadC3dBytes(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+    MotionScene motion;
+    C3dRead result;
+    result.read = motion.Load(path.string());
+    result.said = motion.message;
+    for (int i = 0; i < motion.scene->GetSrcObjectCount<ZevNode>(); ++i)
+        result.names.emplace_back(motion.scene->GetSrcObject<ZevNode>(i)->GetName());
+    for (int i = 0; i < motion.scene->GetSrcObjectCount<ZevAnimCurve>(); ++i) {
+        const ZevAnimCurve* curve = motion.scene->GetSrcObject<ZevAnimCurve>(i);
+        std::vector<std::pair<long long, float>> curveKeys;
+        for (int k = 0; k < curve->KeyGetCount(); ++k)
+            curveKeys.emplace_back(curve->KeyGetTime(k).Get(), curve->KeyGetValue(k));
+        result.keys.push_back(std::move(curveKeys));
+    }
+    return result;
+}
+
+// The first occurrence of from, replaced by to.
+std::function<void(std::string&)> Replace(std::string from, std::string to)
+{
+    return [from = std::move(from), to = std::move(to)](std::string& bytes) {
+        const size_t at = bytes.find(from);
+        ASSERT_NE(at, std::string::npos);
+        bytes.replace(at, from.size(), to);
+    };
+}
+
+// The 16-bit little-endian word at the offset set.
+std::function<void(std::string&)> SetWord(size_t offset, int value)
+{
+    return [offset, value](std::string& bytes) {
+        bytes[offset] = static_cast<char>(value & 0xFF);
+        bytes[offset + 1] = static_cast<char>((value >> 8) & 0xFF);
+    };
+}
+
+std::string Bytes(const char* text, size_t size) { return std::string(text, size); }
+
+} // namespace
+
+// walking5.c3d: 40 markers, parameters in blocks 2 to 13, data from block 14;
+// the POINT group is group 3.
+TEST(C3dParameterDisagreement, EachChangeIsReadAndSaidOrRefused)
+{
+    const test_support::ScratchFolder scratch;
+    const std::string whole = test_support::ReadFileBytes(std::string(TEST_SOURCE_DIR) + "/data/walking5.c3d");
+    const C3dRead wholeRead = ReadC3dBytes(scratch / "whole.c3d", whole);
+    ASSERT_TRUE(wholeRead.read) << wholeRead.said;
+    ASSERT_EQ(wholeRead.said, "");
+    ASSERT_FALSE(wholeRead.keys.empty());
+
+    const std::string labels = Bytes("\x06\x03LABELS\xb7\x04\xff\x02\x1e\x28", 14);
+    const std::string used = Bytes("\x04\x03USED\x07\x00", 8);
+    const std::string xScreen = Bytes("\x08\x03X_SCREEN\x08\x00", 12);
+    const std::string pointGroup = Bytes("\x05\xfdPOINT\x03\x00", 9);
+    const std::string movieId = Bytes("\x08\x03MOVIE_ID", 10);
+    const std::string dataStartValue = Bytes("\x0a\x03" "DATA_START\x07\x00\x02\x00\x0e\x00", 18);
+
+    struct Case {
+        const char* what;
+        std::function<void(std::string&)> change;
+        bool read;
+        // The markers' names and keys are the whole file's (else a record
+        // the change damaged lost some of them).
+        bool sameData;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"a dimension of LABELS one more", Replace(labels, labels.substr(0, 13) + "\x29"), true, true,
+         "the parameter record POINT:LABELS is at least 1234 bytes long by its contents, 1205 by its next offset"},
+        {"the dimension count of LABELS one less", Replace(labels, labels.substr(0, 11) + "\x01\x1e\x28"), true, false,
+         "the parameter record POINT:LABELS is 66 bytes long by its contents, 1205 by its next offset"},
+        {"the name length of USED one more", Replace(used, "\x05" + used.substr(1)), true, false,
+         "the parameter record POINT:USED? is 42 bytes long by its contents, 510 by its next offset (3 records "
+         "disagree)"},
+        {"the name length of MOVIE_ID 0", Replace(movieId, std::string(1, '\0') + movieId.substr(1)), true, false,
+         "the parameter record at byte 937 has a name length of 0 and group number 3: the parameters end there"},
+        {"the next offset of X_SCREEN one more", Replace(xScreen, xScreen.substr(0, 10) + Bytes("\x09\x00", 2)), true, false,
+         "the parameter record POINT:X_SCREEN is 6 bytes long by its contents, 7 by its next offset (6 records "
+         "disagree)"},
+        {"the next offset of X_SCREEN one less", Replace(xScreen, xScreen.substr(0, 10) + Bytes("\x07\x00", 2)), true, false,
+         "the parameter record POINT:X_SCREEN is at least 6 bytes long by its contents, 5 by its next offset (2 "
+         "records disagree)"},
+        {"the next offset of the POINT group 0", Replace(pointGroup, pointGroup.substr(0, 7) + Bytes("\x00\x00", 2)),
+         true, false,
+         "the group record POINT has a next offset below 2, marking it last, but a record follows it; the "
+         "parameters end there"},
+        {"the header's parameter block 3", SetWord(0, 0x5003), true, true,
+         "the header's parameter block 3 holds no parameter section; the parameters read from block 2"},
+        {"the header's parameter block 1", SetWord(0, 0x5001), true, true,
+         "the header's parameter block 1 holds no parameter section; the parameters read from block 2"},
+        {"the header's data start block one less", SetWord(16, 13), true, true,
+         "the header's data start block 13 disagrees with POINT:DATA_START 14; the points read from block 14"},
+        {"the header's data start block past the file", SetWord(16, 0xFFFF), true, true,
+         "the header's data start block 65535 disagrees with POINT:DATA_START 14; the points read from block 14"},
+        {"POINT:DATA_START one more", Replace(dataStartValue, dataStartValue.substr(0, 16) + Bytes("\x0f\x00", 2)),
+         true, true, "the header's data start block 14 disagrees with POINT:DATA_START 15; the points read from block 14"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string changed = whole;
+        c.change(changed);
+        ASSERT_NE(changed, whole);
+        const C3dRead damaged = ReadC3dBytes(scratch / "damaged.c3d", changed);
+        EXPECT_EQ(damaged.read, c.read);
+        EXPECT_EQ(damaged.said, c.said);
+        if (c.sameData) {
+            EXPECT_EQ(damaged.names, wholeRead.names);
+            EXPECT_EQ(damaged.keys, wholeRead.keys);
+        }
+    }
+}
+
+// Every C3D file of the repository that is whole reads with nothing said;
+// the seeds of the import fuzz target start with a byte that picks the format.
+TEST(C3dParameterDisagreement, WholeFilesReadWithNothingSaid)
+{
+    const std::filesystem::path root = std::filesystem::path(TEST_SOURCE_DIR).parent_path().parent_path().parent_path().parent_path();
+    struct Folder {
+        std::filesystem::path path;
+        size_t skip;
+    };
+    const Folder folders[] = {
+        {root / "tests/scene/formats/motion/data", 0},
+        {root / "tests/data/models/c3d", 0},
+        {root / "fuzz/corpus/motion_c3d", 0},
+        {root / "fuzz/corpus/mocap_import", 1},
+    };
+    // Seeds damaged on purpose, each with what it says.
+    const std::pair<std::string, std::string> damagedSeeds[] = {
+        {"short_frames.c3d", "*"},
+        {"c3d_zero_dimension.c3d", "*"},
+        {"used_disagrees.c3d", "the header's point count 2 disagrees with POINT:USED 3; 3 markers read"},
+    };
+    const test_support::ScratchFolder scratch;
+    int files = 0;
+    for (const Folder& folder : folders) {
+        ASSERT_TRUE(std::filesystem::is_directory(folder.path)) << folder.path;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path)) {
+            if (entry.path().extension() != ".c3d")
+                continue;
+            const std::string name = entry.path().filename().string();
+            SCOPED_TRACE(entry.path().string());
+            const C3dRead read =
+                ReadC3dBytes(scratch / name, test_support::ReadFileBytes(entry.path()).substr(folder.skip));
+            std::string expected;
+            for (const auto& seed : damagedSeeds) {
+                if (seed.first == name)
+                    expected = seed.second;
+            }
+            if (expected == "*")
+                continue;
+            ++files;
+            EXPECT_TRUE(read.read) << read.said;
+            EXPECT_EQ(read.said, expected);
+            EXPECT_FALSE(read.keys.empty());
+        }
+    }
+    EXPECT_GE(files, 10);
+}
