@@ -45,8 +45,16 @@ void SortFarthestFirst(std::vector<RenderInstance>& list, math::float3 eye) {
 
 }  // namespace
 
+std::shared_ptr<geometry::CMF> RenderSystem::FrameModel(std::int32_t assetId, std::int32_t source) {
+  const std::uint64_t key = (std::uint64_t(std::uint32_t(source)) << 32) | std::uint32_t(assetId);
+  if (const auto found = frameModels.find(key); found != frameModels.end()) return found->second;
+  auto cmf = AssetManager::Instance()->GetModelById(assetId, source);
+  frameModels.emplace(key, cmf);
+  return cmf;
+}
+
 std::shared_ptr<platform::gfx::Model> RenderSystem::InstanceModel(const RenderInstance& instance, math::float3 eye) {
-  const auto cmf = AssetManager::Instance()->GetModelById(instance.modelAssetId, instance.source);
+  const auto cmf = FrameModel(instance.modelAssetId, instance.source);
   if (!cmf) return nullptr;
   const float distance = math::Distance(eye, instance.position);
   geometry::LodGroup* group = cmf->GetLodGroupAt(distance);
@@ -235,7 +243,7 @@ void RenderSystem::DrawModel(const std::shared_ptr<platform::gfx::Model>& model,
 }
 
 void RenderSystem::DrawInstance(const RenderInstance& instance, math::float3 eye, bool alpha) {
-  const auto cmf = AssetManager::Instance()->GetModelById(instance.modelAssetId, instance.source);
+  const auto cmf = FrameModel(instance.modelAssetId, instance.source);
   if (!cmf) return;
   const float distance = math::Distance(eye, instance.position);
   const auto model = cmf->GetLodModel(device.get(), distance);
@@ -251,7 +259,7 @@ void RenderSystem::DrawInstancesBackToFront(std::vector<RenderInstance> list, ma
 void RenderSystem::DrawAimMarker(math::float3 eye) {
   if (!aimMarkerInstance || !context || !states) return;
   const RenderInstance& marker = *aimMarkerInstance;
-  const auto cmf = AssetManager::Instance()->GetModelById(marker.modelAssetId, marker.source);
+  const auto cmf = FrameModel(marker.modelAssetId, marker.source);
   const auto model = cmf ? cmf->GetLodModel(device.get(), math::Distance(eye, marker.position)) : nullptr;
   if (!model) return;
   // Every model's effects are lit; the marker's only while it is drawn not.

@@ -21,14 +21,15 @@ namespace {
 
 // Lists the entity when it is within the draw distance; in transparent too
 // when its model has transparent parts.
+template <typename ModelLookup>
 void ListEntity(RenderInstanceLists& lists, const Position& position, const Model& model, math::float3 eye,
-                float drawDistance) {
+                float drawDistance, ModelLookup&& lookUp) {
   if (math::Distance(position.position, eye) > drawDistance) return;
   const RenderInstance instance(static_cast<std::int32_t>(position.id), position.position,
                                 position.GetWorldMatrix(), model.modelAssetId, model.assetSource);
   lists.all.push_back(instance);
   // A model that cannot be loaded is absent: it neither draws nor counts as transparent.
-  const auto cmf = AssetManager::Instance()->GetModelById(model.modelAssetId, model.assetSource);
+  const auto cmf = lookUp(model.modelAssetId, model.assetSource);
   if (cmf && cmf->GetFlag()) lists.transparent.push_back(instance);
 }
 
@@ -112,7 +113,8 @@ void RenderSystem::ListInstance(RenderInstanceLists& lists, const Position& posi
     }
     return;
   }
-  ListEntity(lists, position, model, eye, staticDrawDistance);
+  ListEntity(lists, position, model, eye, staticDrawDistance,
+             [this](std::int32_t id, std::int32_t source) { return FrameModel(id, source); });
 }
 
 RegionInstanceMap RenderSystem::CollectVoxelJobs(math::float3, const math::BoundingFrustum&) { return {}; }

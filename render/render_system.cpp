@@ -189,6 +189,7 @@ void RenderSystem::Render() {
   hiddenEntity = player.cameraMode == 0 ? position.id : 0;
   aimMarker = player.indicatorEntity;
   aimMarkerInstance.reset();
+  frameModels.clear();
   const math::float3 zero{0, 0, 0};
   // A new player looks nowhere until the mouse first moves; preparing draws
   // all around it anyway, so any direction will do.
@@ -214,6 +215,7 @@ void RenderSystem::Render() {
     DrawPasses(std::move(regions), camera.eye, jobs);
     DrawAimMarker(camera.eye);
   }
+  frameModels.clear();
   if (!preparing) ReportFrameRate();
 }
 

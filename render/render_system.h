@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -18,6 +19,10 @@
 #include "render/instance_batches.h"
 #include "render/render_instance.h"
 #include "world/world_system.h"
+
+namespace geometry {
+class CMF;
+}  // namespace geometry
 
 namespace platform {
 class Clock;
@@ -143,6 +148,9 @@ class RenderSystem : public WorldSystem {
   void PrepareRegions(const std::vector<std::shared_ptr<Region>>& regions, platform::math::float3 eye,
                       const RegionInstanceMap& jobs);
   void ReportFrameRate();
+  // The asset manager's model of an asset id, asked once a frame: a frame
+  // lists and draws thousands of instances of a few dozen models.
+  std::shared_ptr<geometry::CMF> FrameModel(std::int32_t assetId, std::int32_t source);
   // The device model of the level of detail the instance's distance asks
   // for; none when the model or that level is missing.
   std::shared_ptr<platform::gfx::Model> InstanceModel(const RenderInstance& instance, platform::math::float3 eye);
@@ -197,6 +205,9 @@ class RenderSystem : public WorldSystem {
   std::set<std::pair<const platform::gfx::Model*, bool>> preparedModels;
   // Instances drawn together where the device offers instanced drawing.
   render::InstanceBatches batches;
+  // This frame's answers of FrameModel, by source and asset id; emptied
+  // before and after each frame.
+  std::unordered_map<std::uint64_t, std::shared_ptr<geometry::CMF>> frameModels;
   std::shared_ptr<ListenerTarget> listenerTarget = std::make_shared<ListenerTarget>();
 };
 

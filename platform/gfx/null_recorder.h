@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -57,7 +57,7 @@ class NullRecorder {
   mutable std::mutex mutex_;
   std::vector<std::string> calls_;
   std::vector<std::string> misuses_;
-  std::map<const void*, Entry> live_;
+  std::unordered_map<const void*, Entry> live_;
   uint64_t nextId_ = 1;
   int generation_ = 0;
   Result presentFailure_ = Result::Ok;

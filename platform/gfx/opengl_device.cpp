@@ -1,5 +1,8 @@
 #include "platform/gfx/opengl_device.h"
 
+#include <malloc.h>
+
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -13,6 +16,20 @@
 
 namespace platform::gfx {
 namespace {
+
+// A software driver (Mesa's llvmpipe) allocates its vertex stores afresh at
+// every draw and frees them after, up to megabytes at a time. The C
+// library's defaults hand such blocks back to the system when they are
+// freed, so the next draw faults every page in again: that was most of the
+// drawing time of a frame of the shipped world. The freed memory stays in
+// the process instead, up to a bound.
+void KeepFreedMemoryForDraws() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+  });
+}
 
 class GlDevice final : public Device {
  public:
@@ -118,7 +135,10 @@ class GlDevice final : public Device {
 
 }  // namespace
 
-std::shared_ptr<Device> CreateOpenGLDevice() { return std::make_shared<GlDevice>(); }
+std::shared_ptr<Device> CreateOpenGLDevice() {
+  KeepFreedMemoryForDraws();
+  return std::make_shared<GlDevice>();
+}
 
 unsigned OpenGLTextureName(Texture2D& texture) {
   auto* glTexture = dynamic_cast<GlTexture*>(&texture);

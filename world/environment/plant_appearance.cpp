@@ -85,10 +85,9 @@ std::shared_ptr<geometry::CMF> PlantSystem::BuildPlantModel(const Plant& plant) 
     if (plant.seedKind == kTuberSeed) {
       seedModel = seed;
     } else if (seed && !seed->GetLodGroups().empty() && !seed->GetLodGroup(0)->GetMeshes().empty()) {
-      // The seeds hang among the leaves of the finest level.
-      if (!leaves) leaves = std::make_shared<geometry::CMF>("leaves");
-      if (leaves->GetLodGroups().empty()) leaves->AddLodGroup(0);
-      leaves->AddMesh(seed->GetLodGroup(0)->GetMeshes().front(), 0);
+      // The seeds hang among the leaves, at far levels with only what a
+      // pixel there shows of them.
+      leaves = TreeModelBuilder::LeavesWithSeed(leaves, seed->GetLodGroup(0)->GetMeshes().front(), kind.treeScale);
     }
   }
   auto tree = TreeModelBuilder::Build(kind.treeShape, kind.treeScale, kind.branchDepth, leaves, seedModel);

@@ -5,6 +5,7 @@
 
 #include "core/numeric.h"
 #include "geometry/cylinder.h"
+#include "geometry/mesh_simplify.h"
 #include "platform/math/quaternion.h"
 
 namespace {
@@ -48,7 +49,7 @@ std::shared_ptr<geometry::CMF> TreeModelBuilder::Build(int shape, float scale, i
 
   auto model = std::make_shared<geometry::CMF>("tree");
   for (int i = 0; i < kLevels; ++i) {
-    const int group = model->AddLodGroup(static_cast<float>((i + 1) * 16));
+    const int group = model->AddLodGroup(static_cast<float>(i + 1) * kLevelStep);
     const LeafPlacer placeLeaf = [&leafModel, &model, group, i](float4x4 m) {
       if (!leafModel || leafModel->GetLodGroups().empty()) return;
       for (const geometry::Mesh& mesh : leafModel->GetLodGroup(i)->GetMeshes()) {
@@ -70,6 +71,30 @@ std::shared_ptr<geometry::CMF> TreeModelBuilder::Build(int shape, float scale, i
   collision->volumes.push_back(
       std::make_shared<geometry::Cylinder>(kTrunkRadius, float3{0, scale, 0}, float3{0, scale / 2, 0}, "wood"));
   model->SetCollisionModel(std::move(collision));
+  return model;
+}
+
+std::shared_ptr<geometry::CMF> TreeModelBuilder::LeavesWithSeed(const std::shared_ptr<geometry::CMF>& leaves,
+                                                                const geometry::Mesh& seed, float scale) {
+  auto model = std::make_shared<geometry::CMF>("leaves");
+  const bool leafy = leaves && !leaves->GetLodGroups().empty();
+  for (int i = 0; i < kLevels; ++i) {
+    const int group = model->AddLodGroup(static_cast<float>(i + 1) * kLevelStep);
+    if (leafy) {
+      for (const geometry::Mesh& mesh : leaves->GetLodGroup(i)->GetMeshes()) model->AddMesh(mesh, group);
+    }
+    // Placed at the leaf tips `scale` times larger; the tree's own scale
+    // as it grows only makes the seed smaller still.
+    const float pixel = kPixelAngle * static_cast<float>(i) * kLevelStep / scale;
+    if (i == 0 || !(scale > 0)) {
+      model->AddMesh(seed, group);
+      continue;
+    }
+    geometry::LodGroup whole(0);
+    whole.AddMesh(seed);
+    const geometry::LodGroup coarse = geometry::SimplifiedGroup(whole, pixel);
+    for (const geometry::Mesh& mesh : coarse.GetMeshes()) model->AddMesh(mesh, group);
+  }
   return model;
 }
 

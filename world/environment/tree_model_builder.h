@@ -31,12 +31,25 @@ class TreeModelBuilder {
 
   // Levels of detail of every tree.
   static constexpr int kLevels = 8;
+  // Level i is drawn from (i * kLevelStep) to ((i + 1) * kLevelStep) away.
+  static constexpr float kLevelStep = 16;
+  // What one pixel spans at the distance 1: a little less than one of
+  // 1080 rows over the shipped 60-degree view.
+  static constexpr float kPixelAngle = 0.001f;
 
   // scale is the trunk's height, depth the branch levels below the trunk;
   // either model may be empty. The model is named "tree".
   static std::shared_ptr<geometry::CMF> Build(int shape, float scale, int depth,
                                               const std::shared_ptr<geometry::CMF>& leafModel,
                                               const std::shared_ptr<geometry::CMF>& seedModel);
+  // Leaves with a seed hanging among them, for the trees of this scale:
+  // group i, which level i of such a tree places at its leaf tips, holds the
+  // leaf model's group i (the last one beyond its groups) and the seed
+  // with the detail a pixel at the level's nearest distance cannot show
+  // taken out (geometry::SimplifiedGroup); group 0 holds the seed whole.
+  // Empty leaves give the seeds alone.
+  static std::shared_ptr<geometry::CMF> LeavesWithSeed(const std::shared_ptr<geometry::CMF>& leaves,
+                                                       const geometry::Mesh& seed, float scale);
   // Grows the branch's children, `depth` levels; transform places the branch
   // in the model (row vectors).
   static void GrowBranches(int shape, BranchSegment& branch, int depth, const platform::math::float4x4& transform);

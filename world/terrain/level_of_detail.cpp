@@ -28,6 +28,45 @@ TerrainVertex& At(TerrainSystem::Samples& m, int a, int b) {
 
 }  // namespace
 
+std::shared_ptr<TerrainSystem::Samples> TerrainSystem::Coarsened(const Samples& source, uint32_t held,
+                                                                 uint32_t want) const {
+  const int cells = static_cast<int>(regionWidth * std::ldexp(1.0, -static_cast<int>(want)));
+  auto coarse = std::make_shared<Samples>(cells, cells);
+  coarse->header = source.header;
+  const int step = 1 << (want - held);
+  for (int a = 0; a <= cells; ++a) {
+    for (int b = 0; b <= cells; ++b) {
+      coarse->samples[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)] =
+          source.samples[static_cast<std::size_t>(a * step)][static_cast<std::size_t>(b * step)];
+    }
+  }
+  return coarse;
+}
+
+std::shared_ptr<TerrainSystem::Samples> TerrainSystem::DrawnSamples(int i, int j, const TerrainRegion& record) const {
+  const int n = regionsPerSide;
+  const std::size_t k = static_cast<std::size_t>(i * n + j);
+  std::vector<uint32_t> levels;
+  {
+    std::lock_guard lock(handedLevelsMutex);
+    levels = handedLevels;
+  }
+  const uint32_t held = record.level.load();
+  // Before the first hand-over, or for a record coarser than wanted, the
+  // samples are drawn as held.
+  if (levels.size() != static_cast<std::size_t>(n) * n || held > levels[k]) {
+    return std::make_shared<Samples>(record.GetSamples());
+  }
+  SampleGrid grid(levels.size());
+  grid[k] = held < levels[k] ? Coarsened(record.GetSamples(), held, levels[k])
+                             : std::make_shared<Samples>(record.GetSamples());
+  // The neighbours' models came from the same samples: only the edges
+  // towards coarser neighbours and the border need their odd samples laid
+  // on the straight segments.
+  MatchEdges(levels, grid, i, j);
+  return grid[k];
+}
+
 void TerrainSystem::LodUpdater::StopAndJoin() {
   std::vector<std::shared_ptr<WorkerThread>> running;
   {
@@ -86,18 +125,7 @@ void TerrainSystem::CopyRegions(const std::vector<uint32_t>& levels, SampleGrid&
       TerrainRegion& record = GetRecord(i, j);
       const uint32_t held = record.level.load(), want = levels[k];
       if (held < want) {
-        const Samples& source = record.GetSamples();
-        const int cells = static_cast<int>(regionWidth * std::ldexp(1.0, -static_cast<int>(want)));
-        auto coarse = std::make_shared<Samples>(cells, cells);
-        coarse->header = source.header;
-        const int step = 1 << (want - held);
-        for (int a = 0; a <= cells; ++a) {
-          for (int b = 0; b <= cells; ++b) {
-            coarse->samples[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)] =
-                source.samples[static_cast<std::size_t>(a * step)][static_cast<std::size_t>(b * step)];
-          }
-        }
-        samples[k] = std::move(coarse);
+        samples[k] = Coarsened(record.GetSamples(), held, want);
       } else if (held == want) {
         samples[k] = std::make_shared<Samples>(record.GetSamples());
       }
@@ -156,6 +184,10 @@ std::shared_ptr<platform::gfx::Model> TerrainSystem::MakeDeviceModel(const Sampl
 void TerrainSystem::SyncModels(const std::vector<uint32_t>& levels, const SampleGrid& loaded,
                                const std::vector<std::shared_ptr<platform::gfx::Model>>& models) {
   const int n = regionsPerSide;
+  {
+    std::lock_guard lock(handedLevelsMutex);
+    handedLevels = levels;
+  }
   for (int i = 0; i < n; ++i) {
     for (int j = 0; j < n; ++j) {
       const std::size_t k = static_cast<std::size_t>(i * n + j);
@@ -244,7 +276,10 @@ std::shared_ptr<platform::gfx::Model> TerrainSystem::GetModel(const std::shared_
   tasks.RunTask(Task("Terrain_GetModel", LockSet(terrainBit, 0, {region->id}), [&] {
     if (record.modelStale.load()) {
       tasks.RunTask(Task("Terrain_GetModel", LockSet(0, terrainBit, {region->id}), [&] {
-        record.model = MakeDeviceModel(record.GetSamples());
+        // Systems that read the whole map (the plants, the agents'
+        // evolution) acquire far regions at full resolution: those stay
+        // drawn at the level the player's distance asks for.
+        record.model = MakeDeviceModel(*DrawnSamples(static_cast<int>(region->i), static_cast<int>(region->j), record));
         record.modelStale.store(false);
       }));
     }

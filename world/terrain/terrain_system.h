@@ -194,8 +194,10 @@ class TerrainSystem : public WorldSystem {
   void UpdateLevelOfDetail(platform::math::float3 position);
   // The level of every region for a player at (x, z); [i][j] row by row.
   std::vector<uint32_t> WantedLevels(float x, float z) const;
-  // The region's model, rebuilt first when its samples were edited since;
-  // empty while none was built. The render system's source of terrain models.
+  // The region's model, rebuilt first when its samples were edited (or
+  // made finer by an acquisition) since, at the level the last hand-over
+  // wanted for the region (DrawnSamples); empty while none was built. The
+  // render system's source of terrain models.
   std::shared_ptr<platform::gfx::Model> GetModel(const std::shared_ptr<Region>& region);
   std::shared_ptr<platform::gfx::Model> GetRegionModel(const std::shared_ptr<Region>& region) { return GetModel(region); }
   // A pass's samples of every region, [i * n + j]; empty where it has none.
@@ -259,6 +261,12 @@ class TerrainSystem : public WorldSystem {
   void CopyRegions(const std::vector<uint32_t>& levels, SampleGrid& samples, const std::function<bool()>& stopped);
   void SyncModels(const std::vector<uint32_t>& levels, const SampleGrid& loaded,
                   const std::vector<std::shared_ptr<platform::gfx::Model>>& models);
+  // Every `held`-level sample 2^(want - held) apart: the samples of level `want`.
+  std::shared_ptr<Samples> Coarsened(const Samples& source, uint32_t held, uint32_t want) const;
+  // What a rebuilt model of region (i, j) shows: the record's samples at the
+  // level the last hand-over wanted there, edges matched as the pass does;
+  // as held before the first hand-over or when the record is coarser.
+  std::shared_ptr<Samples> DrawnSamples(int i, int j, const TerrainRegion& record) const;
   static std::shared_ptr<platform::gfx::Model> MakeDeviceModel(const Samples& samples);
   void SetRegionVertex(int a, int b, int lx, int lz, const TerrainVertex& vertex);
   void RefreshNormals(TerrainRegion& record, int lx, int lz);
@@ -295,6 +303,9 @@ class TerrainSystem : public WorldSystem {
   std::function<void()> lodPassHook;
   mutable std::mutex lodTimingMutex;
   LodPassTiming lastLodPass;
+  // The levels of the last hand-over ([i * n + j]); empty before the first.
+  mutable std::mutex handedLevelsMutex;
+  std::vector<uint32_t> handedLevels;
   std::shared_ptr<Handle> handle = std::make_shared<Handle>();
 };
 

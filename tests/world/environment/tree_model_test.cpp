@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <memory>
+#include <numbers>
+#include <string>
 #include <vector>
 
 #include "geometry/cylinder.h"
@@ -110,6 +112,76 @@ TEST(TreeModel, SeedModelIsAddedToEveryLevel) {
   auto seed = LeafModel();
   auto tree = TreeModelBuilder::Build(2, 1.0f, 1, nullptr, seed);
   for (int i = 0; i < 8; ++i) EXPECT_EQ(tree->GetLodGroup(i)->GetMeshes().size(), 2u) << i;
+}
+
+// A seed pod as the game's are made: a closed ellipsoid of 4 rings of 7
+// sides (56 triangles), 0.2 wide and 0.32 high, hanging below the origin.
+geometry::Mesh SeedPod() {
+  auto part = std::make_shared<geometry::MeshPart>();
+  part->materialName = "seed_pod";
+  const int rings = 4, sides = 7;
+  for (int ring = 0; ring <= rings; ++ring) {
+    const float polar = std::numbers::pi_v<float> * static_cast<float>(ring) / rings;
+    for (int side = 0; side <= sides; ++side) {
+      const float around = 2 * std::numbers::pi_v<float> * static_cast<float>(side) / sides;
+      const float3 unit{std::sin(polar) * std::cos(around), std::cos(polar), std::sin(polar) * std::sin(around)};
+      MeshVertex vertex;
+      vertex.position = {unit.x * 0.1f, unit.y * 0.16f - 0.2f, unit.z * 0.1f};
+      vertex.normal = unit;
+      part->vertices.push_back(vertex);
+    }
+  }
+  const auto at = [](int r, int s) { return static_cast<std::uint16_t>(r * (sides + 1) + s); };
+  for (int ring = 0; ring < rings; ++ring) {
+    for (int side = 0; side < sides; ++side) {
+      part->indices.insert(part->indices.end(), {at(ring, side), at(ring, side + 1), at(ring + 1, side),
+                                                 at(ring + 1, side), at(ring, side + 1), at(ring + 1, side + 1)});
+    }
+  }
+  geometry::Mesh mesh;
+  mesh.AddPart(part);
+  return mesh;
+}
+
+// Triangles of the group's parts of one material.
+std::size_t Triangles(const geometry::CMF& model, int group, const std::string& material) {
+  std::size_t count = 0;
+  for (const auto& mesh : model.GetLodGroups()[static_cast<std::size_t>(group)].GetMeshes()) {
+    for (const auto& part : mesh.GetParts()) count += part->materialName == material ? part->indices.size() / 3 : 0;
+  }
+  return count;
+}
+
+// A seed pod hangs at every leaf tip of every level: the nearest level
+// carries it whole, farther ones only what a pixel at their nearest
+// distance shows of it (at scale 1 the pod is 12 pixels wide 16 away and
+// under 2 at 128), the leaves as they are.
+TEST(TreeModel, FarLevelsCarryTheSeedsAsCoarseAsAPixelThereShowsThem) {
+  const geometry::Mesh pod = SeedPod();
+  const auto small = TreeModelBuilder::LeavesWithSeed(LeafModel(), pod, 1.0f);
+  const auto large = TreeModelBuilder::LeavesWithSeed(LeafModel(), pod, 7.0f);
+  ASSERT_EQ(small->GetLodGroups().size(), static_cast<std::size_t>(TreeModelBuilder::kLevels));
+  EXPECT_EQ(Triangles(*small, 0, "seed_pod"), 56u);
+  std::size_t previous = 56;
+  for (int i = 0; i < TreeModelBuilder::kLevels; ++i) {
+    EXPECT_EQ(Triangles(*small, i, "leafy"), 1u) << i;
+    const std::size_t seeds = Triangles(*small, i, "seed_pod");
+    EXPECT_LE(seeds, previous) << i;
+    EXPECT_GT(seeds, 0u) << "a pod of a few pixels still shows, level " << i;
+    // Placed seven times larger, a pod keeps at least as much.
+    EXPECT_GE(Triangles(*large, i, "seed_pod"), seeds) << i;
+    previous = seeds;
+  }
+  // The pole triangles of no area go at once; the shape stays.
+  EXPECT_GE(Triangles(*small, 1, "seed_pod"), 40u);
+  EXPECT_LT(Triangles(*small, 7, "seed_pod"), Triangles(*small, 1, "seed_pod"));
+  EXPECT_GT(Triangles(*large, 7, "seed_pod"), Triangles(*small, 7, "seed_pod"));
+
+  // The tree places each level's leaves and seeds at its tips.
+  auto tree = TreeModelBuilder::Build(1, 1.0f, 2, small, nullptr);
+  EXPECT_EQ(Triangles(*tree, 0, "seed_pod"), 16u * 56);
+  EXPECT_EQ(Triangles(*tree, 7, "seed_pod"), 16u * Triangles(*small, 7, "seed_pod"));
+  EXPECT_EQ(Triangles(*tree, 7, "leafy"), 16u);
 }
 
 }  // namespace

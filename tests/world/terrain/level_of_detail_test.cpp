@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include <algorithm>
+#include <cstring>
+
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -10,6 +13,7 @@
 #include "core/event_ids.h"
 #include "core/task_manager.h"
 #include "platform/gfx/null_device.h"
+#include "platform/gfx/null_objects.h"
 #include "tests/world/terrain/terrain_test_support.h"
 
 namespace {
@@ -168,6 +172,58 @@ TEST_F(LevelOfDetail, GetModelRebuildsOnlyAStaleModel) {
   EXPECT_NE(rebuilt, kept);
   EXPECT_FALSE(record.modelStale.load());
   EXPECT_EQ(terrain->GetModel(RegionAt(*valley, 1, 1)), rebuilt);
+}
+
+// Triangles of a terrain model, and the heights its vertices carry.
+struct Drawn {
+  std::size_t triangles = 0;
+  std::vector<float> heights;
+};
+
+Drawn DrawnTerrain(const std::shared_ptr<platform::gfx::Model>& model) {
+  Drawn drawn;
+  if (!model) return drawn;
+  for (const auto& mesh : model->meshes) {
+    for (const auto& part : mesh->meshParts) {
+      drawn.triangles += part->indexCount / 3;
+      auto* buffer = dynamic_cast<platform::gfx::NullBuffer*>(part->vertexBuffer.get());
+      if (buffer == nullptr) continue;
+      const std::vector<std::uint8_t>& bytes = buffer->Bytes();
+      for (std::size_t at = 0; at + sizeof(MeshVertex) <= bytes.size(); at += part->vertexStride) {
+        MeshVertex vertex;
+        std::memcpy(&vertex, bytes.data() + at, sizeof vertex);
+        drawn.heights.push_back(vertex.position.y);
+      }
+    }
+  }
+  return drawn;
+}
+
+// Systems that read the whole map (the plants' window, the agents'
+// evolution) acquire every region, which gives the records full-resolution
+// samples; a far region is still drawn as coarse as its distance asks, with
+// the edits of its samples.
+TEST_F(LevelOfDetail, AnAcquiredRegionIsDrawnAtTheLevelItsDistanceAsks) {
+  MakeMarkedWorld();
+  Pass(32, 32);
+  const auto levels = terrain->WantedLevels(32, 32);
+  ASSERT_EQ(levels[0], 0u);
+  ASSERT_EQ(levels[15], 2u);  // region (3, 3), 271.5 away
+  const world::RegionSet both{RegionAt(*valley, 0, 0), RegionAt(*valley, 3, 3)};
+  terrain->AcquireRegions(both);
+  ASSERT_EQ(terrain->GetRecord(3, 3).level.load(), 0u);
+  ASSERT_TRUE(terrain->GetRecord(3, 3).modelStale.load());
+  // A sample every fourth one of region (3, 3), so one its level shows.
+  world::TerrainVertex raised = terrain->GetVertex(200, 200);
+  raised.height = -5;
+  terrain->SetVertex(200, 200, raised);
+
+  const Drawn far = DrawnTerrain(terrain->GetModel(RegionAt(*valley, 3, 3)));
+  EXPECT_EQ(far.triangles, 2u * 16 * 16);
+  EXPECT_NE(std::find(far.heights.begin(), far.heights.end(), -5.0f), far.heights.end());
+  // The player's own region stays whole.
+  EXPECT_EQ(DrawnTerrain(terrain->GetModel(RegionAt(*valley, 0, 0))).triangles, 2u * 64 * 64);
+  terrain->ReleaseRegions(both);
 }
 
 TEST_F(LevelOfDetail, PlayerPositionsStartPassesAndTeardownJoinsEveryOne) {
