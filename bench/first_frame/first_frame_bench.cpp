@@ -31,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/screen_target.h"
 #include "assets/manager/asset_manager.h"
 #include "bench/shipped_game_folder.h"
 #include "core/event_bus.h"
@@ -66,32 +67,8 @@ void WriteFile(const fs::path& file, const std::string& text) {
 }
 
 // The game's window target: colour and depth of the screen's size.
-struct Screen {
-  explicit Screen(const std::shared_ptr<gfx::Device>& device) : context(device->GetImmediateContext()) {
-    gfx::Texture2DDesc desc;
-    desc.width = kScreenWidth;
-    desc.height = kScreenHeight;
-    desc.format = gfx::Format::R8G8B8A8_UNORM;
-    desc.renderTarget = true;
-    colour = device->CreateTexture2D(desc);
-    rtv = device->CreateRenderTargetView(*colour);
-    desc.format = gfx::Format::D24_UNORM_S8_UINT;
-    desc.renderTarget = false;
-    desc.depthStencil = true;
-    depth = device->CreateTexture2D(desc);
-    dsv = device->CreateDepthStencilView(*depth);
-  }
-  void Begin() {
-    const float blue[4] = {100 / 255.0f, 149 / 255.0f, 237 / 255.0f, 1};
-    context->ClearRenderTargetView(*rtv, blue);
-    context->ClearDepthStencilView(*dsv, 1, 0);
-    context->OMSetRenderTargets(rtv.get(), dsv.get());
-    context->RSSetViewports(gfx::Viewport{0, 0, float(kScreenWidth), float(kScreenHeight), 0, 1});
-  }
-  std::shared_ptr<gfx::DeviceContext> context;
-  std::shared_ptr<gfx::Texture2D> colour, depth;
-  std::shared_ptr<gfx::RenderTargetView> rtv;
-  std::shared_ptr<gfx::DepthStencilView> dsv;
+struct Screen : bench_support::ScreenTarget {
+  explicit Screen(const std::shared_ptr<gfx::Device>& device) : ScreenTarget(device, kScreenWidth, kScreenHeight) {}
 };
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
