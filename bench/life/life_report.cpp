@@ -180,14 +180,8 @@ class LifeReport {
     if (sphere_ < 0) throw std::runtime_error("the shipped assets have no \"sphere\"");
 
     const auto started = Clock::now();
-    EventBus::NextWorldGeneration();
     AssetManager::Instance()->UnloadWorldAssets();
-    {
-      auto generated = std::make_unique<World>(folder / "Saves", kWorldName, folder / "Template");
-      generated->Create(options_.seed, {});
-      if (!generated->IsGeneratedWhole()) throw std::runtime_error("the world was not generated whole");
-    }
-    AssetManager::Instance()->UnloadWorldAssets();
+    bench_support::GenerateShippedWorld(folder, kWorldName, options_.seed);
     const FolderSize first = SizeOf(WorldFolder());
     std::printf("world made (seed %d) in %.1f s; first save: %llu files, %.1f MB, entity.index %.2f MB\n",
                 options_.seed, Seconds(Clock::now() - started), static_cast<unsigned long long>(first.files),
@@ -204,13 +198,7 @@ class LifeReport {
   }
 
   void Open() {
-    EventBus::NextWorldGeneration();
-    world_ = std::make_unique<World>(folder / "Saves", kWorldName, folder / "Template");
-    auto device = platform::gfx::CreateNullDevice();
-    if (!world_->Load(device, device->GetImmediateContext())) throw std::runtime_error("the world did not load");
-    EventBus::Raise<std::int32_t, std::int32_t>(event_id::OutputSize, 1280, 720);
-    EventBus::Raise<>(event_id::Resume);
-    world_->Resume();
+    world_ = bench_support::OpenShippedWorld(folder, kWorldName, 1280, 720);
     RegionManager& regions = *world_->GetRegionManager();
     all_ = regions.GetAllRegions();
     plantBit_ = regions.typeTable.Bit<world::Plant>();

@@ -77,19 +77,8 @@ class LivedWorld {
     TaskManager::Instance();
     folder = bench_support::MakeShippedGameFolder("shipped_draw_bench");
     bench_support::LoadShippedAssets(folder);
-    EventBus::NextWorldGeneration();
-    {
-      auto generated = std::make_unique<World>(folder / "Saves", "Bench", folder / "Template");
-      generated->Create(kSeed, {});
-    }
-    AssetManager::Instance()->UnloadWorldAssets();
-    EventBus::NextWorldGeneration();
-    auto device = gfx::CreateNullDevice();
-    auto world = std::make_unique<World>(folder / "Saves", "Bench", folder / "Template");
-    if (!world->Load(device, device->GetImmediateContext())) throw std::runtime_error("the world did not load");
-    EventBus::Raise<std::int32_t, std::int32_t>(event_id::OutputSize, kScreenWidth, kScreenHeight);
-    EventBus::Raise<>(event_id::Resume);
-    world->Resume();
+    bench_support::GenerateShippedWorld(folder, "Bench", kSeed);
+    auto world = bench_support::OpenShippedWorld(folder, "Bench", kScreenWidth, kScreenHeight);
     const auto start = std::chrono::steady_clock::now();
     for (int frame = 0; frame < kLifeFrames; ++frame) {
       MainThreadQueue::Instance().RunPending();

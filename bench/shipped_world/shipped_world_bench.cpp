@@ -48,20 +48,8 @@ class ShippedWorldBench {
     TaskManager::Instance();
     folder = bench_support::MakeShippedGameFolder("shipped_world_bench");
     bench_support::LoadShippedAssets(folder);
-
-    EventBus::NextWorldGeneration();
-    {
-      auto generated = std::make_unique<World>(folder / "Saves", "Bench", folder / "Template");
-      generated->Create(kSeed, {});
-    }
-    AssetManager::Instance()->UnloadWorldAssets();
-    EventBus::NextWorldGeneration();
-    world = std::make_unique<World>(folder / "Saves", "Bench", folder / "Template");
-    auto device = platform::gfx::CreateNullDevice();
-    if (!world->Load(device, device->GetImmediateContext())) throw std::runtime_error("the world did not load");
-    EventBus::Raise<std::int32_t, std::int32_t>(event_id::OutputSize, 1280, 720);
-    EventBus::Raise<>(event_id::Resume);
-    world->Resume();
+    bench_support::GenerateShippedWorld(folder, "Bench", kSeed);
+    world = bench_support::OpenShippedWorld(folder, "Bench", 1280, 720);
     for (int frame = 0; frame < kWarmUpFrames; ++frame) Frame(true);
   }
 

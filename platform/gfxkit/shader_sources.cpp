@@ -127,22 +127,29 @@ std::string Header(const char* purpose) {
   return std::string("#version 330 core\n// ") + purpose + "\n" + kConstants;
 }
 
-}  // namespace
-
-std::string EffectVertexStage() {
-  return Header("Effect vertex stage: mesh vertices to world space and clip space.") + R"(
+// What both effect vertex stages read of a mesh vertex.
+constexpr const char* kMeshVertexInputs = R"(
 layout(location = 0) in vec3 Position;
 layout(location = 1) in vec3 Normal;
 layout(location = 2) in vec4 Tangent;
 layout(location = 3) in vec4 Color;
 layout(location = 4) in vec2 TexCoord;
+)";
 
+// What both hand on to the effect fragment stage.
+constexpr const char* kEffectStageOutputs = R"(
 out vec3 WorldPosition;
 out vec3 WorldNormal;
 out vec4 WorldTangent;
 out vec4 VertexColor;
 out vec2 TexCoord0;
+)";
 
+}  // namespace
+
+std::string EffectVertexStage() {
+  return Header("Effect vertex stage: mesh vertices to world space and clip space.") + kMeshVertexInputs +
+         kEffectStageOutputs + R"(
 void main() {
   vec4 position = vec4(Position, 1.0);
   gl_Position = WorldViewProj * position;
@@ -157,12 +164,8 @@ void main() {
 
 std::string InstancedEffectVertexStage() {
   return Header("Instanced effect vertex stage: each instance placed by its own world matrix; WorldViewProj "
-                "holds the view and projection.") + R"(
-layout(location = 0) in vec3 Position;
-layout(location = 1) in vec3 Normal;
-layout(location = 2) in vec4 Tangent;
-layout(location = 3) in vec4 Color;
-layout(location = 4) in vec2 TexCoord;
+                "holds the view and projection.") +
+         kMeshVertexInputs + R"(
 // The instance's world matrix by rows, then the rows of the inverse
 // transpose of its upper 3x3, as the per-instance record stores them.
 layout(location = 5) in vec4 InstanceWorld0;
@@ -172,13 +175,7 @@ layout(location = 8) in vec4 InstanceWorld3;
 layout(location = 9) in vec4 InstanceNormal0;
 layout(location = 10) in vec4 InstanceNormal1;
 layout(location = 11) in vec4 InstanceNormal2;
-
-out vec3 WorldPosition;
-out vec3 WorldNormal;
-out vec4 WorldTangent;
-out vec4 VertexColor;
-out vec2 TexCoord0;
-
+)" + kEffectStageOutputs + R"(
 void main() {
   // Rows given as columns: the same reading as the constant block's matrices.
   mat4 world = mat4(InstanceWorld0, InstanceWorld1, InstanceWorld2, InstanceWorld3);
