@@ -14,6 +14,9 @@ namespace world {
 namespace {
 
 constexpr int kFaceCount = 6;
+// "pressureDampening" is the share of the face flows exchanged in one update
+// of the nominal 1/60 s.
+constexpr double kNominalUpdate = 1.0 / 60;
 // The face of the neighbour that looks back at a voxel's face.
 constexpr int kOppositeFace[kFaceCount] = {1, 0, 3, 2, 5, 4};
 
@@ -37,8 +40,11 @@ Atmosphere* AtmosphereSystem::GetAtmosphere() const {
   return regionManager != nullptr ? &regionManager->globalStore.atmosphere : nullptr;
 }
 
-void AtmosphereSystem::UpdateRegions(const double&, const RegionSet&) {
-  if (Atmosphere* atmosphere = GetAtmosphere()) ExchangePressure(atmosphere->grid, pressureDampening);
+void AtmosphereSystem::UpdateRegions(const double& elapsed, const RegionSet&) {
+  // The flows over the faces are steady, so the pressure moves in proportion
+  // to the time: alike at any frame rate.
+  const auto share = static_cast<float>(pressureDampening * (elapsed / kNominalUpdate));
+  if (Atmosphere* atmosphere = GetAtmosphere()) ExchangePressure(atmosphere->grid, share);
 }
 
 void AtmosphereSystem::Generate(std::function<void(float, std::string)>) {

@@ -15,11 +15,13 @@ namespace world {
 // always enabled, whatever its "enabled" key says.
 class AtmosphereSystem : public WorldSystem {
  public:
-  // Reads "pressureDampening".
+  // Reads "pressureDampening", the share of the face flows exchanged in one
+  // update of the nominal 1/60 s.
   AtmosphereSystem(std::string registrationName, World* world);
 
   std::string GetName() override { return "Atmosphere"; }
-  // One pressure exchange over the whole grid; the arguments are not used.
+  // One pressure exchange over the whole grid, its share in proportion to
+  // the elapsed time; the regions are not used.
   void UpdateRegions(const double& elapsed, const RegionSet& regions) override;
   // Reads "voxelWidth" and "atmosphereHeight", sizes the grid (a grid that
   // is larger already stays) and sets every temperature. A "voxelWidth" of
@@ -37,7 +39,8 @@ class AtmosphereSystem : public WorldSystem {
   Atmosphere* GetAtmosphere() const;
 };
 
-// The stand-alone steps, over any atmosphere.
+// The stand-alone steps, over any atmosphere; ExchangePressure moves the
+// given share of the face flows.
 void ExchangePressure(AtmosphereGrid& grid, float pressureDampening);
 void SetTemperatures(Atmosphere& atmosphere);
 float TemperatureAt(const Atmosphere& atmosphere, const platform::math::float3& position);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <exception>
 #include <string>
 #include <utility>
@@ -38,6 +39,9 @@ using platform::math::float4x4;
 using platform::math::quaternion;
 
 constexpr std::array<const char*, 4> kTerrainMaterials = {"snow", "grass", "dirt", "stone"};
+// Blows one update lands at the most: a hitch over a tiny strike time
+// drops the rest rather than holding the frame.
+constexpr int kMostBlowsPerUpdate = 64;
 
 void Report(const char* name, float value) {
   EventBus::Raise<std::string, std::string>(event_id::DiagnosticValue, name, std::to_string(value));
@@ -123,15 +127,31 @@ void ResourceSystem::ApplyInteractions(const RegionSet& regions) {
     Collision& tool = toolProxy->Get<Collision>();
     const auto toolShape = ShapeOf(tool);
     if (!toolShape) continue;
-    const float mass = toolShape->GetMass();
+    const float strikeTime = toolShape->GetMass() * interactionPeriod;
 
-    const float progress = interaction.elapsed / (mass * interactionPeriod);
+    const float progress = interaction.elapsed / strikeTime;
     // 0 / 0 (nothing elapsed, no period) is no progress, not NaN on screen.
     interaction.progress = progress == progress ? progress : 0.0f;
     if (!(progress >= 1)) continue;
-    interaction.elapsed = 0;
-    interaction.progress = 0;
-    Land(pose, agent, interaction, tool, toolShape);
+    if (!(strikeTime > 0)) {
+      // No strike time: a blow in every update of the use.
+      interaction.elapsed = 0;
+      interaction.progress = 0;
+      Land(pose, agent, interaction, tool, toolShape);
+      continue;
+    }
+    // Each blow takes its strike time out of the use, and what an update ran
+    // past it counts towards the next: the blows come as often at any frame
+    // rate, a long update landing each one that fell due within it.
+    int blows = 0;
+    while (interaction.elapsed >= strikeTime) {
+      interaction.elapsed -= strikeTime;
+      if (!Land(pose, agent, interaction, tool, toolShape) || ++blows == kMostBlowsPerUpdate) {
+        interaction.elapsed = std::fmod(interaction.elapsed, strikeTime);
+        break;
+      }
+    }
+    interaction.progress = interaction.elapsed / strikeTime;
   }
 }
 
@@ -149,19 +169,21 @@ void ResourceSystem::StrikeOnce(const Position& agentPose, Agent& agent, const I
   }));
 }
 
-void ResourceSystem::Land(const Position& agentPose, Agent& agent, const Interaction& aimed, Collision& tool,
+bool ResourceSystem::Land(const Position& agentPose, Agent& agent, const Interaction& aimed, Collision& tool,
                           const std::shared_ptr<geometry::CollisionModel>& toolShape) {
   const auto& types = regionManager->typeTable;
   const float force = toolShape->GetMass() * interactionPressure;
   const uint64_t targetMask = MaskOf(*regionManager, aimed.target);
+  bool standing = false;
   if ((targetMask & types.Bit<Collision>()) != 0) {
-    StrikeEntity(agentPose, agent, aimed, tool, toolShape, force);
+    standing = StrikeEntity(agentPose, agent, aimed, tool, toolShape, force);
   } else if ((targetMask & types.Bit<Terrain>()) != 0) {
-    StrikeTerrain(agent, aimed, tool, toolShape, force);
+    standing = StrikeTerrain(agent, aimed, tool, toolShape, force);
   }
+  return standing && tool.integrity > 0;
 }
 
-void ResourceSystem::StrikeEntity(const Position& agentPose, Agent& agent, const Interaction& interaction,
+bool ResourceSystem::StrikeEntity(const Position& agentPose, Agent& agent, const Interaction& interaction,
                                   Collision& tool, const std::shared_ptr<geometry::CollisionModel>& toolShape,
                                   float force) {
   auto& types = regionManager->typeTable;
@@ -171,6 +193,7 @@ void ResourceSystem::StrikeEntity(const Position& agentPose, Agent& agent, const
   const auto collisionBit = static_cast<uint32_t>(types.Bit<Collision>());
   const LockSet locks(static_cast<uint32_t>(types.Bit<Position>()) | collisionBit, collisionBit,
                       EntityRegionIdOrZero(*regionManager, target));
+  bool standing = false;
   TaskManager::Instance().RunTask(Task("ResourceSystem_Strike", locks, [&, target] {
     const auto proxy = regionManager->GetProxy<Position, Collision>(target);
     if (!proxy) return;
@@ -187,6 +210,7 @@ void ResourceSystem::StrikeEntity(const Position& agentPose, Agent& agent, const
     Report("Target Integrity", body.integrity);
     Report("Item Integrity", tool.integrity);
     BreakToolIfWornOut(agent, tool);
+    standing = body.integrity > 0;
 
     std::shared_ptr<Entity> asset;
     if (body.integrity > 0 || !AssetManager::Instance()->GetEntity(body.modelId, body.assetSource, asset) || !asset)
@@ -201,12 +225,13 @@ void ResourceSystem::StrikeEntity(const Position& agentPose, Agent& agent, const
                CutResource(agentPose, agentCopy, inverse, targetModel, interactionCopy, targetPose);
              }));
   }));
+  return standing;
 }
 
-void ResourceSystem::StrikeTerrain(Agent& agent, const Interaction& interaction, Collision& tool,
+bool ResourceSystem::StrikeTerrain(Agent& agent, const Interaction& interaction, Collision& tool,
                                    const std::shared_ptr<geometry::CollisionModel>& toolShape, float force) {
   const auto terrain = systemManager->GetSystem<TerrainSystem>("TerrainSystem");
-  if (!terrain) return;
+  if (!terrain) return false;
   const int x = static_cast<int>(interaction.point.x);
   const int z = static_cast<int>(interaction.point.z);
   // Digging writes the terrain: a task of its own holds the terrain of the
@@ -223,6 +248,7 @@ void ResourceSystem::StrikeTerrain(Agent& agent, const Interaction& interaction,
   });
   Report("Item Integrity", tool.integrity);
   BreakToolIfWornOut(agent, tool);
+  return true;
 }
 
 void ResourceSystem::BreakToolIfWornOut(Agent& agent, const Collision& tool) {

@@ -22,9 +22,10 @@ class Collision;
 
 // Wear and breakage from using a held tool; registered as "ResourceSystem".
 // Each time an agent's use has lasted the strike time ("interactionPeriod"
-// per unit of tool mass) the target and the tool lose integrity; a broken
-// tool is deleted, a target worn to nothing is cut in two along the tool's
-// plane, and a strike on the terrain digs material out of it.
+// per unit of tool mass; the time past it counts towards the next) the
+// target and the tool lose integrity; a broken tool is deleted, a target
+// worn to nothing is cut in two along the tool's plane, and a strike on the
+// terrain digs material out of it.
 class ResourceSystem : public WorldSystem {
  public:
   // Reads "interactionPeriod" and "interactionPressure".
@@ -63,12 +64,15 @@ class ResourceSystem : public WorldSystem {
 
  private:
   // One strike of the tool on the target: the entity or the terrain point.
-  void Land(const Position& agentPose, Agent& agent, const Interaction& aimed, Collision& tool,
+  // False when no further blow would land: nothing was struck, the tool
+  // broke, or the target is worn to nothing and waits for its cut.
+  bool Land(const Position& agentPose, Agent& agent, const Interaction& aimed, Collision& tool,
             const std::shared_ptr<geometry::CollisionModel>& toolShape);
-  // One strike of the tool on the target entity / on the terrain point.
-  void StrikeEntity(const Position& agentPose, Agent& agent, const Interaction& interaction, Collision& tool,
+  // One strike of the tool on the target entity / on the terrain point;
+  // false when nothing was struck or the entity is worn to nothing.
+  bool StrikeEntity(const Position& agentPose, Agent& agent, const Interaction& interaction, Collision& tool,
                     const std::shared_ptr<geometry::CollisionModel>& toolShape, float force);
-  void StrikeTerrain(Agent& agent, const Interaction& interaction, Collision& tool,
+  bool StrikeTerrain(Agent& agent, const Interaction& interaction, Collision& tool,
                      const std::shared_ptr<geometry::CollisionModel>& toolShape, float force);
   // Takes the damage of one strike off the integrity (never below 0).
   static void Wear(float& integrity, float force, float toughness);

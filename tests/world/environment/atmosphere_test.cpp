@@ -138,6 +138,35 @@ TEST_F(AtmosphereTest, VoxelWidthZeroIsRefusedWithAClearError) {
   EXPECT_NE(world_test::ReadBytes(log).find("\"voxelWidth\" is 0"), std::string::npos);
 }
 
+// Two seconds of a grid whose faces (from a stored record) move pressure
+// from one voxel to the other leave the same pressures and wind whatever
+// the length of the updates.
+TEST_F(AtmosphereTest, PressureMovesAlikeAtAnyFrameRate) {
+  auto system = MakeSystem(R"({"pressureDampening": 0.1})");
+  struct Pressures {
+    float low = 0, high = 0, wind = 0;
+  };
+  const auto run = [&](double frame) {
+    Air().grid = AtmosphereGrid();
+    Air().grid.Resize(2, 1, 1);
+    Air().grid.At(0, 0, 0).faces = {0, 3, 0, 0, 0, 0};
+    Air().grid.At(1, 0, 0).faces = {1, 0, 0, 0, 0, 0};
+    for (int update = 1; update * frame <= 2.0 + 1e-9; ++update) system->UpdateRegions(frame, {});
+    return Pressures{Air().grid.At(0, 0, 0).pressure, Air().grid.At(1, 0, 0).pressure, Air().grid.At(0, 0, 0).wind.x};
+  };
+  const Pressures nominal = run(1.0 / 60);
+  // 1 + 2 s x 60 updates x (1 - 3) x 0.1, and the other way round.
+  EXPECT_NEAR(nominal.low, -23.0f, 1e-3f);
+  EXPECT_NEAR(nominal.high, 25.0f, 1e-3f);
+  for (const double frame : {0.1, 0.25, 0.5, 2.0}) {
+    SCOPED_TRACE(testing::Message() << "updates of " << frame << " s");
+    const Pressures air = run(frame);
+    EXPECT_NEAR(air.low, nominal.low, 1e-3f);
+    EXPECT_NEAR(air.high, nominal.high, 1e-3f);
+    EXPECT_EQ(air.wind, nominal.wind);
+  }
+}
+
 TEST(PressureExchange, ZeroFacesKeepPressureAndSetTheLocalMean) {
   AtmosphereGrid grid;
   grid.Resize(3, 2, 2);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 #include "world/deferred_tasks.h"
 #include "world/model_component.h"
 #include "world/region_manager.h"
+#include "world/systems/action_system.h"
 #include "world/terrain/terrain_system.h"
 #include "world/terrain_component.h"
 #include "world/world.h"
@@ -193,6 +195,82 @@ TEST_F(ResourceSystemTest, TerrainStrikeDigsByMaterialStrengthAndReportsTheItemO
   terrain->AcquireRegions(all);
   EXPECT_FLOAT_EQ(terrain->GetVertex(21, 30).height, 9.5f);
   terrain->ReleaseRegions(all);
+}
+
+// Held on a log for six seconds, a tool of strike time 0.7 s lands eight
+// blows and the hint shows the same share of the ninth, whatever the length
+// of the updates: the action system's clock and the strikes stepped
+// together, as the game steps them, down to a single hitch of two seconds.
+TEST_F(ResourceSystemTest, BlowsComeAsOftenAtAnyFrameRate) {
+  Make(R"({"interactionPeriod": 0.35, "interactionPressure": 0.01})");
+  ActionSystem actions("ActionSystem", world.get());
+  struct Use {
+    size_t blows = 0;
+    float toolIntegrity = 0;
+    float progress = 0;
+  };
+  const auto hold = [&](double frame) {
+    const uint32_t log = AddLog();
+    const uint32_t agent = AddAgent(log, 0.0f);
+    reports->clear();
+    for (int update = 1; update * frame <= 6.0 + 1e-9; ++update) {
+      actions.UpdateRegions(frame, regions->GetAllRegions());
+      system->UpdateRegions(frame, regions->GetAllRegions());
+      RunDeferredTasks(regions->deferredTasks);
+    }
+    const Use use{static_cast<size_t>(std::count_if(reports->begin(), reports->end(),
+                                                    [](const std::string& r) { return r.starts_with("Item"); })),
+                  Record<Collision>(tool).integrity, Record<Interaction>(agent).progress};
+    EXPECT_EQ(Record<Interaction>(agent).target, log) << "the log left the reach";
+    for (const uint32_t id : {agent, log, tool}) regions->SetComponentMask(id, 0);
+    return use;
+  };
+  const Use nominal = hold(1.0 / 60);
+  EXPECT_EQ(nominal.blows, 8u);
+  EXPECT_NEAR(nominal.progress, 0.4f / 0.7f, 1e-3f);
+  for (const double frame : {0.1, 0.25, 0.5, 2.0}) {
+    SCOPED_TRACE(testing::Message() << "updates of " << frame << " s");
+    const Use use = hold(frame);
+    EXPECT_EQ(use.blows, nominal.blows);
+    EXPECT_NEAR(use.toolIntegrity, nominal.toolIntegrity, 1e-5f);
+    EXPECT_NEAR(use.progress, nominal.progress, 1e-3f);
+  }
+}
+
+// An update long enough for many blows stops at the one that wears the
+// target to nothing: the target is cut once, into two pieces; and at the
+// one that breaks the tool.
+TEST_F(ResourceSystemTest, ALongUpdateCutsAWornTargetOnceAndStopsAtABrokenTool) {
+  Make(R"({"interactionPeriod": 0.05, "interactionPressure": 1})");
+  const uint32_t log = AddLog();
+  const uint32_t agent = AddAgent(log, 2.0f);  // twenty blows due
+  Record<Collision>(tool).integrity = 1e6f;  // outlasts the log
+  auto created = std::make_shared<std::vector<uint32_t>>();
+  EventBus::AddListener<RegionManager::RegionPtr, uint32_t, uint64_t>(
+      event_id::EntityMaskChanged,
+      [created](RegionManager::RegionPtr, uint32_t id, uint64_t mask) {
+        if (mask == 97) created->push_back(id);
+      },
+      EventBus::worldGeneration.load(), false);
+  Update();
+  // 2 / (4 x 1), then 2 / (4 x 0.5) capped at the 0.5 left.
+  EXPECT_EQ(Record<Collision>(log).integrity, 0.0f);
+  EXPECT_EQ(std::count(reports->begin(), reports->end(), "Target Integrity=0.000000"), 1);
+  RunDeferredTasks(regions->deferredTasks);
+  EXPECT_EQ(regions->GetProxy<Position>(log), nullptr);
+  EXPECT_EQ(created->size(), 2u);
+
+  // A fresh tool on a fresh log: 2 / (4 x 1) takes half of each, the second
+  // blow the rest, and the blows stop with the tool.
+  const uint32_t second = AddLog();
+  const uint32_t user = AddAgent(second, 2.0f);
+  Record<Interaction>(agent).mode = 0;
+  reports->clear();
+  Update();
+  EXPECT_EQ(Record<Agent>(user).heldItem, 0u);
+  EXPECT_EQ(std::count_if(reports->begin(), reports->end(), [](const std::string& r) { return r.starts_with("Item"); }),
+            2);
+  RunDeferredTasks(regions->deferredTasks);  // the tool's removal and the log's cut, while the system lives
 }
 
 // A volume or ground of a material the game's assets hold no record of has
