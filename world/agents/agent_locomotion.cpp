@@ -5,6 +5,7 @@
 
 #include "platform/math/quaternion.h"
 #include "world/agent_input.h"
+#include "world/nominal_update.h"
 
 namespace world {
 
@@ -17,26 +18,11 @@ namespace {
 constexpr float3 kUp{0, 1, 0};
 constexpr float kYawPeriod = 6.2831855f;
 constexpr float kGroundThreshold = 0.5f;
+// The shares of the gap to the target velocity closed in one nominal update.
 constexpr float kWalkingImpulseScale = 0.5f;
 constexpr float kFlyingImpulseScale = 0.1f;
 constexpr float kJumpImpulse = 6.0f;
 constexpr double kWalkingEnergyPerImpulse = 0.01;
-// The flying share is the part of the gap to the target velocity closed in
-// one update of the nominal 1/60 s.
-constexpr double kNominalUpdate = 1.0 / 60;
-
-// The share of the gap closed over `elapsed`. The frame moves the body by
-// the velocity after the update, so the share is the one for which a glide
-// covers the same way whatever the update length (the velocity kept each
-// update is 1 / (1 + rate x elapsed)); over one nominal update it is the
-// given share. A flyer thus speeds up and glides to a halt alike at any
-// frame rate.
-float ShareOver(float perNominalUpdate, double elapsed) {
-  if (!(elapsed > 0) || !std::isfinite(elapsed)) return 0.0f;
-  const double share = perNominalUpdate;
-  const double rate = share / (1.0 - share) / kNominalUpdate;
-  return static_cast<float>(1.0 - 1.0 / (1.0 + rate * elapsed));
-}
 
 // A controller's wild value must not spin the view for ever; NaN counts as
 // the lower end.
