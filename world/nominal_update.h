@@ -23,4 +23,12 @@ inline float ShareOver(float perNominalUpdate, double elapsed) {
   return static_cast<float>(1.0 - 1.0 / (1.0 + rate * elapsed));
 }
 
+// What the per-nominal-update change of parts that together close
+// `perNominalUpdate` of their gaps is multiplied by over `elapsed`: 1 over a
+// nominal update while they close less than the whole gap.
+inline float WeightOver(float perNominalUpdate, double elapsed) {
+  if (!(perNominalUpdate > 0)) return 0.0f;
+  return ShareOver(perNominalUpdate, elapsed) / perNominalUpdate;
+}
+
 }  // namespace world
