@@ -14,8 +14,8 @@ namespace world {
 // Ties an entity to the collision model of a model asset. Stored form
 // (21 bytes): id u32, model id i32, asset source i32, enabled u8, factor
 // f32, integrity f32. The collision system's run-time state (rest flag,
-// contact ring, pending impulse) is not stored: a record read back starts
-// with empty contact lists.
+// contact ring, pending impulse and push) is not stored: a record read
+// back starts with empty contact lists.
 class Collision : public ISerialization, public WorldComponent {
  public:
   static constexpr uint32_t kRingSize = 2;
@@ -42,6 +42,12 @@ class Collision : public ISerialization, public WorldComponent {
   std::array<std::vector<ContactInfo>, kRingSize> contactRing;
   // Velocity change gathered from other systems until the next integration.
   platform::math::float3 impulse{0, 0, 0};
+  // The body's own effort until the next integration (a walker's legs): the
+  // velocity change it makes in one nominal update, and the share of the gap
+  // to the velocity it makes for that this closes. The integration weighs it
+  // against the contacts' friction over the update's length.
+  platform::math::float3 push{0, 0, 0};
+  float pushShare = 0;
 
   Collision() = default;
   Collision(int32_t modelId, int32_t assetSource, float factor, bool enabled)

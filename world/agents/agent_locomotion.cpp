@@ -5,6 +5,8 @@
 
 #include "platform/math/quaternion.h"
 #include "world/agent_input.h"
+#include "world/contact_friction.h"
+#include "world/nominal_update.h"
 
 namespace world {
 
@@ -17,26 +19,11 @@ namespace {
 constexpr float3 kUp{0, 1, 0};
 constexpr float kYawPeriod = 6.2831855f;
 constexpr float kGroundThreshold = 0.5f;
+// The shares of the gap to the target velocity closed in one nominal update.
 constexpr float kWalkingImpulseScale = 0.5f;
 constexpr float kFlyingImpulseScale = 0.1f;
 constexpr float kJumpImpulse = 6.0f;
 constexpr double kWalkingEnergyPerImpulse = 0.01;
-// The flying share is the part of the gap to the target velocity closed in
-// one update of the nominal 1/60 s.
-constexpr double kNominalUpdate = 1.0 / 60;
-
-// The share of the gap closed over `elapsed`. The frame moves the body by
-// the velocity after the update, so the share is the one for which a glide
-// covers the same way whatever the update length (the velocity kept each
-// update is 1 / (1 + rate x elapsed)); over one nominal update it is the
-// given share. A flyer thus speeds up and glides to a halt alike at any
-// frame rate.
-float ShareOver(float perNominalUpdate, double elapsed) {
-  if (!(elapsed > 0) || !std::isfinite(elapsed)) return 0.0f;
-  const double share = perNominalUpdate;
-  const double rate = share / (1.0 - share) / kNominalUpdate;
-  return static_cast<float>(1.0 - 1.0 / (1.0 + rate * elapsed));
-}
 
 // A controller's wild value must not spin the view for ever; NaN counts as
 // the lower end.
@@ -98,6 +85,8 @@ void ApplyLocomotion(Agent& agent, Collision& collision, const Movement& movemen
                      double elapsed) {
   using platform::math::Normalize;
   collision.impulse = {0, 0, 0};
+  collision.push = {0, 0, 0};
+  collision.pushShare = 0;
   const float3 z = Normalize(agent.forward);
   // The view is drawn right-handed: looking along z with y up, the screen's
   // right is z x up (up x z would be its left).
@@ -109,13 +98,29 @@ void ApplyLocomotion(Agent& agent, Collision& collision, const Movement& movemen
     w = Normalize(w);
     // No steering in the air.
     if (!StandsOnGround(collision)) return;
-    float3 impulse = (w * agent.speed - movement.velocity) * (collision.factor * kWalkingImpulseScale);
+    // The legs' push of one nominal update: the collision system spreads it
+    // over the update's length together with the ground's friction, which
+    // it balances.
+    const float share = collision.factor * kWalkingImpulseScale;
+    float3 push = (w * agent.speed - movement.velocity) * share;
+    double jumpCost = 0;
     if (jump) {
-      impulse.y = collision.factor * kJumpImpulse;
+      // The jump replaces the push's vertical part, once: the same height and
+      // cost whatever the update length.
+      push.y = 0;
+      collision.impulse = {0, collision.factor * kJumpImpulse, 0};
+      jumpCost = kWalkingEnergyPerImpulse * collision.factor * kJumpImpulse * kNominalUpdate;
       agent.jumped = 1.0f;
     }
-    collision.impulse = impulse;
-    SpendEnergy(agent, kWalkingEnergyPerImpulse * platform::math::Length(impulse) * elapsed);
+    collision.push = push;
+    collision.pushShare = share;
+    // Paid per second of the push it keeps up, as the update leaves it (the
+    // ground it stood on taking its friction): a push that closes its gap
+    // within the update is not paid for the whole of it.
+    const auto& ground = collision.Contacts();
+    const float weight = WeightOver(share + FrictionShare(ground, collision.factor), elapsed);
+    const float3 kept = push - (push - FrictionPull(ground, collision.factor, movement.velocity)) * (weight * share);
+    SpendEnergy(agent, kWalkingEnergyPerImpulse * platform::math::Length(kept) * elapsed + jumpCost);
   } else if (agent.movementState == 1) {
     w = Normalize(w);
     collision.impulse =

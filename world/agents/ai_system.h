@@ -11,6 +11,7 @@
 #include "platform/math/vector.h"
 #include "world/agent.h"
 #include "world/agents/ai_state.h"
+#include "world/nominal_update.h"
 #include "world/agents/neural_net.h"
 #include "world/agents/population.h"
 #include "world/component_view.h"
@@ -44,10 +45,6 @@ class AiSystem : public WorldSystem {
   static constexpr double kMaxAge = 20.0;
   // Bits an AI agent may use: the four moves, Interact, TurnAllowed.
   static constexpr uint32_t kAllowedInputs = 0x2800F;
-
-  // The update length evolutionPeriod counts in: the game's 60 frames a
-  // second.
-  static constexpr double kNominalUpdate = 1.0 / 60;
 
   uint64_t inputCount = 2;
   uint64_t outputCount = 3;

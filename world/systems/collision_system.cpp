@@ -17,6 +17,8 @@
 #include "geometry/cmf.h"
 #include "geometry/collision_model.h"
 #include "geometry/convex_hull.h"
+#include "world/contact_friction.h"
+#include "world/nominal_update.h"
 #include "world/region_manager.h"
 #include "world/systems/terrain_floor.h"
 #include "world/terrain/terrain_system.h"
@@ -72,28 +74,55 @@ std::shared_ptr<geometry::ConvexHull> Triangle(float3 a, float3 b, float3 c) {
   return hull;
 }
 
-// Static friction. Contact friction takes a share of the slide each step
-// while gravity feeds it again, so on a slope a body would creep for ever at
-// the speed where the two balance, at most `kStaticSlideSteps` steps of its
-// fall. A body pushed out of its ground lies exactly on it and finds the
-// contact again only every other step, while gravity feeds it at every one:
-// there the creep is (2 - friction) / friction times the share of a step's
-// fall along the slope, held below `kAlternateSlideSteps` of that share. A
-// body on ground flat enough to stand on (the agents' walkable slope) whose
-// slide is down to that creep is held still instead.
+// Static friction. Contact friction takes a share of the slide while
+// gravity feeds it again, so on a slope a body would creep for ever at the
+// speed where the two balance: (1 - friction) / friction times the fall of
+// one nominal update along the slope, the same at any update length. A body
+// on ground flat enough to stand on (the agents' walkable slope) whose slide
+// comes down to `kStaticSlideSteps` nominal updates' fall is held still
+// instead.
 constexpr float kWalkableNormalY = 0.5f;
 constexpr float kStaticSlideSteps = 1.0f / kContactFriction;
-constexpr float kAlternateSlideSteps = 2.0f / kContactFriction;
 
-bool HeldByGround(const std::vector<ContactInfo>& contacts, const float3& v, float fallPerStep) {
+// Whether the body, its velocity `before` the update and `after` it, is held
+// by its ground; `glide` then gets the velocity of its last move. In the
+// update its slide comes down to the limit it glides on as far as friction
+// (which keeps `kept` of the slide per update, over 1 - kept) would have
+// taken it by then, so that it halts at the same place at any update length.
+bool HeldByGround(const std::vector<ContactInfo>& contacts, const float3& before, const float3& after,
+                  float fallPerNominalUpdate, float kept, float3& glide) {
+  using platform::math::Dot;
+  using platform::math::Length;
+  const float limit = fallPerNominalUpdate * kStaticSlideSteps;
   for (const ContactInfo& contact : contacts) {
     if (contact.normal.y < kWalkableNormalY) continue;
-    const float along = std::sqrt(std::max(0.0f, 1.0f - contact.normal.y * contact.normal.y));
-    const float limit = fallPerStep * std::max(kStaticSlideSteps, kAlternateSlideSteps * along);
-    const float3 slide = v - contact.normal * platform::math::Dot(contact.normal, v);
-    if (platform::math::LengthSquared(slide) <= limit * limit) return true;
+    const float3 slide = after - contact.normal * Dot(contact.normal, after);
+    const float speed = Length(slide);
+    if (!(speed <= limit)) continue;
+    const float from = Length(before - contact.normal * Dot(contact.normal, before));
+    const float on = kept < 1 ? std::max(0.0f, from - limit) * kept / (1 - kept) : 0.0f;
+    glide = speed > 0 ? slide * (std::min(on, speed) / speed) : float3{0, 0, 0};
+    return true;
   }
   return false;
+}
+
+// What is left of a velocity change once the contacts found anew have had
+// their say: nothing of it into their surfaces.
+float3 AgainstContacts(const std::vector<ContactInfo>& contacts, const float3& v, float3 change) {
+  using platform::math::Dot;
+  for (const ContactInfo& contact : contacts) {
+    if (contact.resolved) continue;
+    const float d = Dot(contact.normal, change);
+    if (d < 0) change = change - contact.normal * d;
+    // A body that lands keeps no speed into the surface either; left in,
+    // it would carry on sinking by its impact speed every frame. Taken
+    // from what the earlier contacts left, so that two contacts do not
+    // both take the same speed away and throw the body back up.
+    const float into = Dot(contact.normal, v + change);
+    if (into < 0) change = change - contact.normal * into;
+  }
+  return change;
 }
 
 // A body under the ground comes straight up onto it, the lift being its
@@ -212,6 +241,13 @@ void CollisionSystem::CollideMovingEntities(double elapsed, MovingQuery& moving,
       if (StillSupported(position.id, placed, moving, resting, &restingReach)) continue;
       collision.rest = false;  // its ground went away, or it was carried off and let go
     }
+    // A body pushed out of its ground in the last step lies exactly on it
+    // and touches nothing. It stands there all the same: what holds it up is
+    // its contact, so that it does not sink in again and bob, and friction
+    // and the ground under a walker do not come and go every other step.
+    if (contacts.empty() && !collision.Contacts().empty()) {
+      StillSupported(position.id, placed, moving, resting, &restingReach, &contacts);
+    }
     collision.ringCounter = (collision.ringCounter + 1) % Collision::kRingSize;
     collision.Contacts() = std::move(contacts);
   }
@@ -219,32 +255,36 @@ void CollisionSystem::CollideMovingEntities(double elapsed, MovingQuery& moving,
 }
 
 bool CollisionSystem::StillSupported(uint32_t self, const geometry::CollisionModel& placed, MovingQuery& moving,
-                                     RestingQuery& resting, const ColliderReach* near) {
+                                     RestingQuery& resting, const ColliderReach* near,
+                                     std::vector<ContactInfo>* support) {
   // The copy shares the placed volumes: they are let down and put back.
   geometry::CollisionModel lowered = placed;
   Translate(lowered, {0, -kSupportProbe, 0});
   std::vector<ContactInfo> found;
   const bool supported = DetectContacts(self, found, lowered, moving, resting, true, [](ContactInfo&) {}, near);
   Translate(lowered, {0, kSupportProbe, 0});
+  if (support != nullptr) *support = std::move(found);
   return supported;
 }
 
 void CollisionSystem::Integrate(double elapsed, MovingQuery& moving) {
-  using platform::math::Cross;
-  using platform::math::Dot;
   using platform::math::LengthSquared;
   uint64_t count = 0;
   for (auto& entity : moving) {
     Collision& collision = entity.Get<Collision>();
     float3& v = entity.Get<Movement>().velocity;
     const float3 impulse = collision.impulse;
+    const float3 push = collision.push;
+    const float pushShare = collision.pushShare;
     const float k = collision.factor;
-    const bool pushed = LengthSquared(impulse) > 0;
+    const bool pushed = LengthSquared(impulse) > 0 || LengthSquared(push) > 0;
     if (pushed) collision.rest = false;
     collision.impulse = {0, 0, 0};
+    collision.push = {0, 0, 0};
+    collision.pushShare = 0;
     ++count;
     if (!collision.enabled) {
-      v += impulse * k;
+      v += (impulse + push * WeightOver(pushShare, elapsed)) * k;
       continue;
     }
     std::vector<ContactInfo>& contacts = collision.Contacts();
@@ -254,29 +294,31 @@ void CollisionSystem::Integrate(double elapsed, MovingQuery& moving) {
       continue;
     }
     const float fall = k * kGravity;
-    float3 change{impulse.x, static_cast<float>(static_cast<double>(impulse.y) - fall * elapsed), impulse.z};
-    for (ContactInfo& contact : contacts) {
-      if (contact.resolved) continue;
-      contact.resolved = true;
-      const float d = Dot(contact.normal, change);
-      if (d < 0) change = change - contact.normal * d;
-      // A body that lands keeps no speed into the surface either; left in,
-      // it would carry on sinking by its impact speed every frame. Taken
-      // from what the earlier contacts left, so that two contacts do not
-      // both take the same speed away and throw the body back up.
-      const float into = Dot(contact.normal, v + change);
-      if (into < 0) change = change - contact.normal * into;
-    }
-    if (LengthSquared(v) != 0) {
-      for (const ContactInfo& contact : contacts) {
-        const float3 along = Cross(Cross(contact.normal, v), contact.normal);
-        change = change - along * (k * contact.friction);
-      }
-    }
+    const float3 pulled{impulse.x, static_cast<float>(static_cast<double>(impulse.y) - fall * elapsed), impulse.z};
+    // The push and the contacts' friction each close a share of a gap per
+    // nominal update; weighed together over the update's length, they
+    // balance at the same velocity, reached alike, whatever the length.
+    const float friction = FrictionShare(contacts, k);
+    const float weight = WeightOver(pushShare + friction, elapsed);
+    const float3 unslowed = AgainstContacts(contacts, v, pulled + push * weight);
+    float3 change = unslowed;
+    // Friction takes its share of the slide the update leaves without it,
+    // gravity's pull along a slope included, so that a body creeps down a
+    // slope at the same speed at any update length.
+    const float3 slide = v + AgainstContacts(contacts, v, pulled);
+    if (LengthSquared(slide) != 0) change = change - FrictionPull(contacts, k, slide) * weight;
+    for (ContactInfo& contact : contacts) contact.resolved = true;
+    const float3 before = v;
     v += change;
-    if (LengthSquared(change) < kRestThreshold && LengthSquared(v) < kRestThreshold) v = {0, 0, 0};
-    collision.rest = !pushed && HeldByGround(contacts, v, static_cast<float>(fall * elapsed));
-    if (collision.rest) v = {0, 0, 0};
+    // Rest by what moves the body before friction slows it, in a nominal
+    // update: a body set down on a slope steeper than the ground it can stand
+    // on starts to slide at any update length.
+    const float perNominal = elapsed > 0 ? static_cast<float>(kNominalUpdate / elapsed) : 1.0f;
+    if (LengthSquared(unslowed * perNominal) < kRestThreshold && LengthSquared(v) < kRestThreshold) v = {0, 0, 0};
+    float3 glide{0, 0, 0};
+    const float kept = 1 - ShareOver(friction, elapsed);
+    collision.rest = !pushed && HeldByGround(contacts, before, v, static_cast<float>(fall * kNominalUpdate), kept, glide);
+    if (collision.rest) v = glide;
   }
   EventBus::Raise<std::string, std::string>(event_id::DiagnosticValue, "Awake", std::to_string(count));
 }

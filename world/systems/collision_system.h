@@ -61,12 +61,15 @@ class CollisionSystem : public WorldSystem {
   // Two triangles per whole terrain cell under the box (centre, half extents).
   std::shared_ptr<geometry::CollisionModel> BuildTerrainModel(const platform::math::float3& centre,
                                                               const platform::math::float3& extents);
-  // Impulses, gravity, contacts, friction and rest over every moving body.
+  // Impulses, pushes, gravity, contacts, friction and rest over every
+  // moving body.
   void Integrate(double elapsed, MovingQuery& moving);
   // Whether the placed model, let down by `kSupportProbe`, touches anything:
-  // a body at rest is still held up by what it lay on.
+  // a body at rest is still held up by what it lay on. `support`, if given,
+  // gets the contact that holds it up.
   bool StillSupported(uint32_t self, const geometry::CollisionModel& placed, MovingQuery& moving,
-                      RestingQuery& resting, const ColliderReach* near = nullptr);
+                      RestingQuery& resting, const ColliderReach* near = nullptr,
+                      std::vector<ContactInfo>* support = nullptr);
   static constexpr float kSupportProbe = 0.01f;
 
   // A contact must be deeper than this; touching is none.

@@ -120,39 +120,72 @@ TEST_F(AgentLocomotion, AWalkerInTheAirGetsNoImpulseAndSpendsNothing) {
   Stand({0, 0.49f, 0.87f});  // steeper than 60 degrees
   movement.velocity = {1, -3, 0};
   collision.impulse = {5, 5, 5};
+  collision.push = {5, 5, 5};
+  collision.pushShare = 0.5f;
   world::ApplyLocomotion(agent, collision, movement, {0, 0, 1}, true, 0.5);
   EXPECT_EQ(collision.impulse, (float3{0, 0, 0}));
+  EXPECT_EQ(collision.push, (float3{0, 0, 0}));
+  EXPECT_EQ(collision.pushShare, 0.0f);
   EXPECT_EQ(agent.energy, 1.0f);
   EXPECT_EQ(agent.jumped, 0.0f) << "a jump in the air has no effect";
 }
 
+// The push is that of one nominal update whatever the update's length: the
+// collision system spreads it over the update.
 TEST_F(AgentLocomotion, AStandingWalkerIsPushedTowardsItsTargetVelocity) {
   struct Case {
     const char* what;
     float3 move, velocity;
     bool jump;
-    float3 impulse;
+    float3 push, impulse;
   } cases[] = {
-      {"standing still is braked", {0, 0, 0}, {2, -1, 0}, false, {-2, 1, 0}},
+      {"standing still is braked", {0, 0, 0}, {2, -1, 0}, false, {-2, 1, 0}, {0, 0, 0}},
       // Forward and right; looking along +z, the drawn view's right is -x.
       {"diagonal is not faster", {1, 0, 1}, {0, 0, 0}, false,
-       {-5 * 0.70710677f, 0, 5 * 0.70710677f}},
-      {"a jump replaces the vertical part", {0, 0, 1}, {0, -1, 0}, true, {0, 12, 5}},
+       {-5 * 0.70710677f, 0, 5 * 0.70710677f}, {0, 0, 0}},
+      {"a jump replaces the vertical part", {0, 0, 1}, {0, -1, 0}, true, {0, 0, 5}, {0, 12, 0}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    agent.energy = 1.0f;
-    movement.velocity = c.velocity;
-    collision.Contacts().clear();
-    Stand({0, 0.5f, 0.866f});
-    world::ApplyLocomotion(agent, collision, movement, c.move, c.jump, 0.5);
-    EXPECT_NEAR(collision.impulse.x, c.impulse.x, 1e-5f);
-    EXPECT_NEAR(collision.impulse.y, c.impulse.y, 1e-5f);
-    EXPECT_NEAR(collision.impulse.z, c.impulse.z, 1e-5f);
-    const double cost = 0.01 * platform::math::Length(collision.impulse) * 0.5;
-    EXPECT_NEAR(agent.energy, 1.0 - cost, 1e-6);
+  for (double elapsed : {1.0 / 60, 0.5}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.what << ", update of " << elapsed << " s");
+      agent.energy = 1.0f;
+      movement.velocity = c.velocity;
+      collision.Contacts().clear();
+      Stand({0, 0.5f, 0.866f});
+      world::ApplyLocomotion(agent, collision, movement, c.move, c.jump, elapsed);
+      EXPECT_NEAR(collision.push.x, c.push.x, 1e-5f);
+      EXPECT_NEAR(collision.push.y, c.push.y, 1e-5f);
+      EXPECT_NEAR(collision.push.z, c.push.z, 1e-5f);
+      EXPECT_EQ(collision.pushShare, 1.0f) << "factor 2 times 0.5";
+      EXPECT_EQ(collision.impulse, c.impulse);
+      EXPECT_LT(agent.energy, 1.0f);
+    }
   }
   EXPECT_EQ(agent.jumped, 1.0f);
+}
+
+// Energy goes by the second: at the pace where its push and the ground's
+// friction balance, a walker pays 0.01 per unit of push per second at any
+// update length; a start costs about that at a long update, whose push
+// closes the gap within it; a jump costs one nominal update's push of 6.
+TEST_F(AgentLocomotion, AWalkerPaysForThePushItKeepsUpBySecondsAndAJumpOnce) {
+  collision = Collision(1, 0, 1.0f, true);
+  Stand({0, 1, 0});
+  constexpr float kPace = 5.0f * 0.5f / (0.5f + 0.25f);
+  constexpr double kPaceCost = 0.01 * (5.0 - kPace) * 0.5;  // per second
+  const auto spent = [&](float3 velocity, float3 move, bool jump, double elapsed) {
+    agent.energy = 1.0f;
+    movement.velocity = velocity;
+    world::ApplyLocomotion(agent, collision, movement, move, jump, elapsed);
+    return 1.0 - agent.energy;
+  };
+  for (double elapsed : {1.0 / 60, 0.1, 0.5}) {
+    SCOPED_TRACE(testing::Message() << "update of " << elapsed << " s");
+    EXPECT_NEAR(spent({0, 0, kPace}, {0, 0, 1}, false, elapsed), kPaceCost * elapsed, 1e-6);
+    EXPECT_EQ(spent({0, 0, 0}, {0, 0, 0}, false, elapsed), 0.0) << "standing still";
+    EXPECT_NEAR(spent({0, 0, kPace}, {0, 0, 1}, true, elapsed), kPaceCost * elapsed + 0.01 * 6 / 60, 1e-6);
+  }
+  EXPECT_NEAR(spent({0, 0, 0}, {0, 0, 1}, false, 0.5), kPaceCost * 0.5, 0.05 * kPaceCost * 0.5) << "a start";
 }
 
 TEST_F(AgentLocomotion, AFlyerMovesFreelyAndAscendsAndOtherStatesStill) {
@@ -233,11 +266,13 @@ TEST_F(AgentLocomotion, RightIsTheRightOfARightHandedViewAndUpStaysUp) {
         collision.Contacts().clear();
         Stand({0, 1, 0});
         const float3 right = ScreenRight(agent.forward);
+        // A walker pushes itself, a flyer is given an impulse.
+        const auto pushOf = [&] { return state == 0 ? collision.push : collision.impulse; };
         world::ApplyLocomotion(agent, collision, movement, {1, 0, 0}, false, 0.5);
-        const float3 pushed = collision.impulse;
+        const float3 pushed = pushOf();
         EXPECT_GT(platform::math::Dot(pushed, right), 0.99f * platform::math::Length(pushed)) << "right";
         world::ApplyLocomotion(agent, collision, movement, {-1, 0, 0}, false, 0.5);
-        EXPECT_LT(platform::math::Dot(collision.impulse, right), -0.99f * platform::math::Length(pushed)) << "left";
+        EXPECT_LT(platform::math::Dot(pushOf(), right), -0.99f * platform::math::Length(pushed)) << "left";
         if (state == 1) {
           world::ApplyLocomotion(agent, collision, movement, {0, 1, 0}, false, 0.5);
           EXPECT_GT(collision.impulse.y, 0.0f) << "rising goes up";

@@ -174,9 +174,9 @@ TEST_F(AgentSystemTest, AWalkerOnTheGroundIsPushedForwardAndAVanishedItemIsForgo
   Update();
   const Agent agent = Get<Agent>(id);
   EXPECT_EQ(agent.heldItem, 0u);
-  const float3 impulse = Get<Collision>(id).impulse;
-  EXPECT_NEAR(impulse.z, 5 * 0.5f, 1e-4f);
-  EXPECT_NEAR(impulse.y, 0.0f, 1e-4f) << "landed: no vertical speed left to damp";
+  const float3 push = Get<Collision>(id).push;
+  EXPECT_NEAR(push.z, 5 * 0.5f, 1e-4f);
+  EXPECT_NEAR(push.y, 0.0f, 1e-4f) << "landed: no vertical speed left to damp";
   EXPECT_LT(agent.energy, 1.0f - 0.1f / 60);
 }
 

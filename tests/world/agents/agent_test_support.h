@@ -46,9 +46,9 @@ class AgentWorldTest : public collision_test::CollisionWorldTest {
   // tasks use the system: the world goes before it.
   ~AgentWorldTest() override { valley.reset(); }
 
-  void MakeAgentWorld(const std::string& config) {
+  void MakeAgentWorld(const std::string& config, const std::string& name = "Valley") {
     WriteSystemConfig("AgentSystem", config);
-    MakeFlatWorld(1.0f);
+    MakeFlatWorld(1.0f, name);
     agents = std::make_shared<world::AgentSystem>("AgentSystem", valley.get());
   }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "collision_test_support.h"
 #include "world/deferred_tasks.h"
@@ -18,14 +19,15 @@ using world::Position;
 class CollisionRestTest : public collision_test::CollisionWorldTest {
  protected:
   // Ground rising along x by `rise` per unit.
-  void MakeSlope(float rise) {
-    MakeWorldOver([rise](int x, int) { return 1.0f + rise * static_cast<float>(x); });
+  void MakeSlope(float rise, const std::string& name = "Valley") {
+    movement.reset();
+    MakeWorldOver([rise](int x, int) { return 1.0f + rise * static_cast<float>(x); }, name);
     movement = std::make_unique<world::MovementSystem>("MovementSystem", valley.get());
   }
 
-  void Step() {
-    collision->UpdateRegions(1.0 / 60, manager->GetAllRegions());
-    movement->UpdateRegions(1.0 / 60, manager->GetAllRegions());
+  void Step(double dt = 1.0 / 60) {
+    collision->UpdateRegions(dt, manager->GetAllRegions());
+    movement->UpdateRegions(dt, manager->GetAllRegions());
     world::RunDeferredTasks(manager->deferredTasks);
   }
 
@@ -85,7 +87,8 @@ TEST_F(CollisionRestTest, ABodyOnGroundTooSteepToStandOnKeepsSliding) {
   for (int frame = 0; frame < 120; ++frame) Step();
   const float x = Get<Position>(id).position.x;
   EXPECT_LT(x, 120.0f) << "held on a slope no one can stand on";
-  for (int frame = 0; frame < 60; ++frame) Step();
+  // Friction holds the slide to a creep (0.2 a second across here).
+  for (int frame = 0; frame < 120; ++frame) Step();
   EXPECT_LT(Get<Position>(id).position.x, x - 0.2f) << "stopped on a slope no one can stand on";
   EXPECT_FALSE(Get<Collision>(id).rest);
 }
@@ -99,7 +102,7 @@ TEST_F(CollisionRestTest, ARestingBodyMovesAgainWhenPushedOrWhenItsGroundGoesAwa
   ASSERT_TRUE(Get<Collision>(pushed).rest);
   ASSERT_FALSE(Get<Collision>(pushed).Contacts().empty()) << "a resting body keeps the ground it stands on";
 
-  manager->GetProxy<Collision>(pushed)->Get<Collision>().impulse = {0, 0, 3};
+  manager->GetProxy<Collision>(pushed)->Get<Collision>().impulse = {0, 0, 6};
   // Carried off and let go higher up: it falls again.
   manager->GetProxy<Position>(dropped)->Get<Position>().position.y += 5.0f;
   const float3 pushedFrom = Get<Position>(pushed).position;
@@ -107,6 +110,44 @@ TEST_F(CollisionRestTest, ARestingBodyMovesAgainWhenPushedOrWhenItsGroundGoesAwa
   for (int frame = 0; frame < 30; ++frame) Step();
   EXPECT_GT(Get<Position>(pushed).position.z, pushedFrom.z + 0.2f);
   EXPECT_LT(Get<Position>(dropped).position.y, droppedFrom - 0.2f);
+}
+
+// Set down on a slope, a body creeps down ground too steep to stand on at
+// the same pace, and stays where it lies on ground it can stand on, at 60
+// updates a second or a handful.
+TEST_F(CollisionRestTest, BodiesOnSlopesCreepOrStayAlikeAtAnyFrameRate) {
+  struct Case {
+    const char* what;
+    float rise;
+    bool creeps;
+  } cases[] = {
+      {"too steep to stand on", 2.0f, true},
+      {"35 degrees", 0.7f, false},
+  };
+  int worlds = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // How far it goes downhill in three seconds after the first.
+    const auto creep = [&](double dt) {
+      MakeSlope(c.rise, "Slope" + std::to_string(++worlds));
+      const uint32_t id = AddBody({120.5f, 1.0f + c.rise * 120.5f + 1.0f, 100.5f}, {0, 0, 0});
+      const auto frames = [dt](double seconds) { return static_cast<int>(std::lround(seconds / dt)); };
+      for (int frame = 0; frame < frames(1.0); ++frame) Step(dt);
+      const float from = Get<Position>(id).position.x;
+      for (int frame = 0; frame < frames(3.0); ++frame) Step(dt);
+      return from - Get<Position>(id).position.x;
+    };
+    const float nominal = creep(1.0 / 60);
+    if (c.creeps) {
+      EXPECT_GT(nominal, 0.3f) << "held on ground no one can stand on";
+    } else {
+      EXPECT_LT(nominal, 0.01f) << "slides off ground one can stand on";
+    }
+    for (double dt : {0.1, 0.25}) {
+      SCOPED_TRACE(testing::Message() << "frames of " << dt << " s");
+      EXPECT_NEAR(creep(dt), nominal, 0.1f * nominal + 0.01f);
+    }
+  }
 }
 
 }  // namespace

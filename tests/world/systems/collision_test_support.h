@@ -46,14 +46,14 @@ inline int UnitCubeModel() {
 // its terrain and collision systems.
 class CollisionWorldTest : public terrain_test::TerrainTest {
  protected:
-  void MakeFlatWorld(float ground) {
-    MakeWorldOver([ground](int, int) { return ground; });
+  void MakeFlatWorld(float ground, const std::string& name = "Valley") {
+    MakeWorldOver([ground](int, int) { return ground; }, name);
   }
 
   // The same world over the ground height(x, z).
   template <typename Height>
-  void MakeWorldOver(Height height) {
-    valley = MakeWorld(256, 64);
+  void MakeWorldOver(Height height, const std::string& name = "Valley") {
+    valley = MakeWorld(256, 64, name);
     AssetManager::HeightMap map(256, 256);
     for (int x = 0; x <= 256; ++x) {
       for (int z = 0; z <= 256; ++z) map.samples[x][z].height = height(x, z);
