@@ -21,4 +21,10 @@ float DetailCellSize(float distance, const math::float4x4& world, float pixelAng
   return tolerancePixels * pixelAngle * nearEnd;
 }
 
+float FinerDetailCellSize(float cellSize, float pixelAngle, float tolerancePixels) {
+  const float finer = 0.5f * cellSize;
+  // The sizes are the nearest one times powers of two, so halving meets it exactly.
+  return finer >= tolerancePixels * pixelAngle * kFullDetailDistance ? finer : 0.0f;
+}
+
 }  // namespace render

@@ -5,6 +5,7 @@
 
 #include "assets/manager/asset_manager.h"
 #include "render/detail_level.h"
+#include "render/drawn_levels.h"
 #include "render/render_system.h"
 #include "world/region.h"
 #include "world/region_manager.h"
@@ -45,24 +46,53 @@ void SortFarthestFirst(std::vector<RenderInstance>& list, math::float3 eye) {
 
 }  // namespace
 
-std::shared_ptr<geometry::CMF> RenderSystem::FrameModel(std::int32_t assetId, std::int32_t source) {
+const RenderSystem::FrameModelEntry& RenderSystem::FrameEntry(std::int32_t assetId, std::int32_t source) {
   const std::uint64_t key = (std::uint64_t(std::uint32_t(source)) << 32) | std::uint32_t(assetId);
   if (const auto found = frameModels.find(key); found != frameModels.end()) return found->second;
-  auto cmf = AssetManager::Instance()->GetModelById(assetId, source);
-  frameModels.emplace(key, cmf);
-  return cmf;
+  FrameModelEntry entry;
+  entry.cmf = AssetManager::Instance()->GetModelById(assetId, source);
+  if (entry.cmf) {
+    const auto found = drawnLevels.find(entry.cmf.get());
+    if (found != drawnLevels.end() && found->second.model.lock() == entry.cmf) {
+      entry.drawnLevels = found->second.drawn;
+    } else {
+      // Models of the world's own come and go with its plants.
+      if (drawnLevels.size() > 4096) {
+        std::erase_if(drawnLevels, [](const auto& held) { return held.second.model.expired(); });
+      }
+      entry.drawnLevels = render::DrawnLevels(*entry.cmf);
+      drawnLevels[entry.cmf.get()] = {entry.cmf, entry.drawnLevels};
+    }
+  }
+  return frameModels.emplace(key, std::move(entry)).first->second;
+}
+
+std::size_t RenderSystem::DetailKeyHash::operator()(const DetailKey& key) const {
+  return std::hash<const void*>()(key.group) ^ (std::hash<float>()(key.cellSize) * 0x9E3779B97F4A7C15ull);
 }
 
 std::shared_ptr<platform::gfx::Model> RenderSystem::InstanceModel(const RenderInstance& instance, math::float3 eye) {
-  const auto cmf = FrameModel(instance.modelAssetId, instance.source);
-  if (!cmf) return nullptr;
+  const FrameModelEntry& entry = FrameEntry(instance.modelAssetId, instance.source);
+  if (!entry.cmf) return nullptr;
   const float distance = math::Distance(eye, instance.position);
-  geometry::LodGroup* group = cmf->GetLodGroupAt(distance);
+  geometry::LodGroup* group = render::DrawnLodGroupAt(*entry.cmf, entry.drawnLevels, distance);
   if (group == nullptr) return nullptr;
   // Within the level the model's data gives, what the distance leaves
   // smaller than a pixel is taken out too.
-  const float cellSize = render::DetailCellSize(distance, instance.world, pixelAngle, detailTolerance);
-  return group->CreateSimplifiedModel(device.get(), cellSize);
+  return DetailModel(*group, render::DetailCellSize(distance, instance.world, pixelAngle, detailTolerance));
+}
+
+std::shared_ptr<platform::gfx::Model> RenderSystem::DetailModel(geometry::LodGroup& group, float cellSize) {
+  if (!(cellSize > 0)) return group.CreateModel(device.get());
+  const DetailKey key{&group, cellSize};
+  if (const auto found = frameDetailModels.find(key); found != frameDetailModels.end()) return found->second;
+  auto finer = DetailModel(group, render::FinerDetailCellSize(cellSize, pixelAngle, detailTolerance));
+  auto own = group.CreateSimplifiedModel(device.get(), cellSize);
+  auto chosen = own && finer && !render::CoarserWorthADraw(render::Triangles(*own), render::Triangles(*finer))
+                    ? std::move(finer)
+                    : std::move(own);
+  frameDetailModels.emplace(key, chosen);
+  return chosen;
 }
 
 void RenderSystem::DrawPasses(std::vector<std::shared_ptr<Region>> regions, math::float3 eye,
@@ -167,7 +197,7 @@ void RenderSystem::DrawPasses(std::vector<std::shared_ptr<Region>> regions, math
   }
 
   if (batching) batches.Upload(*context);
-  for (const auto& batch : opaque) batches.Draw(*context, *states, batch, false, wireframe, view, projection);
+  if (batching) batches.DrawByEffect(*context, *states, opaque, wireframe, view, projection);
 
   const float half = static_cast<float>(regionManager->width >> 1);
   DrawModel(ocean, math::float4x4::Translation({half, 0.05f, half}) * oceanBase, false);
@@ -243,10 +273,11 @@ void RenderSystem::DrawModel(const std::shared_ptr<platform::gfx::Model>& model,
 }
 
 void RenderSystem::DrawInstance(const RenderInstance& instance, math::float3 eye, bool alpha) {
-  const auto cmf = FrameModel(instance.modelAssetId, instance.source);
-  if (!cmf) return;
-  const float distance = math::Distance(eye, instance.position);
-  const auto model = cmf->GetLodModel(device.get(), distance);
+  const FrameModelEntry& entry = FrameEntry(instance.modelAssetId, instance.source);
+  if (!entry.cmf) return;
+  geometry::LodGroup* group =
+      render::DrawnLodGroupAt(*entry.cmf, entry.drawnLevels, math::Distance(eye, instance.position));
+  const auto model = group ? group->CreateModel(device.get()) : nullptr;
   if (!model) return;
   DrawModel(model, instance.world, alpha);
 }

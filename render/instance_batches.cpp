@@ -1,6 +1,8 @@
 #include "render/instance_batches.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
 
 namespace render {
@@ -74,6 +76,41 @@ void InstanceBatches::Draw(gfx::DeviceContext& context, const gfx::CommonStates&
       part->effect->SetProjection(projection);
       part->DrawInstanced(context, LayoutFor(*part), *buffer_, batch.first, batch.count);
     }
+  }
+}
+
+void InstanceBatches::DrawByEffect(gfx::DeviceContext& context, const gfx::CommonStates& states,
+                                   const std::vector<Batch>& batches, bool wireframe, const math::float4x4& view,
+                                   const math::float4x4& projection) {
+  struct PartDraw {
+    std::size_t effectOrder;
+    const Batch* batch;
+    const gfx::ModelMesh* mesh;
+    const gfx::ModelMeshPart* part;
+  };
+  std::vector<PartDraw> draws;
+  std::unordered_map<const gfx::Effect*, std::size_t> effectOrder;
+  for (const Batch& batch : batches) {
+    if (!batch.model || batch.count == 0) continue;
+    if (!buffer_ || batch.first + batch.count > records_.size()) {
+      throw std::logic_error("instance records are drawn before they are uploaded");
+    }
+    for (const auto& mesh : batch.model->meshes) {
+      if (!mesh) continue;
+      for (const auto& part : mesh->meshParts) {
+        if (!part || part->isAlpha) continue;
+        const std::size_t order = effectOrder.try_emplace(part->effect.get(), effectOrder.size()).first->second;
+        draws.push_back({order, &batch, mesh.get(), part.get()});
+      }
+    }
+  }
+  std::stable_sort(draws.begin(), draws.end(),
+                   [](const PartDraw& a, const PartDraw& b) { return a.effectOrder < b.effectOrder; });
+  for (const PartDraw& draw : draws) {
+    draw.mesh->PrepareForRendering(context, states, false, wireframe);
+    draw.part->effect->SetView(view);
+    draw.part->effect->SetProjection(projection);
+    draw.part->DrawInstanced(context, LayoutFor(*draw.part), *buffer_, draw.batch->first, draw.batch->count);
   }
 }
 

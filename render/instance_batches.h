@@ -48,6 +48,14 @@ class InstanceBatches {
   void Draw(platform::gfx::DeviceContext& context, const platform::gfx::CommonStates& states, const Batch& batch,
             bool alpha, bool wireframe, const platform::math::float4x4& view,
             const platform::math::float4x4& projection);
+  // Every batch drawn as Draw does, but part by part with the parts of one
+  // effect one after another (effects in the order they first come, parts
+  // of one effect in the batches' order), so that a material's program,
+  // constants and textures are bound once for all of them. Only for what
+  // the depth test orders: the opaque pass.
+  void DrawByEffect(platform::gfx::DeviceContext& context, const platform::gfx::CommonStates& states,
+                    const std::vector<Batch>& batches, bool wireframe, const platform::math::float4x4& view,
+                    const platform::math::float4x4& projection);
 
  private:
   platform::gfx::InputLayout& LayoutFor(const platform::gfx::ModelMeshPart& part);

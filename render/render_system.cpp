@@ -40,6 +40,10 @@ std::atomic<const platform::KeyboardStateTracker*> keyTracker{nullptr};
 
 float ConfigFloat(const JsonParser& config, const char* key) { return config.Get(key).Get<float>(); }
 
+std::shared_ptr<gfx::FilteredContext> Filtered(std::shared_ptr<gfx::DeviceContext> context) {
+  return context ? std::make_shared<gfx::FilteredContext>(std::move(context)) : nullptr;
+}
+
 }  // namespace
 
 RenderSystem::RenderSystem(std::string registrationName, World* world, std::shared_ptr<gfx::Device> graphicsDevice,
@@ -47,7 +51,7 @@ RenderSystem::RenderSystem(std::string registrationName, World* world, std::shar
     : WorldSystem(std::move(registrationName), world),
       clock(platform::SteadyClock()),
       device(std::move(graphicsDevice)),
-      context(std::move(deviceContext)) {
+      context(Filtered(std::move(deviceContext))) {
   terrain = world->GetSystem<TerrainSystem>("TerrainSystem");
   LoadOcean();
 
@@ -98,7 +102,7 @@ void RenderSystem::SetClock(std::shared_ptr<platform::Clock> newClock) { clock =
 void RenderSystem::SetDevice(std::shared_ptr<gfx::Device> graphicsDevice,
                              std::shared_ptr<gfx::DeviceContext> deviceContext) {
   device = std::move(graphicsDevice);
-  context = std::move(deviceContext);
+  context = Filtered(std::move(deviceContext));
   states.reset();
   statesDevice.reset();
   depthGreaterEqual.reset();
@@ -132,6 +136,7 @@ void RenderSystem::SetViewport(std::int32_t width, std::int32_t height) {
 
 void RenderSystem::PrepareStates() {
   if (!device || !context) return;
+  context->Forget();
   // Made once per device: every model draw sets its own states anyway.
   if (!states || statesDevice != device) {
     states = std::make_shared<gfx::CommonStates>(device);
@@ -169,6 +174,7 @@ void RenderSystem::UpdateRegions(const double&, const RegionSet& regions) {
 }
 
 void RenderSystem::Render() {
+  if (context) context->Forget();
   Position position;
   Agent agent;
   Player player;
@@ -190,6 +196,7 @@ void RenderSystem::Render() {
   aimMarker = player.indicatorEntity;
   aimMarkerInstance.reset();
   frameModels.clear();
+  frameDetailModels.clear();
   const math::float3 zero{0, 0, 0};
   // A new player looks nowhere until the mouse first moves; preparing draws
   // all around it anyway, so any direction will do.
@@ -208,7 +215,8 @@ void RenderSystem::Render() {
       CullRegions();
     }
     std::vector<std::shared_ptr<Region>> regions(visibleRegions.begin(), visibleRegions.end());
-    regionLists.clear();
+    // Emptied, not dropped: the lists keep their room for the next frame.
+    for (auto& [region, lists] : regionLists) lists.Clear();
     CollectMovingModels(camera.eye);
     CollectStaticModels(camera.eye);
     const RegionInstanceMap jobs = CollectVoxelJobs(camera.eye, frustum);
@@ -216,6 +224,7 @@ void RenderSystem::Render() {
     DrawAimMarker(camera.eye);
   }
   frameModels.clear();
+  frameDetailModels.clear();
   if (!preparing) ReportFrameRate();
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/gfxkit/common_states.h"
+#include "platform/gfxkit/filtered_context.h"
 #include "platform/gfxkit/model.h"
 #include "platform/math/bounding_volumes.h"
 #include "platform/math/matrix.h"
@@ -22,6 +23,7 @@
 
 namespace geometry {
 class CMF;
+class LodGroup;
 }  // namespace geometry
 
 namespace platform {
@@ -149,11 +151,24 @@ class RenderSystem : public WorldSystem {
                       const RegionInstanceMap& jobs);
   void ReportFrameRate();
   // The asset manager's model of an asset id, asked once a frame: a frame
-  // lists and draws thousands of instances of a few dozen models.
-  std::shared_ptr<geometry::CMF> FrameModel(std::int32_t assetId, std::int32_t source);
+  // lists and draws thousands of instances of a few dozen models. With it,
+  // the level drawn in place of each of its levels (render::DrawnLevels).
+  struct FrameModelEntry {
+    std::shared_ptr<geometry::CMF> cmf;
+    std::vector<std::size_t> drawnLevels;
+  };
+  const FrameModelEntry& FrameEntry(std::int32_t assetId, std::int32_t source);
+  std::shared_ptr<geometry::CMF> FrameModel(std::int32_t assetId, std::int32_t source) {
+    return FrameEntry(assetId, source).cmf;
+  }
   // The device model of the level of detail the instance's distance asks
   // for; none when the model or that level is missing.
   std::shared_ptr<platform::gfx::Model> InstanceModel(const RenderInstance& instance, platform::math::float3 eye);
+  // The device model of the level of detail with what `cellSize` cannot
+  // show taken out, or of a finer size where that leaves out too little to
+  // be worth a draw of its own (render::CoarserWorthADraw); asked once a
+  // frame for each.
+  std::shared_ptr<platform::gfx::Model> DetailModel(geometry::LodGroup& group, float cellSize);
   // Lists an entity's model for the frame, apart from the camera's own
   // entity and the aim marker.
   void ListInstance(RenderInstanceLists& lists, const Position& position, const Model& model,
@@ -184,7 +199,10 @@ class RenderSystem : public WorldSystem {
   std::shared_ptr<platform::Clock> clock;
   std::int64_t lastFrameMilliseconds = 0;
   std::shared_ptr<platform::gfx::Device> device;
-  std::shared_ptr<platform::gfx::DeviceContext> context;
+  // The device's context, through which the frame passes only the calls
+  // that change what is bound; forgotten at the start of each frame, as
+  // the game's other drawing uses the context between frames.
+  std::shared_ptr<platform::gfx::FilteredContext> context;
   std::shared_ptr<platform::gfx::CommonStates> states;
   std::shared_ptr<platform::gfx::Device> statesDevice;
   std::shared_ptr<platform::gfx::DepthStencilState> depthGreaterEqual;
@@ -207,7 +225,24 @@ class RenderSystem : public WorldSystem {
   render::InstanceBatches batches;
   // This frame's answers of FrameModel, by source and asset id; emptied
   // before and after each frame.
-  std::unordered_map<std::uint64_t, std::shared_ptr<geometry::CMF>> frameModels;
+  std::unordered_map<std::uint64_t, FrameModelEntry> frameModels;
+  // This frame's answers of DetailModel, by level and cell size.
+  struct DetailKey {
+    const geometry::LodGroup* group;
+    float cellSize;
+    bool operator==(const DetailKey&) const = default;
+  };
+  struct DetailKeyHash {
+    std::size_t operator()(const DetailKey& key) const;
+  };
+  std::unordered_map<DetailKey, std::shared_ptr<platform::gfx::Model>, DetailKeyHash> frameDetailModels;
+  // The levels drawn in place of each model's levels, kept from frame to
+  // frame while the model lives (its levels do not change once loaded).
+  struct KeptLevels {
+    std::weak_ptr<geometry::CMF> model;
+    std::vector<std::size_t> drawn;
+  };
+  std::unordered_map<const geometry::CMF*, KeptLevels> drawnLevels;
   std::shared_ptr<ListenerTarget> listenerTarget = std::make_shared<ListenerTarget>();
 };
 

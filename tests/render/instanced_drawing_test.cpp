@@ -149,6 +149,63 @@ TEST_F(InstancedDrawingTest, EachLevelOfDetailIsABatchOfItsOwn) {
   EXPECT_EQ(device->Draws().size(), 3u);
 }
 
+// A board with `pebbles` pebbles, for levels of detail of known triangles
+// (12 for the board, 12 for each pebble).
+geometry::Mesh BoardMesh(int pebbles) {
+  auto board = std::make_shared<geometry::MeshPart>();
+  board->materialName = "none";
+  AddBox(*board, {-1, 0, -1}, {1, 0.5f, 1});
+  for (int i = 0; i < pebbles; ++i) {
+    const math::float3 at{-0.9f + 0.045f * float(i), 0.5f, 0.3f};
+    AddBox(*board, at, at + math::float3{0.01f, 0.01f, 0.01f});
+  }
+  geometry::Mesh mesh;
+  mesh.AddPart(board);
+  return mesh;
+}
+
+// A coarser level that leaves out too little to pay for a draw of its own is
+// drawn as the nearer level; one that leaves out enough keeps its own.
+TEST_F(InstancedDrawingTest, ALevelNearlyAsFineAsTheNearerOneIsDrawnAsIt) {
+  Build();
+  render->SetDetailTolerance(0);
+  AddPlayer({10, 0, 10}, {1, 0, 0});
+  auto model = std::make_shared<geometry::CMF>("board");
+  model->AddMesh(BoardMesh(10), model->AddLodGroup(8));   // 132 triangles
+  model->AddMesh(BoardMesh(9), model->AddLodGroup(16));   // 120: over four fifths of 132
+  model->AddMesh(BoardMesh(2), model->AddLodGroup(1000)); // 36
+  const int32_t id = Register(model);
+  for (float distance : {3.0f, 12.0f, 30.0f, 6.0f}) AddStatic({10 + distance, 0, 10}, id);
+  Frame();
+
+  std::vector<std::pair<std::uint32_t, std::vector<float>>> batches;
+  for (const auto& draw : Instanced()) {
+    std::vector<float> distances;
+    for (const math::float3 at : DrawnPositions(draw)) distances.push_back(at.x - 10);
+    std::sort(distances.begin(), distances.end());
+    batches.emplace_back(draw.count / 3, distances);
+  }
+  std::sort(batches.begin(), batches.end());
+  EXPECT_EQ(batches, (std::vector<std::pair<std::uint32_t, std::vector<float>>>{{36, {30}}, {132, {3, 6, 12}}}));
+}
+
+// Far instances in different doublings of the distance whose simplified
+// models would keep nearly every triangle share the draw of the finer one.
+TEST_F(InstancedDrawingTest, SimplifyingThatLeavesOutTooLittleSharesTheFinerDraw) {
+  Build(512, R"({"enabled":true,"updatePeriod":1,"staticDrawDistance":400,"clipNear":0.1,"clipFar":1000,"fov":60})");
+  AddPlayer({10, 1, 10}, {1, 0, 0});
+  auto model = std::make_shared<geometry::CMF>("board");
+  model->AddMesh(BoardMesh(0), model->AddLodGroup(1000));
+  const int32_t id = Register(model);
+  for (float distance : {5.0f, 20.0f, 40.0f, 80.0f, 160.0f}) AddStatic({10 + distance, 0, 10}, id);
+  Frame();
+
+  const auto draws = Instanced();
+  ASSERT_EQ(draws.size(), 1u) << "a plain box loses nothing at any distance";
+  EXPECT_EQ(draws[0].instances, 5u);
+  EXPECT_EQ(draws[0].count, 36u);
+}
+
 // Where the device offers no instanced drawing, or it is turned off, each
 // instance is drawn alone with its world matrix in the constants, as before.
 class OneByOneTest : public InstancedDrawingTest, public testing::WithParamInterface<bool> {};
