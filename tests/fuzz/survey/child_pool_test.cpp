@@ -18,6 +18,12 @@ namespace {
 using fuzz::survey::ChildEnd;
 
 TEST(ChildPool, EachEndIsToldApart) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The sanitizer's own handler ends a crashing child with exit code 1, not
+  // its signal, and its shadow memory does not fit the children's
+  // address-space limit: what this test tells apart is not there to see.
+  GTEST_SKIP() << "the children's ends are the sanitizer's under a sanitizer";
+#endif
   const std::filesystem::path scratch = std::filesystem::temp_directory_path() / ("child_pool_test." + std::to_string(getpid()));
   std::vector<ChildEnd> ends(6);
   {
