@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <deque>
 #include <unordered_map>
 
 #include "assets/manager/asset_manager.h"
@@ -35,6 +36,16 @@ std::vector<RenderInstance> ListOf(RegionInstanceMap& lists, const RegionInstanc
   return list;
 }
 
+// The region's opaque list as ListOf gives it, without a copy where no job
+// adds to it (the region lists stay put until the frame is drawn); a copy
+// kept in `merged` otherwise.
+const std::vector<RenderInstance>& OpaqueListOf(RegionInstanceMap& lists, const RegionInstanceMap& jobs,
+                                                const std::shared_ptr<Region>& region,
+                                                std::deque<std::vector<RenderInstance>>& merged) {
+  if (!jobs.contains(region)) return lists[region].all;
+  return merged.emplace_back(ListOf(lists, jobs, region, false));
+}
+
 // Sorted nearest first and then reversed, so instances at the same
 // distance keep the order in which the frames have always drawn them.
 void SortFarthestFirst(std::vector<RenderInstance>& list, math::float3 eye) {
@@ -48,7 +59,13 @@ void SortFarthestFirst(std::vector<RenderInstance>& list, math::float3 eye) {
 
 const RenderSystem::FrameModelEntry& RenderSystem::FrameEntry(std::int32_t assetId, std::int32_t source) {
   const std::uint64_t key = (std::uint64_t(std::uint32_t(source)) << 32) | std::uint32_t(assetId);
-  if (const auto found = frameModels.find(key); found != frameModels.end()) return found->second;
+  // Instances come in runs of one model (a region's stones, its sticks).
+  if (lastFrameEntry != nullptr && lastFrameKey == key) return *lastFrameEntry;
+  if (const auto found = frameModels.find(key); found != frameModels.end()) {
+    lastFrameKey = key;
+    lastFrameEntry = &found->second;
+    return found->second;
+  }
   FrameModelEntry entry;
   entry.cmf = AssetManager::Instance()->GetModelById(assetId, source);
   if (entry.cmf) {
@@ -64,35 +81,45 @@ const RenderSystem::FrameModelEntry& RenderSystem::FrameEntry(std::int32_t asset
       drawnLevels[entry.cmf.get()] = {entry.cmf, entry.drawnLevels};
     }
   }
-  return frameModels.emplace(key, std::move(entry)).first->second;
+  lastFrameKey = key;
+  lastFrameEntry = &frameModels.emplace(key, std::move(entry)).first->second;
+  return *lastFrameEntry;
 }
 
 std::size_t RenderSystem::DetailKeyHash::operator()(const DetailKey& key) const {
   return std::hash<const void*>()(key.group) ^ (std::hash<float>()(key.cellSize) * 0x9E3779B97F4A7C15ull);
 }
 
-std::shared_ptr<platform::gfx::Model> RenderSystem::InstanceModel(const RenderInstance& instance, math::float3 eye) {
+const std::shared_ptr<platform::gfx::Model>& RenderSystem::InstanceModel(const RenderInstance& instance,
+                                                                         math::float3 eye) {
+  static const std::shared_ptr<platform::gfx::Model> none;
   const FrameModelEntry& entry = FrameEntry(instance.modelAssetId, instance.source);
-  if (!entry.cmf) return nullptr;
+  if (!entry.cmf) return none;
   const float distance = math::Distance(eye, instance.position);
   geometry::LodGroup* group = render::DrawnLodGroupAt(*entry.cmf, entry.drawnLevels, distance);
-  if (group == nullptr) return nullptr;
+  if (group == nullptr) return none;
   // Within the level the model's data gives, what the distance leaves
   // smaller than a pixel is taken out too.
   return DetailModel(*group, render::DetailCellSize(distance, instance.world, pixelAngle, detailTolerance));
 }
 
-std::shared_ptr<platform::gfx::Model> RenderSystem::DetailModel(geometry::LodGroup& group, float cellSize) {
-  if (!(cellSize > 0)) return group.CreateModel(device.get());
+const std::shared_ptr<platform::gfx::Model>& RenderSystem::DetailModel(geometry::LodGroup& group, float cellSize) {
+  if (!(cellSize > 0)) cellSize = 0;
   const DetailKey key{&group, cellSize};
   if (const auto found = frameDetailModels.find(key); found != frameDetailModels.end()) return found->second;
-  auto finer = DetailModel(group, render::FinerDetailCellSize(cellSize, pixelAngle, detailTolerance));
-  auto own = group.CreateSimplifiedModel(device.get(), cellSize);
-  auto chosen = own && finer && !render::CoarserWorthADraw(render::Triangles(*own), render::Triangles(*finer))
-                    ? std::move(finer)
-                    : std::move(own);
-  frameDetailModels.emplace(key, chosen);
-  return chosen;
+  std::shared_ptr<platform::gfx::Model> chosen;
+  if (cellSize == 0) {
+    chosen = group.CreateModel(device.get());
+  } else {
+    const std::shared_ptr<platform::gfx::Model>& finer =
+        DetailModel(group, render::FinerDetailCellSize(cellSize, pixelAngle, detailTolerance));
+    auto own = group.CreateSimplifiedModel(device.get(), cellSize);
+    chosen = own && finer && !render::CoarserWorthADraw(render::Triangles(*own), render::Triangles(*finer))
+                 ? finer
+                 : std::move(own);
+  }
+  // The map's entries stay put as it grows, so the answer is handed out by reference.
+  return frameDetailModels.emplace(key, std::move(chosen)).first->second;
 }
 
 void RenderSystem::DrawPasses(std::vector<std::shared_ptr<Region>> regions, math::float3 eye,
@@ -116,10 +143,11 @@ void RenderSystem::DrawPasses(std::vector<std::shared_ptr<Region>> regions, math
     std::vector<const math::float4x4*> worlds;
   };
   std::vector<Group> groups;
+  // Each model's group, or kDrawnAlone for one drawn instance by instance.
+  constexpr std::size_t kDrawnAlone = ~std::size_t{0};
   std::unordered_map<const platform::gfx::Model*, std::size_t> groupOf;
   // The lists stay put until the frame is drawn, so their matrices are kept by address.
-  std::vector<std::vector<RenderInstance>> opaqueLists;
-  opaqueLists.reserve(regions.size());
+  std::deque<std::vector<RenderInstance>> mergedLists;
 
   // Regions new to the view join while the frame's drawing is within the
   // budget; the rest wait for later frames.
@@ -135,17 +163,20 @@ void RenderSystem::DrawPasses(std::vector<std::shared_ptr<Region>> regions, math
       admitted = true;
     }
     drawn.push_back(region);
-    opaqueLists.push_back(ListOf(regionLists, jobs, region, false));
+    const std::vector<RenderInstance>& opaqueList = OpaqueListOf(regionLists, jobs, region, mergedLists);
     DrawTerrain(region, false);
-    for (const RenderInstance& instance : opaqueLists.back()) {
-      const auto model = InstanceModel(instance, eye);
+    for (const RenderInstance& instance : opaqueList) {
+      const auto& model = InstanceModel(instance, eye);
       if (!model) continue;
-      if (!batching || !render::InstanceBatches::CanDraw(*model, false)) {
+      const auto [at, added] = groupOf.try_emplace(model.get(), kDrawnAlone);
+      if (added && batching && render::InstanceBatches::CanDraw(*model, false)) {
+        at->second = groups.size();
+        groups.push_back({model, {}});
+      }
+      if (at->second == kDrawnAlone) {
         DrawModel(model, instance.world, false);
         continue;
       }
-      const auto [at, added] = groupOf.try_emplace(model.get(), groups.size());
-      if (added) groups.push_back({model, {}});
       groups[at->second].worlds.push_back(&instance.world);
     }
     admitting =
@@ -234,7 +265,7 @@ void RenderSystem::PrepareRegions(const std::vector<std::shared_ptr<Region>>& re
   };
   const bool batching = instancedDrawing && batches.Enabled() && context && states;
   const auto drawInstanceFirst = [&](const RenderInstance& instance, bool alpha) {
-    const auto model = InstanceModel(instance, eye);
+    const auto& model = InstanceModel(instance, eye);
     if (!model || preparedModels.contains({model.get(), alpha})) return false;
     if (!batching || !render::InstanceBatches::CanDraw(*model, alpha)) return drawFirst(model, instance.world, alpha);
     batches.Clear();

@@ -114,7 +114,7 @@ void RenderSystem::ListInstance(RenderInstanceLists& lists, const Position& posi
     return;
   }
   ListEntity(lists, position, model, eye, staticDrawDistance,
-             [this](std::int32_t id, std::int32_t source) { return FrameModel(id, source); });
+             [this](std::int32_t id, std::int32_t source) { return FrameEntry(id, source).cmf.get(); });
 }
 
 RegionInstanceMap RenderSystem::CollectVoxelJobs(math::float3, const math::BoundingFrustum&) { return {}; }

@@ -196,6 +196,7 @@ void RenderSystem::Render() {
   aimMarker = player.indicatorEntity;
   aimMarkerInstance.reset();
   frameModels.clear();
+  lastFrameEntry = nullptr;
   frameDetailModels.clear();
   const math::float3 zero{0, 0, 0};
   // A new player looks nowhere until the mouse first moves; preparing draws
@@ -224,6 +225,7 @@ void RenderSystem::Render() {
     DrawAimMarker(camera.eye);
   }
   frameModels.clear();
+  lastFrameEntry = nullptr;
   frameDetailModels.clear();
   if (!preparing) ReportFrameRate();
 }

@@ -162,13 +162,14 @@ class RenderSystem : public WorldSystem {
     return FrameEntry(assetId, source).cmf;
   }
   // The device model of the level of detail the instance's distance asks
-  // for; none when the model or that level is missing.
-  std::shared_ptr<platform::gfx::Model> InstanceModel(const RenderInstance& instance, platform::math::float3 eye);
+  // for; none when the model or that level is missing. Held for the frame.
+  const std::shared_ptr<platform::gfx::Model>& InstanceModel(const RenderInstance& instance,
+                                                              platform::math::float3 eye);
   // The device model of the level of detail with what `cellSize` cannot
   // show taken out, or of a finer size where that leaves out too little to
   // be worth a draw of its own (render::CoarserWorthADraw); asked once a
   // frame for each.
-  std::shared_ptr<platform::gfx::Model> DetailModel(geometry::LodGroup& group, float cellSize);
+  const std::shared_ptr<platform::gfx::Model>& DetailModel(geometry::LodGroup& group, float cellSize);
   // Lists an entity's model for the frame, apart from the camera's own
   // entity and the aim marker.
   void ListInstance(RenderInstanceLists& lists, const Position& position, const Model& model,
@@ -226,6 +227,9 @@ class RenderSystem : public WorldSystem {
   // This frame's answers of FrameModel, by source and asset id; emptied
   // before and after each frame.
   std::unordered_map<std::uint64_t, FrameModelEntry> frameModels;
+  // The entry FrameEntry gave last (entries stay put as the map grows).
+  std::uint64_t lastFrameKey = 0;
+  const FrameModelEntry* lastFrameEntry = nullptr;
   // This frame's answers of DetailModel, by level and cell size.
   struct DetailKey {
     const geometry::LodGroup* group;
