@@ -63,20 +63,29 @@ gfx::InputLayout& InstanceBatches::LayoutFor(const gfx::ModelMeshPart& part) {
 
 void InstanceBatches::Draw(gfx::DeviceContext& context, const gfx::CommonStates& states, const Batch& batch, bool alpha,
                            bool wireframe, const math::float4x4& view, const math::float4x4& projection) {
-  if (!batch.model || batch.count == 0) return;
-  if (!buffer_ || batch.first + batch.count > records_.size()) {
-    throw std::logic_error("instance records are drawn before they are uploaded");
-  }
+  if (!Drawable(batch)) return;
   for (const auto& mesh : batch.model->meshes) {
     if (!mesh) continue;
     mesh->PrepareForRendering(context, states, alpha, wireframe);
     for (const auto& part : mesh->meshParts) {
-      if (!part || part->isAlpha != alpha) continue;
-      part->effect->SetView(view);
-      part->effect->SetProjection(projection);
-      part->DrawInstanced(context, LayoutFor(*part), *buffer_, batch.first, batch.count);
+      if (part && part->isAlpha == alpha) DrawPart(context, *part, batch, view, projection);
     }
   }
+}
+
+bool InstanceBatches::Drawable(const Batch& batch) const {
+  if (!batch.model || batch.count == 0) return false;
+  if (!buffer_ || batch.first + batch.count > records_.size()) {
+    throw std::logic_error("instance records are drawn before they are uploaded");
+  }
+  return true;
+}
+
+void InstanceBatches::DrawPart(gfx::DeviceContext& context, const gfx::ModelMeshPart& part, const Batch& batch,
+                               const math::float4x4& view, const math::float4x4& projection) {
+  part.effect->SetView(view);
+  part.effect->SetProjection(projection);
+  part.DrawInstanced(context, LayoutFor(part), *buffer_, batch.first, batch.count);
 }
 
 void InstanceBatches::DrawByEffect(gfx::DeviceContext& context, const gfx::CommonStates& states,
@@ -91,10 +100,7 @@ void InstanceBatches::DrawByEffect(gfx::DeviceContext& context, const gfx::Commo
   std::vector<PartDraw> draws;
   std::unordered_map<const gfx::Effect*, std::size_t> effectOrder;
   for (const Batch& batch : batches) {
-    if (!batch.model || batch.count == 0) continue;
-    if (!buffer_ || batch.first + batch.count > records_.size()) {
-      throw std::logic_error("instance records are drawn before they are uploaded");
-    }
+    if (!Drawable(batch)) continue;
     for (const auto& mesh : batch.model->meshes) {
       if (!mesh) continue;
       for (const auto& part : mesh->meshParts) {
@@ -108,9 +114,7 @@ void InstanceBatches::DrawByEffect(gfx::DeviceContext& context, const gfx::Commo
                    [](const PartDraw& a, const PartDraw& b) { return a.effectOrder < b.effectOrder; });
   for (const PartDraw& draw : draws) {
     draw.mesh->PrepareForRendering(context, states, false, wireframe);
-    draw.part->effect->SetView(view);
-    draw.part->effect->SetProjection(projection);
-    draw.part->DrawInstanced(context, LayoutFor(*draw.part), *buffer_, draw.batch->first, draw.batch->count);
+    DrawPart(context, *draw.part, *draw.batch, view, projection);
   }
 }
 

@@ -59,6 +59,11 @@ class InstanceBatches {
 
  private:
   platform::gfx::InputLayout& LayoutFor(const platform::gfx::ModelMeshPart& part);
+  // Whether the batch has instances; throws when its records were not uploaded.
+  bool Drawable(const Batch& batch) const;
+  // One part of the batch's model for all its instances.
+  void DrawPart(platform::gfx::DeviceContext& context, const platform::gfx::ModelMeshPart& part, const Batch& batch,
+                const platform::math::float4x4& view, const platform::math::float4x4& projection);
 
   std::shared_ptr<platform::gfx::Device> device_;
   std::vector<platform::gfx::InstanceRecord> records_;
