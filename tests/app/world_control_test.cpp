@@ -217,6 +217,23 @@ TEST(WorldControl, ClosingDuringGenerationCancelsTheLoadAndOtherRequestsWait) {
   EXPECT_FALSE(fs::exists(harness.folder.path() / "Saves/Second"));
 }
 
+// Said as it is asked, before the generation thread opens the loading
+// screen: what a player reporting a problem, or a script driving the game,
+// can wait on. A request refused while one is made says nothing of the kind.
+TEST(WorldControl, NewWorldSaysWhichWorldItMakesAsItIsAsked) {
+  GameHarness harness(kGameJson);
+  harness.folder.Write("Config/World/world.json", kSmallWorld);
+  Game& game = harness.StartAndInitialize();
+
+  testing::internal::CaptureStdout();
+  RaiseNewWorld("First");
+  RaiseNewWorld("Second");
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_NE(printed.find("[game] making the world \"First\"\n"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("[game] making the world \"Second\""), std::string::npos) << printed;
+  harness.FramesUntil([&] { return !game.IsGeneratingWorld(); });
+}
+
 TEST(WorldControl, AFailedGenerationLeavesNoWorld) {
   GameHarness harness(kGameJson);  // no "Config/World/world.json": the world cannot be configured
   Game& game = harness.StartAndInitialize();
