@@ -29,6 +29,7 @@ namespace drop_pick_up {
 
 #if defined(HAVE_X11) && defined(HAVE_XTEST)
 
+using play_session::kGroundOutOfReachAbove;
 using play_session::kLevelFromTheTop;
 using play_session::PlaySession;
 
@@ -43,18 +44,19 @@ class DropAndFind {
   std::string Log() const { return run_.Log(); }
   std::string Held() const { return run_.Held(); }
 
-  // From level to straight down a step at a time, each view taken by the
-  // game before a right click reads it, until what the hint offered is
-  // taken: true once it is held. `taken` is where the view was then, in
-  // pixels below level. While the button is still down the game takes what
-  // the hint comes to offer in a later frame: a take is told by what the
-  // game says it holds, whichever frame made it.
+  // From where the ground comes in reach to straight down a step at a time,
+  // a right click at each view, until what the hint offered is taken: true
+  // once it is held. `taken` is where the view was then, in pixels below
+  // level. A click reads the hint of its first frame, which may still be
+  // the view before the last step; while the button is still down the game
+  // takes what the hint comes to offer in a later frame: a take is told by
+  // what the game says it holds, whichever frame made it.
   bool SweepDownAndTake(int& taken) {
-    if (!run_.LookLevel()) return false;
+    if (!run_.LookLevel() || !run_.Turn(kGroundOutOfReachAbove)) return false;
     const size_t holdings = run_.LinesSeen("[gui] holding ");
     const auto holding = [&] { return run_.LinesSeen("[gui] holding ") > holdings && Held() != "nothing"; };
-    for (int below = 0; below <= kLevelFromTheTop; below += kStepPixels) {
-      if (below > 0 && !(run_.Turn(kStepPixels) && run_.FramesAfterInput(2))) return false;
+    for (int below = kGroundOutOfReachAbove; below <= kLevelFromTheTop; below += kStepPixels) {
+      if (below > kGroundOutOfReachAbove && !run_.Turn(kStepPixels)) return false;
       if (holding()) {
         taken = below;
         return true;

@@ -79,9 +79,9 @@ class HintSession {
   bool WaitFor(const std::string& step, const std::function<bool()>& ready) { return run_.WaitFor(step, ready); }
   bool NewWorld() { return run_.NewWorld(); }
 
-  // Down by `pixels`, taken by the game before anything else is sent: a
-  // click then reads the view it is made at.
-  bool TurnDown(int pixels) { return run_.Turn(pixels) && run_.FramesAfterInput(2); }
+  // Down by `pixels`: the next click may be read in the same frame, and
+  // then acts on the hint shown before it, which the log tells.
+  bool TurnDown(int pixels) { return run_.Turn(pixels); }
 
   // A click of `button` as a hand makes it; the line the game printed when it read the press.
   std::string Click(unsigned int button, size_t& at) {

@@ -4,6 +4,7 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -163,10 +164,21 @@ std::optional<std::pair<double, double>> PlaySession::PauseForPosition() {
 }
 
 bool PlaySession::Turn(int pixels) {
-  const int move = pixels > 0 ? kUnacceleratedPixels : -kUnacceleratedPixels;
-  for (int moved = 0; moved != pixels; moved += move) {
-    if (moved != 0 && moved % kPointerReach == 0 && !FramesAfterInput(1)) return false;
-    MovePointerBy(display_, 0, move);
+  const int sign = pixels > 0 ? 1 : -1;
+  int sinceRead = 0;
+  int previous = 0;
+  for (int left = pixels * sign; left > 0;) {
+    if (sinceRead >= kPointerReach) {
+      if (!FramesAfterInput(1)) return false;
+      sinceRead = 0;
+    }
+    // 4 and 3 by turns, then what is left (never the last move again).
+    int move = std::min(kUnacceleratedPixels, left);
+    if (move == previous) --move;
+    MovePointerBy(display_, 0, sign * move);
+    left -= move;
+    sinceRead += move;
+    previous = move;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return true;
@@ -175,7 +187,7 @@ bool PlaySession::Turn(int pixels) {
 bool PlaySession::LookAllTheWayUp() {
   // Past the limit from straight down: the pitch stops there, however much
   // the X server speeds the moves up.
-  for (int moved = 0; moved < 2 * kLevelFromTheTop + kPointerReach; moved += kPointerReach) {
+  for (int moved = 0; moved < 2 * kLevelFromTheTop; moved += kPointerReach) {
     MovePointerBy(display_, 0, -kPointerReach);
     if (!FramesAfterInput(1)) return false;
   }
@@ -185,17 +197,21 @@ bool PlaySession::LookAllTheWayUp() {
 bool PlaySession::LookLevel() { return LookAllTheWayUp() && Turn(kLevelFromTheTop) && FramesAfterInput(1); }
 
 bool PlaySession::PickUpTheToolAndDig() {
-  if (!LookLevel()) return false;
+  int below = kGroundOutOfReachAbove;
+  if (!LookLevel() || !Turn(below)) return false;
   const size_t holdings = LinesSeen("[gui] holding ");
   const auto holding = [&] { return LinesSeen("[gui] holding ") > holdings && Held() != "nothing"; };
-  // Each view is read by a frame, and the hint it showed acted on by the next.
-  int below = 0;
+  // No step is read in the frame of the one before it: each view has an
+  // update of the player, and what it offered is taken while the button is
+  // still down.
   PressButton(display_, 3, true);
-  bool read = FramesAfterInput(2);
+  bool read = FramesAfterInput(1);
   while (read && !holding() && below < kLevelFromTheTop) {
     below += kSweepStep;
-    read = Turn(kSweepStep) && FramesAfterInput(2);
+    read = Turn(kSweepStep) && FramesAfterInput(1);
   }
+  // The take of the last view's offer comes a frame after it.
+  if (read && !holding()) read = FramesAfterInput(2);
   PressButton(display_, 3, false);
   if (!read) return false;
   Picture("aiming_at_the_tool.png");
@@ -216,7 +232,7 @@ bool PlaySession::PickUpTheToolAndDig() {
       below += kUnacceleratedPixels;
       if (!Turn(kUnacceleratedPixels)) break;
     }
-    read = FramesAfterInput(2);
+    read = FramesAfterInput(1);
   }
   PressButton(display_, 1, false);
   if (!read) return false;

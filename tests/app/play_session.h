@@ -27,6 +27,10 @@ constexpr int kMainMenuColumn = 514;
 // The view turns 0.005 radians a pixel at any frame rate: level lies this
 // many pixels below the pitch limit at the top, straight down as many again.
 constexpr int kLevelFromTheTop = 312;
+// Looking less far down than this (30 degrees) the reach, 2.4 m from the
+// eyes, ends above level ground (what lies on it is in reach up to some 2 m
+// away): a sweep for a thing on the ground may start here.
+constexpr int kGroundOutOfReachAbove = 104;
 // Moves of at most this many pixels are never sped up by the X server.
 constexpr int kUnacceleratedPixels = 4;
 // The pointer's moves between two frames stay this far from the window's
@@ -117,11 +121,13 @@ class PlaySession {
   // updated; a pause that still finds no position resumes and pauses again.
   std::optional<std::pair<double, double>> PauseForPosition();
 
-  // Turns the view down by `pixels` (up when negative), in moves the X
-  // server never speeds up; a multiple of kUnacceleratedPixels. The game
-  // brings the pointer back to the window's middle as it reads each move:
-  // every kPointerReach pixels it is given the frames to do so, or the
-  // pointer would stop at the screen's edge and the rest of the turn be lost.
+  // Turns the view down by `pixels` (up when negative) in moves the X
+  // server never speeds up, each unlike the one before: SDL drops a raw
+  // move equal to the one before it at the same server time (as one move
+  // seen through two devices), and a loaded machine hands the server many
+  // in one millisecond. Every kPointerReach pixels the game is given the
+  // frames to read what came, so that a pointer it brings back to the
+  // window's middle never meets the edge.
   bool Turn(int pixels);
   // Turns the view all the way up (the pitch stops short of straight up),
   // each move taken by the game before the next, so that no later turn is
@@ -131,9 +137,9 @@ class PlaySession {
   bool LookLevel();
 
   // Picks up the tool lying ahead and digs twice with it in one hold. The
-  // pick-up button (right) is held while the view goes from level down a
-  // step at a time, each step taken in a frame of its own: the game takes
-  // the tool in the frame its reach meets it. Then the use button (left)
+  // pick-up button (right) is held while the view goes down a step at a
+  // time, each step read by a frame of its own: the game takes the tool in
+  // the frame after the one whose view its reach met. Then the use button (left)
   // is held, the view turned further down while nothing is in reach (a
   // strike digs the ground away from the reach), until two strikes wear the
   // tool. Only a held tool strikes.

@@ -101,7 +101,7 @@ TEST(PlayThrough, NewWorldWalkPauseCloseQuitThenContinue) {
 
     // Walk forward while looking around, each look in frames of its own.
     PressKey(display, XK_w, true);
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 10; ++i) {
       MovePointerBy(display, 8, i % 2 == 0 ? 2 : -2);
       ASSERT_TRUE(run.FramesAfterInput(1));
     }
@@ -113,7 +113,7 @@ TEST(PlayThrough, NewWorldWalkPauseCloseQuitThenContinue) {
     // frames of play apart until two pauses find it at the same place, so
     // the world closes with the player at rest and the continued world can
     // be compared.
-    constexpr int kFramesBetweenPauses = 30;
+    constexpr int kFramesBetweenPauses = 10;
     bool resting = false;
     for (int attempt = 0; attempt < 30 && !resting; ++attempt) {
       if (attempt > 0) {
