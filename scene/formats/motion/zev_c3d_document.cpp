@@ -103,7 +103,7 @@ bool ZevC3dDocument::ReadHeader(int& markerCount, ZevTime& start, int& frameCoun
     // both say where the frames begin; where they disagree the data are
     // read from one of them and that is said.
     const int headerStart = mDataStartBlock;
-    mDataStartBlock = ChooseDataStart(parameters.dataStart, headerFrames, parameters.used);
+    mDataStartBlock = ChooseDataStart(parameters, headerFrames);
     char text[256];
     if (parameters.dataStart >= 0 && parameters.dataStart != headerStart) {
         std::snprintf(text, sizeof(text),
@@ -284,13 +284,15 @@ ZevC3dDocument::PointParameters ZevC3dDocument::ReadPointParameters()
         }
         ReleaseParameter(record);
     }
+    const ZevC3dRecordDisagreement& disagreement = GetRecordDisagreement();
+    // A damaged walk may have run on into the data.
+    found.end = disagreement.count == 0 ? Tell() : 0;
     if (pointGroup < kGroups) {
         found.used = used[pointGroup];
         found.frames = frames[pointGroup];
         found.dataStart = dataStart[pointGroup];
         found.labels = labels[pointGroup];
     }
-    const ZevC3dRecordDisagreement& disagreement = GetRecordDisagreement();
     if (disagreement.count == 0)
         return found;
     const int group = std::abs(static_cast<int>(disagreement.groupNumber));
@@ -394,8 +396,10 @@ long long ZevC3dDocument::FramesHeld(int points, long dataBytes)
     return held;
 }
 
-int ZevC3dDocument::ChooseDataStart(int dataStart, long long frames, int used)
+int ZevC3dDocument::ChooseDataStart(const PointParameters& parameters, long long frames)
 {
+    const int dataStart = parameters.dataStart;
+    const int used = parameters.used;
     const long size = FileSize();
     auto fills = [&](int block) {
         if (block <= mParameterBlock || static_cast<long>(block - 1) * kBlockSize > size)
@@ -414,10 +418,15 @@ int ZevC3dDocument::ChooseDataStart(int dataStart, long long frames, int used)
     const int sectionEnd = mParameterBlock + GetSectionBlockCount();
     if (section && mDataStartBlock < sectionEnd && fills(sectionEnd))
         return sectionEnd;
-    // The frames cannot start in the header or the parameter section,
-    // whatever they fill.
-    if (section && mDataStartBlock < sectionEnd && static_cast<long>(sectionEnd - 1) * kBlockSize < size)
-        return sectionEnd;
+    // The frames cannot start inside the header or the parameter section,
+    // whatever they fill: they are read from the block behind the records
+    // (as a whole walk found them), else behind the blocks the section
+    // header counts.
+    int behind = section ? sectionEnd : 0;
+    if (parameters.end > 0)
+        behind = static_cast<int>((parameters.end + kBlockSize - 1) / kBlockSize) + 1;
+    if (mDataStartBlock < behind && static_cast<long>(behind - 1) * kBlockSize < size)
+        return behind;
     return mDataStartBlock;
 }
 

@@ -63,6 +63,8 @@ private:
         int frames = -1;
         int dataStart = -1;
         int labels = -1;
+        // The file offset where the walk ended, behind the last record.
+        long end = 0;
         ZevString recordReport;
     };
     // The points per frame the data are read by and what said so.
@@ -78,9 +80,9 @@ private:
     PointParameters ReadPointParameters();
     // The data start block the points are read from: the header's, or the
     // POINT group's "DATA_START" where they disagree and only that one's
-    // data section is filled by the frames; a block inside the parameter
-    // section gives way to the block behind it.
-    int ChooseDataStart(int dataStart, long long frames, int used);
+    // data section is filled by the frames; a block before the parameter
+    // records' end gives way to the block behind the section.
+    int ChooseDataStart(const PointParameters& parameters, long long frames);
     // The points per frame the data are read by: the header's count, or
     // "USED" where the two disagree, unless the data section's size says
     // the header's is the one that fills it; without a "USED" that
