@@ -44,7 +44,14 @@ PlaySession::PlaySession(Display* display, const fs::path& workingFolder, const 
       game_(workingFolder, {"GAME_FRAME_LOG=" + (outputFolder / "frames.txt").string()}, {"GAME_FRAME_LOG"},
             outputFolder / "stderr.txt", outputFolder / "stdout.txt") {}
 
-std::string PlaySession::Log() const { return ::ReadAll(log_); }
+std::string PlaySession::Log() const {
+  // A line the game is still writing (its output buffer filled mid-line) is
+  // left for the next read: only whole lines are what it said.
+  std::string text = ::ReadAll(log_);
+  const size_t end = text.rfind('\n');
+  text.resize(end == std::string::npos ? 0 : end + 1);
+  return text;
+}
 
 size_t PlaySession::LinesSeen(const std::string& start) const { return ::CountOf(Log(), start); }
 
@@ -108,7 +115,7 @@ bool PlaySession::WaitFor(const std::string& step, const std::function<bool()>& 
   });
   if (done) return true;
   ADD_FAILURE() << "step \"" << step << "\": the game " << game_.HowItEnded() << " before it; printed:\n"
-                << Log() << ::ReadAll(output_ / "stderr.txt");
+                << ::ReadAll(log_) << ::ReadAll(output_ / "stderr.txt");
   return false;
 }
 

@@ -72,7 +72,7 @@ class PlaySession {
   GameProcess& process() { return game_; }
   Display* display() const { return display_; }
 
-  // What the game printed on its standard output.
+  // The whole lines the game printed on its standard output.
   std::string Log() const;
   // How many printed lines hold `start`.
   size_t LinesSeen(const std::string& start) const;
