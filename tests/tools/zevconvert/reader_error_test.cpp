@@ -80,6 +80,21 @@ TEST(ZevconvertReaderError, AnErrorTheReaderWentOnPastIsNoImportAndWritesNothing
          program_test::WriteBytes(scratch / "sphere.dxf", WithLine(whole, number, "9999"));
        },
        "status 4 Index out of range"},
+      // The finding: one code line's 0 became the letter O.
+      {"a letter for the code before a polyface VERTEX", "sphere.dxf",
+       [](const test_support::ScratchFolder& scratch) {
+         const std::string whole = SphereDrawing(scratch);
+         const size_t vertex = ValueOfCode(whole, "VERTEX", "0", 10) - 1;
+         program_test::WriteBytes(scratch / "sphere.dxf", WithLine(whole, vertex, "  O"));
+       },
+       "status 1 Line "},
+      {"a letter for the code before a LINE", "lines.dxf",
+       [](const test_support::ScratchFolder& scratch) {
+         const std::string whole = test_support::ReadFileBytes(kHere / "../../data/models/dxf/lineTest.dxf");
+         const size_t line = ValueOfCode(whole, "LINE", "0", 0) - 1;
+         program_test::WriteBytes(scratch / "lines.dxf", WithLine(whole, line, "O"));
+       },
+       "status 1 Line "},
       {"a NURBS surface of zero weights", "nurbs.zev",
        [](const test_support::ScratchFolder& scratch) {
          std::filesystem::copy_file(kHere / "nurbs_zero_weights.zev", scratch / "nurbs.zev");
