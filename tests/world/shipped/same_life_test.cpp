@@ -186,17 +186,28 @@ class SameLifeTest : public world_test::WorldTest {
   }
 };
 
-TEST_F(SameLifeTest, OneSeedGivesOneWorldWhereverTheRegionsLie) {
-  const RunOutcome first = Run("First", false);
-  // A world that is alive: agents were set down, food eaten and replaced,
-  // plants came up and died.
-  ASSERT_GT(first.agents, 20);
-  ASSERT_GT(first.food, 1000);
-  ASSERT_GT(first.plants, 1000);
+// A world that is alive: agents were set down, food eaten and replaced,
+// plants came up and died.
+void ExpectAlive(const RunOutcome& run) {
+  EXPECT_GT(run.agents, 20);
+  EXPECT_GT(run.food, 1000);
+  EXPECT_GT(run.plants, 1000);
+}
 
+// Each comparison in a process of its own, so that the two run side by side.
+using SameLifeOpenedTwiceTest = SameLifeTest;
+using SameLifeElsewhereInMemoryTest = SameLifeTest;
+
+TEST_F(SameLifeOpenedTwiceTest, OneSeedGivesOneWorld) {
+  const RunOutcome first = Run("First", false);
+  ExpectAlive(first);
   const RunOutcome again = Run("Again", false);
   EXPECT_EQ(FirstDifference(first, again), "") << "the same world opened twice";
+}
 
+TEST_F(SameLifeElsewhereInMemoryTest, OneSeedGivesOneWorldWhereverTheRegionsLie) {
+  const RunOutcome first = Run("First", false);
+  ExpectAlive(first);
   const RunOutcome shuffled = Run("Shuffled", true);
   ASSERT_NE(shuffled.regionsByAddress, first.regionsByAddress) << "the regions lie in memory as before";
   EXPECT_EQ(FirstDifference(first, shuffled), "") << "the same world with its regions elsewhere in memory";
