@@ -4,10 +4,10 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <unordered_set>
 
 #include "world/region.h"
 #include "world/region_caches.h"
+#include "world/region_order.h"
 
 // Every entity with a given set of component types in a given set of
 // regions. Filled under the region manager's lock by
@@ -19,8 +19,8 @@ class ComponentView {
  public:
   using Caches = RegionCaches<Ts...>;
   using Cursor = CacheCursor<Ts...>;
-  // Ordered by region address; nothing may rely on the region order.
-  using RegionMap = std::map<std::shared_ptr<world::Region>, Caches>;
+  // Walked in grid order, like every region set.
+  using RegionMap = std::map<std::shared_ptr<world::Region>, Caches, world::RegionOrder>;
 
   class Iterator {
    public:
@@ -75,7 +75,7 @@ class ComponentView {
   };
 
   // The view's regions, once each, with nothing collected yet.
-  ComponentView(uint64_t viewMask, const std::unordered_set<std::shared_ptr<world::Region>>& regionSet)
+  ComponentView(uint64_t viewMask, const world::RegionSet& regionSet)
       : mask(viewMask) {
     for (const auto& region : regionSet) regions.try_emplace(region);
   }

@@ -49,7 +49,7 @@ struct BlockTicker::Shared {
   std::atomic<int> busy{0};
   std::atomic<bool> closing{false};
   const double* elapsed = nullptr;
-  const WorldSystemSet* systems = nullptr;
+  const WorldSystemList* systems = nullptr;
 
   void Work(std::size_t index) {
     Slot& slot = *slots[index];
@@ -139,7 +139,7 @@ bool BlockTicker::StopRequested(const std::shared_ptr<WorkerThread>& caller) con
   return caller && caller->IsStopRequested();
 }
 
-bool BlockTicker::Tick(const double& elapsed, const WorldSystemSet& systems) {
+bool BlockTicker::Tick(const double& elapsed, const WorldSystemList& systems) {
   const std::shared_ptr<WorkerThread> caller = TaskManager::Instance().CurrentThread();
   // Published to the block threads with each round; they are done with
   // them before Run returns.
@@ -166,12 +166,12 @@ bool BlockTicker::Tick(const double& elapsed, const WorldSystemSet& systems) {
   return true;
 }
 
-void GlobalTick(const RegionGrid& grid, const double& elapsed, int blockSize, const WorldSystemSet& systems) {
+void GlobalTick(const RegionGrid& grid, const double& elapsed, int blockSize, const WorldSystemList& systems) {
   BlockTicker ticker(grid, blockSize);
   ticker.Tick(elapsed, systems);
 }
 
-void PreSimulate(const RegionGrid& grid, const WorldSystemSet& systems, const std::function<void(int)>& afterStep) {
+void PreSimulate(const RegionGrid& grid, const WorldSystemList& systems, const std::function<void(int)>& afterStep) {
   BlockTicker ticker(grid, kPreSimulationBlockSize);
   const double step = kPreSimulationStep;
   for (int i = 0; i < PreSimulationSteps(); ++i) {

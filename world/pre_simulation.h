@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -13,7 +12,8 @@ class WorkerThread;
 
 namespace world {
 
-using WorldSystemSet = std::set<std::shared_ptr<WorldSystem>>;
+// Ticked in this order, the world's creation order.
+using WorldSystemList = std::vector<std::shared_ptr<WorldSystem>>;
 using RegionGrid = std::vector<std::vector<std::shared_ptr<Region>>>;
 
 // A new world is pre-simulated for one minute of game time in steps of
@@ -51,7 +51,7 @@ class BlockTicker {
 
   // One tick of the systems over every block, in four passes; each pass
   // waits for its blocks. False when a stop request cut the tick short.
-  bool Tick(const double& elapsed, const WorldSystemSet& systems);
+  bool Tick(const double& elapsed, const WorldSystemList& systems);
 
   int BlocksPerSide() const { return blocksPerSide; }
   // Block threads started so far.
@@ -70,11 +70,11 @@ class BlockTicker {
 };
 
 // One tick with block threads of its own, joined before it returns.
-void GlobalTick(const RegionGrid& grid, const double& elapsed, int blockSize, const WorldSystemSet& systems);
+void GlobalTick(const RegionGrid& grid, const double& elapsed, int blockSize, const WorldSystemList& systems);
 
 // PreSimulationSteps() ticks of kPreSimulationStep over blocks of
 // kPreSimulationBlockSize; afterStep(i) follows step i, also the steps that
 // a stop request left without ticks.
-void PreSimulate(const RegionGrid& grid, const WorldSystemSet& systems, const std::function<void(int)>& afterStep);
+void PreSimulate(const RegionGrid& grid, const WorldSystemList& systems, const std::function<void(int)>& afterStep);
 
 }  // namespace world

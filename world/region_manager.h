@@ -23,6 +23,7 @@
 #include "world/global_store.h"
 #include "world/region.h"
 #include "world/region_caches.h"
+#include "world/region_order.h"
 
 // The world's entity-component store: the square grid of regions, the
 // component type bits, the world's global components and the table from
@@ -33,7 +34,7 @@
 class RegionManager {
  public:
   using RegionPtr = std::shared_ptr<world::Region>;
-  using RegionSet = std::unordered_set<RegionPtr>;
+  using RegionSet = world::RegionSet;
 
   // `folder` exists. Throws std::invalid_argument for a region width of 0
   // or a world narrower than one region, std::length_error for more than

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 
+#include <algorithm>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -208,9 +209,9 @@ void World::CreateSystems() {
 }
 
 void World::AddWorldSystem(const std::string& registrationName, std::shared_ptr<world::WorldSystem> system) {
-  if (!system) return;
+  if (!system || std::find(worldSystems.begin(), worldSystems.end(), system) != worldSystems.end()) return;
   AddSystem(registrationName, system);
-  worldSystems.insert(std::move(system));
+  worldSystems.push_back(std::move(system));
 }
 
 void World::AttachRenderSystem(std::shared_ptr<world::RenderSystem> system) {

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -32,8 +31,10 @@ class RenderSystem;
 // registration name. Deleting the World closes and saves it.
 class World : public SystemManager {
  public:
-  // Ordered by address: no order among world systems is promised.
-  using WorldSystemSet = std::set<std::shared_ptr<world::WorldSystem>>;
+  // In creation order, the order Update ticks them in, so that a frame's
+  // systems draw their random numbers and queue their changes alike in
+  // every run.
+  using WorldSystemList = std::vector<std::shared_ptr<world::WorldSystem>>;
 
   // The world `name` in baseFolder (its folder is baseFolder / name); a new
   // world's "Config" is copied from templateFolder. Touches no files.
@@ -59,7 +60,8 @@ class World : public SystemManager {
   // then initialises every registered system (in name order).
   void CreateSystems();
   // Registers a world system under its registration name and adds it to the
-  // systems that Update ticks. Null is ignored.
+  // systems that Update ticks, after those added before. Null, and a system
+  // added already, are ignored.
   void AddWorldSystem(const std::string& registrationName, std::shared_ptr<world::WorldSystem> system);
   // Registers the render system under "RenderSystem"; Update ticks it after
   // the world systems with the loaded regions only.
@@ -72,10 +74,10 @@ class World : public SystemManager {
   // Opens the saved world for play; returns true.
   bool Load(std::shared_ptr<platform::gfx::Device> device, std::shared_ptr<platform::gfx::DeviceContext> context);
   // Ticks the given systems block by block on worker threads (pre-simulation).
-  void GlobalTick(const double& elapsed, int blockSize, const WorldSystemSet& systems);
+  void GlobalTick(const double& elapsed, int blockSize, const WorldSystemList& systems);
 
-  // One frame: every world system over all regions of the grid, then the
-  // render system over the loaded ones. Virtual so the game's tests can
+  // One frame: every world system over all regions of the grid, in
+  // creation order, then the render system over the loaded ones. Virtual so the game's tests can
   // count frames.
   virtual void Update(const double& elapsed);
 
@@ -114,7 +116,7 @@ class World : public SystemManager {
   int32_t GetRegionWidth() const { return regionWidth; }
   float GetLoadRange() const { return loadRange; }
   bool GetPreSimulation() const { return preSimulation; }
-  const WorldSystemSet& GetWorldSystems() const { return worldSystems; }
+  const WorldSystemList& GetWorldSystems() const { return worldSystems; }
   // Every registered system, world systems and render system, in
   // registration order.
   const std::vector<std::shared_ptr<System>>& GetRegisteredSystems() const { return updateList; }
@@ -129,7 +131,7 @@ class World : public SystemManager {
 
   // Declared in the reverse of the order in which teardown releases them:
   // the systems go last, after the region manager has saved the regions.
-  WorldSystemSet worldSystems;
+  WorldSystemList worldSystems;
   std::shared_ptr<world::RenderSystem> renderSystem;
   std::unique_ptr<RegionManager> regionManager;
   // Every region of the grid, built once per region manager; emptied before

@@ -141,9 +141,9 @@ void World::Generate(int32_t seed) {
 
   if (preSimulation) {
     world::ReportProgress("World Simulation", "0.6");
-    world::WorldSystemSet simulated;
+    world::WorldSystemList simulated;
     for (const char* systemName : world::kPreSimulatedSystems) {
-      if (auto system = GetSystem<world::WorldSystem>(systemName)) simulated.insert(std::move(system));
+      if (auto system = GetSystem<world::WorldSystem>(systemName)) simulated.push_back(std::move(system));
     }
     const double steps = world::PreSimulationSteps();
     world::PreSimulate(regionManager->grid, simulated, [steps](int step) {
@@ -152,7 +152,7 @@ void World::Generate(int32_t seed) {
   }
 }
 
-void World::GlobalTick(const double& elapsed, int blockSize, const WorldSystemSet& systems) {
+void World::GlobalTick(const double& elapsed, int blockSize, const WorldSystemList& systems) {
   if (!regionManager) return;
   world::GlobalTick(regionManager->grid, elapsed, blockSize, systems);
 }

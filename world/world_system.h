@@ -4,19 +4,16 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_set>
 
 #include "core/anchored_folder.h"
 #include "core/system.h"
 #include "core/system_manager.h"
+#include "world/region_order.h"
 
 class World;
 class RegionManager;
 
 namespace world {
-
-class Region;
-using RegionSet = std::unordered_set<std::shared_ptr<Region>>;
 
 // Base of the world's systems: a System that reads
 // <world>/Config/System/<name>.json, owns the folder <world>/System/<name>

@@ -39,7 +39,7 @@ struct Fixture {
     for (const char* name : world::kPreSimulatedSystems) {
       std::ofstream(owner->GetConfigFolder() / "System" / (std::string(name) + ".json"))
           << R"({"enabled":true,"updatePeriod":1})";
-      systems.insert(std::make_shared<NoOpSystem>(name, owner.get()));
+      systems.push_back(std::make_shared<NoOpSystem>(name, owner.get()));
     }
     std::filesystem::create_directories(folder / "Component");
     regions = std::make_unique<RegionManager>(folder / "Component", kRegionsPerSide * kRegionWidth, kRegionWidth, 0.0f);
@@ -54,7 +54,7 @@ struct Fixture {
 
   std::filesystem::path folder;
   std::unique_ptr<World> owner;
-  world::WorldSystemSet systems;
+  world::WorldSystemList systems;
   std::unique_ptr<RegionManager> regions;
 };
 

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "world/region_manager.h"
@@ -42,9 +47,8 @@ class ComponentViewTest : public world_test::WorldTest {
 };
 
 TEST_F(ComponentViewTest, WalksOnlyTheEntitiesOfRegionsThatHaveThem) {
-  // In the view's own order (by address), so the first region is the empty one.
+  // In the view's own order (the grid's), so the first region is the empty one.
   std::vector<RegionManager::RegionPtr> regions{manager.grid[0][0], manager.grid[1][1], manager.grid[2][2]};
-  std::sort(regions.begin(), regions.end());
   const auto& empty = regions[0];
   Position unrelated({float(empty->rectangle.x), 0, float(empty->rectangle.z)}, {0, 0, 0, 1}, {1, 1, 1});
   manager.CreateEntity(unrelated);  // in the empty region, but not of the view
@@ -64,8 +68,8 @@ TEST_F(ComponentViewTest, WalksOnlyTheEntitiesOfRegionsThatHaveThem) {
 
   const auto steps = Walk(view);
   ASSERT_EQ(steps.size(), 5u);
-  // Region order is by address; masks in order within a region (the entity
-  // with a Model has the higher mask, so it comes last).
+  // Regions in grid order; masks in order within a region (the entity with
+  // a Model has the higher mask, so it comes last).
   const std::vector<std::pair<uint32_t, uint32_t>> expected{{regions[1]->id, four[0]}, {regions[1]->id, four[1]},
                                                              {regions[1]->id, four[3]}, {regions[1]->id, four[2]},
                                                              {regions[2]->id, one[0]}};
@@ -109,6 +113,58 @@ TEST_F(ComponentViewTest, ChangedRecordsAreSeenByTheRegionAndEmptiedCachesArePas
   }
   EXPECT_EQ(visited, 1u);
   EXPECT_EQ(manager.GetProxy<Position>(id)->Get<Position>().position.y, 42);
+}
+
+// Regions laid out in memory against the grid: the slot of the lowest
+// address holds the last cell. Slots in one array, so the addresses are
+// known, not left to the allocator.
+class ReversedRegions {
+ public:
+  static constexpr uint32_t kSide = 3;
+
+  ReversedRegions(const std::filesystem::path& folder, ComponentTypeTable& types) {
+    std::filesystem::create_directories(folder);
+    for (uint32_t slot = 0; slot < kSide * kSide; ++slot) {
+      const uint32_t id = kSide * kSide - 1 - slot;
+      const uint32_t i = id / kSide, j = id % kSide;
+      Region& region = slots[slot].emplace(folder / (std::to_string(i) + "," + std::to_string(j)), &types,
+                                           RegionRectangle{int32_t(i * 64), int32_t(j * 64), 64, 64}, id, i, j);
+      held.emplace_back(&region, [](Region*) {});
+    }
+  }
+
+  // In address order.
+  std::vector<std::shared_ptr<Region>> held;
+
+ private:
+  std::array<std::optional<Region>, kSide * kSide> slots;
+};
+
+TEST_F(ComponentViewTest, RegionsAreWalkedInGridOrderWhereverTheyLieInMemory) {
+  ReversedRegions reversed(scratch.path / "Elsewhere", manager.typeTable);
+  ASSERT_LT(reversed.held.front().get(), reversed.held.back().get());
+  ASSERT_EQ(reversed.held.front()->id, ReversedRegions::kSide * ReversedRegions::kSide - 1);
+  for (const auto& region : reversed.held) {
+    Position position({float(region->rectangle.x + 1), 0, float(region->rectangle.z + 1)}, {0, 0, 0, 1}, {1, 1, 1});
+    Movement movement({float(region->id), 0, 0}, {0, 0, 0});
+    position.id = movement.id = 100 + region->id;
+    region->AddComponent(position, kPosition | kMovement);
+    region->AddComponent(movement, kPosition | kMovement);
+  }
+
+  const RegionSet set(reversed.held.begin(), reversed.held.end());
+  std::vector<std::pair<uint32_t, uint32_t>> cells;
+  for (const auto& region : set) cells.emplace_back(region->i, region->j);
+  std::vector<std::pair<uint32_t, uint32_t>> gridOrder;
+  for (uint32_t i = 0; i < ReversedRegions::kSide; ++i)
+    for (uint32_t j = 0; j < ReversedRegions::kSide; ++j) gridOrder.emplace_back(i, j);
+  EXPECT_EQ(cells, gridOrder) << "a set of regions";
+
+  ComponentView<Position, Movement> view(kPosition | kMovement, set);
+  manager.CollectView(view, 0, false);
+  std::vector<std::pair<uint32_t, uint32_t>> expected;
+  for (uint32_t id = 0; id < ReversedRegions::kSide * ReversedRegions::kSide; ++id) expected.emplace_back(id, 100 + id);
+  EXPECT_EQ(Walk(view), expected) << "a view";
 }
 
 }  // namespace

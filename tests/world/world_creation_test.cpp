@@ -438,7 +438,8 @@ TEST_F(WorldCreationTest, LoadingAnnouncesThePlayerPositionBeforeTheWorldIsLoade
 
   EXPECT_EQ(Events(), (std::vector<std::string>{"16 loading", "21 LoadingProgress Loading 0", "33 100 250", "10"}));
   ASSERT_NE(loaded.GetRenderSystem(), nullptr);
-  EXPECT_EQ(loaded.GetWorldSystems().count(std::shared_ptr<world::WorldSystem>(loaded.GetRenderSystem())), 0u);
+  EXPECT_EQ(std::ranges::count(loaded.GetWorldSystems(), std::shared_ptr<world::WorldSystem>(loaded.GetRenderSystem())),
+            0);
   // The announced position loaded the regions around the player.
   EXPECT_FALSE(loaded.GetRegionManager()->GetLoadedRegions().empty());
 }

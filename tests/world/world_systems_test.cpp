@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <typeindex>
@@ -83,7 +85,8 @@ TEST_F(WorldSystemsTest, CreatesTheSeventeenInOrderAndResolvesThemByName) {
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found, registered[i]);
     EXPECT_EQ(std::type_index(typeid(*found)), expected.type);
-    EXPECT_TRUE(world.GetWorldSystems().contains(found));
+    ASSERT_LT(i, world.GetWorldSystems().size());
+    EXPECT_EQ(world.GetWorldSystems()[i], found) << "held out of creation order at " << i;
     EXPECT_EQ(found->GetWorld(), &world);
     EXPECT_TRUE(std::filesystem::is_directory(Saves() / "Valley" / "System" / expected.registrationName));
   }
@@ -171,20 +174,41 @@ TEST_F(WorldSystemsTest, UpdateTicksWithAccumulatedTimeAndTheRenderSystemLast) {
   ASSERT_EQ(log.size(), expected.size());
   for (size_t i = 0; i < log.size(); ++i) {
     SCOPED_TRACE("entry " + std::to_string(i));
-    // World systems have no order among themselves; the render system is last.
+    // The world systems in the order they were added, the render system last.
     const bool render = log[i].system == "RenderSystem";
-    const size_t at = render ? i
-                             : std::find_if(expected.begin(), expected.end(),
-                                            [&](const Due& d) {
-                                              return d.frame == log[i].frame && d.system == log[i].system;
-                                            }) -
-                                   expected.begin();
-    ASSERT_LT(at, expected.size()) << log[i].system << " ticked in frame " << log[i].frame;
-    EXPECT_EQ(log[i].frame, expected[at].frame);
-    EXPECT_EQ(log[i].system, expected[at].system);
-    EXPECT_NEAR(log[i].elapsed, expected[at].elapsed, 1e-12);
+    EXPECT_EQ(log[i].frame, expected[i].frame);
+    EXPECT_EQ(log[i].system, expected[i].system);
+    EXPECT_NEAR(log[i].elapsed, expected[i].elapsed, 1e-12);
     EXPECT_EQ(log[i].regions, render ? loaded : all);
   }
+}
+
+TEST_F(WorldSystemsTest, SystemsTickInTheOrderAddedWhereverTheyLieInMemory) {
+  for (const char* name : {"A", "B", "C", "D"}) WriteSystemConfig(name, R"({"enabled": true, "updatePeriod": 1})");
+  World world(Saves(), "Valley", Template());
+  world.ReadConfig();
+  std::vector<TickRecord> log;
+  int frame = 1;
+  std::vector<std::shared_ptr<world::WorldSystem>> made;
+  for (const char* name : {"A", "B", "C", "D"}) made.push_back(std::make_shared<RecordingSystem>(name, &world, log, frame));
+  // Added from the highest address down: an order by address would tick
+  // them the other way round.
+  std::ranges::sort(made, std::greater<>{}, [](const auto& system) { return reinterpret_cast<std::uintptr_t>(system.get()); });
+  std::vector<std::string> added;
+  for (const auto& system : made) {
+    world.AddWorldSystem(system->GetName(), system);
+    added.push_back(system->GetName());
+  }
+  world.AddWorldSystem(made.front()->GetName(), made.front());
+  ASSERT_EQ(world.GetWorldSystems().size(), 4u) << "a system added twice is held once";
+
+  world.Update(0.1);
+  world.Update(0.1);
+  std::vector<std::string> ticked;
+  for (const TickRecord& record : log) ticked.push_back(record.system);
+  std::vector<std::string> twice = added;
+  twice.insert(twice.end(), added.begin(), added.end());
+  EXPECT_EQ(ticked, twice);
 }
 
 TEST_F(WorldSystemsTest, SystemsReachTheWorldsRegionManager) {

@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
@@ -99,16 +100,24 @@ void AiSystem::UpdateAgents(const RegionSet& regions, double elapsed) {
   const int decisions = DecisionsFor(elapsed);
   Population population;
   FitnessMap fitness;
+  // The networks met, with their agents' ids.
+  std::vector<std::pair<uint32_t, NetPtr>> met;
   for (auto& entity : agents) {
     const NetPtr net = entity.Get<AI>().net;
     Agent& agent = entity.Get<Agent>();
     const Position& self = entity.Get<Position>();
     if (!net) continue;
-    population.individuals.emplace_back(net, 0.0);
+    met.emplace_back(self.id, net);
     fitness[net] = agent.age;
     if (decisions > 0) Decide(agent, *net, spheres, self, decisions);
     if (!(agent.age < kMaxAge)) QueueOldAgeDelete(self.id);
   }
+  // In the order of their agents' ids, not of where the walk met them:
+  // agents set down together share an age, and the breeding's sort keeps
+  // such ties in this order when it picks the parents.
+  std::sort(met.begin(), met.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  population.individuals.reserve(met.size());
+  for (auto& [id, net] : met) population.individuals.emplace_back(std::move(net), 0.0);
 
   ++updateCount;
   population.best = state->best;
@@ -286,12 +295,28 @@ void AiSystem::EvolutionStep(const std::shared_ptr<TerrainSystem>& terrain, Popu
                              const FitnessMap& fitness) {
   const RegionSet all = regionManager != nullptr ? regionManager->GetAllRegions() : RegionSet{};
   if (terrain) terrain->AcquireRegions(all);
+  // Summed in the order the networks were met, each once, rather than in
+  // the map's order of addresses: the same mean to the last bit every run.
+  double sum = 0;
+  std::size_t summed = 0;
+  std::set<const NeuralNet*> counted;
+  for (const auto& [net, unscored] : population.individuals) {
+    const auto found = fitness.find(net);
+    if (found == fitness.end() || !counted.insert(net.get()).second) continue;
+    sum += found->second;
+    ++summed;
+  }
   population.Step([this, &terrain] { return NewNetwork(terrain); },
                   [this, &terrain](const NetPtr& a, const NetPtr& b) { return BreedNetwork(terrain, a, b); },
                   [&fitness](const NetPtr& net) { return FitnessOf(fitness, net); });
   if (!fitness.empty()) {
-    double sum = 0;
-    for (const auto& [net, value] : fitness) sum += value;
+    // Networks the map holds but the population did not meet (none when the
+    // update built both).
+    if (summed != fitness.size()) {
+      for (const auto& [net, value] : fitness) {
+        if (!counted.contains(net.get())) sum += value;
+      }
+    }
     state->fitness.Add(JsonPrimitive<double>(sum / static_cast<double>(fitness.size())));
   }
   const auto size = static_cast<int>(population.individuals.size());

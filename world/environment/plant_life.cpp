@@ -314,7 +314,8 @@ void PlantSystem::TopUp(Update& update) {
   const int quota = static_cast<int>(std::min(std::floor(allowance), static_cast<double>(update.maxPlants) + 1));
   int admitted = 0;
   // In an order of their own each update, so that no region comes first
-  // when the quota runs out within a pass.
+  // when the quota runs out within a pass; shuffled from grid order (the
+  // set's), so that the same draws give the same order in every run.
   std::vector<std::shared_ptr<Region>> order(update.updated.begin(), update.updated.end());
   // Most random genomes find no place to live: the top-up gives up only
   // after many attempts in a row bring none up (all under the sea, or

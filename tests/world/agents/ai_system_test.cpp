@@ -234,6 +234,23 @@ TEST_F(AiSystemTest, EvolutionStepsOnceASecondAtAnyUpdateLength) {
   EXPECT_EQ(ai->GetState().population.points.size(), 1u);
 }
 
+// Agents set down together share an age. Among them the one made first
+// leads the breeding and enters the hall of fame, wherever the walk over
+// the regions meets it.
+TEST_F(AiSystemTest, TiesOfAgeGoToTheAgentMadeFirst) {
+  const auto madeFirst = ConstantNet(0.1, 0.2, 0.3);
+  const auto madeSecond = ConstantNet(0.1, 0.2, 0.3);
+  // The first lies in the region the walk comes to last.
+  const uint32_t first = AddAgent({100, 4, 100}, madeFirst, 5.0);
+  const uint32_t second = AddAgent({10, 4, 10}, madeSecond, 5.0);
+  ASSERT_LT(first, second);
+  ai->sinceEvolution = 1.0;
+  ai->UpdateRegions(1.0 / 60, All());
+  ASSERT_EQ(ai->GetState().best.size(), 1u);
+  EXPECT_EQ(ai->GetState().best[0].first, madeFirst);
+  EXPECT_DOUBLE_EQ(ai->GetState().best[0].second, 5.0);
+}
+
 TEST_F(AiSystemTest, EmptyUpdateSpawnsTwentyWithoutAFitnessPoint) {
   ai->sinceEvolution = 0.95;
   ai->UpdateRegions(0.1, All());

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/random.h"
 #include "tests/world/shipped/shipped_world.h"
 #include "world/agent.h"
 #include "world/agents/game_asset.h"
@@ -79,6 +80,9 @@ class AgentsFoodTest : public ShippedWorldTest {
 };
 
 TEST_F(AgentsFoodTest, FoodWithinTheAgentsReachHoldsAndTheyKeepEating) {
+  // The same draws whatever ran before in this process: the figures below
+  // are the same in every build.
+  platform::Srand(static_cast<unsigned int>(kSeed));
   ASSERT_GE(sphere, 0);
   ASSERT_EQ(systems.size(), std::size(kLifeSystems));
   const Rect area = SetDownArea();
@@ -132,6 +136,8 @@ TEST_F(AgentsFoodTest, FoodWithinTheAgentsReachHoldsAndTheyKeepEating) {
   EXPECT_GE(eaten, before.size() / 5);
   EXPECT_GE(after.size() + 2, before.size()) << after.size() << " balls left in the area";
 
+  RecordProperty("diedLate", diedLate);
+  RecordProperty("ateLate", ateLate);
   ASSERT_GT(diedLate, 10);
   EXPECT_GE(10 * ateLate, diedLate) << ateLate << " of the " << diedLate
                                     << " agents that died in the last minute had eaten";
