@@ -45,6 +45,9 @@ ReachOffer DecideOffer(const SystemManager& systems, RegionManager& regions, con
     if (!hit.terrain && Running<ConstructSystem>(systems, "ConstructSystem") &&
         carrier->TakesHeldItem(agent, hit.target)) {
       offer.actions |= kOfferTakenByTarget;
+      // Let go over the edge the reach touched, a long thing could fall
+      // beside it: it falls onto the middle, and the marker shows it there.
+      offer.landing = hit.top;
     }
   }
   return offer;

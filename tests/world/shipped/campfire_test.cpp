@@ -90,8 +90,8 @@ class CampfireTest : public PlayerSeatTest {
 };
 
 // Standing a step or two from the pit on any side, or flying over it, with
-// the cross on it: the hint offers to drop the stick in, and Q lays the
-// campfire.
+// the cross anywhere on it: the hint offers to drop the stick in, and Q lays
+// the campfire.
 TEST_F(CampfireTest, AStickDroppedWithTheCrossOnThePitLaysTheCampfire) {
   ASSERT_NE(player, 0u);
   ASSERT_NE(pit, 0u) << "a new world has no fire pit by the spawn point";
@@ -101,17 +101,28 @@ TEST_F(CampfireTest, AStickDroppedWithTheCrossOnThePitLaysTheCampfire) {
   // From the pit towards the spawn point, and two other sides.
   const float3 towards = platform::math::Normalize(float3{spawn.x - pitAt.x, 0, spawn.z - pitAt.z});
   const float3 middle = pitAt + float3{0, 0.1f, 0};
+  // The cross anywhere on the pit: on its middle, or on the stones of the
+  // ring's near or far side (they stand 0.4 from its middle). On a near
+  // stone's outer foot the reach touches the pit at its very edge, where a
+  // stick let go would lie beside the pit.
+  const float3 nearStone = pitAt + towards * 0.5f + float3{0, 0.03f, 0};
+  const float3 nearStoneTop = pitAt + towards * 0.42f + float3{0, 0.1f, 0};
+  const float3 farStone = pitAt - towards * 0.4f + float3{0, 0.15f, 0};
   struct Case {
     const char* name;
     bool walking;
     float3 at;  // the feet walking, the eye flying
+    float3 looked;
   };
   const Case cases[] = {
-      {"standing a step away", true, pitAt + towards * 1.0f},
-      {"standing two steps away", true, pitAt + towards * 1.8f},
-      {"standing east of it", true, pitAt + float3{1.5f, 0, 0}},
-      {"standing north of it", true, pitAt + float3{0, 0, 1.5f}},
-      {"flying over it", false, pitAt + towards * 0.8f + float3{0, 1.6f, 0}},
+      {"standing a step away", true, pitAt + towards * 1.0f, middle},
+      {"standing two steps away", true, pitAt + towards * 1.8f, middle},
+      {"standing east of it", true, pitAt + float3{1.5f, 0, 0}, middle},
+      {"standing north of it", true, pitAt + float3{0, 0, 1.5f}, middle},
+      {"flying over it", false, pitAt + towards * 0.8f + float3{0, 1.6f, 0}, middle},
+      {"two steps away, the cross on the near stones", true, pitAt + towards * 1.9f, nearStone},
+      {"a step away, the cross on a near stone's top", true, pitAt + towards * 1.2f, nearStoneTop},
+      {"a step away, the cross on the far stones", true, pitAt + towards * 1.0f, farStone},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -122,7 +133,7 @@ TEST_F(CampfireTest, AStickDroppedWithTheCrossOnThePitLaysTheCampfire) {
     } else {
       HoverAt(c.at);
     }
-    LookAt(middle);
+    LookAt(c.looked);
     world.Tick(kFrame);
     EXPECT_EQ(PlayerInteraction().target, pit) << "the cross is not on the pit";
     EXPECT_NE(offered & AgentInput::Drop, 0u) << "the hint offers " << offered;
