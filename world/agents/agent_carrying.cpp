@@ -78,9 +78,11 @@ void AgentSystem::QueueHeldItemPlacement(const Agent& agent, const Position& bod
             [this, kept, target, keptBody] { PlaceHeldItem(kept, target, keptBody); });
 }
 
-void AgentSystem::DropItem(Agent& agent) { DropItem(agent, std::nullopt); }
+void AgentSystem::DropItem(Agent& agent) { DropItem(agent, std::nullopt, false); }
 
-void AgentSystem::DropItemAt(Agent& agent, float3 aimed) { DropItem(agent, aimed); }
+void AgentSystem::DropItemAt(Agent& agent, float3 aimed) { DropItem(agent, aimed, false); }
+
+void AgentSystem::DropItemInto(Agent& agent, float3 top) { DropItem(agent, top, true); }
 
 bool AgentSystem::TakesHeldItem(const Agent& agent, uint32_t entityId) {
   const uint32_t itemId = agent.heldItem;
@@ -97,7 +99,7 @@ bool AgentSystem::TakesHeldItem(const Agent& agent, uint32_t entityId) {
   return takes;
 }
 
-void AgentSystem::DropItem(Agent& agent, const std::optional<float3>& aimed) {
+void AgentSystem::DropItem(Agent& agent, const std::optional<float3>& aimed, bool into) {
   const uint32_t itemId = agent.heldItem;
   if (itemId == 0 || !Holds<Position, Model>(itemId)) return;
   const auto item = regionManager->GetProxy<Position, Model>(itemId);
@@ -110,12 +112,16 @@ void AgentSystem::DropItem(Agent& agent, const std::optional<float3>& aimed) {
   // An item without a collision model touches nothing.
   geometry::CollisionModel placed;
   if (const auto shape = itemModel->GetCollisionModel()) placed = shape->Transformed(itemBody.GetWorldMatrix());
+  // Let go into a construction, what it touches where it is held neither
+  // keeps it nor takes it in.
   bool hit = false;
   ContactInfo contact;
-  const auto [i, j] = regionManager->CellOf(itemBody.position.x, itemBody.position.z);
-  RegionSet searched{regionManager->grid[i][j]};
-  EventBus::Raise<bool&, ContactInfo&, geometry::CollisionModel&, RegionSet&>(event_id::CollisionQuery, hit, contact,
-                                                                              placed, searched);
+  if (!into) {
+    const auto [i, j] = regionManager->CellOf(itemBody.position.x, itemBody.position.z);
+    RegionSet searched{regionManager->grid[i][j]};
+    EventBus::Raise<bool&, ContactInfo&, geometry::CollisionModel&, RegionSet&>(event_id::CollisionQuery, hit,
+                                                                                contact, placed, searched);
+  }
 
   const auto& types = regionManager->typeTable;
   const auto collisionBit = static_cast<uint32_t>(types.Bit<Collision>());

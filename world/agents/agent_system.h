@@ -65,6 +65,10 @@ class AgentSystem : public WorldSystem {
   // the player's reach touches), or from the first point between there and
   // where it is held at which it touches nothing.
   void DropItemAt(Agent& agent, platform::math::float3 aimed);
+  // Let go into a construction that takes it (TakesHeldItem), at `top`, the
+  // construction's top middle: it falls from just over there, whatever it
+  // touches where it is held (the ground within a fire pit's ring, the pit).
+  void DropItemInto(Agent& agent, platform::math::float3 top);
   // Whether the entity is a construction that takes the item the agent
   // holds when the item touches it. Reads both entities' Model.
   bool TakesHeldItem(const Agent& agent, uint32_t entityId);
@@ -91,7 +95,7 @@ class AgentSystem : public WorldSystem {
   bool Holds(uint32_t entityId);
   void QueueTask(const std::string& taskName, uint32_t readMask, uint32_t writeMask,
                  std::unordered_set<uint32_t> regionIds, std::function<void()> body);
-  void DropItem(Agent& agent, const std::optional<platform::math::float3>& aimed);
+  void DropItem(Agent& agent, const std::optional<platform::math::float3>& aimed, bool into);
   // Where an item placed as `held` (its collision model placed there:
   // `shape`) let go at `aimed` falls from; `held`'s position when every
   // point tried touches something.

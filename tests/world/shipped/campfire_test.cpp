@@ -178,23 +178,38 @@ TEST_F(CampfireTest, AStickDroppedWithTheCrossBesideThePitLandsThereAndLaysNothi
   EXPECT_TRUE(IsFirePit());
 }
 
-// Let go while it already touches the pit (flying low over it, looking
-// down), the stick is not built into the pit, which would then never take
-// one: the pit takes it and becomes the campfire.
-TEST_F(CampfireTest, AStickLetGoTouchingThePitLaysTheCampfireRatherThanBeingBuiltIn) {
+// Let go while it already touches the pit or the ground within the ring
+// (flying low over it, looking down, the hint offering to drop it in), the
+// stick is neither built into the pit, which would then never take one, nor
+// left stuck in the ground: the pit takes it and becomes the campfire.
+TEST_F(CampfireTest, AStickLetGoTouchingThePitOrTheGroundInItLaysTheCampfire) {
   ASSERT_NE(player, 0u);
   ASSERT_NE(pit, 0u);
-  const uint32_t stick = TakeStick();
-  ASSERT_NE(stick, 0u) << "no stick was taken";
-  // Held 0.75 under the eye: 0.1 over the pit's foot, within its body.
-  HoverAt(pitAt + float3{0, 0.85f, 0});
-  PlayerAgent().forward = {0, -1, 0};
-  world.Tick(kFrame, 2);
-  EXPECT_LT(PoseOf(stick).position.y, pitAt.y + 0.2f) << "the stick is not held within the pit";
-  Tap(KeyOf(AgentInput::Drop));
-  LetFall(stick);
-  EXPECT_FALSE(Exists(stick));
-  EXPECT_TRUE(IsCampfire()) << "the pit is drawn as " << LookOf(pit).modelAssetId << "/" << LookOf(pit).assetSource;
+  // The stick is held 0.75 under the eye.
+  const struct {
+    const char* name;
+    float eye;  // over the pit's foot
+  } cases[] = {
+      {"held within the pit's body", 0.85f},
+      {"held in the ground within the ring", 0.72f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint32_t stick = TakeStick();
+    ASSERT_NE(stick, 0u) << "no stick was taken";
+    HoverAt(pitAt + float3{0, c.eye, 0});
+    PlayerAgent().forward = {0, -1, 0};
+    world.Tick(kFrame, 2);
+    EXPECT_LT(PoseOf(stick).position.y, pitAt.y + 0.2f) << "the stick is not held within the pit";
+    EXPECT_NE(offered & world::kOfferTakenByTarget, 0u) << "the hint offers " << offered;
+    Tap(KeyOf(AgentInput::Drop));
+    LetFall(stick);
+    EXPECT_FALSE(Exists(stick)) << "the stick lies at " << PoseOf(stick).position.x << ", "
+                                << PoseOf(stick).position.y << ", " << PoseOf(stick).position.z;
+    EXPECT_TRUE(IsCampfire()) << "the pit is drawn as " << LookOf(pit).modelAssetId << "/"
+                              << LookOf(pit).assetSource;
+    RestorePit();
+  }
 }
 
 }  // namespace
