@@ -25,7 +25,13 @@ local KEY_NAMES = {
 local BUTTON_NAMES = { [1] = "Left button", [2] = "Middle button", [3] = "Right button" }
 
 -- What the hint offers, in the order shown, with the action that does it.
-local HINT_ACTIONS = { { 0x80, "pick up" }, { 0x8000, "strike" } }
+local ACTION_DROP = 0x100
+local HINT_ACTIONS = { { 0x80, "pick up" }, { 0x8000, "strike" }, { ACTION_DROP, "drop" } }
+-- Sent with the drop when what is aimed at takes what is held (the fire pit
+-- a stick): letting go there builds on it.
+local TAKEN_BY_TARGET = 0x100000
+-- What an empty hint text offers.
+local PICK_UP_AND_STRIKE = 0x80 | 0x8000
 
 local EVENT_RESUME, EVENT_LOAD_WORLD, EVENT_CLOSE_WORLD, EVENT_NEW_WORLD = 5, 6, 7, 8
 
@@ -721,12 +727,17 @@ end
 
 -- The hint offers what a press does to the thing in reach, by the inputs
 -- bound to it. The game sends the offered actions' bits as the text; an
--- empty text offers every action, any other text is shown as it stands.
+-- empty text offers picking up and striking, any other text is shown as it
+-- stands.
 local function HintText(offered)
   local parts = {}
   for _, offer in ipairs(HINT_ACTIONS) do
     local input = InputNameOf(offer[1])
-    if input and offered & offer[1] ~= 0 then parts[#parts + 1] = input .. ": " .. offer[2] end
+    if input and offered & offer[1] ~= 0 then
+      local word = offer[2]
+      if offer[1] == ACTION_DROP and offered & TAKEN_BY_TARGET ~= 0 then word = "drop it in" end
+      parts[#parts + 1] = input .. ": " .. word
+    end
   end
   return table.concat(parts, "    ")
 end
@@ -745,7 +756,7 @@ function GUI_ShowHint(text)
   if offered then
     text = HintText(offered)
   elseif text == "" then
-    text = HintText(~0)
+    text = HintText(PICK_UP_AND_STRIKE)
   end
   -- An offer no input can make is no offer.
   if text == "" then return GUI_HideHint() end

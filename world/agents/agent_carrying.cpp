@@ -2,6 +2,7 @@
 // world::AgentSystem, with their deferred tasks.
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "assets/manager/asset_manager.h"
@@ -13,9 +14,11 @@
 #include "core/task_manager.h"
 #include "geometry/cmf.h"
 #include "geometry/collision_model.h"
+#include "platform/math/bounding_volumes.h"
 #include "platform/math/matrix.h"
 #include "platform/math/quaternion.h"
 #include "world/agents/agent_system.h"
+#include "world/agents/construct_requisite.h"
 #include "world/contact_info.h"
 #include "world/model_component.h"
 #include "world/region_manager.h"
@@ -31,6 +34,10 @@ namespace {
 
 constexpr uint32_t kPickUpMode = 2;
 constexpr float kHoldFraction = 0.5f;
+// An item let go at the aimed point hangs this far over it, clear of it.
+constexpr float kDropClearance = 0.05f;
+// Points tried from over the aimed point back to where the item is held.
+constexpr int kDropSteps = 8;
 
 }  // namespace
 
@@ -71,7 +78,28 @@ void AgentSystem::QueueHeldItemPlacement(const Agent& agent, const Position& bod
             [this, kept, target, keptBody] { PlaceHeldItem(kept, target, keptBody); });
 }
 
-void AgentSystem::DropItem(Agent& agent) {
+void AgentSystem::DropItem(Agent& agent) { DropItem(agent, std::nullopt, false); }
+
+void AgentSystem::DropItemAt(Agent& agent, float3 aimed) { DropItem(agent, aimed, false); }
+
+void AgentSystem::DropItemInto(Agent& agent, float3 top) { DropItem(agent, top, true); }
+
+bool AgentSystem::TakesHeldItem(const Agent& agent, uint32_t entityId) {
+  const uint32_t itemId = agent.heldItem;
+  if (itemId == 0 || entityId == 0 || !Holds<Model>(itemId) || !Holds<Model>(entityId)) return false;
+  const auto modelBit = static_cast<uint32_t>(regionManager->typeTable.Bit<Model>());
+  std::unordered_set<uint32_t> regionIds = regionManager->GetEntityRegionIds(entityId);
+  regionIds.merge(regionManager->GetEntityRegionIds(itemId));
+  bool takes = false;
+  TaskManager::Instance().RunTask(Task("Agent_ReadModels", LockSet(modelBit, 0, regionIds), [&] {
+    const auto construct = regionManager->GetProxy<Model>(entityId);
+    const auto item = regionManager->GetProxy<Model>(itemId);
+    takes = construct && item && ConstructTakes(construct->Get<Model>(), item->Get<Model>());
+  }));
+  return takes;
+}
+
+void AgentSystem::DropItem(Agent& agent, const std::optional<float3>& aimed, bool into) {
   const uint32_t itemId = agent.heldItem;
   if (itemId == 0 || !Holds<Position, Model>(itemId)) return;
   const auto item = regionManager->GetProxy<Position, Model>(itemId);
@@ -84,12 +112,16 @@ void AgentSystem::DropItem(Agent& agent) {
   // An item without a collision model touches nothing.
   geometry::CollisionModel placed;
   if (const auto shape = itemModel->GetCollisionModel()) placed = shape->Transformed(itemBody.GetWorldMatrix());
+  // Let go into a construction, what it touches where it is held neither
+  // keeps it nor takes it in.
   bool hit = false;
   ContactInfo contact;
-  const auto [i, j] = regionManager->CellOf(itemBody.position.x, itemBody.position.z);
-  RegionSet searched{regionManager->grid[i][j]};
-  EventBus::Raise<bool&, ContactInfo&, geometry::CollisionModel&, RegionSet&>(event_id::CollisionQuery, hit, contact,
-                                                                              placed, searched);
+  if (!into) {
+    const auto [i, j] = regionManager->CellOf(itemBody.position.x, itemBody.position.z);
+    RegionSet searched{regionManager->grid[i][j]};
+    EventBus::Raise<bool&, ContactInfo&, geometry::CollisionModel&, RegionSet&>(event_id::CollisionQuery, hit,
+                                                                                contact, placed, searched);
+  }
 
   const auto& types = regionManager->typeTable;
   const auto collisionBit = static_cast<uint32_t>(types.Bit<Collision>());
@@ -102,7 +134,9 @@ void AgentSystem::DropItem(Agent& agent) {
         Task("Agent_DropItem_Terrain", LockSet(collisionBit, collisionBit, regionManager->GetEntityRegionIds(itemId)),
              [this, itemId] { SetCollisionEnabled(itemId, true); }));
     settled = true;
-  } else if (struckOther) {
+  } else if (struckOther && !TakesHeldItem(agent, contact.entity)) {
+    // Fused into a construction, it would be lost to it for good: one that
+    // takes the item gets it as it falls instead.
     std::unordered_set<uint32_t> regionIds = regionManager->GetEntityRegionIds(contact.entity);
     regionIds.merge(regionManager->GetEntityRegionIds(itemId));
     const uint32_t struckId = contact.entity;
@@ -118,11 +152,52 @@ void AgentSystem::DropItem(Agent& agent) {
   }
   if (!settled) {
     const Agent kept = agent;
-    QueueTask("Agent_DropItem_NoCollisions", 0,
-              static_cast<uint32_t>(MaskOf(itemId)) | static_cast<uint32_t>(types.Bit<Movement>()),
-              regionManager->GetEntityRegionIds(itemId), [this, kept] { ReleaseItem(kept); });
+    std::unordered_set<uint32_t> regionIds = regionManager->GetEntityRegionIds(itemId);
+    const auto written = static_cast<uint32_t>(MaskOf(itemId)) | static_cast<uint32_t>(types.Bit<Movement>());
+    if (aimed && !placed.volumes.empty()) {
+      const float3 from = DropPoint(itemBody, placed, *aimed);
+      // Moving it writes its components in the region it goes to as well.
+      regionIds.merge(regionManager->GetRegionIdsAt(from));
+      QueueTask("Agent_DropItem_NoCollisions", 0, written, std::move(regionIds),
+                [this, kept, from] { ReleaseItemFrom(kept, from); });
+    } else {
+      QueueTask("Agent_DropItem_NoCollisions", 0, written, std::move(regionIds), [this, kept] { ReleaseItem(kept); });
+    }
   }
   agent.heldItem = 0;
+}
+
+float3 AgentSystem::DropPoint(const Position& held, const geometry::CollisionModel& shape, float3 aimed) {
+  // Hanging just over the aimed point, its lowest point above it.
+  const platform::math::BoundingBox bounds = shape.GetBounds();
+  const float3 origin = held.position;
+  const float3 over = aimed + float3{origin.x - bounds.center.x,
+                                     origin.y - (bounds.center.y - bounds.extents.y) + kDropClearance,
+                                     origin.z - bounds.center.z};
+  // Aimed at the side of something, the item hanging there would stick in
+  // it: stepping back towards where it is held finds room.
+  for (int step = 0; step < kDropSteps; ++step) {
+    const float3 at = over + (origin - over) * (static_cast<float>(step) / kDropSteps);
+    geometry::CollisionModel moved = shape.Transformed(float4x4::Translation(at - origin));
+    if (!Touches(moved)) return at;
+  }
+  return origin;
+}
+
+bool AgentSystem::Touches(geometry::CollisionModel& shape) {
+  const platform::math::BoundingBox bounds = shape.GetBounds();
+  RegionSet searched;
+  for (float x : {bounds.Min().x, bounds.Max().x}) {
+    for (float z : {bounds.Min().z, bounds.Max().z}) {
+      const auto [i, j] = regionManager->CellOf(x, z);
+      searched.insert(regionManager->grid[i][j]);
+    }
+  }
+  bool hit = false;
+  ContactInfo contact;
+  EventBus::Raise<bool&, ContactInfo&, geometry::CollisionModel&, RegionSet&>(event_id::CollisionQuery, hit, contact,
+                                                                              shape, searched);
+  return hit;
 }
 
 bool AgentSystem::FuseItem(const Position& itemBody, const std::shared_ptr<geometry::CMF>& itemModel,
@@ -179,6 +254,17 @@ void AgentSystem::PlaceHeldItem(const Agent& kept, float3 target, const Position
     item.rotation = {turned.x, turned.y, turned.z, turned.w};
   }
   regionManager->MoveEntityToPosition(kept.heldItem, target);
+}
+
+void AgentSystem::ReleaseItemFrom(const Agent& kept, float3 from) {
+  if (!Holds<Position>(kept.heldItem)) return;
+  {
+    const auto proxy = regionManager->GetProxy<Position>(kept.heldItem);
+    if (!proxy) return;
+    proxy->Get<Position>().position = from;
+  }
+  regionManager->MoveEntityToPosition(kept.heldItem, from);
+  ReleaseItem(kept);
 }
 
 void AgentSystem::RemoveMergedItem(const Agent& kept) {

@@ -91,8 +91,9 @@ void ApplyLocomotion(Agent& agent, Collision& collision, const Movement& movemen
   // The view is drawn right-handed: looking along z with y up, the screen's
   // right is z x up (up x z would be its left).
   const float3 x = Normalize(platform::math::Cross(z, kUp));
-  const float3 y = platform::math::Cross(x, z);
-  float3 w = x * move.x + y * move.y + z * move.z;
+  // Up is the world's, not the view's: a flyer looking down to find
+  // something and rising would otherwise be thrown ahead.
+  float3 w = x * move.x + kUp * move.y + z * move.z;
   if (agent.movementState == 0) {
     w.y = 0;
     w = Normalize(w);

@@ -28,9 +28,11 @@ bool SwitchMovementState(Agent& agent);
 void ApplyLook(Agent& agent, Position& body);
 
 // The impulse that moves the agent towards `move` (x to the right of the
-// drawn view, y up, z forward in its view frame) at its speed. A walking agent pushes itself only while
-// it stands on something, and pays energy for it; `jump` then replaces the
-// vertical part. Other movement states get no impulse.
+// drawn view, z forward along it, y straight up whichever way it looks) at
+// its speed. A flyer moves along all three; a walking agent only across the
+// ground, pushing itself only while it stands on something, and pays energy
+// for it; `jump` then replaces the vertical part. Other movement states get
+// no impulse.
 void ApplyLocomotion(Agent& agent, Collision& collision, const Movement& movement, platform::math::float3 move,
                      bool jump, double elapsed);
 

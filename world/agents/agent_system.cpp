@@ -155,6 +155,7 @@ bool AgentSystem::Holds(uint32_t entityId) {
 template bool AgentSystem::Holds<Player>(uint32_t);
 template bool AgentSystem::Holds<Position>(uint32_t);
 template bool AgentSystem::Holds<Collision>(uint32_t);
+template bool AgentSystem::Holds<Model>(uint32_t);
 template bool AgentSystem::Holds<Position, Model>(uint32_t);
 template bool AgentSystem::Holds<Position, Model, Collision>(uint32_t);
 

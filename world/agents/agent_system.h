@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 
@@ -16,6 +17,7 @@
 
 namespace geometry {
 class CMF;
+struct CollisionModel;
 }
 
 namespace world {
@@ -54,8 +56,22 @@ class AgentSystem : public WorldSystem {
   // Queues moving the carried item in front of the agent's eyes.
   void QueueHeldItemPlacement(const Agent& agent, const Position& body);
   // Releases the carried item: it fuses with an entity it touches, stays
-  // where it is when it touches the terrain, and falls otherwise.
+  // where it is when it touches the terrain, and falls otherwise. An entity
+  // it touches that takes it as a construction's requisite (TakesHeldItem)
+  // is not fused with: the item falls onto it, and the construction takes it.
   void DropItem(Agent& agent);
+  // The same, let go where the agent aims: an item that would fall from
+  // where it is held falls instead from just over `aimed` (the first point
+  // the player's reach touches), or from the first point between there and
+  // where it is held at which it touches nothing.
+  void DropItemAt(Agent& agent, platform::math::float3 aimed);
+  // Let go into a construction that takes it (TakesHeldItem), at `top`, the
+  // construction's top middle: it falls from just over there, whatever it
+  // touches where it is held (the ground within a fire pit's ring, the pit).
+  void DropItemInto(Agent& agent, platform::math::float3 top);
+  // Whether the entity is a construction that takes the item the agent
+  // holds when the item touches it. Reads both entities' Model.
+  bool TakesHeldItem(const Agent& agent, uint32_t entityId);
 
   // Bodies of the deferred tasks; each does nothing for an entity that is
   // gone by the time it runs.
@@ -66,6 +82,9 @@ class AgentSystem : public WorldSystem {
   void PlaceHeldItem(const Agent& kept, platform::math::float3 target, const Position& keptBody);
   void RemoveMergedItem(const Agent& kept);
   void ReleaseItem(const Agent& kept);
+  // Moves the carried item to `from` (into that point's region), then
+  // releases it there.
+  void ReleaseItemFrom(const Agent& kept, platform::math::float3 from);
 
  private:
   // The entity's component mask; 0 when the entity is unknown.
@@ -76,6 +95,14 @@ class AgentSystem : public WorldSystem {
   bool Holds(uint32_t entityId);
   void QueueTask(const std::string& taskName, uint32_t readMask, uint32_t writeMask,
                  std::unordered_set<uint32_t> regionIds, std::function<void()> body);
+  void DropItem(Agent& agent, const std::optional<platform::math::float3>& aimed, bool into);
+  // Where an item placed as `held` (its collision model placed there:
+  // `shape`) let go at `aimed` falls from; `held`'s position when every
+  // point tried touches something.
+  platform::math::float3 DropPoint(const Position& held, const geometry::CollisionModel& shape,
+                                   platform::math::float3 aimed);
+  // Whether the collision model, in world space, touches anything.
+  bool Touches(geometry::CollisionModel& shape);
   // Fuses the item into the struck entity as a new world model; false when
   // the struck entity or its model is missing (the item then falls).
   bool FuseItem(const Position& itemBody, const std::shared_ptr<geometry::CMF>& itemModel, uint32_t struckId);

@@ -266,6 +266,8 @@ bool ActionSystem::NearestEntity(const RegionSet& regions, const Position& posit
   EntityQuery<Position, Collision> candidates(types.Bit<Position>() | types.Bit<Collision>(), near);
   regionManager->CollectView(candidates, 0, false);
   float nearest = 2;
+  std::shared_ptr<geometry::CollisionModel> nearestShape;
+  float4x4 nearestPlacement;
   for (auto& entity : candidates) {
     const Position& other = entity.Get<Position>();
     if (other.id == position.id || other.id == ignored) continue;
@@ -285,7 +287,13 @@ bool ActionSystem::NearestEntity(const RegionSet& regions, const Position& posit
       hit.target = other.id;
       hit.terrain = false;
       hit.landing = PointAt(segment, share);
+      nearestShape = shape;
+      nearestPlacement = other.GetWorldMatrix();
     }
+  }
+  if (nearestShape) {
+    const platform::math::BoundingBox bounds = nearestShape->Transformed(nearestPlacement).GetBounds();
+    hit.top = bounds.center + float3{0, bounds.extents.y, 0};
   }
   return hit.hit;
 }

@@ -27,6 +27,10 @@ struct ReachHit {
   platform::math::float3 vertex{0, 0, 0};
   // The first point of the reach on what it touches: where an action lands.
   platform::math::float3 landing{0, 0, 0};
+  // A collider's top middle: over the middle of its collision volumes, at
+  // their top. Where a thing let go onto it lands on it, however near its
+  // edge the reach touched it.
+  platform::math::float3 top{0, 0, 0};
 };
 
 // Finds what every agent's reach touches and times the interaction: the

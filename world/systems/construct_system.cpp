@@ -3,11 +3,10 @@
 #include <memory>
 #include <vector>
 
-#include "assets/asset_components.h"
-#include "assets/manager/asset_manager.h"
 #include "core/lock_set.h"
 #include "core/task.h"
 #include "core/task_manager.h"
+#include "world/agents/construct_requisite.h"
 #include "world/collision_component.h"
 #include "world/model_component.h"
 #include "world/movement.h"
@@ -18,17 +17,6 @@
 #include "world/terrain_component.h"
 
 namespace world {
-
-namespace {
-
-// The Construct of the model asset, or empty.
-std::shared_ptr<Construct> ConstructOf(const Model& model) {
-  std::shared_ptr<Entity> asset;
-  if (!AssetManager::Instance()->GetEntity(model.modelAssetId, model.assetSource, asset) || !asset) return nullptr;
-  return asset->GetComponent<Construct>(Construct::kName);
-}
-
-}  // namespace
 
 void ConstructSystem::UpdateRegions(const double&, const RegionSet& regions) {
   if (regionManager == nullptr) return;
@@ -47,10 +35,9 @@ void ConstructSystem::AdvanceConstructs(const RegionSet& regions) {
   regionManager->CollectView(query, 0, false);
   for (auto& candidate : query) {
     const Model& model = candidate.Get<Model>();
-    std::shared_ptr<Entity> asset;
-    if (!AssetManager::Instance()->GetEntity(model.modelAssetId, model.assetSource, asset) || !asset) continue;
-    if (!asset->GetComponent<Item>(Item::kName)) continue;
-    DeliverItem(model.id, asset->GetId(), candidate.Get<Collision>());
+    const int itemAsset = ItemAssetOf(model);
+    if (itemAsset < 0) continue;
+    DeliverItem(model.id, itemAsset, candidate.Get<Collision>());
   }
 }
 

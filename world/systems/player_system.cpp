@@ -170,6 +170,16 @@ void PlayerSystem::ActOnPresses(const Position& position, Agent& agent, Interact
                     carrier->CanPickUp(agent, shown.target);
   if (pressed(AgentInput::PickUp)) ReportPress(AgentInput::PickUp, take);
   if (take) carrier->TakeItem(agent, shown.target);
+  // What is held is let go where the marker showed it would land; offered
+  // to be dropped into what the reach touches, into it. With nothing in
+  // reach, the agent system lets it fall from where it is held.
+  if (pressed(AgentInput::Drop) && shown.Offers(AgentInput::Drop) && carrier && agent.heldItem != 0) {
+    if (shown.Offers(kOfferTakenByTarget)) {
+      carrier->DropItemInto(agent, shown.landing);
+    } else {
+      carrier->DropItemAt(agent, shown.landing);
+    }
+  }
   // A strike lands at once on what the hint offered: on a slow machine the
   // view may turn before the tool has worked long enough. The interaction
   // then waits a frame, so one click is one blow; held on, the tool works

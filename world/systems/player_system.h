@@ -26,8 +26,8 @@ struct Position;
 // The user's character; registered as "PlayerSystem". Drives every agent
 // that has a Player from the game's key and mouse input (core/player_input.h),
 // tells the script interface the interaction's progress, the hint (what a
-// press of pick-up or strike would do: DecideOffer), the energy, the
-// inventory, the held item and each press of those two, keeps an aim
+// press of pick-up, strike or drop would do: DecideOffer), the energy, the
+// inventory, the held item and each press of pick-up or strike, keeps an aim
 // indicator ("poly_plane") where the offered action lands, publishes the position and
 // the air temperature there (event 18) and toggles profiling on F5. Creates
 // the player entity of a new world, and again when a player loses its agent;
@@ -67,7 +67,8 @@ class PlayerSystem : public WorldSystem {
   static void ApplyBindings(Agent& agent);
   // A press acts on the offer the hint shows while it is read, at once:
   // pick-up takes the offered item (also while held), strike lands one
-  // blow on the offered target. Each press of the two is told to the script
+  // blow on the offered target, drop lets what is held fall where the
+  // marker stands. Each press of the first two is told to the script
   // ("ActionPressed").
   void ActOnPresses(const Position& position, Agent& agent, Interaction& interaction);
 

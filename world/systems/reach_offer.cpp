@@ -6,6 +6,7 @@
 #include "world/agents/agent_system.h"
 #include "world/position.h"
 #include "world/systems/action_system.h"
+#include "world/systems/construct_system.h"
 #include "world/systems/resource_system.h"
 
 namespace world {
@@ -38,6 +39,16 @@ ReachOffer DecideOffer(const SystemManager& systems, RegionManager& regions, con
   if ((agent.allowedInputs & Interact) != 0 && Running<ResourceSystem>(systems, "ResourceSystem") &&
       ResourceSystem::CanStrike(regions, agent.heldItem, hit.target)) {
     offer.actions |= Interact;
+  }
+  if ((agent.allowedInputs & Drop) != 0 && agent.heldItem != 0) {
+    offer.actions |= Drop;
+    if (!hit.terrain && Running<ConstructSystem>(systems, "ConstructSystem") &&
+        carrier->TakesHeldItem(agent, hit.target)) {
+      offer.actions |= kOfferTakenByTarget;
+      // Let go over the edge the reach touched, a long thing could fall
+      // beside it: it falls onto the middle, and the marker shows it there.
+      offer.landing = hit.top;
+    }
   }
   return offer;
 }

@@ -195,6 +195,55 @@ TEST_F(AgentCarryingTest, DroppedOntoAnEntityAnItemFusesIntoANewWorldModel) {
   EXPECT_TRUE(Known(struck));
 }
 
+// Let go where the player aims, an item that would fall falls from just
+// over the aimed point; aimed at the side of another thing, from the first
+// point back towards where it was held at which it touches nothing.
+TEST_F(AgentCarryingTest, LetGoAtAnAimedPointAnItemFallsFromJustOverItOrFromTheFirstClearPointBefore) {
+  // A resting cube whose near face stands at z 33.5, on the ground (height 1).
+  const uint32_t wall = AddItem({30, 1.5f, 34}, collision_test::UnitCubeModel(), false);
+  struct Case {
+    const char* what;
+    float3 aimed;
+  } cases[] = {
+      {"on the open ground", {28, 1, 33}},
+      {"at the side of the cube", {30, 1.5f, 33.5f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Flying, the eye at (30, 3.2, 30): the cube is held at (30, 3.2, 30.75).
+    const uint32_t agent = AddAgent({30, 1.5f, 30}, 0xFFFFF, 1);
+    const uint32_t item = AddItem({31, 1.5f, 31}, collision_test::UnitCubeModel());
+    PickUpAndPlace(agent, item);
+    const float3 held = Get<Position>(item).position;
+    {
+      const auto carrier = manager->GetProxy<Agent>(agent);
+      agents->DropItemAt(carrier->Get<Agent>(), c.aimed);
+    }
+    EXPECT_EQ(Get<Agent>(agent).heldItem, 0u);
+    RunDeferred();
+    ASSERT_TRUE(Has<Movement>(item)) << "it falls";
+    EXPECT_EQ(Get<Collision>(item).enabled, 1);
+    const float3 from = Get<Position>(item).position;
+    // Hanging with its lowest point 0.05 over the aimed point.
+    const float3 over = c.aimed + float3{0, 0.55f, 0};
+    if (c.aimed.z < 33.5f) {
+      EXPECT_NEAR(from.x, over.x, 1e-4f);
+      EXPECT_NEAR(from.y, over.y, 1e-4f);
+      EXPECT_NEAR(from.z, over.z, 1e-4f);
+    } else {
+      // On the way from there to where it was held, clear of the cube's face.
+      const float share = (from.z - over.z) / (held.z - over.z);
+      EXPECT_GT(share, 0.0f);
+      EXPECT_LT(share, 1.0f) << "it fell from where it was held";
+      EXPECT_NEAR(from.y, over.y + (held.y - over.y) * share, 1e-4f);
+      EXPECT_LE(from.z + 0.5f, 33.5f) << "it hangs in the cube";
+    }
+    manager->SetComponentMask(agent, 0);
+    manager->SetComponentMask(item, 0);
+  }
+  EXPECT_TRUE(Known(wall));
+}
+
 // The fused model is saved before its id is handed out; when that save
 // fails (a full disk), the drop leaves the item loose beside the struck
 // entity instead of ending the update.

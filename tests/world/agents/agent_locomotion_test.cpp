@@ -282,6 +282,33 @@ TEST_F(AgentLocomotion, RightIsTheRightOfARightHandedViewAndUpStaysUp) {
   }
 }
 
+// Rising is along the world's up, not the view's: looking down it would
+// push the flyer ahead, looking up back. With forward held too, the flyer
+// goes forward along the view and up, half and half.
+TEST_F(AgentLocomotion, AFlyerRisesAlongTheWorldsUpWhereverItLooks) {
+  agent.movementState = 1;
+  agent.speed = world::kFlyingSpeed;
+  movement.velocity = {0, 0, 0};
+  const float kPi = 3.14159265f;
+  for (float yaw : {0.0f, 0.5f * kPi, 2.5f}) {
+    for (float pitch : {-world::kPitchLimit, -kPi / 3, 0.0f, kPi / 3, world::kPitchLimit}) {
+      SCOPED_TRACE(testing::Message() << "yaw " << yaw << ", pitch " << pitch);
+      agent.forward = {std::cos(pitch) * std::sin(yaw), std::sin(pitch), std::cos(pitch) * std::cos(yaw)};
+      world::ApplyLocomotion(agent, collision, movement, {0, 1, 0}, false, 1.0 / 60);
+      // 50 times factor 2 and 0.1 (one update of 1/60 s).
+      EXPECT_NEAR(collision.impulse.x, 0, 1e-5f);
+      EXPECT_NEAR(collision.impulse.y, 10, 1e-5f);
+      EXPECT_NEAR(collision.impulse.z, 0, 1e-5f);
+
+      world::ApplyLocomotion(agent, collision, movement, {0, 1, 1}, false, 1.0 / 60);
+      const float3 expected = platform::math::Normalize(agent.forward + float3{0, 1, 0}) * 10.0f;
+      EXPECT_NEAR(collision.impulse.x, expected.x, 1e-4f);
+      EXPECT_NEAR(collision.impulse.y, expected.y, 1e-4f);
+      EXPECT_NEAR(collision.impulse.z, expected.z, 1e-4f);
+    }
+  }
+}
+
 TEST(AgentMovementState, TogglingSwitchesAndTellsWhetherTheBodyCollides) {
   Agent agent;
   agent.speed = 3;

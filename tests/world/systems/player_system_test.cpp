@@ -200,8 +200,9 @@ float3 ViewAfterMousePath(PlayerSystemTest& test, int framesPerSecond) {
 
 // The hint offers what a press would do to what the reach meets first, and
 // the indicator stands where it would land: a light crate is offered for
-// pick-up, with a tool in hand a strike instead; a crate too heavy to lift
-// offers nothing, and with nothing on offer there is no hint and no indicator.
+// pick-up, with a tool in hand a strike (and a drop) instead; a crate too
+// heavy to lift offers nothing, and with nothing on offer there is no hint
+// and no indicator.
 TEST_F(PlayerSystemTest, TheHintAndTheIndicatorFollowWhatAPressWouldDo) {
   AddOfferSystems();
   Heard heard(EventBus::worldGeneration.load());
@@ -233,11 +234,12 @@ TEST_F(PlayerSystemTest, TheHintAndTheIndicatorFollowWhatAPressWouldDo) {
   EXPECT_NEAR(placed().x, 10.0f, 1e-3f);
   EXPECT_NEAR(placed().z, 11.3f, 1e-3f);
 
-  // A tool in hand: nothing more is lifted, the crate is struck.
+  // A tool in hand: nothing more is lifted, the crate is struck, and the
+  // tool can be let go onto it.
   Record<Agent>(id).heldItem = AddCrate("pick", 0.1f, {30, 0, 30});
   heard.lines->clear();
   Update();
-  EXPECT_TRUE(heard.Has("14:32768"));
+  EXPECT_TRUE(heard.Has("14:33024"));
 
   // Empty hands before a crate too heavy to lift: nothing on offer.
   Record<Agent>(id).heldItem = 0;

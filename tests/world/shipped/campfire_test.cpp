@@ -1,0 +1,216 @@
+// A stick let go the way the README says, the cross on the fire pit by the
+// spawn point, falls onto the pit and lays the campfire; let go with the
+// cross on the ground beside the pit, it lands there and the pit stays as
+// it was. Driven through the shipped bindings: the right button picks up,
+// Q drops.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "tests/world/shipped/player_seat.h"
+#include "world/systems/reach_offer.h"
+
+namespace shipped_world::player_seat {
+namespace {
+
+class CampfireTest : public PlayerSeatTest {
+ protected:
+  CampfireTest() {
+    pit = Nearest(DrawnAs(firePit), spawn);
+    if (pit != 0) pitAt = PoseOf(pit).position;
+  }
+
+  Model& LookOf(uint32_t id) { return world.Regions().GetProxy<Model>(id)->Get<Model>(); }
+  Collision& BodyOf(uint32_t id) { return world.Regions().GetProxy<Collision>(id)->Get<Collision>(); }
+  bool Exists(uint32_t id) { return world.Regions().GetProxy<Position>(id) != nullptr; }
+  bool IsCampfire() {
+    return LookOf(pit).modelAssetId == campfire && LookOf(pit).assetSource == AssetManager::kGameSource &&
+           BodyOf(pit).modelId == campfire && BodyOf(pit).assetSource == AssetManager::kGameSource;
+  }
+  bool IsFirePit() {
+    return LookOf(pit).modelAssetId == firePit && LookOf(pit).assetSource == AssetManager::kGameSource &&
+           BodyOf(pit).modelId == firePit && BodyOf(pit).assetSource == AssetManager::kGameSource;
+  }
+  // A laid campfire made a fire pit again, for the next stick.
+  void RestorePit() {
+    LookOf(pit).modelAssetId = firePit;
+    LookOf(pit).assetSource = AssetManager::kGameSource;
+    BodyOf(pit).modelId = firePit;
+    BodyOf(pit).assetSource = AssetManager::kGameSource;
+  }
+
+  // Flying to the stick lying nearest to the pit, looking at it, a right
+  // click takes it.
+  uint32_t TakeStick() {
+    Seat(kFlying, kFirstPerson, 0);
+    const uint32_t stick = Nearest(DrawnAs(GameAssetId("stick")), pitAt);
+    if (stick == 0) return 0;
+    const float3 lies = PoseOf(stick).position;
+    PoseOf(player).position = lies + float3{0, 0.7f, -0.6f} - PlayerAgent().eyeOffset;
+    LookAt(lies);
+    world.Tick(kFrame);
+    Click(AgentInput::PickUp);
+    return PlayerAgent().heldItem == stick ? stick : 0;
+  }
+
+  // Walking, the feet at `feet` on the levelled ground of the spawn site.
+  void StandAt(float3 feet) {
+    Seat(kWalking, kFirstPerson, 0);
+    PoseOf(player).position = {feet.x, spawn.y, feet.z};
+    world.Regions().GetProxy<Movement>(player)->Get<Movement>().velocity = {0, 0, 0};
+    world.Tick(kFrame, 3);
+  }
+  // Flying, the eye at `eye`.
+  void HoverAt(float3 eye) {
+    Seat(kFlying, kFirstPerson, 0);
+    PoseOf(player).position = eye - PlayerAgent().eyeOffset;
+    world.Tick(kFrame);
+  }
+
+  void Tap(int key) {
+    Press(key);
+    world.Tick(kFrame);
+    Release(key);
+    world.Tick(kFrame);
+  }
+  // Until the stick is taken, or has lain still for a few frames; at most
+  // five seconds.
+  void LetFall(uint32_t stick) {
+    for (int frame = 0, still = 0; frame < 100 && Exists(stick) && still < 5; ++frame) {
+      world.Tick(kFrame);
+      still = Exists(stick) && BodyOf(stick).rest ? still + 1 : 0;
+    }
+  }
+
+  const int firePit = GameAssetId("fire_pit");
+  const int campfire = GameAssetId("campfire");
+  uint32_t pit = 0;
+  float3 pitAt{0, 0, 0};
+};
+
+// Standing a step or two from the pit on any side, or flying over it, with
+// the cross anywhere on it: the hint offers to drop the stick in, and Q lays
+// the campfire.
+TEST_F(CampfireTest, AStickDroppedWithTheCrossOnThePitLaysTheCampfire) {
+  ASSERT_NE(player, 0u);
+  ASSERT_NE(pit, 0u) << "a new world has no fire pit by the spawn point";
+  ASSERT_GE(campfire, 0);
+  const int drop = KeyOf(AgentInput::Drop);
+  EXPECT_EQ(drop, 'Q');
+  // From the pit towards the spawn point, and two other sides.
+  const float3 towards = platform::math::Normalize(float3{spawn.x - pitAt.x, 0, spawn.z - pitAt.z});
+  const float3 middle = pitAt + float3{0, 0.1f, 0};
+  // The cross anywhere on the pit: on its middle, or on the stones of the
+  // ring's near or far side (they stand 0.4 from its middle). On a near
+  // stone's outer foot the reach touches the pit at its very edge, where a
+  // stick let go would lie beside the pit.
+  const float3 nearStone = pitAt + towards * 0.5f + float3{0, 0.03f, 0};
+  const float3 nearStoneTop = pitAt + towards * 0.42f + float3{0, 0.1f, 0};
+  const float3 farStone = pitAt - towards * 0.4f + float3{0, 0.15f, 0};
+  struct Case {
+    const char* name;
+    bool walking;
+    float3 at;  // the feet walking, the eye flying
+    float3 looked;
+  };
+  const Case cases[] = {
+      {"standing a step away", true, pitAt + towards * 1.0f, middle},
+      {"standing two steps away", true, pitAt + towards * 1.8f, middle},
+      {"standing east of it", true, pitAt + float3{1.5f, 0, 0}, middle},
+      {"standing north of it", true, pitAt + float3{0, 0, 1.5f}, middle},
+      {"flying over it", false, pitAt + towards * 0.8f + float3{0, 1.6f, 0}, middle},
+      {"two steps away, the cross on the near stones", true, pitAt + towards * 1.9f, nearStone},
+      {"a step away, the cross on a near stone's top", true, pitAt + towards * 1.2f, nearStoneTop},
+      {"a step away, the cross on the far stones", true, pitAt + towards * 1.0f, farStone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint32_t stick = TakeStick();
+    ASSERT_NE(stick, 0u) << "no stick was taken";
+    if (c.walking) {
+      StandAt(c.at);
+    } else {
+      HoverAt(c.at);
+    }
+    LookAt(c.looked);
+    world.Tick(kFrame);
+    EXPECT_EQ(PlayerInteraction().target, pit) << "the cross is not on the pit";
+    EXPECT_NE(offered & AgentInput::Drop, 0u) << "the hint offers " << offered;
+    EXPECT_NE(offered & world::kOfferTakenByTarget, 0u) << "the hint does not say the pit takes the stick";
+    Tap(drop);
+    EXPECT_EQ(PlayerAgent().heldItem, 0u);
+    LetFall(stick);
+    EXPECT_FALSE(Exists(stick)) << "the stick lies at " << PoseOf(stick).position.x << ", " << PoseOf(stick).position.z
+                                << "; the pit is at " << pitAt.x << ", " << pitAt.z;
+    EXPECT_TRUE(IsCampfire()) << "the pit is drawn as " << LookOf(pit).modelAssetId << "/" << LookOf(pit).assetSource;
+    RestorePit();
+  }
+}
+
+// The cross on the ground well beside the ring: the stick lands where the
+// cross was, and the pit stays a pit.
+TEST_F(CampfireTest, AStickDroppedWithTheCrossBesideThePitLandsThereAndLaysNothing) {
+  ASSERT_NE(player, 0u);
+  ASSERT_NE(pit, 0u);
+  const float3 towards = platform::math::Normalize(float3{spawn.x - pitAt.x, 0, spawn.z - pitAt.z});
+  const float3 feet = pitAt + towards * 1.5f;
+  // 1.2 across from where the player stands, some 1.9 from the pit's middle.
+  const float3 across{-towards.z, 0, towards.x};
+  float3 aimed = feet + across * 1.2f;
+  aimed.y = Ground(aimed.x, aimed.z);
+  const uint32_t stick = TakeStick();
+  ASSERT_NE(stick, 0u) << "no stick was taken";
+  StandAt(feet);
+  LookAt(aimed);
+  world.Tick(kFrame);
+  EXPECT_NE(offered & AgentInput::Drop, 0u) << "the hint offers " << offered;
+  EXPECT_EQ(offered & world::kOfferTakenByTarget, 0u);
+  Tap(KeyOf(AgentInput::Drop));
+  EXPECT_EQ(PlayerAgent().heldItem, 0u);
+  LetFall(stick);
+  ASSERT_TRUE(Exists(stick));
+  EXPECT_TRUE(BodyOf(stick).rest) << "the stick never came to rest";
+  const float3 lies = PoseOf(stick).position;
+  EXPECT_LT(HorizontalDistance(lies, aimed), 0.3f) << "the stick lies at " << lies.x << ", " << lies.z
+                                                   << "; the cross was on " << aimed.x << ", " << aimed.z;
+  EXPECT_NEAR(lies.y, Ground(lies.x, lies.z), 0.1f);
+  EXPECT_TRUE(IsFirePit());
+}
+
+// Let go while it already touches the pit or the ground within the ring
+// (flying low over it, looking down, the hint offering to drop it in), the
+// stick is neither built into the pit, which would then never take one, nor
+// left stuck in the ground: the pit takes it and becomes the campfire.
+TEST_F(CampfireTest, AStickLetGoTouchingThePitOrTheGroundInItLaysTheCampfire) {
+  ASSERT_NE(player, 0u);
+  ASSERT_NE(pit, 0u);
+  // The stick is held 0.75 under the eye.
+  const struct {
+    const char* name;
+    float eye;  // over the pit's foot
+  } cases[] = {
+      {"held within the pit's body", 0.85f},
+      {"held in the ground within the ring", 0.72f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint32_t stick = TakeStick();
+    ASSERT_NE(stick, 0u) << "no stick was taken";
+    HoverAt(pitAt + float3{0, c.eye, 0});
+    PlayerAgent().forward = {0, -1, 0};
+    world.Tick(kFrame, 2);
+    EXPECT_LT(PoseOf(stick).position.y, pitAt.y + 0.2f) << "the stick is not held within the pit";
+    EXPECT_NE(offered & world::kOfferTakenByTarget, 0u) << "the hint offers " << offered;
+    Tap(KeyOf(AgentInput::Drop));
+    LetFall(stick);
+    EXPECT_FALSE(Exists(stick)) << "the stick lies at " << PoseOf(stick).position.x << ", "
+                                << PoseOf(stick).position.y << ", " << PoseOf(stick).position.z;
+    EXPECT_TRUE(IsCampfire()) << "the pit is drawn as " << LookOf(pit).modelAssetId << "/"
+                              << LookOf(pit).assetSource;
+    RestorePit();
+  }
+}
+
+}  // namespace
+}  // namespace shipped_world::player_seat
