@@ -87,47 +87,28 @@ int32_t PlantSystem::RegisterPlantModel(const Plant& plant) {
   }
 }
 
-void PlantSystem::StartMakingModels() {
+void PlantSystem::MakeModels() {
   {
     std::lock_guard lock(modelMutex);
-    if (modelsStarted) return;
-    modelsStarted = true;
-    makingModels = true;
+    if (modelsMade) return;
+    modelsMade = true;
   }
-  TaskManager& tasks = TaskManager::Instance();
-  const uint32_t id = tasks.CreateThread("Plant_Models", [this] { MakeModels(); });
-  std::lock_guard lock(thread->mutex);
-  thread->modelMaker = tasks.FindThread(id);
-}
-
-void PlantSystem::MakeModels() {
-  const auto self = TaskManager::Instance().CurrentThread();
+  // Registered one after another on the opening thread, before any frame
+  // registers models of its own: their asset ids follow this order.
   for (const AppearanceKey& key : TreeAppearances()) {
-    if (self && self->IsStopRequested()) break;
     {
       std::lock_guard lock(modelMutex);
       if (modelCache.contains(key)) continue;
     }
     const int32_t id = RegisterPlantModel(PlantOf(key));
-    {
-      std::lock_guard lock(modelMutex);
-      if (id != 0) modelCache.emplace(key, id);
-    }
-    modelMade.notify_all();
-  }
-  {
     std::lock_guard lock(modelMutex);
-    makingModels = false;
+    if (id != 0) modelCache.emplace(key, id);
   }
-  modelMade.notify_all();
 }
 
 int32_t PlantSystem::GetPlantModel(const Plant& plant) {
   const AppearanceKey key = KeyOf(plant);
-  std::unique_lock lock(modelMutex);
-  // While the models are made in their order, one is waited for rather than
-  // made out of turn: that order gives them their asset ids.
-  modelMade.wait(lock, [&] { return !makingModels || modelCache.contains(key); });
+  std::lock_guard lock(modelMutex);
   if (auto cached = modelCache.find(key); cached != modelCache.end()) return cached->second;
   const int32_t id = RegisterPlantModel(plant);
   if (id != 0) modelCache.emplace(key, id);

@@ -27,23 +27,19 @@ std::unique_ptr<PlantSystem::Update> PlantSystem::UpdateThread::Finish() {
 }
 
 void PlantSystem::UpdateThread::StopAndJoin() {
-  std::shared_ptr<WorkerThread> ending[2];
+  std::shared_ptr<WorkerThread> ending;
   {
     std::lock_guard lock(mutex);
     stopping = true;
-    ending[0] = std::move(worker);
-    ending[1] = std::move(modelMaker);
-    for (const auto& one : ending) {
-      if (one) one->RequestStop();
-    }
+    ending = std::move(worker);
+    if (ending) ending->RequestStop();
   }
   changed.notify_all();
-  for (const auto& one : ending) {
-    if (!one || one == TaskManager::Instance().CurrentThread()) continue;
+  if (ending && ending != TaskManager::Instance().CurrentThread()) {
     try {
-      one->Join();
+      ending->Join();
     } catch (const std::system_error& e) {
-      DebugLog("Thread " + one->GetName() + " could not be joined: " + e.what());
+      DebugLog(std::string("Plant_Update could not be joined: ") + e.what());
     }
   }
   std::lock_guard lock(mutex);
@@ -64,7 +60,7 @@ PlantSystem::PlantSystem(std::string registrationName, World* world)
       event_id::WorldLoaded,
       [t = thread] {
         std::shared_lock lock(t->ownerMutex);
-        if (t->owner != nullptr && t->owner->geneticPlants) t->owner->StartMakingModels();
+        if (t->owner != nullptr && t->owner->geneticPlants) t->owner->MakeModels();
       },
       key, false);
 }
@@ -123,14 +119,11 @@ void PlantSystem::UpdateRegions(const double& elapsed, const RegionSet& regions)
   // The frame's thread waits here for the update it started a due tick
   // ago, so that its results enter the world on this frame whatever the
   // thread's pace. Pre-simulation's block threads, which tick side by side,
-  // drop a due tick that finds the update still running instead, and the
-  // models are made as its updates need them.
+  // drop a due tick that finds the update still running instead.
   const std::shared_ptr<WorkerThread> caller = TaskManager::Instance().CurrentThread();
   if (!caller || !caller->IsMain()) {
     std::lock_guard lock(thread->mutex);
     if (thread->working) return;
-  } else {
-    StartMakingModels();
   }
   FinishUnderLock();
   const int maxPlants = kPlantsPerRegion * static_cast<int>(std::min<std::size_t>(regions.size(), INT_MAX / 100));

@@ -51,8 +51,9 @@ using PlantTree = QuadTreeNode<Plant>;
 // which waits for the thread only if it is not done, and the new plants'
 // entity ids are taken there. So the world a seed gives does not depend on
 // how fast the thread runs. One thread serves the updates, one at a time;
-// the trees' models are made beforehand on "Plant_Models". Event 11 and the
-// destructor stop and join both threads and drop the update under way.
+// the trees' models are made beforehand, when the world has opened. Event
+// 11 and the destructor stop and join the thread and drop the update under
+// way.
 class PlantSystem : public WorldSystem {
  public:
   // Plants per updated region before the top-up stops.
@@ -243,14 +244,12 @@ class PlantSystem : public WorldSystem {
   // Every appearance a plant of the known kinds can show as a tree, in the
   // order their models are made.
   static std::vector<AppearanceKey> TreeAppearances();
-  // Starts making the models of TreeAppearances, in that order, on the
-  // thread "Plant_Models" (once; when the world is loaded, or at the
-  // frame's first update): the updates then find them made, and their
-  // asset ids follow that order, not the pace of the threads.
-  void StartMakingModels();
+  // Makes and registers the models of TreeAppearances, in that order,
+  // once (when the world has opened): the updates then find them made, and
+  // their asset ids follow that order, not the pace of the threads.
+  void MakeModels();
   // The model of the plant's appearance: made, unless it is, and
-  // registered as a world asset; 0 when it cannot be made. While the
-  // models are being made in their order, waits for its turn.
+  // registered as a world asset; 0 when it cannot be made.
   int32_t GetPlantModel(const Plant& plant);
   // The tree of the plant's appearance, named after its key.
   static std::shared_ptr<geometry::CMF> BuildPlantModel(const Plant& plant);
@@ -289,8 +288,6 @@ class PlantSystem : public WorldSystem {
     bool stopping = false;
     // The thread waits for updates or works on one.
     bool serving = false;
-    // The "Plant_Models" thread, once started.
-    std::shared_ptr<WorkerThread> modelMaker;
     // The system, for the listeners, which outlive it; null once it goes.
     std::shared_mutex ownerMutex;
     PlantSystem* owner = nullptr;
@@ -311,8 +308,6 @@ class PlantSystem : public WorldSystem {
   void ServeUpdates();
   // Registers a new model of the plant's appearance; 0 when it cannot.
   int32_t RegisterPlantModel(const Plant& plant);
-  // Body of the "Plant_Models" thread.
-  void MakeModels();
 
   std::shared_ptr<TerrainSystem> terrain;
   std::shared_ptr<AtmosphereSystem> atmosphere;
@@ -321,10 +316,8 @@ class PlantSystem : public WorldSystem {
   // threads tick at once).
   std::mutex tickMutex;
   std::mutex modelMutex;
-  std::condition_variable modelMade;
   std::map<AppearanceKey, int32_t> modelCache;
-  bool modelsStarted = false;
-  bool makingModels = false;
+  bool modelsMade = false;
   bool geneticPlants = false;
   mutable std::mutex countsMutex;
   LifeCounts lifeCounts;
