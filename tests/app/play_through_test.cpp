@@ -142,7 +142,9 @@ TEST(PlayThrough, NewWorldWalkPauseCloseQuitThenContinue) {
     EXPECT_EQ(run.process().WaitForExit(60s), 0);
     // The error output is where a player looks for problems: each of its
     // lines says what it is about, none is a bare count.
-    std::istringstream said(ReadAll(fs::current_path() / "play_through" / "first" / "stderr.txt"));
+    const fs::path errors = fs::current_path() / "play_through" / "first" / "stderr.txt";
+    ASSERT_TRUE(fs::exists(errors)) << errors;
+    std::istringstream said(ReadAll(errors));
     int lines = 0;
     for (std::string line; std::getline(said, line); ++lines) {
       EXPECT_FALSE(!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
