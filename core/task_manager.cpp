@@ -1,6 +1,7 @@
 #include "core/task_manager.h"
 
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -64,6 +65,21 @@ void TaskManager::RunTask(const Task& task) {
   thread->RunTask(task);
 }
 
+void TaskManager::AcquireLocksFor(uint32_t holderId, const LockSet& locks) {
+  const std::shared_ptr<WorkerThread> holder = FindThread(holderId);
+  if (!holder) {
+    throw std::logic_error("locks were taken for thread " + std::to_string(holderId) +
+                           ", which the task manager does not know");
+  }
+  TakeLocks(*holder, holderId, locks);
+}
+
+void TaskManager::ReleaseHeldLocks(const LockSet& locks) {
+  std::shared_ptr<WorkerThread> thread = CurrentThread();
+  if (!thread) throw std::logic_error("locks were let go on a thread that the task manager did not create");
+  ReleaseLocks(*thread, locks);
+}
+
 void TaskManager::EnableProfiling() { profiling.exchange(true); }
 
 void TaskManager::ToggleProfiling() {
@@ -93,16 +109,19 @@ bool TaskManager::ReadCounter(int64_t& frequency, int64_t& counter) const {
 }
 
 void TaskManager::AcquireLocks(WorkerThread& thread, const LockSet& wanted) {
+  TakeLocks(thread, CallingThreadId(), wanted);
+}
+
+void TaskManager::TakeLocks(WorkerThread& holder, uint32_t holderId, const LockSet& wanted) {
   std::unique_lock lock(registryMutex);
-  const uint32_t caller = CallingThreadId();
   int64_t frequency = 0;
   int64_t start = 0;
   const bool timed = profiling.load() && ReadCounter(frequency, start);
-  while (!NoConflict(wanted, caller)) locksReleased.wait(lock);
+  while (!NoConflict(wanted, holderId)) locksReleased.wait(lock);
   int64_t end = 0;
   int64_t unused = 0;
   if (timed && profiling.load() && ReadCounter(unused, end)) RecordLockWait(start, end, frequency);
-  thread.HeldLocks().Add(wanted);
+  holder.HeldLocks().Add(wanted);
 }
 
 void TaskManager::ReleaseLocks(WorkerThread& thread, const LockSet& released) {

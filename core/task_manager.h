@@ -48,6 +48,18 @@ class TaskManager {
   // std::logic_error on a thread the manager did not create or register.
   void RunTask(const Task& task);
 
+  // Takes locks for the thread registered under holderId, from another
+  // thread: waits, as a task of the holder would, until no thread but the
+  // holder holds locks that conflict with them, then counts them among the
+  // holder's, whose tasks then find them taken. The holder lets them go
+  // with ReleaseHeldLocks. Work handed to a waiting thread thus starts under
+  // locks taken at the moment of the hand-over, without waiting for that
+  // thread to wake. Throws std::logic_error for an id not registered.
+  void AcquireLocksFor(uint32_t holderId, const LockSet& locks);
+  // Lets go of locks the calling thread holds outside its own tasks (taken
+  // for it by AcquireLocksFor).
+  void ReleaseHeldLocks(const LockSet& locks);
+
   void EnableProfiling();
   void ToggleProfiling();
   bool IsProfiling() const { return profiling.load(); }
@@ -68,6 +80,9 @@ class TaskManager {
   // Frequency and counter of the clock; false when the clock is unavailable.
   bool ReadCounter(int64_t& frequency, int64_t& counter) const;
   void AcquireLocks(WorkerThread& thread, const LockSet& wanted);
+  // Waits until no thread but the holder (registered under holderId) holds
+  // locks that conflict with `wanted`, then adds them to the holder's.
+  void TakeLocks(WorkerThread& holder, uint32_t holderId, const LockSet& wanted);
   void ReleaseLocks(WorkerThread& thread, const LockSet& released);
   // With registryMutex held.
   bool NoConflict(const LockSet& wanted, uint32_t callerId);

@@ -6,7 +6,8 @@
 // how many of the dead had eaten, their mean age at death), the food
 // within the agents' reach, the plants (alive, shown as trees, as seeds,
 // born, died), the entity ids handed out, resident memory and the update
-// time per frame. Optionally Close World at the end (timed, with the size
+// time per frame: its mean, and the median, 99th percentile and maximum of
+// the frames that start a plant update and of the others apart. Optionally Close World at the end (timed, with the size
 // of the entity table and of the save folder) and Continue for more.
 //
 //   bench_life --minutes 60 --dt 0.1
@@ -32,6 +33,7 @@
 #include <vector>
 
 #include "assets/manager/asset_manager.h"
+#include "bench/life/frame_times.h"
 #include "bench/shipped_game_folder.h"
 #include "core/event_bus.h"
 #include "core/event_ids.h"
@@ -46,6 +48,7 @@
 #include "world/ai_component.h"
 #include "world/collision_component.h"
 #include "world/component_view.h"
+#include "world/environment/plant_system.h"
 #include "world/model_component.h"
 #include "world/plant.h"
 #include "world/player_component.h"
@@ -153,6 +156,9 @@ double Megabytes(std::uint64_t bytes) { return static_cast<double>(bytes) / (102
 struct Window {
   int frames = 0;
   double updateSeconds = 0;
+  // Frame times apart for the frames that start a plant update.
+  bench_support::FrameTimes plantFrames;
+  bench_support::FrameTimes otherFrames;
   int agentsBorn = 0;
   int agentsDied = 0;
   int diedHavingEaten = 0;
@@ -202,6 +208,7 @@ class LifeReport {
     RegionManager& regions = *world_->GetRegionManager();
     all_ = regions.GetAllRegions();
     plantBit_ = regions.typeTable.Bit<world::Plant>();
+    plantSystem_ = world_->GetSystem<world::PlantSystem>("PlantSystem");
 
     // Plants come and go on the plant update's thread: counted as the
     // region manager announces them (event 3), a plant being an entity
@@ -262,9 +269,10 @@ class LifeReport {
     std::printf("agents are set down in x %.0f..%.0f, z %.0f..%.0f (the loaded regions)\n", area.x0, area.x1,
                 area.z0, area.z1);
     std::printf(
-        "\n%6s %5s %5s %5s %13s %6s %6s | %5s %6s %5s | %6s %6s %6s %7s %7s | %9s %7s %7s | %6s %6s\n",
+        "\n%6s %5s %5s %5s %13s %6s %6s | %5s %6s %5s | %6s %6s %6s %7s %7s | %9s %7s %7s | %6s %6s | %20s | "
+        "%20s\n",
         "minute", "alive", "born", "died", "dead ate", "age", "unfed", "area", "near", "eaten", "plants", "trees",
-        "seeds", "born", "died", "ids", "RSS MB", "ms/frm", "best", "fit");
+        "seeds", "born", "died", "ids", "RSS MB", "ms/frm", "best", "fit", "other med/p99/max", "plant med/p99/max");
   }
 
   fs::path folder;
@@ -288,11 +296,15 @@ class LifeReport {
   // One frame as the game runs it, without the drawing.
   void Frame() {
     MainThreadQueue::Instance().RunPending();
+    const std::uint64_t plantUpdates = plantSystem_ ? plantSystem_->GetUpdatesStarted() : 0;
     const auto started = Clock::now();
     if (world_->IsRunning()) {
       for (const auto& system : world_->GetWorldSystems()) system->TickOver(options_.dt, all_);
     }
-    window_.updateSeconds += Seconds(Clock::now() - started);
+    const double seconds = Seconds(Clock::now() - started);
+    window_.updateSeconds += seconds;
+    const bool startsPlantUpdate = plantSystem_ && plantSystem_->GetUpdatesStarted() != plantUpdates;
+    (startsPlantUpdate ? window_.plantFrames : window_.otherFrames).Add(1000.0 * seconds);
     ++window_.frames;
     ++frame_;
     ScanAgents(&window_);
@@ -357,6 +369,8 @@ class LifeReport {
   }
 
   void Row(double minute) {
+    allPlantFrames_.Append(window_.plantFrames);
+    allOtherFrames_.Append(window_.otherFrames);
     RegionManager& regions = *world_->GetRegionManager();
     const auto& types = regions.typeTable;
 
@@ -410,24 +424,36 @@ class LifeReport {
       if (!state.fitness.points.empty()) fit = state.fitness.points.back().dependent.value;
     }
 
-    const Window& w = window_;
+    Window& w = window_;
     char ate[32];
     std::snprintf(ate, sizeof ate, "%d/%d %3.0f%%", w.diedHavingEaten, w.agentsDied,
                   w.agentsDied > 0 ? 100.0 * w.diedHavingEaten / w.agentsDied : 0.0);
     const std::uint32_t ids = regions.entityIds.Count();
     std::printf(
         "%6.1f %5zu %5d %5d %13s %6.2f %6.2f | %5zu %6.1f %5.0f | %6zu %6zu %6zu %7llu %7llu | %9u %7.1f %7.2f | "
-        "%6.2f %6.2f\n",
+        "%6.2f %6.2f | %20s | %20s\n",
         minute, agentsAt.size(), w.agentsBorn, w.agentsDied, ate,
         w.agentsDied > 0 ? w.ageAtDeathSum / w.agentsDied : 0.0,
         w.agentsDied > w.diedHavingEaten ? w.ageOfUnfedSum / (w.agentsDied - w.diedHavingEaten) : 0.0, inArea, nearPerAgent, w.ballsEaten, plants, trees,
         seeds, static_cast<unsigned long long>(plantsBorn), static_cast<unsigned long long>(plantsDied), ids,
-        ResidentMegabytes(), w.frames > 0 ? 1000.0 * w.updateSeconds / w.frames : 0.0, best, fit);
+        ResidentMegabytes(), w.frames > 0 ? 1000.0 * w.updateSeconds / w.frames : 0.0, best, fit,
+        Spread(w.otherFrames).c_str(), Spread(w.plantFrames).c_str());
     std::fflush(stdout);
     rows_.push_back({minute, w.agentsDied, w.diedHavingEaten, w.ageAtDeathSum, ids - w.idsAtStart});
   }
 
  public:
+  // Median, 99th percentile and maximum in milliseconds.
+  static std::string Spread(bench_support::FrameTimes& times) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f/%.1f/%.1f", times.Median(), times.Percentile(99), times.Max());
+    return text;
+  }
+  // The frame times of the whole run so far: those starting a plant update
+  // and the others.
+  bench_support::FrameTimes& PlantFrames() { return allPlantFrames_; }
+  bench_support::FrameTimes& OtherFrames() { return allOtherFrames_; }
+
   struct RowSummary {
     double minute;
     int died;
@@ -440,6 +466,9 @@ class LifeReport {
  private:
   Options options_;
   std::unique_ptr<World> world_;
+  std::shared_ptr<world::PlantSystem> plantSystem_;
+  bench_support::FrameTimes allPlantFrames_;
+  bench_support::FrameTimes allOtherFrames_;
   RegionManager::RegionSet all_;
   std::int32_t sphere_ = -1;
   std::uint64_t plantBit_ = 0;
@@ -478,6 +507,8 @@ int main(int argc, char** argv) {
       "%.0f units of a living agent, per agent; eaten: balls eaten in the window\n"
       "  plants: entities with a Plant; trees: shown as a tree model; seeds: shown as a seed model\n"
       "  ids: entity ids handed out so far; ms/frm: mean time of one frame's world systems\n"
+      "  other, plant med/p99/max: median, 99th percentile and maximum of that time (ms), of the frames that do not\n"
+      "    start a plant update and of those that do\n"
       "  best: the hall of fame's fitness; fit: the last evolution step's mean fitness\n",
       options.dt, options.minutes, options.every, kReach);
   report->Header();
@@ -491,6 +522,15 @@ int main(int argc, char** argv) {
   std::printf("\nwindows where fewer than a tenth of the dead had eaten: %d of %zu\n", windowsBelowTenth, rows.size());
   std::printf("mean age at death: minutes 0-%.0f %.2f s, minutes %.0f-%.0f %.2f s\n", firstQuarter,
               MeanAgeAtDeath(rows, 0, firstQuarter), lastQuarter, total, MeanAgeAtDeath(rows, lastQuarter, total));
+  std::printf("mean age at death over the run: %.2f s\n", MeanAgeAtDeath(rows, 0, total));
+  auto& plantFrames = report->PlantFrames();
+  auto& otherFrames = report->OtherFrames();
+  std::printf("frame times over the run (ms, median/p99/max): %zu frames starting a plant update %s, %zu others %s; "
+              "ratio median %.2f, p99 %.2f\n",
+              plantFrames.Count(), LifeReport::Spread(plantFrames).c_str(), otherFrames.Count(),
+              LifeReport::Spread(otherFrames).c_str(),
+              otherFrames.Median() > 0 ? plantFrames.Median() / otherFrames.Median() : 0.0,
+              otherFrames.Percentile(99) > 0 ? plantFrames.Percentile(99) / otherFrames.Percentile(99) : 0.0);
 
   if (options.close) {
     const double seconds = report->Close();

@@ -144,6 +144,17 @@ TEST(PlayThrough, NewWorldWalkPauseCloseQuitThenContinue) {
     std::printf("%s\n", saved.c_str());
     run.CloseWindow();
     EXPECT_EQ(run.process().WaitForExit(), 0);
+    // The error output is where a player looks for problems: each of its
+    // lines says what it is about, none is a bare count.
+    const fs::path errors = fs::current_path() / "play_through" / "first" / "stderr.txt";
+    ASSERT_TRUE(fs::exists(errors)) << errors;
+    std::istringstream said(ReadAll(errors));
+    int lines = 0;
+    for (std::string line; std::getline(said, line); ++lines) {
+      EXPECT_FALSE(!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
+          << "line " << lines + 1 << " of the error output is a bare number: " << line;
+    }
+    std::printf("the error output held %d lines\n", lines);
   }
 
   {

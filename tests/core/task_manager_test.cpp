@@ -130,6 +130,50 @@ TEST_F(TaskManagerTest, NestedTaskAddingBitsOnAHeldRegionWaitsForTheirHolder) {
   EXPECT_TRUE(readerLeftBeforeNested) << "nested write ran beside another thread's read";
 }
 
+// Locks taken for another thread: the taking waits for a conflicting
+// holder, the locks hold writers off from then on, the holder's own tasks
+// find them taken, and they go when the holder lets them go.
+TEST_F(TaskManagerTest, LocksTakenForAnotherThreadHoldUntilItLetsThemGo) {
+  std::atomic<bool> handed{false}, holderTaskRan{false}, letGo{false};
+  std::atomic<bool> releaseFirstWriter{false};
+  Gates gates{{&handed, &letGo, &releaseFirstWriter}};
+  const uint32_t holder = manager->CreateThread("Holder", [&] {
+    WaitUntil([&] { return handed.load(); });
+    manager->RunTask(Task("Covered", LockSet(1, 0, {5}), [&] { holderTaskRan = true; }));
+    WaitUntil([&] { return letGo.load(); });
+    manager->ReleaseHeldLocks(LockSet(1, 0, {5}));
+  });
+
+  std::atomic<bool> firstWriterInside{false};
+  StartTaskThread("First writer", LockSet(0, 1, {5}), [&] {
+    firstWriterInside = true;
+    WaitUntil([&] { return releaseFirstWriter.load(); });
+  });
+  ASSERT_TRUE(WaitUntil([&] { return firstWriterInside.load(); }));
+  std::atomic<bool> taken{false};
+  manager->CreateThread("Taker", [&] {
+    manager->AcquireLocksFor(holder, LockSet(1, 0, {5}));
+    taken = true;
+  });
+  GiveOtherThreadsTime();
+  EXPECT_FALSE(taken.load()) << "the locks were taken beside a writer";
+  releaseFirstWriter = true;
+  ASSERT_TRUE(WaitUntil([&] { return taken.load(); }));
+
+  std::atomic<bool> secondWriterRan{false};
+  StartTaskThread("Second writer", LockSet(0, 1, {5}), [&] { secondWriterRan = true; });
+  handed = true;
+  ASSERT_TRUE(WaitUntil([&] { return holderTaskRan.load(); })) << "the holder's task waited for its own locks";
+  GiveOtherThreadsTime();
+  EXPECT_FALSE(secondWriterRan.load()) << "a writer ran beside locks taken for another thread";
+  letGo = true;
+  EXPECT_TRUE(WaitUntil([&] { return secondWriterRan.load(); }));
+}
+
+TEST_F(TaskManagerTest, LocksCannotBeTakenForAThreadTheManagerDoesNotKnow) {
+  EXPECT_THROW(manager->AcquireLocksFor(999999, LockSet(1, 0, {5})), std::logic_error);
+}
+
 struct FailingTaskCase {
   std::string label;
   std::function<void()> fn;

@@ -3,6 +3,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "assets/manager/asset_manager.h"
 #include "core/debug_log.h"
@@ -50,20 +52,67 @@ int32_t PlantSystem::GetSeedAsset(int32_t seedKind) {
   return static_cast<int32_t>(found->GetId());
 }
 
-int32_t PlantSystem::GetPlantModel(const Plant& plant) {
-  const AppearanceKey key = KeyOf(plant);
-  std::lock_guard lock(modelMutex);
-  if (auto cached = modelCache.find(key); cached != modelCache.end()) return cached->second;
+std::vector<PlantSystem::AppearanceKey> PlantSystem::TreeAppearances() {
+  std::vector<AppearanceKey> keys;
+  // Young trees carry no seeds yet: theirs come first.
+  for (const bool seeds : {false, true}) {
+    for (int32_t kind = 1; kind <= 3; ++kind) {
+      for (int32_t leaf = 0; leaf <= 2; ++leaf) {
+        for (int32_t seed = 0; seed <= 2; ++seed) keys.emplace_back(leaf, kind, seed, seeds);
+      }
+    }
+  }
+  return keys;
+}
 
+namespace {
+
+// A plant that shows the appearance.
+Plant PlantOf(const PlantSystem::AppearanceKey& key) {
+  Plant plant;
+  std::tie(plant.leafKind[0], plant.plantKind[0], plant.seedKind, std::ignore) = key;
+  plant.seedCount = std::get<3>(key) ? 1 : 0;
+  return plant;
+}
+
+}  // namespace
+
+int32_t PlantSystem::RegisterPlantModel(const Plant& plant) {
   try {
-    const int32_t id = AssetManager::Instance()->AddModel(BuildPlantModel(plant), AssetManager::kWorldSource);
-    modelCache.emplace(key, id);
-    return id;
+    return AssetManager::Instance()->AddModel(BuildPlantModel(plant), AssetManager::kWorldSource);
   } catch (const std::exception& e) {
     // Not cached: a later request tries again.
     DebugLog(std::string("Plant model not made: ") + e.what());
     return 0;
   }
+}
+
+void PlantSystem::MakeModels() {
+  {
+    std::lock_guard lock(modelMutex);
+    if (modelsMade) return;
+    modelsMade = true;
+  }
+  // Registered one after another on the opening thread, before any frame
+  // registers models of its own: their asset ids follow this order.
+  for (const AppearanceKey& key : TreeAppearances()) {
+    {
+      std::lock_guard lock(modelMutex);
+      if (modelCache.contains(key)) continue;
+    }
+    const int32_t id = RegisterPlantModel(PlantOf(key));
+    std::lock_guard lock(modelMutex);
+    if (id != 0) modelCache.emplace(key, id);
+  }
+}
+
+int32_t PlantSystem::GetPlantModel(const Plant& plant) {
+  const AppearanceKey key = KeyOf(plant);
+  std::lock_guard lock(modelMutex);
+  if (auto cached = modelCache.find(key); cached != modelCache.end()) return cached->second;
+  const int32_t id = RegisterPlantModel(plant);
+  if (id != 0) modelCache.emplace(key, id);
+  return id;
 }
 
 std::shared_ptr<geometry::CMF> PlantSystem::BuildPlantModel(const Plant& plant) {
@@ -120,6 +169,14 @@ PlantSystem::Look PlantSystem::LookOf(const Plant& plant) {
   return {InitialScale(plant), GetPlantModel(plant), AssetManager::kWorldSource};
 }
 
+void PlantSystem::Show(const Look& look, Position& at, Model& drawn, Collision& body) {
+  at.scale = {look.scale, look.scale, look.scale};
+  drawn.modelAssetId = look.asset;
+  drawn.assetSource = look.source;
+  body.modelId = look.asset;
+  body.assetSource = look.source;
+}
+
 namespace {
 
 // Task "Plant_UpdateScale": each plant of the regions with a model and a
@@ -138,14 +195,7 @@ void ShowEachPlant(RegionManager& regions, const RegionSet& updated,
     for (auto& entity : query) {
       Position& at = entity.Get<Position>();
       const std::optional<PlantSystem::Look> look = lookOf(at.id, entity.Get<Plant>());
-      if (!look) continue;
-      at.scale = {look->scale, look->scale, look->scale};
-      Model& drawn = entity.Get<Model>();
-      drawn.modelAssetId = look->asset;
-      drawn.assetSource = look->source;
-      Collision& body = entity.Get<Collision>();
-      body.modelId = look->asset;
-      body.assetSource = look->source;
+      if (look) PlantSystem::Show(*look, at, entity.Get<Model>(), entity.Get<Collision>());
     }
   }));
 }
@@ -154,17 +204,6 @@ void ShowEachPlant(RegionManager& regions, const RegionSet& updated,
 
 void PlantSystem::UpdateScales(const RegionSet& regions) {
   ShowEachPlant(*regionManager, regions, [this](uint32_t, const Plant& plant) { return LookOf(plant); });
-}
-
-void PlantSystem::ShowPlants(const Update& update) {
-  if (update.looks.empty()) return;
-  // The looks were worked out beforehand: the frame waits only for them to
-  // be written.
-  ShowEachPlant(*regionManager, update.updated, [&update](uint32_t id, const Plant&) -> std::optional<Look> {
-    const auto look = update.looks.find(id);
-    if (look == update.looks.end()) return std::nullopt;
-    return look->second;
-  });
 }
 
 }  // namespace world

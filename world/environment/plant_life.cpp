@@ -2,12 +2,10 @@
 #include <cmath>
 #include <string>
 
-#include "core/debug_log.h"
-#include "core/lock_set.h"
 #include "core/map.h"
 #include "core/numeric.h"
 #include "core/random.h"
-#include "core/task.h"
+#include "core/task_manager.h"
 #include "platform/random.h"
 #include "world/component_view.h"
 #include "world/environment/atmosphere_system.h"
@@ -15,7 +13,6 @@
 #include "world/model_component.h"
 #include "world/region.h"
 #include "world/region_manager.h"
-#include "world/entity_removal.h"
 #include "world/terrain/terrain_system.h"
 
 namespace world {
@@ -191,14 +188,9 @@ bool PlantSystem::NewPlant(Update& update, const Plant& plant, float3 at) {
   // It brings the reserve of its volume, to live on until its leaves gain.
   Plant seed = plant;
   seed.energy = std::max(seed.energy, static_cast<float>(kReserve * seed.volume));
-  // Shown as it is from the start: a seed as its seed.
-  const Look look = LookOf(seed);
-  const auto& types = regionManager->typeTable;
-  const auto write = static_cast<uint32_t>(types.Bit<Position>() | types.Bit<Model>() | types.Bit<Plant>() |
-                                           types.Bit<Collision>());
-  RegionManager* regions = regionManager;
-  regionManager->deferredTasks.Add(Task("Plant_NewPlant", LockSet(0, write, regionManager->GetRegionIdsAt(at)),
-                                        [regions, seed, at, look] { CreatePlant(*regions, seed, at, look); }));
+  // Shown as it is from the start: a seed as its seed. Made, and given its
+  // id, when the update's results are applied.
+  update.born.push_back({seed, at, LookOf(seed)});
   update.tree->Insert(seed, {at.x, at.z});
   ++update.counts.born;
   return true;
@@ -281,31 +273,6 @@ void PlantSystem::StepPlant(Update& update, Plant& plant, float3 at) {
   }
 }
 
-void PlantSystem::GatherPlants(Update& update) {
-  update.count = 0;
-  update.living.clear();
-  if (!terrain || regionManager == nullptr) return;
-  const auto& types = regionManager->typeTable;
-  const float regionWidth = static_cast<float>(terrain->GetRegionWidth());
-  update.tree = std::make_shared<PlantTree>(
-      static_cast<float>(update.rect[2] + 2) * regionWidth, kTreeMinSize,
-      float2{static_cast<float>(update.rect[0] - 1) * regionWidth, static_cast<float>(update.rect[1] - 1) * regionWidth},
-      kTreeCapacity);
-  EntityQuery<Position, Plant> all(types.Bit<Position>() | types.Bit<Plant>(), update.window);
-  regionManager->CollectView(all, 0, false);
-  for (auto& entity : all) {
-    const float3 at = entity.Get<Position>().position;
-    update.tree->Insert(entity.Get<Plant>(), {at.x, at.z});
-    ++update.count;
-  }
-  EntityQuery<Position, Plant> living(types.Bit<Position>() | types.Bit<Plant>(), update.updated);
-  regionManager->CollectView(living, types.Bit<Model>() | types.Bit<Collision>(), false);
-  for (auto& entity : living) {
-    const Position& where = entity.Get<Position>();
-    update.living.push_back({where.id, where.position, entity.Get<Plant>()});
-  }
-}
-
 void PlantSystem::TopUp(Update& update) {
   // New plants come up at the pace that keeps the limit filled when plants
   // live out their lifespan, whatever the length of the update: topping up
@@ -344,10 +311,27 @@ void PlantSystem::TopUp(Update& update) {
   topUpCarry = std::clamp(allowance - admitted, 0.0, 1.0);
 }
 
+void PlantSystem::MakeSnapshot(Update& update) {
+  // In id order, whatever order the regions were walked in, so that the
+  // same plants give the same update.
+  update.byId.resize(update.living.size());
+  for (uint32_t k = 0; k < update.byId.size(); ++k) update.byId[k] = k;
+  std::sort(update.byId.begin(), update.byId.end(),
+            [&living = update.living](uint32_t a, uint32_t b) { return living[a].id < living[b].id; });
+  const float regionWidth = static_cast<float>(terrain->GetRegionWidth());
+  update.tree = std::make_shared<PlantTree>(
+      static_cast<float>(update.rect[2] + 2) * regionWidth, kTreeMinSize,
+      float2{static_cast<float>(update.rect[0] - 1) * regionWidth, static_cast<float>(update.rect[1] - 1) * regionWidth},
+      kTreeCapacity);
+  for (uint32_t k : update.byId) update.tree->Insert(update.living[k].plant, {update.living[k].at.x, update.living[k].at.z});
+  update.count = static_cast<int>(update.living.size());
+}
+
 void PlantSystem::LivePlants(Update& update) {
-  update.looks.clear();
+  update.lived = false;
   // Without time passing the intake rates have no value.
-  if (!terrain || regionManager == nullptr || !(update.dt > 0) || !update.tree) return;
+  if (!terrain || regionManager == nullptr || !(update.dt > 0)) return;
+  if (!update.tree) MakeSnapshot(update);
   terrain->AcquireRegions(update.window);
   struct Release {
     TerrainSystem& terrain;
@@ -355,28 +339,29 @@ void PlantSystem::LivePlants(Update& update) {
     ~Release() { terrain.ReleaseRegions(window); }
   } release{*terrain, update.window};
   TopUp(update);
-  for (Living& living : update.living) StepPlant(update, living.plant, living.at);
-  DebugLog(std::to_string(update.count));
-  for (const Living& living : update.living) update.looks.emplace(living.id, LookOf(living.plant));
+  // A world that closes drops the update: it need not be finished.
+  const auto self = TaskManager::Instance().CurrentThread();
+  std::size_t done = 0;
+  const auto stopped = [&] {
+    if (++done % 256 != 0 || !self || !self->IsStopRequested()) return false;
+    update.abandoned = true;
+    return true;
+  };
+  for (uint32_t k : update.byId) {
+    Living& living = update.living[k];
+    if (!living.stepped) continue;
+    if (stopped()) return;
+    StepPlant(update, living.plant, living.at);
+  }
+  for (uint32_t k : update.byId) {
+    Living& living = update.living[k];
+    if (!living.stepped) continue;
+    if (stopped()) return;
+    living.look = LookOf(living.plant);
+  }
+  update.lived = true;
   update.counts.updates = 1;
   update.counts.simulatedSeconds = update.dt;
-  std::lock_guard lock(countsMutex);
-  lifeCounts += update.counts;
-}
-
-void PlantSystem::PutBackPlants(const Update& update) {
-  if (update.living.empty() || regionManager == nullptr) return;
-  std::unordered_map<uint32_t, const Plant*> stepped;
-  stepped.reserve(update.living.size());
-  for (const Living& living : update.living) stepped.emplace(living.id, &living.plant);
-  const auto& types = regionManager->typeTable;
-  EntityQuery<Position, Plant> living(types.Bit<Position>() | types.Bit<Plant>(), update.updated);
-  regionManager->CollectView(living, types.Bit<Model>() | types.Bit<Collision>(), false);
-  // A plant that went meanwhile is not brought back.
-  for (auto& entity : living) {
-    const auto found = stepped.find(entity.Get<Position>().id);
-    if (found != stepped.end()) entity.Get<Plant>() = *found->second;
-  }
 }
 
 PlantSystem::LifeCounts& PlantSystem::LifeCounts::operator+=(const LifeCounts& other) {
@@ -396,17 +381,6 @@ PlantSystem::LifeCounts& PlantSystem::LifeCounts::operator+=(const LifeCounts& o
 PlantSystem::LifeCounts PlantSystem::GetLifeCounts() const {
   std::lock_guard lock(countsMutex);
   return lifeCounts;
-}
-
-void PlantSystem::UpdatePlants(Update& update) {
-  if (!terrain || regionManager == nullptr || !(update.dt > 0)) return;
-  GatherPlants(update);
-  LivePlants(update);
-  PutBackPlants(update);
-  ShowPlants(update);
-  // The deletions run with the deferred tasks, under the locks of each
-  // entity's whole mask.
-  for (uint32_t id : update.dead) QueueEntityRemoval(*regionManager, "Plant_RemovePlant", id);
 }
 
 }  // namespace world

@@ -15,35 +15,63 @@
 #include "platform/random.h"
 #include "world/environment/atmosphere_system.h"
 #include "world/region.h"
-#include "world/entity_removal.h"
 #include "world/region_manager.h"
 #include "world/terrain/terrain_system.h"
 
 namespace world {
 
+std::unique_ptr<PlantSystem::Update> PlantSystem::UpdateThread::Finish() {
+  std::unique_lock lock(mutex);
+  changed.wait(lock, [this] { return !working; });
+  return std::move(update);
+}
+
 void PlantSystem::UpdateThread::StopAndJoin() {
-  std::shared_ptr<WorkerThread> running;
+  std::shared_ptr<WorkerThread> ending;
   {
     std::lock_guard lock(mutex);
-    running = TaskManager::Instance().FindThread(threadId);
+    stopping = true;
+    ending = std::move(worker);
+    if (ending) ending->RequestStop();
   }
-  if (!running || running == TaskManager::Instance().CurrentThread()) return;
-  running->RequestStop();
-  try {
-    running->Join();
-  } catch (const std::system_error& e) {
-    DebugLog(std::string("Plant_Update could not be joined: ") + e.what());
+  changed.notify_all();
+  if (ending && ending != TaskManager::Instance().CurrentThread()) {
+    try {
+      ending->Join();
+    } catch (const std::system_error& e) {
+      DebugLog(std::string("Plant_Update could not be joined: ") + e.what());
+    }
   }
+  std::lock_guard lock(mutex);
+  update.reset();
+  working = false;
+  stopping = false;
 }
 
 PlantSystem::PlantSystem(std::string registrationName, World* world)
     : WorldSystem(std::move(registrationName), world), geneticPlants(config.Get<bool>("geneticPlants")) {
+  thread->owner = this;
+  const int32_t key = EventBus::worldGeneration.load();
   // An update still running when the world goes must not outlive its regions.
-  EventBus::AddListener<>(event_id::WorldTeardown, [t = thread] { t->StopAndJoin(); },
-                          EventBus::worldGeneration.load(), false);
+  EventBus::AddListener<>(event_id::WorldTeardown, [t = thread] { t->StopAndJoin(); }, key, false);
+  // The trees' models are made while the world opens, before the first
+  // update needs them.
+  EventBus::AddListener<>(
+      event_id::WorldLoaded,
+      [t = thread] {
+        std::shared_lock lock(t->ownerMutex);
+        if (t->owner != nullptr && t->owner->geneticPlants) t->owner->MakeModels();
+      },
+      key, false);
 }
 
-PlantSystem::~PlantSystem() { thread->StopAndJoin(); }
+PlantSystem::~PlantSystem() {
+  {
+    std::unique_lock lock(thread->ownerMutex);
+    thread->owner = nullptr;
+  }
+  thread->StopAndJoin();
+}
 
 void PlantSystem::Initialize() {
   terrain = systemManager->GetSystem<TerrainSystem>("TerrainSystem");
@@ -55,59 +83,131 @@ uint32_t PlantSystem::GetPlantThreadId() const {
   return thread->threadId;
 }
 
-bool PlantSystem::UpdateThread::IsBusy() {
-  std::lock_guard lock(mutex);
-  return busy;
-}
-
-bool PlantSystem::IsUpdating() const { return thread->IsBusy(); }
-
-bool PlantSystem::IsSettling() const {
+uint64_t PlantSystem::GetUpdatesStarted() const {
   std::lock_guard lock(thread->mutex);
-  return thread->settling;
+  return thread->started;
 }
 
-void PlantSystem::StopUpdateThread() { thread->StopAndJoin(); }
+bool PlantSystem::IsUpdating() const {
+  std::lock_guard lock(thread->mutex);
+  return thread->update != nullptr;
+}
+
+bool PlantSystem::IsUpdateDone() const {
+  std::lock_guard lock(thread->mutex);
+  return thread->update != nullptr && !thread->working;
+}
+
+void PlantSystem::FinishUpdate() {
+  std::lock_guard tick(tickMutex);
+  FinishUnderLock();
+}
+
+void PlantSystem::StopUpdateThread() {
+  std::lock_guard tick(tickMutex);
+  thread->StopAndJoin();
+}
+
+void PlantSystem::FinishUnderLock() {
+  std::unique_ptr<Update> finished = thread->Finish();
+  if (finished && !finished->abandoned) ApplyUpdate(*finished);
+}
 
 void PlantSystem::UpdateRegions(const double& elapsed, const RegionSet& regions) {
-  TaskManager& tasks = TaskManager::Instance();
-  // Checking for a running update and starting one is one step: block
-  // threads of the pre-simulation call in at the same time.
-  std::lock_guard lock(thread->mutex);
-  // An ended thread may wait in the registry until the task manager next
-  // prunes it, so the thread's own flag tells whether an update still runs.
-  // A tick that comes while an update runs starts none; its time goes to
-  // the next update of the same regions, so that plants age and grow by the
-  // world's time, not by how often an update got to start.
-  std::unordered_set<uint32_t> ids = RegionManager::GetRegionIds(regions);
-  if (thread->busy || thread->settling) {
-    if (thread->pendingRegions != ids) {
-      thread->pendingRegions = std::move(ids);
-      thread->pendingElapsed = 0;
-    }
-    thread->pendingElapsed += elapsed;
-    return;
+  if (!geneticPlants || regions.empty() || !terrain || regionManager == nullptr) return;
+  std::lock_guard tick(tickMutex);
+  // The frame's thread waits here for the update it started a due tick
+  // ago, so that its results enter the world on this frame whatever the
+  // thread's pace. Pre-simulation's block threads, which tick side by side,
+  // drop a due tick that finds the update still running instead.
+  const std::shared_ptr<WorkerThread> caller = TaskManager::Instance().CurrentThread();
+  if (!caller || !caller->IsMain()) {
+    std::lock_guard lock(thread->mutex);
+    if (thread->working) return;
   }
-  double dt = elapsed;
-  if (thread->pendingElapsed > 0 && thread->pendingRegions == ids) dt += thread->pendingElapsed;
-  thread->pendingElapsed = 0;
-  thread->pendingRegions.clear();
+  FinishUnderLock();
   const int maxPlants = kPlantsPerRegion * static_cast<int>(std::min<std::size_t>(regions.size(), INT_MAX / 100));
-  // Each thread's random sequence starts at seed 1: the new one continues
-  // from a draw of its starter instead of replaying the same numbers.
+  StartUpdate(regions, maxPlants, elapsed);
+}
+
+LockSet PlantSystem::TerrainLocksOf(const Update& update) const {
+  const auto terrainBit = static_cast<uint32_t>(regionManager->typeTable.Bit<Terrain>());
+  return LockSet(terrainBit, 0, RegionManager::GetRegionIds(update.window));
+}
+
+void PlantSystem::StartUpdate(RegionSet regions, int maxPlants, double elapsed) {
+  auto update = std::make_unique<Update>(PrepareUpdate(std::move(regions), maxPlants, elapsed));
+  GatherPlants(*update);
+  // Each thread's random sequence starts at seed 1: each update continues
+  // from a draw of the frame's instead of replaying the same numbers.
   const unsigned int seed = static_cast<unsigned int>(platform::Rand()) * 32768u +
                             static_cast<unsigned int>(platform::Rand());
-  thread->busy = true;
-  thread->threadId = tasks.CreateThread("Plant_Update", [this, t = thread, regions, maxPlants, dt, seed]() mutable {
-    platform::Srand(seed);
-    try {
-      RunUpdateThread(std::move(regions), maxPlants, dt);
-    } catch (const std::exception& e) {
-      DebugLog(std::string("Plant_Update failed: ") + e.what());
+  TaskManager& tasks = TaskManager::Instance();
+  uint32_t worker = 0;
+  {
+    std::lock_guard lock(thread->mutex);
+    if (!thread->worker || !thread->serving) {
+      thread->serving = true;
+      thread->threadId = tasks.CreateThread("Plant_Update", [this] { ServeUpdates(); });
+      thread->worker = tasks.FindThread(thread->threadId);
     }
-    std::lock_guard done(t->mutex);
-    t->busy = false;
-  });
+    worker = thread->threadId;
+  }
+  // The update reads the terrain as it stands now: a write on this frame
+  // or a later one waits for the update's end. Taken here, for the thread,
+  // so that the frame never waits for the thread to wake.
+  tasks.AcquireLocksFor(worker, TerrainLocksOf(*update));
+  {
+    std::lock_guard lock(thread->mutex);
+    thread->update = std::move(update);
+    thread->seed = seed;
+    thread->working = true;
+    ++thread->started;
+  }
+  thread->changed.notify_all();
+}
+
+void PlantSystem::ServeUpdates() {
+  const std::shared_ptr<UpdateThread> t = thread;
+  // However the thread ends, an update handed to it is not waited for.
+  struct Ended {
+    const std::shared_ptr<UpdateThread>& t;
+    ~Ended() {
+      {
+        std::lock_guard lock(t->mutex);
+        if (t->working && t->update) t->update->abandoned = true;
+        t->working = false;
+        t->serving = false;
+      }
+      t->changed.notify_all();
+    }
+  } ended{t};
+  for (;;) {
+    Update* working = nullptr;
+    {
+      std::unique_lock lock(t->mutex);
+      t->changed.wait(lock, [&] { return t->stopping || t->working; });
+      if (t->stopping && !t->working) return;
+      working = t->update.get();
+      platform::Srand(t->seed);
+    }
+    const LockSet locks = TerrainLocksOf(*working);
+    try {
+      RunUpdateThread(*working);
+    } catch (const std::exception& e) {
+      working->abandoned = true;
+      DebugLog(std::string("Plant_Update failed: ") + e.what());
+    } catch (...) {
+      working->abandoned = true;
+      DebugLog("Plant_Update failed");
+    }
+    TaskManager::Instance().ReleaseHeldLocks(locks);
+    {
+      std::lock_guard lock(t->mutex);
+      t->working = false;
+    }
+    t->changed.notify_all();
+  }
 }
 
 PlantSystem::Update PlantSystem::PrepareUpdate(RegionSet regions, int maxPlants, double elapsed) const {
@@ -128,37 +228,15 @@ PlantSystem::Update PlantSystem::PrepareUpdate(RegionSet regions, int maxPlants,
   return update;
 }
 
-void PlantSystem::RunUpdateThread(RegionSet regions, int maxPlants, double elapsed) {
-  if (regions.empty() || !terrain || regionManager == nullptr) return;
-  if (auto self = TaskManager::Instance().CurrentThread(); self && self->IsStopRequested()) return;
-  Update update = PrepareUpdate(std::move(regions), maxPlants, elapsed);
-  if (!geneticPlants) return;
-
-  const auto ids = RegionManager::GetRegionIds(update.window);
-  const auto& types = regionManager->typeTable;
-  const auto plantBit = static_cast<uint32_t>(types.Bit<Plant>());
-  const auto positionBit = static_cast<uint32_t>(types.Bit<Position>());
-  const auto terrainBit = static_cast<uint32_t>(types.Bit<Terrain>());
-  TaskManager& tasks = TaskManager::Instance();
-  // The plants are worked on as copies: the frame's systems, which move
-  // bodies (writing Position), wait only while they are copied and put
-  // back, not for the whole update.
-  tasks.RunTask(Task("Plant_Update", LockSet(plantBit | positionBit, 0, ids), [&] { GatherPlants(update); }));
-  tasks.RunTask(Task("Plant_Update_LockTerrain", LockSet(terrainBit, 0, ids), [&] { LivePlants(update); }));
-  tasks.RunTask(Task("Plant_Update", LockSet(plantBit, plantBit, RegionManager::GetRegionIds(update.updated)),
-                     [&] { PutBackPlants(update); }));
-  ShowPlants(update);
-  for (uint32_t id : update.dead) QueueEntityRemoval(*regionManager, "Plant_RemovePlant", id);
-  // Deferred tasks run in the order queued: once this one has run, the new
-  // plants are there and the dead gone.
-  {
-    std::lock_guard lock(thread->mutex);
-    thread->settling = true;
+void PlantSystem::RunUpdateThread(Update& update) {
+  const auto self = TaskManager::Instance().CurrentThread();
+  if (!terrain || regionManager == nullptr || (self && self->IsStopRequested())) {
+    update.abandoned = true;
+    return;
   }
-  regionManager->deferredTasks.Add(Task("Plant_Settled", LockSet(), [t = thread] {
-    std::lock_guard lock(t->mutex);
-    t->settling = false;
-  }));
+  // Nested in the locks taken for the thread: waits for nothing.
+  TaskManager::Instance().RunTask(Task("Plant_Update_LockTerrain", TerrainLocksOf(update), [&] { LivePlants(update); }));
+  if (self && self->IsStopRequested()) update.abandoned = true;
 }
 
 }  // namespace world

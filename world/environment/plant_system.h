@@ -1,20 +1,25 @@
 #pragma once
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <tuple>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "core/lock_set.h"
 #include "platform/math/vector.h"
 #include "world/environment/quad_tree.h"
 #include "world/plant.h"
 #include "world/world_system.h"
+
+class WorkerThread;
 
 namespace geometry {
 class CMF;
@@ -23,6 +28,9 @@ class CMF;
 namespace world {
 
 class AtmosphereSystem;
+class Collision;
+struct Model;
+struct Position;
 class TerrainSystem;
 
 using PlantTree = QuadTreeNode<Plant>;
@@ -31,11 +39,21 @@ using PlantTree = QuadTreeNode<Plant>;
 //
 // A new world gets static trees and grass from Generate ("trees", "grass").
 // With "geneticPlants" every due tick starts one update of the ticked
-// regions on the thread "Plant_Update" unless the previous one still runs:
-// plants drink, photosynthesise by the air temperature, grow, save energy
-// for seeds, age and die, the population is topped up with random plants,
-// and each plant is drawn as its seed or as a generated tree model per
-// appearance. Event 11 and the destructor stop and join the thread.
+// regions on the thread "Plant_Update": plants drink, photosynthesise by
+// the air temperature, grow, save energy for seeds, age and die, the
+// population is topped up with random plants, and each plant is drawn as
+// its seed or as a generated tree model per appearance.
+//
+// An update works on copies of the plants gathered on the frame that
+// starts it and on the terrain as it stood then (the thread holds the
+// terrain for reading until it ends); its results (stepped plants, their
+// looks, new plants and dead ones) enter the world on the next due tick,
+// which waits for the thread only if it is not done, and the new plants'
+// entity ids are taken there. So the world a seed gives does not depend on
+// how fast the thread runs. One thread serves the updates, one at a time;
+// the trees' models are made beforehand, when the world has opened. Event
+// 11 and the destructor stop and join the thread and drop the update under
+// way.
 class PlantSystem : public WorldSystem {
  public:
   // Plants per updated region before the top-up stops.
@@ -61,11 +79,21 @@ class PlantSystem : public WorldSystem {
     int32_t asset = 0;
     int32_t source = 0;
   };
-  // A copy of a plant of the updated regions that has a model and a body.
+  // A copy of a plant of the update's window.
   struct Living {
     uint32_t id = 0;
     platform::math::float3 at{};
     Plant plant;
+    // In the updated regions with a model and a body: stepped, then put
+    // back with its look.
+    bool stepped = true;
+    Look look;
+  };
+  // A plant admitted by the update, made when its results are applied.
+  struct Birth {
+    Plant plant;
+    platform::math::float3 at{};
+    Look look;
   };
 
   // What the plant updates did, counted since the system was made: plants
@@ -92,7 +120,7 @@ class PlantSystem : public WorldSystem {
     LifeCounts& operator+=(const LifeCounts& other);
   };
 
-  // One update's inputs and working state.
+  // One update's inputs, working state and results.
   struct Update {
     RegionSet window;
     RegionSet updated;
@@ -102,15 +130,27 @@ class PlantSystem : public WorldSystem {
     double dt = 0;
     int count = 0;
     std::shared_ptr<PlantTree> tree;
-    std::vector<uint32_t> dead;
-    // Stepped on the plant thread, then put back with their looks.
+    // Every plant of the window as gathered: first those to be stepped (in
+    // the updated regions with a model and a body) in the order the
+    // regions' records were walked, then the others. The stepped ones are
+    // stepped on the plant thread, then put back with their looks.
     std::vector<Living> living;
-    std::unordered_map<uint32_t, Look> looks;
+    // Indices into `living` in id order: the order of the snapshot, the
+    // steps and the dead, whatever order the regions were walked in.
+    std::vector<uint32_t> byId;
+    // The stepped copies have been stepped and given their looks.
+    bool lived = false;
+    // In id order.
+    std::vector<uint32_t> dead;
+    // In the order admitted.
+    std::vector<Birth> born;
     LifeCounts counts;
+    // The thread was stopped or failed: nothing of it is applied.
+    bool abandoned = false;
   };
 
   PlantSystem(std::string registrationName, World* world);
-  // Stops and joins a running update.
+  // Stops and joins a running update; its results are dropped.
   ~PlantSystem() override;
 
   std::string GetName() override { return "Plant"; }
@@ -126,45 +166,65 @@ class PlantSystem : public WorldSystem {
   // The inputs of one update of the regions: their index rectangle and
   // the window around it; the working state empty.
   Update PrepareUpdate(RegionSet regions, int maxPlants, double elapsed) const;
-  // Body of the "Plant_Update" thread.
-  void RunUpdateThread(RegionSet regions, int maxPlants, double elapsed);
+  // The read lock on the window's terrain that an update holds from its
+  // start to its end.
+  LockSet TerrainLocksOf(const Update& update) const;
+  // One update's work on the "Plant_Update" thread: its life on its copies,
+  // under the terrain locks taken for it when it was handed over.
+  void RunUpdateThread(Update& update);
+  // The id of the "Plant_Update" thread; 0 before the first update.
   uint32_t GetPlantThreadId() const;
-  // Whether an update is running.
+  // Updates started so far.
+  uint64_t GetUpdatesStarted() const;
+  // Whether an update was started whose results have not been applied.
   bool IsUpdating() const;
-  // Whether the new plants and removals of the last update still wait in
-  // the deferred tasks. No update starts meanwhile: it would count plants
-  // already dead and miss those already born.
-  bool IsSettling() const;
-  // Stops the running update, if any, and waits for it.
+  // Whether the update under way has ended its work: its results wait for
+  // the next due tick.
+  bool IsUpdateDone() const;
+  // Waits for the update under way, if any, and applies its results now,
+  // as the next due tick would.
+  void FinishUpdate();
+  // Stops the update under way, if any, and the thread, waits for it and
+  // drops the update's results. A later due tick starts a new thread.
   void StopUpdateThread();
 
   // --- genetics ---
   static Plant RandomPlant();
   static Plant Crossover(const Plant& parent, const Plant& mate);
 
-  // --- life cycle (on the plant thread, inside the update's tasks) ---
-  // The whole update: GatherPlants, LivePlants, PutBackPlants, ShowPlants,
-  // then the dead queued for removal.
+  // --- life cycle ---
+  // The whole update at once on the calling thread: GatherPlants,
+  // LivePlants, ApplyUpdate.
   void UpdatePlants(Update& update);
-  // Copies the window's plants into the quadtree (and the count) and those
-  // of the updated regions with a model and a body into `living`. Reads
-  // Plant and Position.
+  // On the frame's side: copies the window's plants into `living` (task
+  // "Plant_Update", reading Plant and Position).
   void GatherPlants(Update& update);
-  // The top-up, every living copy's step, the looks and the dead, on the
-  // copies only; pins the window's terrain meanwhile.
+  // The copies' id order, the quadtree of them and the count.
+  void MakeSnapshot(Update& update);
+  // On the plant thread: the snapshot unless made, the top-up, every
+  // stepped copy's step, the looks and the dead, on the copies only; pins
+  // the window's terrain meanwhile.
   void LivePlants(Update& update);
-  // Writes the stepped copies over the plants still there. Writes Plant.
+  // On the frame's side: the stepped copies and their looks written over
+  // the plants still there, the new plants made (their ids taken here, in
+  // the order admitted) and the dead removed, and the counts added.
+  void ApplyUpdate(Update& update);
+  // Writes the stepped copies and their looks over the plants still there
+  // (task "Plant_Update").
   void PutBackPlants(const Update& update);
-  // Gives the plants still there their looks (task "Plant_UpdateScale").
-  void ShowPlants(const Update& update);
+  // Makes the new plants (task "Plant_NewPlant").
+  void MakeBornPlants(const Update& update);
+  // Removes the dead plants (task "Plant_RemovePlant").
+  void RemoveDeadPlants(const Update& update);
   // One plant's step; `at` is its position.
   void StepPlant(Update& update, Plant& plant, platform::math::float3 at);
   // New random plants for the updated regions, at the pace of maxPlants a
   // lifespan, while the count is within maxPlants.
   void TopUp(Update& update);
-  // Queues the plant's creation, as a seed with its reserve of energy and
-  // shown as such, unless the spot is wet, too shallow, inside a mature
-  // crown, or no place for it to live (CanLive); true when queued.
+  // Admits the plant, as a seed with its reserve of energy and shown as
+  // such, to be made when the update is applied, unless the spot is wet,
+  // too shallow, inside a mature crown, or no place for it to live
+  // (CanLive); true when admitted.
   bool NewPlant(Update& update, const Plant& plant, platform::math::float3 at);
   bool CanRoot(const Plant& plant, platform::math::float2 at) const;
   // Whether the plant can live and grow out of its seed there: leaves
@@ -181,6 +241,15 @@ class PlantSystem : public WorldSystem {
 
   // --- appearance ---
   static AppearanceKey KeyOf(const Plant& plant);
+  // Every appearance a plant of the known kinds can show as a tree, in the
+  // order their models are made.
+  static std::vector<AppearanceKey> TreeAppearances();
+  // Makes and registers the models of TreeAppearances, in that order,
+  // once (when the world has opened): the updates then find them made, and
+  // their asset ids follow that order, not the pace of the threads.
+  void MakeModels();
+  // The model of the plant's appearance: made, unless it is, and
+  // registered as a world asset; 0 when it cannot be made.
   int32_t GetPlantModel(const Plant& plant);
   // The tree of the plant's appearance, named after its key.
   static std::shared_ptr<geometry::CMF> BuildPlantModel(const Plant& plant);
@@ -188,6 +257,8 @@ class PlantSystem : public WorldSystem {
   // A seed-stage plant shows its seed at scale 1, a grown one its tree
   // scaled by volume over maximum volume.
   Look LookOf(const Plant& plant);
+  // Gives a plant's components the look.
+  static void Show(const Look& look, Position& at, Model& drawn, Collision& body);
   // The volume up to which a plant is still its seed: its seed kind's
   // threshold, and at least the volume it was born with.
   static float SeedStageVolume(const Plant& plant);
@@ -202,27 +273,51 @@ class PlantSystem : public WorldSystem {
   LifeCounts GetLifeCounts() const;
 
  private:
-  // Shared with the teardown listener, which outlives the system.
+  // The "Plant_Update" thread and the update under way. Shared with the
+  // teardown listener, which outlives the system.
   struct UpdateThread {
     std::mutex mutex;
+    std::condition_variable changed;
     uint32_t threadId = 0;
-    // From the start of an update until its thread's function ends.
-    bool busy = false;
-    // From the end of an update's work until its deferred tasks have run.
-    bool settling = false;
-    // Time of the ticks that came while an update ran, for the next update
-    // of the same regions.
-    double pendingElapsed = 0;
-    std::unordered_set<uint32_t> pendingRegions;
+    std::shared_ptr<WorkerThread> worker;
+    // Started and not yet applied; the thread works on it while `working`.
+    std::unique_ptr<Update> update;
+    bool working = false;
+    // The random seed of the update handed over.
+    unsigned int seed = 1;
+    bool stopping = false;
+    // The thread waits for updates or works on one.
+    bool serving = false;
+    // The system, for the listeners, which outlive it; null once it goes.
+    std::shared_mutex ownerMutex;
+    PlantSystem* owner = nullptr;
+    uint64_t started = 0;
+    // Waits for the update under way, if any, to be done and hands it over.
+    std::unique_ptr<Update> Finish();
+    // Asks the thread to stop, waits for it to end and drops the update.
     void StopAndJoin();
-    bool IsBusy();
   };
+
+  // Ends the update under way (waiting for it) and applies its results.
+  void FinishUnderLock();
+  // Gathers the next update's plants, takes the window's terrain for the
+  // thread and hands the update over; starts the thread when there is none.
+  void StartUpdate(RegionSet regions, int maxPlants, double elapsed);
+  // Body of the "Plant_Update" thread: each update handed over, until
+  // stopped.
+  void ServeUpdates();
+  // Registers a new model of the plant's appearance; 0 when it cannot.
+  int32_t RegisterPlantModel(const Plant& plant);
 
   std::shared_ptr<TerrainSystem> terrain;
   std::shared_ptr<AtmosphereSystem> atmosphere;
   std::shared_ptr<UpdateThread> thread = std::make_shared<UpdateThread>();
+  // One due tick's finishing and starting at a time (pre-simulation's block
+  // threads tick at once).
+  std::mutex tickMutex;
   std::mutex modelMutex;
   std::map<AppearanceKey, int32_t> modelCache;
+  bool modelsMade = false;
   bool geneticPlants = false;
   mutable std::mutex countsMutex;
   LifeCounts lifeCounts;

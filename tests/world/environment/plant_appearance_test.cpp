@@ -7,7 +7,6 @@
 
 #include "platform/random.h"
 #include "tests/world/environment/plant_test_support.h"
-#include "world/deferred_tasks.h"
 
 namespace {
 
@@ -130,7 +129,6 @@ TEST_F(PlantAppearance, NewPlantsComeUpAsSeedsAndShowTreesOnceGrown) {
       platform::Srand(static_cast<unsigned>(k + 1));
       plants->UpdatePlants(update);
     });
-    world_test::RunWithin(10s, "the deferred tasks", [this] { world::RunDeferredTasks(Regions().deferredTasks); });
     ComponentView<world::Position, world::Model, Plant, world::Collision> shown(
         types.Bit<world::Position>() | types.Bit<world::Model>() | types.Bit<Plant>() | types.Bit<world::Collision>(),
         Regions().GetAllRegions());

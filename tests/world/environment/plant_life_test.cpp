@@ -6,7 +6,6 @@
 #include "core/numeric.h"
 #include "platform/random.h"
 #include "tests/world/environment/plant_test_support.h"
-#include "world/deferred_tasks.h"
 
 namespace {
 
@@ -28,6 +27,13 @@ class PlantLife : public plant_test::PlantTest {
     plant.energy = 10;
     plant.seedOrigin = 2;
     return plant;
+  }
+
+  uint64_t PlantCount() {
+    ComponentView<world::Position, Plant> view(
+        Regions().typeTable.Bit<world::Position>() | Regions().typeTable.Bit<Plant>(), Regions().GetAllRegions());
+    Regions().CollectView(view, 0, false);
+    return view.Count();
   }
 
   // One plant step of the plant at (x, z), with the snapshot tree holding
@@ -207,8 +213,9 @@ TEST_F(PlantLife, NewPlantDeclinesWetShallowAndCrowdedSpots) {
   bush.plantKind[0] = 1;
   EXPECT_FALSE(plants->NewPlant(update, bush, {22.5f, 10, 20}));  // inside the new crown
   EXPECT_TRUE(plants->NewPlant(update, bush, {23, 10, 20}));
-  EXPECT_EQ(Regions().deferredTasks.Size(), 2u);
-  world_test::RunWithin(10s, "the deferred tasks", [this] { world::RunDeferredTasks(Regions().deferredTasks); });
+  EXPECT_EQ(update.born.size(), 2u);
+  EXPECT_EQ(PlantCount(), 0u) << "made only when the update is applied";
+  world_test::RunWithin(10s, "applying the update", [&] { plants->ApplyUpdate(update); });
   ComponentView<world::Position, world::Plant> made(
       Regions().typeTable.Bit<world::Position>() | Regions().typeTable.Bit<world::Plant>(), Regions().GetAllRegions());
   Regions().CollectView(made, 0, false);
@@ -253,7 +260,7 @@ TEST_F(PlantLife, NewPlantDeclinesPlacesThePlantCouldNotLiveIn) {
   Vertex(13, 10).waterDepth = 0.1f;  // within its roots' reach
   EXPECT_TRUE(plants->NewPlant(update, shallow, {10, 10, 10}));
   EXPECT_TRUE(plants->NewPlant(update, deep, {30, 10, 30}));
-  world_test::RunWithin(10s, "the deferred tasks", [this] { world::RunDeferredTasks(Regions().deferredTasks); });
+  world_test::RunWithin(10s, "applying the update", [&] { plants->ApplyUpdate(update); });
   ComponentView<world::Position, Plant> made(
       Regions().typeTable.Bit<world::Position>() | Regions().typeTable.Bit<Plant>(), Regions().GetAllRegions());
   Regions().CollectView(made, 0, false);
@@ -261,18 +268,34 @@ TEST_F(PlantLife, NewPlantDeclinesPlacesThePlantCouldNotLiveIn) {
   for (const auto& entity : made) EXPECT_FLOAT_EQ(entity.Get<Plant>().energy, 0.05f);
 }
 
-TEST_F(PlantLife, DeadPlantsGoWithTheDeferredTasks) {
+// An update's dead and new plants leave and enter the world when its
+// results are applied, not while it lives its copies: the new ones then
+// get their ids, in the order they were admitted.
+TEST_F(PlantLife, DeadAndNewPlantsChangeTheWorldWhenTheUpdateIsApplied) {
   Vertex(10, 10).waterDepth = 1;
   Plant drowning = Steady();
   drowning.volume = 3;  // out of the seed stage
   const uint32_t id = AddPlant(drowning, 10, 10);
-  auto update = MakeUpdate(Regions().GetAllRegions(), 0.5);
-  update.maxPlants = 0;  // no top-up
-  world_test::RunWithin(10s, "a plant update", [&] { plants->UpdatePlants(update); });
+  // 40 plants over 200 s: 4 come up in 20 s.
+  auto update = plants->PrepareUpdate(Regions().GetAllRegions(), 40, 20.0);
+  world_test::RunWithin(10s, "a plant's life", [&] {
+    plants->GatherPlants(update);
+    plants->LivePlants(update);
+  });
   EXPECT_EQ(update.dead, std::vector<uint32_t>{id});
-  EXPECT_TRUE(ReadPlant(id)) << "removed inside the update's locks";
-  world_test::RunWithin(10s, "the deferred tasks", [this] { world::RunDeferredTasks(Regions().deferredTasks); });
+  EXPECT_TRUE(ReadPlant(id)) << "removed while the update lived its copies";
+  ASSERT_FALSE(update.born.empty()) << "the top-up admitted no plant";
+  EXPECT_EQ(PlantCount(), 1u);
+  const uint32_t next = Regions().entityIds.Count() + 1;
+  world_test::RunWithin(10s, "applying the update", [&] { plants->ApplyUpdate(update); });
   EXPECT_FALSE(ReadPlant(id));
+  for (std::size_t k = 0; k < update.born.size(); ++k) {
+    const auto made = Regions().GetProxy<world::Position, Plant>(next + static_cast<uint32_t>(k));
+    ASSERT_TRUE(made) << "born " << k;
+    EXPECT_EQ(made->Get<world::Position>().position.x, update.born[k].at.x) << "born " << k;
+    EXPECT_EQ(made->Get<world::Position>().position.z, update.born[k].at.z) << "born " << k;
+  }
+  EXPECT_EQ(PlantCount(), update.born.size());
 }
 
 // New plants come up at the pace that fills the limit over a lifespan,
@@ -291,7 +314,6 @@ TEST_F(PlantLife, TopUpFillsTheLimitOverALifespanOnDryLandOnly) {
         plants->UpdatePlants(update);
       });
       EXPECT_LE(update.count, limit + 1);
-      world_test::RunWithin(10s, "the deferred tasks", [this] { world::RunDeferredTasks(Regions().deferredTasks); });
     }
     return plants->GetLifeCounts().born - before;
   };

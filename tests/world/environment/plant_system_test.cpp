@@ -36,8 +36,16 @@ class PlantSystemTest : public plant_test::PlantTest {
     return trees;
   }
 
-  void WaitForUpdate() {
-    ASSERT_TRUE(world_test::WaitUntil([this] { return !plants->IsUpdating(); }, 20s));
+  void FinishUpdate() {
+    world_test::RunWithin(20s, "finishing the plant update", [this] { plants->FinishUpdate(); });
+  }
+
+  std::size_t PlantCount() {
+    const auto& types = Regions().typeTable;
+    ComponentView<world::Position, Plant> view(types.Bit<world::Position>() | types.Bit<Plant>(),
+                                               Regions().GetAllRegions());
+    Regions().CollectView(view, 0, false);
+    return view.Count();
   }
 
   Plant Grown() {
@@ -96,60 +104,85 @@ TEST_F(PlantSystemTest, WithoutGeneticPlantsTicksChangeNoPlant) {
   EXPECT_FALSE(plants->IsGenetic());
   const uint32_t id = AddPlant(Grown(), 20, 20);
   plants->UpdateRegions(1.0, Regions().GetAllRegions());
-  WaitForUpdate();
+  FinishUpdate();
   EXPECT_EQ(ReadPlant(id)->energy, 10.0f);
+  EXPECT_EQ(PlantCount(), 1u);
   EXPECT_EQ(Regions().deferredTasks.Size(), 0u);
 }
 
-TEST_F(PlantSystemTest, AnUpdateGrowsPlantsAndTopsThePopulationUp) {
+// An update's results enter the world on the next due tick (or when it is
+// finished), never while the thread runs, however quick it is.
+TEST_F(PlantSystemTest, AnUpdateGrowsPlantsAndTopsThePopulationUpWhenItIsApplied) {
   MakePlantWorld(64, 32);
   const uint32_t id = AddPlant(Grown(), 20, 20);
   // 100 new plants a region over a lifespan of 200 s: 10 in 20 s.
   plants->UpdateRegions(20.0, {RegionAt(*valley, 0, 0)});
-  EXPECT_NE(plants->GetPlantThreadId(), 0u);
-  WaitForUpdate();
+  const uint32_t started = plants->GetPlantThreadId();
+  ASSERT_NE(started, 0u);
+  // Its thread ends on its own; the world does not change for it.
+  ASSERT_TRUE(world_test::WaitUntil([&] { return plants->IsUpdateDone(); }, 20s));
+  EXPECT_TRUE(plants->IsUpdating());
+  EXPECT_EQ(ReadPlant(id)->age, 0.0f);
+  EXPECT_EQ(PlantCount(), 1u);
+  EXPECT_EQ(plants->GetLifeCounts().born, 0u);
+  FinishUpdate();
+  EXPECT_FALSE(plants->IsUpdating());
   EXPECT_EQ(ReadPlant(id)->age, 20.0f);
   EXPECT_EQ(plants->GetLifeCounts().born, 10u);
-  EXPECT_EQ(Regions().deferredTasks.Size(), 10u + 1) << "the new plants, and the mark of the update's end";
+  EXPECT_EQ(PlantCount(), 11u);
+  EXPECT_EQ(Regions().deferredTasks.Size(), 0u) << "made by the update's own tasks, not queued";
 }
 
-TEST_F(PlantSystemTest, ATickWhileAnUpdateRunsIsDropped) {
+// A due tick that finds the last update under way waits for it, applies it
+// and hands the next to the same thread: no tick's time is lost, and no two
+// updates run at once.
+TEST_F(PlantSystemTest, EachDueTickAppliesTheLastUpdateAndStartsTheNext) {
   MakePlantWorld(64, 32);
   const uint32_t id = AddPlant(Grown(), 20, 20);
-  const auto plantBit = static_cast<uint32_t>(Regions().typeTable.Bit<Plant>());
-  const auto ids = RegionManager::GetRegionIds(Regions().GetAllRegions());
-  uint32_t first = 0, second = 0;
-  // The first update waits for these locks; the second tick finds it running.
-  TaskManager::Instance().RunTask(Task("Test_HoldPlants", LockSet(0, plantBit, ids), [&] {
-    plants->UpdateRegions(1.0, Regions().GetAllRegions());
-    first = plants->GetPlantThreadId();
-    plants->UpdateRegions(1.0, Regions().GetAllRegions());
-    second = plants->GetPlantThreadId();
-  }));
-  EXPECT_EQ(first, second);
-  WaitForUpdate();
-  EXPECT_EQ(ReadPlant(id)->age, 1.0f) << "one update of one second";
-  // Nor does one start before the update's new plants and removals are
-  // done: it would count the dead and miss the born.
-  EXPECT_TRUE(plants->IsSettling());
   plants->UpdateRegions(1.0, Regions().GetAllRegions());
-  EXPECT_FALSE(plants->IsUpdating());
-  world::RunDeferredTasks(Regions().deferredTasks);
-  EXPECT_FALSE(plants->IsSettling());
-  // The dropped ticks' seconds are lived in the next update.
-  plants->UpdateRegions(1.0, Regions().GetAllRegions());
-  WaitForUpdate();
-  EXPECT_EQ(ReadPlant(id)->age, 4.0f);
+  const uint32_t first = plants->GetPlantThreadId();
+  plants->UpdateRegions(2.0, Regions().GetAllRegions());
+  EXPECT_EQ(plants->GetPlantThreadId(), first) << "one thread serves the updates";
+  EXPECT_EQ(plants->GetUpdatesStarted(), 2u);
+  EXPECT_EQ(ReadPlant(id)->age, 1.0f) << "the first update, applied by the second tick";
+  plants->UpdateRegions(4.0, Regions().GetAllRegions());
+  EXPECT_EQ(ReadPlant(id)->age, 3.0f);
+  FinishUpdate();
+  EXPECT_EQ(ReadPlant(id)->age, 7.0f);
+  EXPECT_EQ(plants->GetLifeCounts().updates, 3u);
 }
 
-TEST_F(PlantSystemTest, TeardownStopsAndJoinsTheUpdate) {
+// The terrain an update reads is the terrain of the frame that started it:
+// a write on that frame after the start waits for the update, which sees
+// the plant's ground still dry; the next update sees the flood.
+TEST_F(PlantSystemTest, AnUpdateReadsTheTerrainAsItStoodWhenItStarted) {
   MakePlantWorld(64, 32);
+  const uint32_t id = AddPlant(Grown(), 20, 20);
+  const auto terrainBit = static_cast<uint32_t>(Regions().typeTable.Bit<world::Terrain>());
+  const auto all = RegionManager::GetRegionIds(Regions().GetAllRegions());
+  plants->UpdateRegions(1.0, Regions().GetAllRegions());
+  TaskManager::Instance().RunTask(Task("Test_Flood", LockSet(0, terrainBit, all), [this] { Vertex(20, 20).waterDepth = 1; }));
+  FinishUpdate();
+  ASSERT_TRUE(ReadPlant(id)) << "drowned by a flood that came after its update started";
+  EXPECT_EQ(ReadPlant(id)->age, 1.0f);
+  plants->UpdateRegions(1.0, Regions().GetAllRegions());
+  FinishUpdate();
+  EXPECT_FALSE(ReadPlant(id)) << "the next update saw the flood";
+}
+
+// The world closes with the plants as the last applied update left them.
+TEST_F(PlantSystemTest, TeardownStopsAndJoinsTheUpdateAndDropsIt) {
+  MakePlantWorld(64, 32);
+  const uint32_t id = AddPlant(Grown(), 20, 20);
   plants->UpdateRegions(1.0, Regions().GetAllRegions());
   auto running = TaskManager::Instance().FindThread(plants->GetPlantThreadId());
+  ASSERT_TRUE(running);
   EventBus::Raise<>(event_id::WorldTeardown);
-  if (running) {
-    EXPECT_FALSE(running->IsActive());
-  }
+  EXPECT_FALSE(running->IsActive());
+  EXPECT_FALSE(plants->IsUpdating());
+  FinishUpdate();
+  EXPECT_EQ(ReadPlant(id)->age, 0.0f);
+  EXPECT_EQ(PlantCount(), 1u);
 }
 
 }  // namespace

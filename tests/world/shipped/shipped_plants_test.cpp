@@ -10,7 +10,6 @@
 #include <string>
 
 #include "tests/world/shipped/shipped_world.h"
-#include "world/deferred_tasks.h"
 #include "world/environment/plant_system.h"
 #include "world/model_component.h"
 #include "world/plant.h"
@@ -22,16 +21,13 @@ using namespace std::chrono_literals;
 
 class ShippedPlantsTest : public ShippedWorldTest {
  protected:
-  // `count` plant updates of `dt` over the whole world, each awaited and
-  // its new plants and removals done, as the frames between two updates do.
+  // `count` plant updates of `dt` over the whole world, each applied by
+  // the next due tick, the last one finished.
   void Update(double dt, int count) {
     auto plants = world.System<world::PlantSystem>("PlantSystem");
     RegionManager& regions = world.Regions();
-    for (int k = 0; k < count; ++k) {
-      plants->UpdateRegions(dt, regions.GetAllRegions());
-      ASSERT_TRUE(world_test::WaitUntil([&] { return !plants->IsUpdating(); }, 60s));
-      world::RunDeferredTasks(regions.deferredTasks);
-    }
+    for (int k = 0; k < count; ++k) plants->UpdateRegions(dt, regions.GetAllRegions());
+    world_test::RunWithin(60s, "the last plant update", [&] { plants->FinishUpdate(); });
   }
 
   // The plants' looks against their growth: a seed shows its seed, a grown
