@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "core/main_thread_queue.h"
-#include "core/task_manager.h"
 #include "core/worker_thread.h"
 #include "platform/random.h"
 #include "tests/world/shipped/shipped_world.h"
@@ -145,15 +144,9 @@ class SameLifeTest : public world_test::WorldTest {
     const world::RegionSet all = world.Regions().GetAllRegions();
     for (int frame = 0; frame < kLifeFrames; ++frame) {
       MainThreadQueue::Instance().RunPending();
-      for (const auto& system : world.Get().GetWorldSystems()) {
-        system->TickOver(kLifeFrame, all);
-        // The plant update runs on a thread of its own; waited for here,
-        // before the frame's deferred tasks, so that the runs compare the
-        // frame's own order and not the thread's timing.
-        if (system == plants) {
-          if (auto running = TaskManager::Instance().FindThread(plants->GetPlantThreadId())) running->Join();
-        }
-      }
+      // The plant thread runs at its own pace: its results enter on a due
+      // tick whatever that pace, so the frame is run as the game runs it.
+      for (const auto& system : world.Get().GetWorldSystems()) system->TickOver(kLifeFrame, all);
     }
 
     const std::int32_t sphere = world::GameAssetId("sphere");
