@@ -133,7 +133,7 @@ bool IsSurveyedExtension(std::string_view name) {
 }
 
 std::unique_ptr<MutantSource> MutationsOf(const SurveyReader& reader, const std::string& bytes, uint32_t seed,
-                                          std::string& unusable) {
+                                          std::string& unusable, bool zeroedHeadersOnly) {
   BinaryLayout layout;
   switch (reader.mutation) {
     case Mutation::kLines: return std::make_unique<LineMutations>(bytes, reader.countRule);
@@ -147,7 +147,8 @@ std::unique_ptr<MutantSource> MutationsOf(const SurveyReader& reader, const std:
     unusable = layout.unusable;
     return nullptr;
   }
-  return std::make_unique<BinaryMutations>(bytes, layout, seed);
+  return std::make_unique<BinaryMutations>(bytes, layout, seed,
+                                           zeroedHeadersOnly && reader.mutation == Mutation::kZevBinary);
 }
 
 std::vector<SurveyFile> FindSurveyFiles(const std::filesystem::path& root) {

@@ -34,9 +34,10 @@ int ReaderOfFile(std::string_view name, std::string_view bytes, int zevVersion);
 bool IsSurveyedExtension(std::string_view name);
 
 // The file's changes; null with the reason when its records cannot be
-// walked (an enciphered ZEV file, say).
+// walked (an enciphered ZEV file, say). zeroedHeadersOnly: of a binary ZEV
+// file only its record headers set to zeros, one at a time.
 std::unique_ptr<MutantSource> MutationsOf(const SurveyReader& reader, const std::string& bytes, uint32_t seed,
-                                          std::string& unusable);
+                                          std::string& unusable, bool zeroedHeadersOnly = false);
 
 // A whole file of the repository and what is written beside it to read it
 // as the programs would.

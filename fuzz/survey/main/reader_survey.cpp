@@ -51,6 +51,7 @@ constexpr char kUsage[] =
     "                  dxf 3ds bvh htr asf amc trc aoa mcd c3d\n"
     "  --root DIR      the repository (default: the one this program was built from)\n"
     "  --keep DIR      write each crash, hang and silent loss there, with index.tsv\n"
+    "  --zeroed-headers  binary ZEV rows: only each record header set to zeros\n"
     "  --files         list every file found, with its reader or why it is not used\n"
     "  --help          print this text and exit\n";
 
@@ -64,6 +65,7 @@ struct Options {
   std::string root = SURVEY_SOURCE_DIR;
   std::string keep;
   bool listFiles = false;
+  bool zeroedHeaders = false;
 };
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -98,6 +100,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.keep = argv[++i];
     } else if (argument == "--files") {
       options.listFiles = true;
+    } else if (argument == "--zeroed-headers") {
+      options.zeroedHeaders = true;
     } else {
       std::fprintf(stderr, "reader_survey: bad argument %s\n%s", argument.c_str(), kUsage);
       return false;
@@ -364,7 +368,7 @@ int main(int argc, char** argv) {
         const size_t quota = options.mutants / used.size() + (u < options.mutants % used.size() ? 1 : 0);
         std::string unusable;
         std::unique_ptr<fuzz::survey::MutantSource> source =
-            fuzz::survey::MutationsOf(reader, file.bytes, fileSeed, unusable);
+            fuzz::survey::MutationsOf(reader, file.bytes, fileSeed, unusable, options.zeroedHeaders);
         fuzz::MutationRandom random(fileSeed);
         std::set<uint64_t> seen = {fuzz::survey::HashBytes(file.bytes)};
         size_t made = 0;
