@@ -513,7 +513,7 @@ void ZevFieldList::Fail(const char* format, ...)
     va_end(arguments);
 }
 
-int64_t ZevFieldList::ChainEnd(int64_t position, int64_t limit)
+int64_t ZevFieldList::ChainEnd(int64_t position, int64_t limit, bool wholeRecords)
 {
     // Each step goes strictly forward, so the walk ends.
     while (true) {
@@ -522,7 +522,8 @@ int64_t ZevFieldList::ChainEnd(int64_t position, int64_t limit)
             return -1;
         if (IsNullRecord(header))
             return position;
-        if (header.end <= static_cast<uint64_t>(position) || header.end > static_cast<uint64_t>(limit))
+        if (header.end <= static_cast<uint64_t>(position) || header.end > static_cast<uint64_t>(limit) ||
+            (wholeRecords && !IsWholeRecord(position, header)))
             return -1;
         position = static_cast<int64_t>(header.end);
     }

@@ -31,8 +31,8 @@ void SetWord(std::string& bytes, size_t at, uint64_t value, bool wide)
     std::memcpy(&bytes[at], &value, wide ? 8 : 4);
 }
 
-// Top level: Before, Parent { ChildA, Holder { Inner }, ChildB, Last } and
-// After; Values holds three ints, Ints an int array.
+// Top level: Before, Parent { ChildA, Holder { Inner }, Values, Ints, Last },
+// After and Tail { Leaf }; Values holds three ints, Ints an int array.
 std::string WriteSample(const ScratchFolder& scratch, bool wide)
 {
     ZevTestFileForm form;
@@ -62,6 +62,13 @@ std::string WriteSample(const ScratchFolder& scratch, bool wide)
         file.FieldWriteBlockEnd();
         file.FieldWriteEnd();
         file.FieldWriteNamedInt("After", 11);
+        // A block last at the top level: its null record ends a few bytes
+        // before the section's, and leads to the same footer block.
+        file.FieldWriteBegin("Tail");
+        file.FieldWriteBlockBegin();
+        file.FieldWriteNamedInt("Leaf", 12);
+        file.FieldWriteBlockEnd();
+        file.FieldWriteEnd();
     });
     EXPECT_EQ(written, "");
     return ScratchFolder::ReadFile(path);
@@ -104,6 +111,11 @@ std::string ReadSample(const std::string& bytes, bool wide, std::vector<std::str
     }
     file.FieldReadEnd();
     read += " " + std::to_string(file.FieldReadNamedInt("After", -1));
+    if (file.FieldReadBegin("Tail") && file.FieldReadBlockBegin()) {
+        read += " " + std::to_string(file.FieldReadNamedInt("Leaf", -1));
+        file.FieldReadBlockEnd();
+    }
+    file.FieldReadEnd();
     if (file.GetStatus().IsError())
         read += std::string(" status: ") + file.GetStatus().GetErrorText();
     ZevStringList said;
@@ -113,7 +125,7 @@ std::string ReadSample(const std::string& bytes, bool wide, std::vector<std::str
     return read;
 }
 
-const char kWhole[] = "1 2 3 [4 5 6] {7 8 9} 10 11";
+const char kWhole[] = "1 2 3 [4 5 6] {7 8 9} 10 11 12";
 
 TEST(ZevFieldFileRecordHeaders, DamagedHeadersReadWhatTheBytesHoldAndSaySoOrNameThePlace)
 {
@@ -208,7 +220,8 @@ TEST(ZevFieldFileRecordHeaders, AHeaderOfZerosWhereTheBlockGoesOnIsReadBackAndSa
         const Case cases[] = {
             {"ChildA", "Parent", 1}, {"Holder", "Parent", 0}, {"Inner", "Holder", 1}, {"Values", "Parent", 3},
             {"Ints", "Parent", 1},   {"Last", "Parent", 1},   {"Before", "", 1},      {"After", "", 1},
-            {"FileId", "", 1},       {"ZEVHeaderExtension", "", 0},
+            {"FileId", "", 1},       {"ZEVHeaderExtension", "", 0}, {"Tail", "", 0},
+            {"Leaf", "Tail", 1},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.record);
@@ -237,7 +250,7 @@ TEST(ZevFieldFileRecordHeaders, AHeaderOfZerosWhereTheBlockGoesOnIsReadBackAndSa
         };
         const Refusal refusals[] = {
             {"ChildA", "Holder",
-             "1 11 status: File is corrupted : a null record at byte @ stands inside a block that ends at byte #, and "
+             "1 11 12 status: File is corrupted : a null record at byte @ stands inside a block that ends at byte #, and "
              "its bytes are no record leading to the block's end"},
             {"Before", "Parent",
              "refused: File is corrupted : a null record at byte @ stands where its section goes on, and its bytes are "
