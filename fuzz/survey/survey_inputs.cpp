@@ -133,13 +133,15 @@ bool IsSurveyedExtension(std::string_view name) {
 }
 
 std::unique_ptr<MutantSource> MutationsOf(const SurveyReader& reader, const std::string& bytes, uint32_t seed,
-                                          std::string& unusable, bool zeroedHeadersOnly) {
+                                          std::string& unusable) {
   BinaryLayout layout;
   switch (reader.mutation) {
     case Mutation::kLines: return std::make_unique<LineMutations>(bytes, reader.countRule);
     case Mutation::kXml: return std::make_unique<XmlMutations>(bytes);
     case Mutation::kGroupCodes: return std::make_unique<GroupCodeMutations>(bytes);
-    case Mutation::kZevBinary: layout = ReadZevBinaryLayout(bytes); break;
+    case Mutation::kGroupCodeBytes: return std::make_unique<CodeByteMutations>(bytes);
+    case Mutation::kZevBinary:
+    case Mutation::kZevZeroedHeaders: layout = ReadZevBinaryLayout(bytes); break;
     case Mutation::kTds: layout = ReadTdsLayout(bytes); break;
     case Mutation::kC3d: layout = ReadC3dLayout(bytes); break;
   }
@@ -147,8 +149,7 @@ std::unique_ptr<MutantSource> MutationsOf(const SurveyReader& reader, const std:
     unusable = layout.unusable;
     return nullptr;
   }
-  return std::make_unique<BinaryMutations>(bytes, layout, seed,
-                                           zeroedHeadersOnly && reader.mutation == Mutation::kZevBinary);
+  return std::make_unique<BinaryMutations>(bytes, layout, seed, reader.mutation == Mutation::kZevZeroedHeaders);
 }
 
 std::vector<SurveyFile> FindSurveyFiles(const std::filesystem::path& root) {

@@ -12,7 +12,9 @@
 
 namespace fuzz::survey {
 
-enum class Mutation { kLines, kXml, kGroupCodes, kZevBinary, kTds, kC3d };
+// kZevZeroedHeaders: of a binary ZEV file only its record headers set to
+// zeros, one at a time.
+enum class Mutation { kLines, kXml, kGroupCodes, kGroupCodeBytes, kZevBinary, kZevZeroedHeaders, kTds, kC3d };
 
 // One row of the survey: a reader, or a form of one (ZEV by version and
 // binary or ASCII).
@@ -34,10 +36,9 @@ int ReaderOfFile(std::string_view name, std::string_view bytes, int zevVersion);
 bool IsSurveyedExtension(std::string_view name);
 
 // The file's changes; null with the reason when its records cannot be
-// walked (an enciphered ZEV file, say). zeroedHeadersOnly: of a binary ZEV
-// file only its record headers set to zeros, one at a time.
+// walked (an enciphered ZEV file, say).
 std::unique_ptr<MutantSource> MutationsOf(const SurveyReader& reader, const std::string& bytes, uint32_t seed,
-                                          std::string& unusable, bool zeroedHeadersOnly = false);
+                                          std::string& unusable);
 
 // A whole file of the repository and what is written beside it to read it
 // as the programs would.

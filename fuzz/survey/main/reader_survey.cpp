@@ -66,6 +66,7 @@ struct Options {
   std::string keep;
   bool listFiles = false;
   bool zeroedHeaders = false;
+  bool codeBytes = false;
 };
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -102,6 +103,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.listFiles = true;
     } else if (argument == "--zeroed-headers") {
       options.zeroedHeaders = true;
+    } else if (argument == "--code-bytes") {
+      options.codeBytes = true;
     } else {
       std::fprintf(stderr, "reader_survey: bad argument %s\n%s", argument.c_str(), kUsage);
       return false;
@@ -281,7 +284,13 @@ int main(int argc, char** argv) {
   toolkit.manager->SetIOSettings(toolkit.settings);
   fuzz::survey::OpenNotification(*toolkit.manager);
 
-  const std::vector<SurveyReader>& readers = fuzz::survey::SurveyReaders();
+  std::vector<SurveyReader> readers = fuzz::survey::SurveyReaders();
+  for (SurveyReader& reader : readers) {
+    if (options.codeBytes && reader.mutation == fuzz::survey::Mutation::kGroupCodes)
+      reader.mutation = fuzz::survey::Mutation::kGroupCodeBytes;
+    if (options.zeroedHeaders && reader.mutation == fuzz::survey::Mutation::kZevBinary)
+      reader.mutation = fuzz::survey::Mutation::kZevZeroedHeaders;
+  }
   int status = 0;
   {
     ChildPool pool(options.jobs, options.timeout, options.memoryMegabytes << 20, scratch);
@@ -368,7 +377,7 @@ int main(int argc, char** argv) {
         const size_t quota = options.mutants / used.size() + (u < options.mutants % used.size() ? 1 : 0);
         std::string unusable;
         std::unique_ptr<fuzz::survey::MutantSource> source =
-            fuzz::survey::MutationsOf(reader, file.bytes, fileSeed, unusable, options.zeroedHeaders);
+            fuzz::survey::MutationsOf(reader, file.bytes, fileSeed, unusable);
         fuzz::MutationRandom random(fileSeed);
         std::set<uint64_t> seen = {fuzz::survey::HashBytes(file.bytes)};
         size_t made = 0;
@@ -376,7 +385,8 @@ int main(int argc, char** argv) {
           std::optional<Mutant> mutant = source->Next(random);
           if (!mutant) {
             if (reader.mutation != fuzz::survey::Mutation::kLines && reader.mutation != fuzz::survey::Mutation::kXml &&
-                reader.mutation != fuzz::survey::Mutation::kGroupCodes)
+                reader.mutation != fuzz::survey::Mutation::kGroupCodes &&
+                reader.mutation != fuzz::survey::Mutation::kGroupCodeBytes)
               break;
             continue;
           }
