@@ -142,6 +142,7 @@ class ZevRecordWalk {
       layout.fields.push_back({at + word, w, bigEndian, "number of values of " + record, {}});
       layout.fields.push_back({at + 2 * word, w, bigEndian, "value-list length of " + record, {}});
       layout.fields.push_back({at + 3 * word, 1, bigEndian, "name length of " + record, {}});
+      layout.blanks.push_back({at, HeaderSize(), "header of " + record});
       layout.cuts.push_back({at, "start of " + record});
       layout.cuts.push_back({static_cast<size_t>(end), "end of " + record});
       WalkValues(listAt, listAt + listLength, values, record);
@@ -353,9 +354,10 @@ BinaryLayout ReadC3dLayout(std::string_view bytes) {
   return layout;
 }
 
-BinaryMutations::BinaryMutations(std::string original, const BinaryLayout& layout, uint32_t seed)
+BinaryMutations::BinaryMutations(std::string original, const BinaryLayout& layout, uint32_t seed, bool blanksOnly)
     : bytes(std::move(original)) {
   for (const BinaryField& field : layout.fields) {
+    if (blanksOnly) break;
     if (field.at + field.width > bytes.size()) continue;
     const uint64_t from = ReadUnsigned(bytes, field.at, field.width, field.bigEndian);
     const uint64_t largest = LargestOfWidth(field.width);
@@ -364,16 +366,23 @@ BinaryMutations::BinaryMutations(std::string original, const BinaryLayout& layou
     std::sort(values.begin(), values.end());
     values.erase(std::unique(values.begin(), values.end()), values.end());
     for (const uint64_t to : values) {
-      if (to != from) changes.push_back({field.at, field.width, field.bigEndian, from, to, field.what});
+      if (to != from) changes.push_back({field.at, field.width, 0, field.bigEndian, from, to, field.what});
     }
   }
   // A record's end is often the next one's start: one cut for each place.
   std::vector<size_t> places;
   for (const BinaryCut& cut : layout.cuts) {
+    if (blanksOnly) break;
     if (cut.at == 0 || cut.at >= bytes.size() || std::find(places.begin(), places.end(), cut.at) != places.end())
       continue;
     places.push_back(cut.at);
-    changes.push_back({cut.at, 0, false, 0, 0, cut.what});
+    changes.push_back({cut.at, 0, 0, false, 0, 0, cut.what});
+  }
+  for (const BinaryBlank& blank : layout.blanks) {
+    if (blank.size == 0 || blank.at + blank.size > bytes.size() ||
+        bytes.find_first_not_of('\0', blank.at) >= blank.at + blank.size)
+      continue;
+    changes.push_back({blank.at, 0, blank.size, false, 0, 0, blank.what});
   }
   MutationRandom random(seed);
   for (size_t i = changes.size(); i > 1; --i) std::swap(changes[i - 1], changes[random.Below(i)]);
@@ -382,6 +391,11 @@ BinaryMutations::BinaryMutations(std::string original, const BinaryLayout& layou
 std::optional<Mutant> BinaryMutations::Next(MutationRandom&) {
   if (next >= changes.size()) return std::nullopt;
   const Change& change = changes[next++];
+  if (change.blank > 0) {
+    std::string changed = bytes;
+    std::fill_n(changed.begin() + static_cast<std::ptrdiff_t>(change.at), change.blank, '\0');
+    return Mutant{std::move(changed), ChangeKind::kCount, change.what + " set to zeros"};
+  }
   if (change.width == 0)
     return Mutant{bytes.substr(0, change.at), ChangeKind::kRemoves, "cut at " + std::to_string(change.at) + ", the " +
                                                                         change.what};

@@ -27,18 +27,28 @@ struct BinaryCut {
   std::string what;
 };
 
+// Bytes set to zero together: a whole record header, as files come with
+// one blanked.
+struct BinaryBlank {
+  size_t at = 0;
+  size_t size = 0;
+  std::string what;  // "header of record \"Model\" at 1234"
+};
+
 // What a walk of the file's records found; `unusable` says why a file
 // cannot be walked (enciphered, not of the format, damaged).
 struct BinaryLayout {
   std::vector<BinaryField> fields;
   std::vector<BinaryCut> cuts;
+  std::vector<BinaryBlank> blanks;
   std::string unusable;
 };
 
 // Binary ZEV (versions 5, 6 and 7, 32- and 64-bit records): each record's
 // end offset, number of values, value-list length and name length, each
 // string's and raw block's length, each array's element count and byte
-// length; cuts at every record's start and end and at each later section.
+// length; cuts at every record's start and end and at each later section;
+// each record's header (13 or 25 bytes) as a blank.
 BinaryLayout ReadZevBinaryLayout(std::string_view bytes);
 
 // 3DS: each chunk's length (also at 6, the header alone), the counts of
@@ -54,18 +64,20 @@ BinaryLayout ReadTdsLayout(std::string_view bytes);
 BinaryLayout ReadC3dLayout(std::string_view bytes);
 
 // Every field of the layout set to 0, one less, one more, the largest
-// value of its width and its own edge values (never its value), and every
-// cut, in an order shuffled by the seed; then none.
+// value of its width and its own edge values (never its value), every cut
+// and every blank, in an order shuffled by the seed; then none. With
+// blanksOnly, the blanks alone.
 class BinaryMutations : public MutantSource {
  public:
-  BinaryMutations(std::string bytes, const BinaryLayout& layout, uint32_t seed);
+  BinaryMutations(std::string bytes, const BinaryLayout& layout, uint32_t seed, bool blanksOnly = false);
   std::optional<Mutant> Next(MutationRandom& random) override;
   size_t Size() const { return changes.size(); }
 
  private:
   struct Change {
     size_t at = 0;
-    int width = 0;  // 0: a cut
+    int width = 0;  // 0: a cut or a blank
+    size_t blank = 0;  // bytes set to zero from at
     bool bigEndian = false;
     uint64_t from = 0;
     uint64_t to = 0;

@@ -140,7 +140,8 @@ std::unique_ptr<MutantSource> MutationsOf(const SurveyReader& reader, const std:
     case Mutation::kXml: return std::make_unique<XmlMutations>(bytes);
     case Mutation::kGroupCodes: return std::make_unique<GroupCodeMutations>(bytes);
     case Mutation::kGroupCodeBytes: return std::make_unique<CodeByteMutations>(bytes);
-    case Mutation::kZevBinary: layout = ReadZevBinaryLayout(bytes); break;
+    case Mutation::kZevBinary:
+    case Mutation::kZevZeroedHeaders: layout = ReadZevBinaryLayout(bytes); break;
     case Mutation::kTds: layout = ReadTdsLayout(bytes); break;
     case Mutation::kC3d: layout = ReadC3dLayout(bytes); break;
   }
@@ -148,7 +149,7 @@ std::unique_ptr<MutantSource> MutationsOf(const SurveyReader& reader, const std:
     unusable = layout.unusable;
     return nullptr;
   }
-  return std::make_unique<BinaryMutations>(bytes, layout, seed);
+  return std::make_unique<BinaryMutations>(bytes, layout, seed, reader.mutation == Mutation::kZevZeroedHeaders);
 }
 
 std::vector<SurveyFile> FindSurveyFiles(const std::filesystem::path& root) {

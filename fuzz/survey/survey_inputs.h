@@ -12,7 +12,9 @@
 
 namespace fuzz::survey {
 
-enum class Mutation { kLines, kXml, kGroupCodes, kGroupCodeBytes, kZevBinary, kTds, kC3d };
+// kZevZeroedHeaders: of a binary ZEV file only its record headers set to
+// zeros, one at a time.
+enum class Mutation { kLines, kXml, kGroupCodes, kGroupCodeBytes, kZevBinary, kZevZeroedHeaders, kTds, kC3d };
 
 // One row of the survey: a reader, or a form of one (ZEV by version and
 // binary or ASCII).

@@ -51,6 +51,7 @@ constexpr char kUsage[] =
     "                  dxf 3ds bvh htr asf amc trc aoa mcd c3d\n"
     "  --root DIR      the repository (default: the one this program was built from)\n"
     "  --keep DIR      write each crash, hang and silent loss there, with index.tsv\n"
+    "  --zeroed-headers  binary ZEV rows: only each record header set to zeros\n"
     "  --files         list every file found, with its reader or why it is not used\n"
     "  --help          print this text and exit\n";
 
@@ -64,6 +65,7 @@ struct Options {
   std::string root = SURVEY_SOURCE_DIR;
   std::string keep;
   bool listFiles = false;
+  bool zeroedHeaders = false;
   bool codeBytes = false;
 };
 
@@ -99,6 +101,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.keep = argv[++i];
     } else if (argument == "--files") {
       options.listFiles = true;
+    } else if (argument == "--zeroed-headers") {
+      options.zeroedHeaders = true;
     } else if (argument == "--code-bytes") {
       options.codeBytes = true;
     } else {
@@ -284,6 +288,8 @@ int main(int argc, char** argv) {
   for (SurveyReader& reader : readers) {
     if (options.codeBytes && reader.mutation == fuzz::survey::Mutation::kGroupCodes)
       reader.mutation = fuzz::survey::Mutation::kGroupCodeBytes;
+    if (options.zeroedHeaders && reader.mutation == fuzz::survey::Mutation::kZevBinary)
+      reader.mutation = fuzz::survey::Mutation::kZevZeroedHeaders;
   }
   int status = 0;
   {

@@ -402,7 +402,10 @@ bool Zev7FileReader::ReadDriver(ZevDocument* document, ZevStreamFieldFile* given
         bool checkPassword = false;
         if (file->GetCurrentSectionIndex() < 0) {
             if (!file->OpenMainSection()) {
-                mStatus->SetCode(ZevStatus::kInvalidFile, "File is corrupted %s", file->GetFileBaseName());
+                // The field file's reason, when it named the place, goes with it.
+                const char* reason = file->GetCorruptionReason();
+                mStatus->SetCode(ZevStatus::kInvalidFile, "File is corrupted %s%s%s", file->GetFileBaseName(),
+                                 *reason ? ": " : "", reason);
                 ok = false;
             } else {
                 checkPassword = !givenFile;

@@ -175,6 +175,9 @@ bool Zev7FileReader::ReadObjects(ZevDocument* document, Zev7TypeNameList& typeNa
         file.FieldReadEnd();
         return !mImpl->aborted;
     }
+    // What the file layer met before the objects (its header, the top
+    // level, the definitions, this block's own records) belongs to none.
+    SayRecountedArrays(nullptr);
     OrderObjectTypes(typeNames);
     for (const std::string& kind : typeNames.names) {
         if (mImpl->aborted)

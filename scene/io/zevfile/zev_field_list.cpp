@@ -513,7 +513,7 @@ void ZevFieldList::Fail(const char* format, ...)
     va_end(arguments);
 }
 
-int64_t ZevFieldList::ChainEnd(int64_t position, int64_t limit)
+int64_t ZevFieldList::ChainEnd(int64_t position, int64_t limit, bool wholeRecords)
 {
     // Each step goes strictly forward, so the walk ends.
     while (true) {
@@ -522,7 +522,8 @@ int64_t ZevFieldList::ChainEnd(int64_t position, int64_t limit)
             return -1;
         if (IsNullRecord(header))
             return position;
-        if (header.end <= static_cast<uint64_t>(position) || header.end > static_cast<uint64_t>(limit))
+        if (header.end <= static_cast<uint64_t>(position) || header.end > static_cast<uint64_t>(limit) ||
+            (wholeRecords && !IsWholeRecord(position, header)))
             return -1;
         position = static_cast<int64_t>(header.end);
     }
@@ -586,8 +587,12 @@ bool ZevFieldList::ParseBinary()
         if (position + HeaderSize() > limit || !ReadHeader(position, header))
             return false;
         if (IsNullRecord(header)) {
-            mBlockEnd = position + HeaderSize();
-            return true;
+            if (EndsBlock(position)) {
+                mBlockEnd = position + HeaderSize();
+                return true;
+            }
+            if (!SayLostHeader(position, RebuildLostHeader(position, limit, header, name), header, name))
+                return false;
         }
         const int64_t nameStart = position + HeaderSize();
         if (!ReadAt(nameStart, name, header.nameLength))
@@ -721,17 +726,27 @@ bool ZevFieldList::LocateHeaderExtension(const char* name, int64_t& position)
         }
         return found;
     }
+    const int64_t size = StreamSize(mStream);
+    mStreamSize = size;
     RecordHeader header;
-    if (!ReadHeader(mStart, header) || header.end == 0)
+    if (!ReadHeader(mStart, header))
         return false;
     char recordName[256];
-    if (!ReadAt(mStart + HeaderSize(), recordName, header.nameLength))
-        return false;
-    recordName[header.nameLength] = 0;
+    if (IsNullRecord(header)) {
+        // A header written as zeros where the file goes on: the extension
+        // when its bytes read back as it.
+        if (EndsBlock(mStart) || RebuildLostHeader(mStart, size, header, recordName) != 1 ||
+            std::strcmp(recordName, name) != 0)
+            return false;
+        SayLostHeader(mStart, 1, header, recordName);
+    } else {
+        if (header.end == 0 || !ReadAt(mStart + HeaderSize(), recordName, header.nameLength))
+            return false;
+        recordName[header.nameLength] = 0;
+    }
     if (std::strcmp(recordName, name) != 0)
         return false;
     const uint64_t valuesEnd = static_cast<uint64_t>(mStart) + HeaderSize() + header.nameLength + header.valueLength;
-    const int64_t size = StreamSize(mStream);
     if (valuesEnd >= header.end || header.end > static_cast<uint64_t>(size) || header.end <= static_cast<uint64_t>(mStart))
         return false;
     mStart = static_cast<int64_t>(valuesEnd);

@@ -82,6 +82,9 @@ public:
     // Why the last parse failed, when it could name the place; "" else.
     const char* GetFailure() const { return mFailure; }
     int64_t GetStart() const { return mStart; }
+    // Binary: where the block must end (a child's record end), 0 for a
+    // section's top level.
+    int64_t GetRegionEnd() const { return mRegionEnd; }
     // ASCII: the position just after the brace that closed the block, or
     // the end of the stream.
     int64_t GetEndPosition() const { return mEndPosition; }
@@ -107,7 +110,38 @@ private:
     // Where the chain of records from position ends, end offset to end
     // offset: the position of the null record it meets, or -1 when a
     // header cannot be read, does not lead forward or passes limit.
-    int64_t ChainEnd(int64_t position, int64_t limit);
+    // wholeRecords: every record on the way must be one as written
+    // (IsWholeRecord).
+    int64_t ChainEnd(int64_t position, int64_t limit, bool wholeRecords = false);
+    // Whether a null record at position ends the block: in a child block
+    // where its parent record ends; at a section's top level where the
+    // section's footer follows it (or the file ends, its closing code at
+    // most after it).
+    bool EndsBlock(int64_t position);
+    // A null record that does not end its block heads a record whose header
+    // was lost (written as zeros). Its bytes are taken for the record they
+    // hold when one reading fits: a printable name, the fewest whole values
+    // after which (or after a block of the record's own) records lead to
+    // the block's end; readings that differ only in where the name stops
+    // are one. How many readings fit (2: more than one; -1: too many values
+    // to try); header and name get the one.
+    int RebuildLostHeader(int64_t position, int64_t limit, RecordHeader& header, char* name);
+    // Whether a record's header fits a record as written: a printable name,
+    // a value list inside the record, values for its length.
+    bool IsWholeRecord(int64_t position, const RecordHeader& header);
+    // The bytes of the value at at, code included, when it is one as
+    // written (an array's encoding 0 or 1, its raw bytes all its elements);
+    // -1 else.
+    int64_t PlausibleValueSize(int64_t at, int64_t limit);
+    // Whether the bytes from..to read as whole values other than letters
+    // (numbers of 4 or 8 printable bytes): a character after a name is a
+    // value, "Index" after "PolygonVertex" is the name's.
+    bool NameTailIsValues(int64_t from, int64_t to, int64_t limit);
+    // The record that fits the values of a reading ending at valuesEnd: its
+    // end, or -1.
+    int64_t LostRecordEnd(int64_t valuesEnd, int64_t limit);
+    // Says the rebuilt record, or fails the parse naming the null record.
+    bool SayLostHeader(int64_t position, int readings, const RecordHeader& header, const char* name);
     // The end of a record whose end offset is 0 in a child block, from
     // where its values end (valuesEnd): the chain from there reaches the
     // block's null record, which ends the block's region, when the record

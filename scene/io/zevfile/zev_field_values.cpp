@@ -219,11 +219,7 @@ bool ZevIsArrayCode(char code)
     }
 }
 
-namespace {
-
-// The bytes a value takes after its code, or -1 for an unknown code or a
-// value that does not fit in the bytes left.
-int64_t ValuePayloadSize(const uint8_t* payload, uint32_t available, char code, bool bigEndian)
+int64_t ZevBinaryPayloadSize(const uint8_t* payload, uint32_t available, char code, bool bigEndian)
 {
     if (const int width = ZevFixedPayloadWidth(code))
         return width;
@@ -238,8 +234,6 @@ int64_t ValuePayloadSize(const uint8_t* payload, uint32_t available, char code, 
         return -1;
     return 4 + static_cast<int64_t>(zevformat::LoadU32(payload, bigEndian));
 }
-
-} // namespace
 
 bool ZevField::ParseBinaryValues(int32_t count, uint32_t length, const uint8_t* data, bool bigEndian, bool ownsData,
                                  bool exact)
@@ -272,7 +266,7 @@ bool ZevField::ParseBinaryValues(int32_t count, uint32_t length, const uint8_t* 
             return false;
         offsets[i] = static_cast<int32_t>(position + 1);
         const uint32_t available = length - static_cast<uint32_t>(position) - 1;
-        const int64_t size = ValuePayloadSize(data + position + 1, available, static_cast<char>(data[position]),
+        const int64_t size = ZevBinaryPayloadSize(data + position + 1, available, static_cast<char>(data[position]),
                                               bigEndian);
         if (size < 0 || static_cast<uint64_t>(size) > available)
             return false;
@@ -291,7 +285,7 @@ int64_t ZevCountBinaryValues(const uint8_t* data, uint32_t length, bool bigEndia
     uint64_t position = 0;
     while (position < length) {
         const uint32_t available = length - static_cast<uint32_t>(position) - 1;
-        const int64_t size = ValuePayloadSize(data + position + 1, available, static_cast<char>(data[position]),
+        const int64_t size = ZevBinaryPayloadSize(data + position + 1, available, static_cast<char>(data[position]),
                                               bigEndian);
         if (size < 0 || static_cast<uint64_t>(size) > available)
             return -1;

@@ -230,6 +230,10 @@ private:
 int ZevFixedPayloadWidth(char code);
 // Whether the code is that of an array value (b, c, d, f, h, i, l).
 bool ZevIsArrayCode(char code);
+// The bytes a binary value takes after its code, from the payload's first
+// bytes (available of them); -1 for an unknown code or a length word that
+// is not all there.
+int64_t ZevBinaryPayloadSize(const uint8_t* payload, uint32_t available, char code, bool bigEndian);
 // How many whole values a binary value list holds, filling its length
 // exactly; -1 when an unknown code or a value running past the end is met.
 int64_t ZevCountBinaryValues(const uint8_t* data, uint32_t length, bool bigEndian);

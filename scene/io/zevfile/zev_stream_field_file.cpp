@@ -381,6 +381,10 @@ bool ZevStreamFieldFile::ReadHeaderExtension(ZevFileHeaderInfo* headerInfo)
             ok = false;
         }
         impl.mEncrypted = encryption == 1;
+        // Only an enciphered file has a null record between the extension
+        // and its section; elsewhere one there is the section's own.
+        if (!impl.mEncrypted)
+            after = list->GetRegionEnd();
     }
     ZevFileHeaderInfo scratch;
     ZevFileHeaderInfo& info = headerInfo ? *headerInfo : scratch;

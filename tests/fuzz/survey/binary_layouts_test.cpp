@@ -67,6 +67,11 @@ TEST(BinaryLayouts, ZevRecordsGiveTheirHeaderWordsAndValueLengths) {
   // then the string's length.
   EXPECT_EQ(FieldPlaces(layout), (std::vector<size_t>{27, 31, 35, 39, 52, 56, 60, 64, 71}));
   EXPECT_EQ(CutPlaces(layout), (std::set<size_t>{27, 52, 77, 90}));
+  // Each record's whole header, which null records are not.
+  ASSERT_EQ(layout.blanks.size(), 2u);
+  EXPECT_EQ(layout.blanks[0].at, 27u);
+  EXPECT_EQ(layout.blanks[1].at, 52u);
+  EXPECT_EQ(layout.blanks[1].size, 13u);
   EXPECT_EQ(fuzz::survey::ReadZevBinaryLayout(SmallZevFile(1)).unusable, "enciphered");
   EXPECT_EQ(fuzz::survey::ReadZevBinaryLayout("; ZEV 7.5.0 project file\n").unusable, "not a binary ZEV file");
 }
@@ -96,7 +101,7 @@ TEST(BinaryLayouts, TdsChunksGiveTheirLengthsAndArrayCountsUnderOwnData) {
   EXPECT_EQ(layout.fields[0].alsoValues, (std::vector<uint64_t>{6}));
 }
 
-TEST(BinaryLayouts, EveryChangeSetsOneFieldOrCutsTheFileAtARecordsEdge) {
+TEST(BinaryLayouts, EveryChangeSetsOneFieldBlanksOneHeaderOrCutsTheFileAtARecordsEdge) {
   const std::string file = SmallZevFile(0);
   const BinaryLayout layout = fuzz::survey::ReadZevBinaryLayout(file);
   fuzz::survey::BinaryMutations mutations(file, layout, 1);
@@ -119,13 +124,35 @@ TEST(BinaryLayouts, EveryChangeSetsOneFieldOrCutsTheFileAtARecordsEdge) {
     bool insideAField = false;
     for (const fuzz::survey::BinaryField& field : layout.fields)
       insideAField = insideAField || (first >= field.at && last < field.at + field.width);
-    EXPECT_TRUE(insideAField) << mutant->what;
+    bool aWholeHeader = false;
+    for (const fuzz::survey::BinaryBlank& blank : layout.blanks)
+      aWholeHeader = aWholeHeader || (mutant->bytes.find_first_not_of('\0', blank.at) >= blank.at + blank.size &&
+                                      first >= blank.at && last < blank.at + blank.size);
+    EXPECT_TRUE(insideAField || aWholeHeader) << mutant->what;
   }
   // Each field at 0, one less, one more and the largest of its width: four
-  // changes, three for the two numbers of values (1, one less is 0); and
-  // the four cuts.
+  // changes, three for the two numbers of values (1, one less is 0); the
+  // four cuts and the two headers set to zeros.
   EXPECT_EQ(cuts, 4u);
-  EXPECT_EQ(seen.size(), 7u * 4 + 2 * 3 + 4);
+  EXPECT_EQ(seen.size(), 7u * 4 + 2 * 3 + 4 + 2);
+}
+
+TEST(BinaryLayouts, ZeroedHeadersAloneAreEachRecordsWholeHeaderSetToZeros) {
+  const std::string file = SmallZevFile(0);
+  fuzz::survey::BinaryMutations mutations(file, fuzz::survey::ReadZevBinaryLayout(file), 1, true);
+  fuzz::MutationRandom random(1);
+  std::set<size_t> zeroedAt;
+  while (std::optional<fuzz::survey::Mutant> mutant = mutations.Next(random)) {
+    EXPECT_EQ(mutant->kind, fuzz::survey::ChangeKind::kCount) << mutant->what;
+    ASSERT_EQ(mutant->bytes.size(), file.size());
+    size_t first = 0;
+    while (mutant->bytes[first] == file[first]) ++first;
+    zeroedAt.insert(first);
+    // The header's 13 bytes zero, and nothing else changed.
+    EXPECT_EQ(mutant->bytes.substr(first, 13), std::string(13, '\0')) << mutant->what;
+    EXPECT_EQ(mutant->bytes.substr(first + 13), file.substr(first + 13)) << mutant->what;
+  }
+  EXPECT_EQ(zeroedAt, (std::set<size_t>{27, 52}));
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
-// Binary ZEV 6 and 5 files made from a 3DS file of another program, each
+// Binary ZEV 7, 6 and 5 files made from a 3DS file of another program, each
 // changed in one record header as files come damaged: a record whose end
 // offset is 0 inside a block, or whose value count is 0, reads the whole
 // file's scene and the notification names the record and where it lies; a
 // top-level record whose end offset is 0 (nothing bounds it there) is
-// refused with the record named. The whole files read with no notification.
+// refused with the record named. A header written as zeros where its block
+// goes on reads the whole file's scene and says the null record and the
+// record read back from its bytes; two side by side are refused with the
+// place named. The whole files read with no notification.
 
 #include "scene/core/zev_manager.h"
 #include "scene/core/zev_status.h"
@@ -60,10 +63,18 @@ public:
     ZevScene* scene = nullptr;
 };
 
-// The 3DS file as ZEV 6 binary (the writer the registry names) or ZEV 5
-// binary (the ZEV 5 scene writer in file mode 1); "" when written.
-std::string Write(const fs::path& to, bool zev5)
+enum class Form { kZev7, kZev6, kZev5 };
+
+const char* FormName(Form form)
 {
+    return form == Form::kZev7 ? "ZEV 7 binary" : form == Form::kZev6 ? "ZEV 6 binary" : "ZEV 5 binary";
+}
+
+// The 3DS file as ZEV 7 or 6 binary (the writers the registry names) or ZEV
+// 5 binary (the ZEV 5 scene writer in file mode 1); "" when written.
+std::string Write(const fs::path& to, Form form)
+{
+    const bool zev5 = form == Form::kZev5;
     World world;
     std::string status;
     if (!world.Import(kSource, status))
@@ -80,7 +91,8 @@ std::string Write(const fs::path& to, bool zev5)
         status = writerStatus.GetErrorText();
         delete writer;
     } else {
-        const int writer = world.manager->GetIOPluginRegistry()->FindWriterIdByDescription("ZEV 6.0 binary (*.zev)");
+        const int writer = world.manager->GetIOPluginRegistry()->FindWriterIdByDescription(
+            form == Form::kZev7 ? "ZEV binary (*.zev)" : "ZEV 6.0 binary (*.zev)");
         written = exporter->Initialize(to.c_str(), writer, world.settings) && exporter->Export(world.scene, false);
         status = exporter->GetStatus().GetErrorText();
     }
@@ -88,31 +100,35 @@ std::string Write(const fs::path& to, bool zev5)
     return written ? "" : "cannot write " + to.string() + ": " + status;
 }
 
-// Every record of a binary file in 32-bit form, in file order.
+// Every record of a binary file, in file order; 64-bit record words from
+// version 7500 on.
 struct Record {
     std::string name;
     size_t at;
     bool top;
 };
 
-uint32_t Word(const std::string& bytes, size_t at)
+uint64_t Word(const std::string& bytes, size_t at, size_t width = 4)
 {
-    uint32_t value = 0;
-    std::memcpy(&value, bytes.data() + at, 4);
+    uint64_t value = 0;
+    std::memcpy(&value, bytes.data() + at, width);
     return value;
 }
 
-void WalkBlock(const std::string& bytes, size_t at, size_t end, bool top, std::vector<Record>& records)
+size_t WordWidth(const std::string& bytes) { return Word(bytes, 23) >= 7500 ? 8 : 4; }
+
+void WalkBlock(const std::string& bytes, size_t width, size_t at, size_t end, bool top, std::vector<Record>& records)
 {
-    while (at + 13 <= end) {
-        const uint32_t recordEnd = Word(bytes, at);
+    const size_t header = 3 * width + 1;
+    while (at + header <= end) {
+        const uint64_t recordEnd = Word(bytes, at, width);
         if (recordEnd == 0 || recordEnd <= at || recordEnd > end)
             return;
-        const size_t nameLength = static_cast<unsigned char>(bytes[at + 12]);
-        records.push_back({bytes.substr(at + 13, nameLength), at, top});
-        const size_t valuesEnd = at + 13 + nameLength + Word(bytes, at + 8);
+        const size_t nameLength = static_cast<unsigned char>(bytes[at + 3 * width]);
+        records.push_back({bytes.substr(at + header, nameLength), at, top});
+        const size_t valuesEnd = at + header + nameLength + Word(bytes, at + 2 * width, width);
         if (valuesEnd < recordEnd)
-            WalkBlock(bytes, valuesEnd, recordEnd, false, records);
+            WalkBlock(bytes, width, valuesEnd, recordEnd, false, records);
         at = recordEnd;
     }
 }
@@ -120,8 +136,8 @@ void WalkBlock(const std::string& bytes, size_t at, size_t end, bool top, std::v
 std::vector<Record> Records(const std::string& bytes)
 {
     std::vector<Record> records;
-    // After the header extension (a block of its own), section 0's records.
-    WalkBlock(bytes, 27, bytes.size(), true, records);
+    // The header extension (a block of its own), then section 0's records.
+    WalkBlock(bytes, WordWidth(bytes), 27, bytes.size(), true, records);
     return records;
 }
 
@@ -155,21 +171,44 @@ std::vector<std::string> Notes(ZevManager& manager)
     return notes;
 }
 
+// The 3DS file written in a form, read whole with no notification: its
+// bytes and its scene's digest (empty when either failed).
+struct WholeFile {
+    fs::path path;
+    std::string bytes;
+    std::vector<std::string> digest;
+};
+
+WholeFile MakeWholeFile(const fs::path& folder, Form form)
+{
+    WholeFile file;
+    file.path = folder / (std::string("cube") + std::to_string(static_cast<int>(form)) + ".zev");
+    const std::string written = Write(file.path, form);
+    EXPECT_EQ(written, "");
+    World world;
+    std::string status;
+    if (!written.empty() || !world.Import(file.path, status)) {
+        ADD_FAILURE() << "the whole file does not read: " << status;
+        return file;
+    }
+    EXPECT_EQ(Notes(*world.manager), std::vector<std::string>{});
+    file.bytes = test_support::ReadFileBytes(file.path);
+    file.digest = Digest(*world.scene);
+    return file;
+}
+
 TEST(Zev6RecordHeaders, HeadersThatDisagreeWithTheirBytesAreReadAsTheBytesHoldAndSaidOrRefusedWithThePlace)
 {
     test_support::ScratchFolder scratch;
     for (const bool zev5 : {false, true}) {
         SCOPED_TRACE(zev5 ? "ZEV 5 binary" : "ZEV 6 binary");
-        const fs::path whole = scratch.Path() / (zev5 ? "cube5.zev" : "cube6.zev");
-        ASSERT_EQ(Write(whole, zev5), "");
-        World wholeWorld;
-        std::string status;
-        ASSERT_TRUE(wholeWorld.Import(whole, status)) << status;
-        EXPECT_EQ(Notes(*wholeWorld.manager), std::vector<std::string>{});
-        const std::vector<std::string> wholeDigest = Digest(*wholeWorld.scene);
-        ASSERT_GT(wholeDigest.size(), 2u);
-        const std::string bytes = test_support::ReadFileBytes(whole);
+        const WholeFile file = MakeWholeFile(scratch.Path(), zev5 ? Form::kZev5 : Form::kZev6);
+        ASSERT_GT(file.digest.size(), 2u);
+        const fs::path& whole = file.path;
+        const std::vector<std::string>& wholeDigest = file.digest;
+        const std::string& bytes = file.bytes;
         const std::vector<Record> records = Records(bytes);
+        std::string status;
 
         struct Case {
             const char* record;
@@ -213,6 +252,75 @@ TEST(Zev6RecordHeaders, HeadersThatDisagreeWithTheirBytesAreReadAsTheBytesHoldAn
                 EXPECT_EQ(status.rfind("File is corrupted", 0), 0u) << status;
                 EXPECT_NE(status.find(said), std::string::npos) << status;
             }
+        }
+    }
+}
+
+TEST(Zev6RecordHeaders, AHeaderOfZerosWhereItsBlockGoesOnIsReadBackAndSaidOrTheFileRefusedWithThePlace)
+{
+    test_support::ScratchFolder scratch;
+    for (const Form form : {Form::kZev7, Form::kZev6, Form::kZev5}) {
+        SCOPED_TRACE(FormName(form));
+        const WholeFile file = MakeWholeFile(scratch.Path(), form);
+        ASSERT_GT(file.digest.size(), 2u);
+        const fs::path& whole = file.path;
+        const std::vector<std::string>& wholeDigest = file.digest;
+        const std::string& bytes = file.bytes;
+        const std::vector<Record> records = Records(bytes);
+        std::string status;
+        const size_t header = 3 * WordWidth(bytes) + 1;
+        const auto find = [&records](const std::string& name, size_t after = 0) -> const Record* {
+            for (const Record& record : records)
+                if (record.name == name && record.at > after)
+                    return &record;
+            return nullptr;
+        };
+
+        // The ZEV 5 writer's layout has its models and materials at the top
+        // level and no definitions; the others hold them in blocks.
+        std::vector<std::string> lost = {"ZEVHeaderExtension", "Model", "Material", "PolygonVertexIndex"};
+        if (form != Form::kZev5)
+            lost.push_back("ObjectType");
+        for (const std::string& name : lost) {
+            SCOPED_TRACE(name);
+            const Record* record = find(name);
+            ASSERT_NE(record, nullptr);
+            std::string changed = bytes;
+            std::memset(&changed[record->at], 0, header);
+            const fs::path path = scratch.Path() / ("lost" + name + whole.filename().string());
+            std::ofstream(path, std::ios::binary) << changed;
+
+            World world;
+            ASSERT_TRUE(world.Import(path, status)) << status;
+            EXPECT_EQ(Digest(*world.scene), wholeDigest);
+            const std::vector<std::string> notes = Notes(*world.manager);
+            ASSERT_EQ(notes.size(), 1u);
+            const std::string said = "a null record at byte " + std::to_string(record->at) + " stands " +
+                                     (record->top ? "where its section goes on" : "inside a block that ends at byte ");
+            EXPECT_NE(notes[0].find(said), std::string::npos) << notes[0];
+            EXPECT_NE(notes[0].find(": its bytes read as \"" + name + "\" ("), std::string::npos) << notes[0];
+        }
+
+        // Two side by side: what follows the first leads to no end of its
+        // block, and the file is refused with the place.
+        for (const std::string& name : {std::string("ZEVHeaderExtension"), std::string("PolygonVertexIndex")}) {
+            SCOPED_TRACE(name + " and the record after it");
+            const Record* record = find(name);
+            ASSERT_NE(record, nullptr);
+            const Record* next = &record[1];
+            ASSERT_LT(next, records.data() + records.size());
+            std::string changed = bytes;
+            std::memset(&changed[record->at], 0, header);
+            std::memset(&changed[next->at], 0, header);
+            const fs::path path = scratch.Path() / ("twice" + name + whole.filename().string());
+            std::ofstream(path, std::ios::binary) << changed;
+
+            World world;
+            EXPECT_FALSE(world.Import(path, status));
+            EXPECT_EQ(status.rfind("File is corrupted", 0), 0u) << status;
+            EXPECT_NE(status.find("a null record at byte " + std::to_string(record->at) + " stands "), std::string::npos)
+                << status;
+            EXPECT_NE(status.find("its bytes are no record leading to the block's end"), std::string::npos) << status;
         }
     }
 }

@@ -1,5 +1,7 @@
 // Binary record headers that disagree with the bytes they head: a null
-// record is all zeros; an end offset of 0 under a name or values is a
+// record is all zeros, and ends its block only where the block ends (a
+// header of zeros elsewhere is a record read back from its bytes, or the
+// place named); an end offset of 0 under a name or values is a
 // damaged record, read to where the block's bounds put its end (and said)
 // or refused with the place named; a value count or an array's element
 // count of 0 over values that are there reads those values, and says so.
@@ -29,8 +31,8 @@ void SetWord(std::string& bytes, size_t at, uint64_t value, bool wide)
     std::memcpy(&bytes[at], &value, wide ? 8 : 4);
 }
 
-// Top level: Before, Parent { ChildA, Holder { Inner }, ChildB, Last } and
-// After; Values holds three ints, Ints an int array.
+// Top level: Before, Parent { ChildA, Holder { Inner }, Values, Ints, Last },
+// After and Tail { Leaf }; Values holds three ints, Ints an int array.
 std::string WriteSample(const ScratchFolder& scratch, bool wide)
 {
     ZevTestFileForm form;
@@ -60,6 +62,13 @@ std::string WriteSample(const ScratchFolder& scratch, bool wide)
         file.FieldWriteBlockEnd();
         file.FieldWriteEnd();
         file.FieldWriteNamedInt("After", 11);
+        // A block last at the top level: its null record ends a few bytes
+        // before the section's, and leads to the same footer block.
+        file.FieldWriteBegin("Tail");
+        file.FieldWriteBlockBegin();
+        file.FieldWriteNamedInt("Leaf", 12);
+        file.FieldWriteBlockEnd();
+        file.FieldWriteEnd();
     });
     EXPECT_EQ(written, "");
     return ScratchFolder::ReadFile(path);
@@ -102,6 +111,11 @@ std::string ReadSample(const std::string& bytes, bool wide, std::vector<std::str
     }
     file.FieldReadEnd();
     read += " " + std::to_string(file.FieldReadNamedInt("After", -1));
+    if (file.FieldReadBegin("Tail") && file.FieldReadBlockBegin()) {
+        read += " " + std::to_string(file.FieldReadNamedInt("Leaf", -1));
+        file.FieldReadBlockEnd();
+    }
+    file.FieldReadEnd();
     if (file.GetStatus().IsError())
         read += std::string(" status: ") + file.GetStatus().GetErrorText();
     ZevStringList said;
@@ -111,7 +125,7 @@ std::string ReadSample(const std::string& bytes, bool wide, std::vector<std::str
     return read;
 }
 
-const char kWhole[] = "1 2 3 [4 5 6] {7 8 9} 10 11";
+const char kWhole[] = "1 2 3 [4 5 6] {7 8 9} 10 11 12";
 
 TEST(ZevFieldFileRecordHeaders, DamagedHeadersReadWhatTheBytesHoldAndSaySoOrNameThePlace)
 {
@@ -175,6 +189,155 @@ TEST(ZevFieldFileRecordHeaders, DamagedHeadersReadWhatTheBytesHoldAndSaySoOrName
             }
             EXPECT_EQ(notes[0], said) << c.record << " word " << c.word;
         }
+    }
+}
+
+uint64_t Word(const std::string& bytes, size_t at, bool wide)
+{
+    uint64_t value = 0;
+    std::memcpy(&value, bytes.data() + at, wide ? 8 : 4);
+    return value;
+}
+
+// A record header written as zeros reads like the null record that ends a
+// block. Where the block goes on (inside a block that ends further, or at
+// the top level before the section's footer) the record is read back from
+// its bytes and said; where the bytes do not lead to the block's end, the
+// file is refused with the null record named.
+TEST(ZevFieldFileRecordHeaders, AHeaderOfZerosWhereTheBlockGoesOnIsReadBackAndSaidOrRefusedWithThePlace)
+{
+    ScratchFolder scratch;
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "64-bit records" : "32-bit records");
+        const std::string good = WriteSample(scratch, wide);
+        const size_t header = wide ? 25 : 13;
+
+        struct Case {
+            const char* record;
+            const char* parent; // the record whose block holds it; "" at the top level
+            int values;
+        };
+        const Case cases[] = {
+            {"ChildA", "Parent", 1}, {"Holder", "Parent", 0}, {"Inner", "Holder", 1}, {"Values", "Parent", 3},
+            {"Ints", "Parent", 1},   {"Last", "Parent", 1},   {"Before", "", 1},      {"After", "", 1},
+            {"FileId", "", 1},       {"ZEVHeaderExtension", "", 0}, {"Tail", "", 0},
+            {"Leaf", "Tail", 1},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.record);
+            std::string bytes = good;
+            const size_t at = RecordAt(bytes, c.record, wide);
+            const uint64_t end = Word(good, at, wide);
+            std::memset(&bytes[at], 0, header);
+            std::vector<std::string> notes;
+            EXPECT_EQ(ReadSample(bytes, wide, &notes), kWhole);
+            std::string where = "where its section goes on";
+            if (*c.parent)
+                where = "inside a block that ends at byte " + std::to_string(Word(good, RecordAt(good, c.parent, wide), wide));
+            const std::string said = "a null record at byte " + std::to_string(at) + " stands " + where +
+                                     ": its bytes read as \"" + c.record + "\" (" + std::to_string(c.values) +
+                                     (c.values == 1 ? " value" : " values") + ", to byte " + std::to_string(end) +
+                                     ") and the records after it";
+            EXPECT_EQ(notes, std::vector<std::string>{said});
+        }
+
+        // Two headers of zeros side by side: the bytes after the first lead
+        // to no end of its block.
+        struct Refusal {
+            const char* first;
+            const char* second;
+            const char* read; // @: the first record's position; #: its block's end
+        };
+        const Refusal refusals[] = {
+            {"ChildA", "Holder",
+             "1 11 12 status: File is corrupted : a null record at byte @ stands inside a block that ends at byte #, and "
+             "its bytes are no record leading to the block's end"},
+            {"Before", "Parent",
+             "refused: File is corrupted : a null record at byte @ stands where its section goes on, and its bytes are "
+             "no record leading to the block's end"},
+        };
+        for (const Refusal& r : refusals) {
+            SCOPED_TRACE(std::string(r.first) + " and " + r.second);
+            std::string bytes = good;
+            const size_t at = RecordAt(bytes, r.first, wide);
+            std::memset(&bytes[at], 0, header);
+            std::memset(&bytes[RecordAt(good, r.second, wide)], 0, header);
+            std::string expected = r.read;
+            expected.replace(expected.find('@'), 1, std::to_string(at));
+            if (const size_t mark = expected.find('#'); mark != std::string::npos)
+                expected.replace(mark, 1, std::to_string(Word(good, RecordAt(good, "Parent", wide), wide)));
+            std::vector<std::string> notes;
+            EXPECT_EQ(ReadSample(bytes, wide, &notes), expected);
+            EXPECT_TRUE(notes.empty());
+        }
+    }
+}
+
+// Where a name's last letters also read as values ("PolygonVertexIndex" as
+// "PolygonVertex" and the int "ndex"; "TypeFlags" as "Type" and the float
+// "lags"), the record read back keeps its whole name; a character value
+// after a name ("Shading" and 'Y') stays a value.
+TEST(ZevFieldFileRecordHeaders, ARecordReadBackKeepsItsWholeNameAndItsValues)
+{
+    ScratchFolder scratch;
+    const std::string path = scratch.Sub("names.zev");
+    ASSERT_EQ(WriteZevTestFile(path, ZevTestFileForm(),
+                               [](ZevStreamFieldFile& file) {
+                                   file.FieldWriteBegin("Node");
+                                   file.FieldWriteBlockBegin();
+                                   file.FieldWriteNamedCharacter("Shading", 'Y');
+                                   file.FieldWriteBegin("PolygonVertexIndex");
+                                   file.FieldWriteInt(0);
+                                   file.FieldWriteInt(1);
+                                   file.FieldWriteInt(-3);
+                                   file.FieldWriteEnd();
+                                   file.FieldWriteNamedString("TypeFlags", "Skeleton");
+                                   file.FieldWriteNamedInt("Last", 7);
+                                   file.FieldWriteBlockEnd();
+                                   file.FieldWriteEnd();
+                               }),
+              "");
+    const std::string good = ScratchFolder::ReadFile(path);
+    const auto read = [](const std::string& bytes, std::vector<std::string>& notes) {
+        ZevStreamFieldFile file;
+        file.SetZev7Mode(true);
+        if (!file.OpenMemory(bytes.data(), static_cast<int64_t>(bytes.size())))
+            return std::string("refused: ") + file.GetStatus().GetErrorText();
+        std::string text;
+        if (file.FieldReadBegin("Node") && file.FieldReadBlockBegin()) {
+            if (file.FieldReadBegin("Shading")) {
+                text += std::string("Shading ") + file.FieldReadCharacter() + " ";
+                file.FieldReadEnd();
+            }
+            if (file.FieldReadBegin("PolygonVertexIndex")) {
+                text += "PolygonVertexIndex";
+                while (file.FieldReadGetRemainingCount() > 0)
+                    text += " " + std::to_string(file.FieldReadInt());
+                file.FieldReadEnd();
+            }
+            text += std::string(" TypeFlags ") + file.FieldReadNamedString("TypeFlags", "-");
+            text += " Last " + std::to_string(file.FieldReadNamedInt("Last", -1));
+            file.FieldReadBlockEnd();
+        }
+        file.FieldReadEnd();
+        ZevStringList said;
+        file.TakeRecountedArrays(said);
+        for (int i = 0; i < said.GetCount(); ++i)
+            notes.push_back(said.GetStringAt(i));
+        return text;
+    };
+    const char kAll[] = "Shading Y PolygonVertexIndex 0 1 -3 TypeFlags Skeleton Last 7";
+    std::vector<std::string> notes;
+    ASSERT_EQ(read(good, notes), kAll);
+    ASSERT_TRUE(notes.empty());
+    for (const char* record : {"Shading", "PolygonVertexIndex", "TypeFlags"}) {
+        SCOPED_TRACE(record);
+        std::string bytes = good;
+        std::memset(&bytes[RecordAt(bytes, record, false)], 0, 13);
+        notes.clear();
+        EXPECT_EQ(read(bytes, notes), kAll);
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_NE(notes[0].find(std::string("read as \"") + record + "\""), std::string::npos) << notes[0];
     }
 }
 
