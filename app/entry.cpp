@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -27,6 +29,18 @@ std::uint64_t QuitAfterFramesFromEnvironment() {
   return frames;
 }
 
+// The file GAME_FRAME_LOG names, made anew; none when it is not set.
+std::unique_ptr<std::ofstream> FrameLogFromEnvironment() {
+  const char* path = std::getenv("GAME_FRAME_LOG");
+  if (path == nullptr || *path == '\0') return nullptr;
+  auto log = std::make_unique<std::ofstream>(path, std::ios::trunc);
+  if (!*log) {
+    std::fprintf(stderr, "cannot write the frame log %s\n", path);
+    return nullptr;
+  }
+  return log;
+}
+
 bool EnterWorkingFolder(int argc, char** argv) {
   if (argc < 2) return true;
   const fs::path folder = argv[1];
@@ -46,7 +60,8 @@ bool EnterWorkingFolder(int argc, char** argv) {
 
 }  // namespace
 
-int RunMessageLoop(platform::Window& window, WindowProcedure& procedure, Game& game, std::uint64_t quitAfterFrames) {
+int RunMessageLoop(platform::Window& window, WindowProcedure& procedure, Game& game, std::uint64_t quitAfterFrames,
+                   std::ostream* frameLog) {
   platform::Message message{platform::MessageKind::Paint};
   std::uint64_t frames = 0;
   // A close waits, frames still drawn, while the game saves its world.
@@ -65,7 +80,9 @@ int RunMessageLoop(platform::Window& window, WindowProcedure& procedure, Game& g
       procedure.Handle(window, message);
     } else {
       game.Tick();
-      if (closeWaiting || (quitAfterFrames > 0 && ++frames == quitAfterFrames)) close();
+      ++frames;
+      if (frameLog != nullptr) *frameLog << frames << '\n' << std::flush;
+      if (closeWaiting || frames == quitAfterFrames) close();
     }
   }
 }
@@ -105,7 +122,8 @@ int RunGame(int argc, char** argv) {
     window->GetClientSize(clientWidth, clientHeight);
     game.Initialize(*window, clientWidth, clientHeight);
 
-    const int exitCode = RunMessageLoop(*window, procedure, game, QuitAfterFramesFromEnvironment());
+    const std::unique_ptr<std::ofstream> frameLog = FrameLogFromEnvironment();
+    const int exitCode = RunMessageLoop(*window, procedure, game, QuitAfterFramesFromEnvironment(), frameLog.get());
     game.Shutdown();
     return exitCode;
   } catch (const std::exception& error) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 
 #include "platform/window.h"
 
@@ -17,10 +18,14 @@ inline constexpr const char* kWindowClassName = "HearthwildWindowClass";
 //
 // Test hook: when the environment variable GAME_QUIT_AFTER_FRAMES holds a
 // positive number N, the window is closed after N frames, exactly as if the
-// player had closed it, so scripted runs end normally.
+// player had closed it, so scripted runs end normally. When GAME_FRAME_LOG
+// names a file, the number of each finished frame is written to it, one a
+// line, as the frame ends: a scripted run waits on frames, not on time.
 int RunGame(int argc, char** argv);
 
 // Drains the window's messages through the procedure and ticks the game
 // whenever none is waiting, until Quit; returns Quit's code. quitAfterFrames
-// > 0 closes the window after that many ticks.
-int RunMessageLoop(platform::Window& window, WindowProcedure& procedure, Game& game, std::uint64_t quitAfterFrames);
+// > 0 closes the window after that many ticks; each tick's number (from 1)
+// goes to frameLog, when given, once the tick has ended.
+int RunMessageLoop(platform::Window& window, WindowProcedure& procedure, Game& game, std::uint64_t quitAfterFrames,
+                   std::ostream* frameLog = nullptr);

@@ -188,6 +188,9 @@ void Game::NewWorld(const std::string& name, std::int32_t seed, std::map<std::st
     generating_ = false;
     throw;
   }
+  // Said in the frame of the click, while the loading screen waits for the thread.
+  std::printf("[game] making the world \"%s\"\n", name.c_str());
+  std::fflush(stdout);
 }
 
 void Game::GenerateWorld(std::shared_ptr<Game*> self, std::filesystem::path savesFolder,

@@ -48,10 +48,13 @@ TEST(EndToEnd, ARunClosedByTheQuitHookExitsWithZeroAndRewritesTheSettings) {
   if (!HaveDisplay()) GTEST_SKIP() << "no display";
   TempFolder folder;
   PrepareWorkingFolder(folder);
-  GameProcess game(folder.path(), {"GAME_QUIT_AFTER_FRAMES=10"});
+  const fs::path frames = folder.path() / "frames.txt";
+  GameProcess game(folder.path(), {"GAME_QUIT_AFTER_FRAMES=10", "GAME_FRAME_LOG=" + frames.string()});
   ASSERT_TRUE(game.started());
-  EXPECT_EQ(game.WaitForExit(120s), 0);
+  EXPECT_EQ(game.WaitForExit(), 0);
   EXPECT_EQ(folder.Read("Config/Game/game.json"), R"({"keyBindings":[{"action":1,"key":38}],"profile":"True","timeScale":"fast"})");
+  // Each frame it finished, one a line.
+  EXPECT_EQ(folder.Read("frames.txt"), "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n");
 }
 
 // A virtual display has no vertical blank to wait for: the frames are paced
@@ -63,7 +66,7 @@ TEST(EndToEnd, FramesArePacedToSixtyPerSecondWhenTheSwapDoesNotWait) {
   const auto start = std::chrono::steady_clock::now();
   GameProcess game(folder.path(), {"GAME_QUIT_AFTER_FRAMES=240"});
   ASSERT_TRUE(game.started());
-  EXPECT_EQ(game.WaitForExit(120s), 0);
+  EXPECT_EQ(game.WaitForExit(), 0);
   const auto took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_GE(took, 3.9) << "240 frames took " << took << " s";
 }
@@ -75,7 +78,7 @@ TEST(EndToEnd, StartUpFailuresPrintOneLineAndExitWithOne) {
     const fs::path missing = scratch.path() / "missing";
     GameProcess game(missing, {}, {}, log);
     ASSERT_TRUE(game.started());
-    EXPECT_EQ(game.WaitForExit(60s), 1);
+    EXPECT_EQ(game.WaitForExit(), 1);
     EXPECT_EQ(scratch.Read("stderr.txt"), "working folder not found: " + missing.string() + "\n");
   }
   {
@@ -83,7 +86,7 @@ TEST(EndToEnd, StartUpFailuresPrintOneLineAndExitWithOne) {
     PrepareWorkingFolder(folder);
     GameProcess game(folder.path(), {}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"}, log);
     ASSERT_TRUE(game.started());
-    EXPECT_EQ(game.WaitForExit(60s), 1);
+    EXPECT_EQ(game.WaitForExit(), 1);
     const std::string printed = scratch.Read("stderr.txt");
     EXPECT_EQ(printed.rfind("cannot open the window: ", 0), 0u) << printed;
     EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
@@ -131,16 +134,13 @@ TEST(EndToEnd, TheMainMenuIsDrawnAtStart) {
 
   Window window = 0;
   std::optional<unsigned long> pixel;
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (std::chrono::steady_clock::now() < deadline) {
+  game.WaitWhileRunning([&] {
     if (window == 0) window = FindWindowByTitle(display, DefaultRootWindow(display), kWindowTitle);
-    if (window != 0) {
-      pixel = PixelAt(display, window, InsideNewWorld);
-      // The New World box's background colour, 0.2 0.3 0.5.
-      if (pixel && NearColour(*pixel, 51, 77, 128)) break;
-    }
-    std::this_thread::sleep_for(50ms);
-  }
+    if (window == 0) return false;
+    pixel = PixelAt(display, window, InsideNewWorld);
+    // The New World box's background colour, 0.2 0.3 0.5.
+    return pixel && NearColour(*pixel, 51, 77, 128);
+  });
   XCloseDisplay(display);
   ASSERT_NE(window, 0u) << "no window titled " << kWindowTitle;
   ASSERT_TRUE(pixel.has_value()) << "the window's pixels could not be read";
@@ -162,16 +162,13 @@ TEST(EndToEnd, TheWindowShowsTheClearColourAndClosingItExitsWithZero) {
   ASSERT_TRUE(game.started());
 
   Window window = 0;
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
   std::optional<unsigned long> pixel;
-  while (std::chrono::steady_clock::now() < deadline) {
+  game.WaitWhileRunning([&] {
     if (window == 0) window = FindWindowByTitle(display, DefaultRootWindow(display), kWindowTitle);
-    if (window != 0) {
-      pixel = CentrePixel(display, window);
-      if (pixel == 0x6495EDu) break;
-    }
-    std::this_thread::sleep_for(50ms);
-  }
+    if (window == 0) return false;
+    pixel = CentrePixel(display, window);
+    return pixel == 0x6495EDu;
+  });
   ASSERT_NE(window, 0u) << "no window titled " << kWindowTitle;
   ASSERT_TRUE(pixel.has_value()) << "the window's pixels could not be read";
   EXPECT_EQ(*pixel, 0x6495EDu) << std::hex << *pixel;
@@ -186,7 +183,7 @@ TEST(EndToEnd, TheWindowShowsTheClearColourAndClosingItExitsWithZero) {
   SendWindowClose(display, window);
   XCloseDisplay(display);
 
-  EXPECT_EQ(game.WaitForExit(60s), 0);
+  EXPECT_EQ(game.WaitForExit(), 0);
   EXPECT_EQ(folder.Read("Config/Game/game.json"),
             R"({"keyBindings":[{"action":1,"key":38}],"profile":"True","timeScale":"fast"})");
 }
@@ -255,13 +252,8 @@ size_t CountInFile(const fs::path& file, const std::string& text) {
   return count;
 }
 
-bool WaitForLine(const fs::path& file, const std::string& text, std::chrono::seconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (CountInFile(file, text) > 0) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return false;
+bool WaitForLine(GameProcess& game, const fs::path& file, const std::string& text) {
+  return game.WaitWhileRunning([&] { return CountInFile(file, text) > 0; });
 }
 
 // Every window of the process that says it takes WM_DELETE_WINDOW (the
@@ -282,15 +274,22 @@ TEST(EndToEnd, AWindowManagersCloseToAnyWindowOfTheGameEndsItAtTheMenuAndInAWorl
       const fs::path out = folder.path() / "stdout.txt";
       GameProcess game(folder.path(), {}, {}, {}, out);
       ASSERT_TRUE(game.started());
-      ASSERT_TRUE(WaitForLine(out, "[gui] menu main", 60s));
+      ASSERT_TRUE(WaitForLine(game, out, "[gui] menu main"));
       const Window titled = FindWindowByTitle(display, DefaultRootWindow(display), kWindowTitle);
       ASSERT_NE(titled, 0u);
       if (inWorld) {
+        // Clicked once New World is on the screen, where the pointer can
+        // reach it; the pointer is moved off it first, which would light it up.
+        MovePointer(display, DefaultRootWindow(display), 0, 0);
+        ASSERT_TRUE(game.WaitWhileRunning([&] {
+          const auto pixel = PixelAt(display, titled, InsideNewWorld);
+          return pixel && NearColour(*pixel, 51, 77, 128);
+        }));
         XWindowAttributes attributes{};
         ASSERT_NE(XGetWindowAttributes(display, titled, &attributes), 0);
         const auto [x, y] = InsideNewWorld(attributes.width, attributes.height);
         ClickLeft(display, titled, x, y);
-        ASSERT_TRUE(WaitForLine(out, "[gui] menu HUD", 120s));
+        ASSERT_TRUE(WaitForLine(game, out, "[gui] menu HUD"));
       }
       const std::vector<Window> windows = ClosableWindowsOf(display, game.pid());
       ASSERT_FALSE(windows.empty()) << "no window of the game takes WM_DELETE_WINDOW";
@@ -300,7 +299,7 @@ TEST(EndToEnd, AWindowManagersCloseToAnyWindowOfTheGameEndsItAtTheMenuAndInAWorl
       const size_t savedBefore = CountInFile(out, "[game] world saved");
       SCOPED_TRACE(Describe(display, windows[which]));
       SendWindowClose(display, windows[which]);
-      EXPECT_EQ(game.WaitForExit(120s), 0);
+      EXPECT_EQ(game.WaitForExit(), 0);
       if (inWorld) {
         EXPECT_GT(CountInFile(out, "[game] world saved"), savedBefore);
       }

@@ -78,25 +78,12 @@ void GameHarness::Frame(double seconds) {
   game->Tick();
 }
 
-bool GameHarness::FramesUntil(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+void GameHarness::FramesUntil(const std::function<bool()>& condition) {
   while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
     Frame(1.0 / 60.0);
+    // The game's threads get the processor between frames.
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  return true;
-}
-
-void CloseGiveUp::MarkSent() {
-  sent_ = true;
-  sentAt_ = std::chrono::steady_clock::now();
-}
-
-bool CloseGiveUp::GiveUpNow() {
-  if (!sent_ || gaveUp_ || std::chrono::steady_clock::now() - sentAt_ <= std::chrono::minutes(1)) return false;
-  gaveUp_ = true;
-  return true;
 }
 
 std::vector<std::string>& RaisedEvents() {

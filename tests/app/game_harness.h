@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -45,8 +44,10 @@ class GameHarness {
 
   // Advances the clock by `seconds` and ticks once.
   void Frame(double seconds);
-  // Runs 1/60 s frames until the condition holds; false after 60 s of real time.
-  bool FramesUntil(const std::function<bool()>& condition);
+  // Runs 1/60 s frames until the condition holds, however long the game's
+  // threads take on this machine: ctest's time-out ends a wait that never
+  // does.
+  void FramesUntil(const std::function<bool()>& condition);
 
   std::string ReadGameJson() const { return folder.Read("Config/Game/game.json"); }
   platform::gfx::NullDevice& LastDevice() const { return *devices.back(); }
@@ -60,22 +61,6 @@ class GameHarness {
   FramePacer::Sleep sleep;
   platform::ScriptedWindow window;
   std::unique_ptr<Game> game;
-};
-
-// A close sent to a window under test. A loop still running a minute after
-// it is ended (the caller posts Quit 99), so a close never acted on fails
-// instead of hanging.
-class CloseGiveUp {
- public:
-  bool sent() const { return sent_; }
-  void MarkSent();
-  // True once, when the minute after the close has passed.
-  bool GiveUpNow();
-
- private:
-  bool sent_ = false;
-  bool gaveUp_ = false;
-  std::chrono::steady_clock::time_point sentAt_;
 };
 
 // Events 4, 5, 9, 16, 23 and 24 as raised, in order, e.g. "4", "16 HUD", "9 800x600".

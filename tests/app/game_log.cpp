@@ -1,5 +1,7 @@
 #include "tests/app/game_log.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -25,6 +27,22 @@ std::uintmax_t FolderBytes(const std::filesystem::path& folder) {
     if (it->is_regular_file(error)) bytes += it->file_size(error);
   }
   return bytes;
+}
+
+std::uint64_t FramesFinished(const std::filesystem::path& frameLog) {
+  std::ifstream in(frameLog, std::ios::binary | std::ios::ate);
+  if (!in) return 0;
+  // The last line is short; a line still being written has no line feed yet.
+  const std::streamoff size = in.tellg();
+  const std::streamoff tail = std::min<std::streamoff>(size, 64);
+  std::string text(static_cast<size_t>(tail), '\0');
+  in.seekg(size - tail);
+  in.read(text.data(), tail);
+  const size_t end = text.rfind('\n');
+  if (end == std::string::npos) return 0;
+  const size_t before = end == 0 ? std::string::npos : text.rfind('\n', end - 1);
+  const size_t start = before == std::string::npos ? 0 : before + 1;
+  return std::strtoull(text.substr(start, end - start).c_str(), nullptr, 10);
 }
 
 std::filesystem::path FreshFolder(const std::filesystem::path& folder) {

@@ -16,5 +16,9 @@ size_t CountOf(const std::string& text, const std::string& mark);
 // The bytes of the files below `folder`.
 std::uintmax_t FolderBytes(const std::filesystem::path& folder);
 
+// The number on the last whole line of the game's frame log (GAME_FRAME_LOG):
+// the frames it has finished; 0 before the first.
+std::uint64_t FramesFinished(const std::filesystem::path& frameLog);
+
 // `folder` made anew, empty.
 std::filesystem::path FreshFolder(const std::filesystem::path& folder);

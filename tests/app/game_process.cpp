@@ -6,7 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -49,16 +52,39 @@ GameProcess::~GameProcess() {
   }
 }
 
-std::optional<int> GameProcess::WaitForExit(std::chrono::seconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
+bool GameProcess::Running() {
+  if (pid_ <= 0 || status_) return false;
+  int status = 0;
+  if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
+  status_ = status;
+  return false;
+}
+
+std::optional<int> GameProcess::WaitForExit() {
+  if (pid_ > 0 && !status_) {
     int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      status_ = status;
-      if (WIFEXITED(status)) return WEXITSTATUS(status);
-      return std::nullopt;
+    while (waitpid(pid_, &status, 0) != pid_) {
+      if (errno != EINTR) return std::nullopt;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    status_ = status;
   }
-  return std::nullopt;
+  if (!status_ || !WIFEXITED(*status_)) return std::nullopt;
+  return WEXITSTATUS(*status_);
+}
+
+std::string GameProcess::HowItEnded() {
+  if (Running()) return "running";
+  if (!status_) return "never started";
+  if (WIFEXITED(*status_)) return "exited with " + std::to_string(WEXITSTATUS(*status_));
+  if (WIFSIGNALED(*status_)) return "ended by signal " + std::to_string(WTERMSIG(*status_));
+  return "ended";
+}
+
+bool GameProcess::WaitWhileRunning(const std::function<bool()>& ready) {
+  for (;;) {
+    if (ready()) return true;
+    // What it wrote just before it ended counts.
+    if (!Running()) return ready();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }

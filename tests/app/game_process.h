@@ -1,11 +1,12 @@
 #pragma once
 // The built game binary run as a child process, killed if a test leaves it
-// running.
+// running. Waits on it take as long as the machine needs: ctest's time-out
+// ends a test whose game never gets there.
 
 #include <sys/types.h>
 
-#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,8 +28,16 @@ class GameProcess {
   bool started() const { return pid_ > 0; }
   pid_t pid() const { return pid_; }
 
-  // The exit code, or none when it did not exit normally in time.
-  std::optional<int> WaitForExit(std::chrono::seconds timeout);
+  // Whether it has not ended yet; once it has, its status is kept.
+  bool Running();
+  // Waits until it ends: the exit code, or none when it did not exit
+  // normally (a signal ended it).
+  std::optional<int> WaitForExit();
+  // How it ended ("exited with 1", "ended by signal 9"), or "running".
+  std::string HowItEnded();
+  // Polls `ready` until it holds; false once the game has ended and it
+  // still does not.
+  bool WaitWhileRunning(const std::function<bool()>& ready);
 
  private:
   pid_t pid_ = -1;

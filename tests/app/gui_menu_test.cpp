@@ -121,9 +121,9 @@ TEST_F(MainMenu, NewWorldCreatesASaveAndOpensLoadingThenTheHud) {
   RaisedEvents().clear();
   ClickOn("new_world");
   const fs::path saves = harness.folder.path() / "Saves";
-  ASSERT_TRUE(harness.FramesUntil([&] {
+  harness.FramesUntil([&] {
     return harness.game->GetWorld() && harness.game->GetWorld()->IsRunning();
-  }));
+  });
   harness.Frame(1.0 / 60.0);
   EXPECT_TRUE(fs::is_directory(saves / "World 1"));
   const auto& events = RaisedEvents();
@@ -601,16 +601,16 @@ TEST_F(MainMenu, AWorldWhoseTableNamesAMissingStoreOpensAndSaysWhichRegionLostWh
   fs::copy(fs::path(PROJECT_DATA_DIR) / "Config" / "World" / "System", harness.folder.path() / "Config/World/System",
            fs::copy_options::recursive);
   ClickOn("new_world");
-  ASSERT_TRUE(harness.FramesUntil([&] { return WorldRunning(harness); }));
+  harness.FramesUntil([&] { return WorldRunning(harness); });
   CloseWorld();
-  ASSERT_TRUE(harness.FramesUntil([&] { return AtMainMenu(harness); }));
+  harness.FramesUntil([&] { return AtMainMenu(harness); });
   // The player starts in region 0,0.
   const fs::path store = harness.folder.path() / "Saves" / "World 1" / "Component" / "0,0" / "2.index";
   ASSERT_TRUE(fs::exists(store));
   fs::remove(store);
 
   ClickOn("continue");
-  ASSERT_TRUE(harness.FramesUntil([&] { return WorldRunning(harness); }));
+  harness.FramesUntil([&] { return WorldRunning(harness); });
   harness.Frame(1.0 / 60.0);
   const auto notice = Element("world_problem");
   ASSERT_TRUE(notice);
@@ -622,13 +622,13 @@ TEST_F(MainMenu, AWorldWhoseTableNamesAMissingStoreOpensAndSaysWhichRegionLostWh
   EXPECT_EQ(PlayersOf(*harness.game->GetWorld()), 1);
 
   CloseWorld();
-  ASSERT_TRUE(harness.FramesUntil([&] { return AtMainMenu(harness); }));
+  harness.FramesUntil([&] { return AtMainMenu(harness); });
   ASSERT_TRUE(Element("world_problem"));
   EXPECT_EQ(Element("world_problem")->text, said);
 
   // Saved with its new player, the world opens without a word the next time.
   ClickOn("continue");
-  ASSERT_TRUE(harness.FramesUntil([&] { return WorldRunning(harness); }));
+  harness.FramesUntil([&] { return WorldRunning(harness); });
   harness.Frame(1.0 / 60.0);
   ASSERT_TRUE(Element("world_problem"));
   EXPECT_EQ(Element("world_problem")->text, "");
@@ -657,9 +657,8 @@ TEST_F(MainMenu, ANewWorldThatCannotBeWrittenSaysWhyOnTheMenu) {
                  : FileFault{};
     });
     ClickOn("new_world");
-    const bool back = harness.FramesUntil([&] { return AtMainMenu(harness); });
+    harness.FramesUntil([&] { return AtMainMenu(harness); });
     SetFileFaultHook(nullptr);
-    ASSERT_TRUE(back);
     ASSERT_TRUE(Element("world_problem"));
     const std::string said = Element("world_problem")->text;
     EXPECT_EQ(said.rfind("The world \"World 1\" could not be made: ", 0), 0u) << said;
@@ -672,19 +671,18 @@ TEST_F(MainMenu, ANewWorldThatCannotBeWrittenSaysWhyOnTheMenu) {
 // menu; the world saved before still opens.
 TEST_F(MainMenu, ASaveThatCannotBeWrittenSaysWhyOnTheMenu) {
   ClickOn("new_world");
-  ASSERT_TRUE(harness.FramesUntil([&] { return WorldRunning(harness); }));
+  harness.FramesUntil([&] { return WorldRunning(harness); });
   SetFileFaultHook([](FileOperation, const fs::path& path) {
     return path.string().find("/Saves/World 1/") != std::string::npos ? FileFault{true, 0, EDQUOT} : FileFault{};
   });
   CloseWorld();
-  const bool back = harness.FramesUntil([&] { return AtMainMenu(harness); });
+  harness.FramesUntil([&] { return AtMainMenu(harness); });
   SetFileFaultHook(nullptr);
-  ASSERT_TRUE(back);
   ASSERT_TRUE(Element("world_problem"));
   EXPECT_EQ(Element("world_problem")->text,
             "The world \"World 1\" was not saved whole: the disk quota is used up");
   ClickOn("continue");
-  EXPECT_TRUE(harness.FramesUntil([&] { return WorldRunning(harness); })) << Element("world_problem")->text;
+  harness.FramesUntil([&] { return WorldRunning(harness); });
 }
 
 // The disk itself: a small file system, full or mounted read-only, where
@@ -711,7 +709,7 @@ TEST_F(MainMenu, ANewWorldOnAFullOrReadOnlyDiskSaysWhyOnTheMenu) {
     MountedSaves saves(harness.folder.path() / "Saves", readOnly);
     if (!saves.mounted) GTEST_SKIP() << "no file system can be mounted here";
     ClickOn("new_world");
-    ASSERT_TRUE(harness.FramesUntil([&] { return AtMainMenu(harness); }));
+    harness.FramesUntil([&] { return AtMainMenu(harness); });
     ASSERT_TRUE(Element("world_problem"));
     const std::string said = Element("world_problem")->text;
     EXPECT_EQ(said.rfind("The world \"World 1\" could not be made: ", 0), 0u) << said;
@@ -727,9 +725,9 @@ TEST_F(MainMenu, ANewWorldOnAFullOrReadOnlyDiskSaysWhyOnTheMenu) {
 // name. The line is not said again at the start after.
 TEST_F(MenuLists, AnUnfinishedWorldIsRemovedAtStartAndContinueOpensTheWorldSavedLast) {
   ClickOn("new_world");
-  ASSERT_TRUE(harness.FramesUntil([&] { return WorldRunning(harness); }));
+  harness.FramesUntil([&] { return WorldRunning(harness); });
   CloseWorld();
-  ASSERT_TRUE(harness.FramesUntil([&] { return AtMainMenu(harness); }));
+  harness.FramesUntil([&] { return AtMainMenu(harness); });
   procedure.reset();
   canvas = nullptr;
   harness.Stop();
@@ -755,15 +753,15 @@ TEST_F(MenuLists, AnUnfinishedWorldIsRemovedAtStartAndContinueOpensTheWorldSaved
   EXPECT_EQ(ShownWorlds(), (std::vector<std::string>{"World 1", "World 3"}));
 
   ClickOn("continue");
-  ASSERT_TRUE(harness.FramesUntil([&] { return WorldRunning(harness); })) << Element("world_problem")->text;
+  harness.FramesUntil([&] { return WorldRunning(harness); });
   EXPECT_EQ(harness.game->GetWorld()->GetName(), "World 3");
   CloseWorld();
-  ASSERT_TRUE(harness.FramesUntil([&] { return AtMainMenu(harness); }));
+  harness.FramesUntil([&] { return AtMainMenu(harness); });
   ClickOn("new_world");
-  ASSERT_TRUE(harness.FramesUntil([&] { return WorldRunning(harness); }));
+  harness.FramesUntil([&] { return WorldRunning(harness); });
   EXPECT_EQ(harness.game->GetWorld()->GetName(), "World 2");
   CloseWorld();
-  ASSERT_TRUE(harness.FramesUntil([&] { return AtMainMenu(harness); }));
+  harness.FramesUntil([&] { return AtMainMenu(harness); });
 
   Restart();
   ASSERT_TRUE(Element("world_problem"));

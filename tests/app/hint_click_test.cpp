@@ -5,8 +5,8 @@
 // with the pickaxe held). The game's log says which hint was on the screen
 // when the click was read and what the click did; whenever the hint offered
 // pick-up the pickaxe must be held after it, and whenever it offered a
-// strike the tool must strike. Every wait is on the game's log; the
-// time-outs only bound a failure.
+// strike the tool must strike. Every wait is on the game's log and the
+// frames it finishes, however long they take.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +26,7 @@
 #include "tests/app/game_harness.h"
 #include "tests/app/game_log.h"
 #include "tests/app/game_process.h"
+#include "tests/app/play_session.h"
 #include "tests/app/x_session.h"
 
 namespace fs = std::filesystem;
@@ -35,14 +36,10 @@ namespace hint_click {
 
 #if defined(HAVE_X11) && defined(HAVE_XTEST)
 
-using Clock = std::chrono::steady_clock;
-
 // From level to straight down is 0.005 radians a pixel up to the pitch
 // limit just short of a right angle: 40 steps of 8 pixels.
 constexpr int kSteps = 40;
 constexpr int kStepPixels = 8;
-// Moves of at most this many pixels are never sped up by the X server.
-constexpr int kUnacceleratedPixels = 4;
 
 // The rest of the line from the `index`th (from 0) start of `mark`.
 std::string LineAfter(const std::string& text, const std::string& mark, size_t index, size_t* where = nullptr) {
@@ -72,49 +69,19 @@ bool Holding(const std::string& log) {
 class HintSession {
  public:
   HintSession(Display* display, const fs::path& folder, const fs::path& output)
-      : display_(display), output_(output), log_(output / "stdout.txt"),
-        game_(folder, {}, {}, output / "stderr.txt", output / "stdout.txt") {}
+      : display_(display), run_(display, folder, output) {}
 
-  bool started() const { return game_.started(); }
-  GameProcess& process() { return game_; }
-  std::string Log() const { return ReadAll(log_); }
-  size_t Count(const std::string& mark) const { return CountOf(Log(), mark); }
+  bool started() const { return run_.started(); }
+  GameProcess& process() { return run_.process(); }
+  std::string Log() const { return run_.Log(); }
+  size_t Count(const std::string& mark) const { return run_.LinesSeen(mark); }
 
-  bool WaitFor(const std::string& step, std::chrono::seconds timeout, const std::function<bool()>& ready) {
-    const auto deadline = Clock::now() + timeout;
-    while (Clock::now() < deadline) {
-      if (window_ == 0) window_ = FindWindowByTitle(display_, DefaultRootWindow(display_), kWindowTitle);
-      if (window_ != 0 && ready()) return true;
-      std::this_thread::sleep_for(50ms);
-    }
-    if (window_ != 0) SaveWindowPicture(display_, window_, output_ / "failures" / (step + ".png"));
-    ADD_FAILURE() << "\"" << step << "\" did not come within " << timeout.count() << " s; printed:\n"
-                  << Log() << ReadAll(output_ / "stderr.txt");
-    return false;
-  }
+  bool WaitFor(const std::string& step, const std::function<bool()>& ready) { return run_.WaitFor(step, ready); }
+  bool NewWorld() { return run_.NewWorld(); }
 
-  // New World on the main menu, clicked again while a frame of a loaded
-  // machine lets a click go by; then the world's HUD.
-  bool NewWorld() {
-    if (!WaitFor("main menu", 60s, [&] { return Count("[gui] menu main\n") > 0; })) return false;
-    for (int attempt = 0; attempt < 10 && Count("[gui] menu loading\n") == 0; ++attempt) {
-      XWindowAttributes window{};
-      XGetWindowAttributes(display_, window_, &window);
-      // New World, the first button of the menu's column (see play_through_test.cpp).
-      ClickLeft(display_, window_, window.width / 2 - 780 / 2 + 170, window.height / 2 - 514 / 2 + 100);
-      WaitFor("loading", 15s, [&] { return Count("[gui] menu loading\n") > 0; });
-    }
-    // The HUD's first frame on the screen: the world is open to the mouse.
-    return WaitFor("world", 300s, [&] { return Count("[gui] menu HUD\n") > 0; }) &&
-           WaitFor("the HUD drawn", 60s, [&] { return CentreMarkDrawn(display_, window_); });
-  }
-
-  void TurnDown(int pixels) {
-    for (int moved = 0; moved < pixels; moved += kUnacceleratedPixels) {
-      MovePointerBy(display_, 0, kUnacceleratedPixels);
-      std::this_thread::sleep_for(10ms);
-    }
-  }
+  // Down by `pixels`: the next click may be read in the same frame, and
+  // then acts on the hint shown before it, which the log tells.
+  bool TurnDown(int pixels) { return run_.Turn(pixels); }
 
   // A click of `button` as a hand makes it; the line the game printed when it read the press.
   std::string Click(unsigned int button, size_t& at) {
@@ -122,30 +89,27 @@ class HintSession {
     PressButton(display_, button, true);
     std::this_thread::sleep_for(100ms);
     PressButton(display_, button, false);
-    if (!WaitFor("press read", 60s, [&] { return Count("[gui] pressed ") > presses; })) return "";
+    if (!WaitFor("press read", [&] { return Count("[gui] pressed ") > presses; })) return "";
     return LineAfter(Log(), "[gui] pressed ", presses, &at);
   }
 
-  void Picture(const std::string& name) { SaveWindowPicture(display_, window_, output_ / "pictures" / name); }
-  Window window() const { return window_; }
+  void Picture(const std::string& name) { run_.Picture(name); }
+  Window window() const { return run_.window(); }
 
   // The window made that size, and the HUD drawn at it.
   bool Resize(int width, int height) {
-    ResizeWindow(display_, window_, width, height);
-    return WaitFor("the HUD drawn at " + std::to_string(width) + "x" + std::to_string(height), 60s, [&] {
-      XWindowAttributes window{};
-      XGetWindowAttributes(display_, window_, &window);
-      return window.width == width && window.height == height && CentreMarkDrawn(display_, window_);
+    ResizeWindow(display_, window(), width, height);
+    return WaitFor("the HUD drawn at " + std::to_string(width) + "x" + std::to_string(height), [&] {
+      XWindowAttributes attributes{};
+      XGetWindowAttributes(display_, window(), &attributes);
+      return attributes.width == width && attributes.height == height && CentreMarkDrawn(display_, window());
     });
   }
-  void CloseWindow() { SendWindowClose(display_, window_); }
+  void CloseWindow() { run_.CloseWindow(); }
 
  private:
   Display* display_;
-  fs::path output_;
-  fs::path log_;
-  GameProcess game_;
-  Window window_ = 0;
+  play_session::PlaySession run_;
 };
 
 struct SweepResult {
@@ -202,12 +166,12 @@ SweepResult SweepDown(HintSession& run) {
     // What the click did is printed after it was read.
     const std::string mark = holding ? "[gui] item integrity " : "[gui] holding ";
     const size_t done = CountOf(log.substr(0, at), mark);
-    if (offered && !run.WaitFor(holding ? "strike after the click" : "held after the click", 60s,
+    if (offered && !run.WaitFor(holding ? "strike after the click" : "held after the click",
                                 [&] { return run.Count(mark) > done; })) {
       return result;
     }
     if (offered) run.Picture(holding ? "struck.png" : "held.png");
-    run.TurnDown(kStepPixels);
+    if (!run.TurnDown(kStepPixels)) return result;
   }
   // A button held down over a few frames also acts on what the hint comes
   // to offer meanwhile: every effect is counted, each checked against it.
@@ -223,9 +187,11 @@ SweepResult SweepDown(HintSession& run) {
 
 fs::path OutputFolder(const std::string& run) { return FreshFolder(fs::current_path() / "hint_click" / run); }
 
-// The shipped game folder with a small world, so that New World is quick.
+// The shipped game folder with a small world, so that New World is quick,
+// the same every run, with nothing else in the way of the pickaxe.
 void MakeGameFolder(const TempFolder& folder) {
   fs::copy(PROJECT_DATA_DIR, folder.path(), fs::copy_options::recursive);
+  ASSERT_TRUE(play_session::SeedTheScript(folder.path(), 1));
   folder.Write("Config/World/world.json",
                R"({"width": 128, "regionWidth": 64, "loadRange": 192, "preSimulation": false})");
 }
@@ -238,7 +204,7 @@ SweepResult PlayTheSweep(Display* display, const TempFolder& folder, const std::
   result = SweepDown(session);
   session.Picture("straight_down.png");
   session.CloseWindow();
-  EXPECT_EQ(session.process().WaitForExit(120s), 0);
+  EXPECT_EQ(session.process().WaitForExit(), 0);
   return result;
 }
 
@@ -246,7 +212,7 @@ TEST(HintAndClick, LookingDownEveryOfferOfTheHintIsWhatTheClickDoes) {
   const DisplayConnection connection = ConnectToDisplay();
   if (!connection) GTEST_SKIP() << "no display to connect to";
   TempFolder folder;
-  MakeGameFolder(folder);
+  ASSERT_NO_FATAL_FAILURE(MakeGameFolder(folder));
   const SweepResult result = PlayTheSweep(connection.get(), folder, "shipped");
   EXPECT_EQ(result.heldName, "pickaxe") << "the pickaxe ahead was never offered and picked up";
   EXPECT_GT(result.strikes, 0) << "no strike was offered with the pickaxe held";
@@ -258,7 +224,7 @@ TEST(HintAndClick, TheSameWithAPickaxeOfOnesOwnConvertedFromAnObjFile) {
   const DisplayConnection connection = ConnectToDisplay();
   if (!connection) GTEST_SKIP() << "no display to connect to";
   TempFolder folder;
-  MakeGameFolder(folder);
+  ASSERT_NO_FATAL_FAILURE(MakeGameFolder(folder));
   // A handle along the view, lying on the ground, and a head across its far end.
   folder.Write("outside/pickaxe.obj",
                "o handle\n"
@@ -309,7 +275,7 @@ TEST_P(AimMarker, IsSeenOverTheHeldPickaxeWhenAStrikeIsOffered) {
   if (!connection) GTEST_SKIP() << "no display to connect to";
   const auto [width, height] = GetParam();
   TempFolder folder;
-  MakeGameFolder(folder);
+  ASSERT_NO_FATAL_FAILURE(MakeGameFolder(folder));
   HintSession session(connection.get(), folder.path(), FreshFolder(folder.path() / "run"));
   ASSERT_TRUE(session.started());
   ASSERT_TRUE(session.NewWorld());
@@ -320,18 +286,20 @@ TEST_P(AimMarker, IsSeenOverTheHeldPickaxeWhenAStrikeIsOffered) {
     const std::string pressed = session.Click(3, at);
     ASSERT_FALSE(pressed.empty());
     if (pressed == "Right button: pick up") {
-      ASSERT_TRUE(session.WaitFor("held", 60s, [&] { return Holding(session.Log()); }));
+      ASSERT_TRUE(session.WaitFor("held", [&] { return Holding(session.Log()); }));
     }
     offered = Holding(session.Log()) && HintBefore(session.Log(), at).find(": strike") != std::string::npos;
     std::printf("step %d: hint \"%s\", %s\n", step, HintBefore(session.Log(), at).c_str(), pressed.c_str());
-    if (!offered) session.TurnDown(kStepPixels);
+    if (!offered) {
+      ASSERT_TRUE(session.TurnDown(kStepPixels));
+    }
   }
   ASSERT_TRUE(offered) << "no strike was offered with the pickaxe held; printed:\n" << session.Log();
-  EXPECT_TRUE(session.WaitFor("the marker seen round the cross", 60s, [&] {
+  EXPECT_TRUE(session.WaitFor("the marker seen round the cross", [&] {
     return MarkerSeenRoundTheCross(connection.get(), session.window(), 40);
   }));
   session.CloseWindow();
-  EXPECT_EQ(session.process().WaitForExit(120s), 0);
+  EXPECT_EQ(session.process().WaitForExit(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowSizes, AimMarker, ::testing::Values(std::pair{1280, 720}, std::pair{1920, 1080}),
@@ -348,14 +316,14 @@ TEST(HintAndClick, TwoClicksWithinOneFrameAreTwoPresses) {
   const DisplayConnection connection = ConnectToDisplay();
   if (!connection) GTEST_SKIP() << "no display to connect to";
   TempFolder folder;
-  MakeGameFolder(folder);
+  ASSERT_NO_FATAL_FAILURE(MakeGameFolder(folder));
   HintSession session(connection.get(), folder.path(), FreshFolder(folder.path() / "run"));
   ASSERT_TRUE(session.started());
   ASSERT_TRUE(session.NewWorld());
   const auto doubleClick = [&](unsigned int button) -> std::pair<std::string, std::string> {
     const size_t presses = session.Count("[gui] pressed ");
     ClickTwiceAtOnce(connection.get(), button);
-    if (!session.WaitFor("two presses read", 60s, [&] { return session.Count("[gui] pressed ") >= presses + 2; })) {
+    if (!session.WaitFor("two presses read", [&] { return session.Count("[gui] pressed ") >= presses + 2; })) {
       return {};
     }
     const std::string log = session.Log();
@@ -374,11 +342,11 @@ TEST(HintAndClick, TwoClicksWithinOneFrameAreTwoPresses) {
     EXPECT_NE(second.find("Right button: "), std::string::npos) << second;
     if (first == "Right button: pick up") {
       EXPECT_EQ(second, "Right button: nothing to pick up");
-      ASSERT_TRUE(session.WaitFor("held", 60s, [&] { return Holding(session.Log()); }));
+      ASSERT_TRUE(session.WaitFor("held", [&] { return Holding(session.Log()); }));
     } else if (second == "Right button: pick up") {
-      ASSERT_TRUE(session.WaitFor("held", 60s, [&] { return Holding(session.Log()); }));
+      ASSERT_TRUE(session.WaitFor("held", [&] { return Holding(session.Log()); }));
     } else {
-      session.TurnDown(kStepPixels);
+      ASSERT_TRUE(session.TurnDown(kStepPixels));
     }
   }
   ASSERT_TRUE(Holding(session.Log())) << "the pickaxe ahead was never offered and picked up";
@@ -388,7 +356,7 @@ TEST(HintAndClick, TwoClicksWithinOneFrameAreTwoPresses) {
     size_t at = 0;
     ASSERT_FALSE(session.Click(3, at).empty());
     if (HintBefore(session.Log(), at).find(": strike") == std::string::npos) {
-      session.TurnDown(kStepPixels);
+      ASSERT_TRUE(session.TurnDown(kStepPixels));
       continue;
     }
     const size_t blows = session.Count("[gui] item integrity ");
@@ -396,13 +364,13 @@ TEST(HintAndClick, TwoClicksWithinOneFrameAreTwoPresses) {
     EXPECT_EQ(first, "Left button: strike");
     EXPECT_NE(second.find("Left button: "), std::string::npos) << second;
     const size_t strikes = (first == "Left button: strike" ? 1 : 0) + (second == "Left button: strike" ? 1 : 0);
-    EXPECT_TRUE(session.WaitFor("each strike's blow", 60s,
+    EXPECT_TRUE(session.WaitFor("each strike's blow",
                                 [&] { return session.Count("[gui] item integrity ") >= blows + strikes; }));
     struck = true;
   }
   EXPECT_TRUE(struck) << "no strike was offered with the pickaxe held";
   session.CloseWindow();
-  EXPECT_EQ(session.process().WaitForExit(120s), 0);
+  EXPECT_EQ(session.process().WaitForExit(), 0);
 }
 
 #endif

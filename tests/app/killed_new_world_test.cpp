@@ -59,13 +59,13 @@ void PointerAside(Display* display) { MovePointer(display, DefaultRootWindow(dis
 void SaveWorldOne(Display* display, const fs::path& game) {
   PlaySession run(display, game, OutputFolder("world_one"));
   ASSERT_TRUE(run.started());
-  ASSERT_TRUE(run.WaitFor("main menu", 60s, [&] { return run.MainMenuShown(); }));
-  ASSERT_TRUE(run.ClickUntilMenu("New World", [&] { run.ClickMainMenuButton(0); }, "loading"));
-  ASSERT_TRUE(run.WaitForMenu("HUD", 0, 300s));
-  ASSERT_TRUE(run.HoldUntilMenu(XK_Escape, "game_paused", 60s));
+  ASSERT_TRUE(run.WaitFor("main menu", [&] { return run.MainMenuShown(); }));
+  ASSERT_TRUE(run.ClickNewWorld());
+  ASSERT_TRUE(run.WaitForMenu("HUD", 0));
+  ASSERT_TRUE(run.HoldUntilMenu(XK_Escape, "game_paused"));
   ASSERT_TRUE(run.CloseWorld());
   run.CloseWindow();
-  ASSERT_EQ(run.process().WaitForExit(60s), 0);
+  ASSERT_EQ(run.process().WaitForExit(), 0);
   ASSERT_EQ(world::CheckSavedWorld(game / "Saves" / "World 1").state, world::SavedWorldState::kComplete);
 }
 
@@ -78,15 +78,14 @@ struct KillCase {
   bool duringSave;
 };
 
-// Polls the file a millisecond apart until the line is in it: a first save
-// is short.
-bool SeenClosely(const fs::path& file, const std::string& line, std::chrono::seconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
+// Polls the file a millisecond apart until the line is in it, while the
+// game runs: a first save is short.
+bool SeenClosely(GameProcess& game, const fs::path& file, const std::string& line) {
+  for (;;) {
     if (ReadAll(file).find(line) != std::string::npos) return true;
+    if (!game.Running()) return ReadAll(file).find(line) != std::string::npos;
     std::this_thread::sleep_for(1ms);
   }
-  return false;
 }
 
 TEST(KilledNewWorld, TheUnfinishedWorldIsRemovedAtTheNextStartAndContinueOpensTheWorldSavedLast) {
@@ -113,9 +112,10 @@ TEST(KilledNewWorld, TheUnfinishedWorldIsRemovedAtTheNextStartAndContinueOpensTh
     const std::string run = std::string(test.worldOne ? "beside" : "alone") + (test.olderWorldThree ? "_three" : "") +
                             (test.duringSave ? "_save" : "_early");
 
-    // A first save can end before the kill reaches it: then it is tried again.
+    // A first save can end before the kill reaches it, leaving the world
+    // whole: then it is tried again until a kill comes first.
     bool unfinished = false;
-    for (int attempt = 1; attempt <= 3 && !unfinished; ++attempt) {
+    for (int attempt = 1; !unfinished; ++attempt) {
       for (const auto& entry : fs::directory_iterator(folder.path())) fs::remove_all(entry.path());
       fs::copy(test.worldOne ? saved.path() : fs::path(PROJECT_DATA_DIR), folder.path(), fs::copy_options::recursive);
       if (test.olderWorldThree) {
@@ -126,25 +126,29 @@ TEST(KilledNewWorld, TheUnfinishedWorldIsRemovedAtTheNextStartAndContinueOpensTh
       const fs::path output = OutputFolder(run + "_killed");
       PlaySession killed(display, folder.path(), output);
       ASSERT_TRUE(killed.started());
-      ASSERT_TRUE(killed.WaitFor("main menu", 60s, [&] { return killed.MainMenuShown(); }));
-      ASSERT_TRUE(killed.ClickUntilMenu("New World", [&] { killed.ClickMainMenuButton(0); }, "loading"));
+      ASSERT_TRUE(killed.WaitFor("main menu", [&] { return killed.MainMenuShown(); }));
+      ASSERT_TRUE(killed.ClickNewWorld());
       const char* killAfter = test.duringSave ? "[game] saving the world\n" : "[gui] menu loading\n";
-      ASSERT_TRUE(SeenClosely(output / "stdout.txt", killAfter, 300s)) << ReadAll(output / "stdout.txt");
+      ASSERT_TRUE(SeenClosely(killed.process(), output / "stdout.txt", killAfter)) << ReadAll(output / "stdout.txt");
       if (!test.duringSave) {
         // A second copy of the game on the folder meanwhile is refused it
         // and leaves the world being made alone.
         GameProcess second(folder.path(), {}, {}, output / "second_stderr.txt", output / "second_stdout.txt");
         ASSERT_TRUE(second.started());
-        EXPECT_EQ(second.WaitForExit(60s), 1);
+        EXPECT_EQ(second.WaitForExit(), 1);
         EXPECT_NE(ReadAll(output / "second_stderr.txt").find("is in use"), std::string::npos)
             << ReadAll(output / "second_stderr.txt");
         EXPECT_TRUE(fs::exists(saves / made / world::kUnfinishedWorldFile));
       }
       ::kill(killed.process().pid(), SIGKILL);
-      EXPECT_FALSE(killed.process().WaitForExit(60s).has_value());
+      EXPECT_FALSE(killed.process().WaitForExit().has_value());
       unfinished = fs::exists(saves / made / world::kUnfinishedWorldFile);
-      if (!unfinished) std::printf("attempt %d: \"%s\" was finished before the kill\n", attempt, made.c_str());
       PointerAside(display);
+      if (unfinished) break;
+      // Only a save that ended before the kill may leave no mark.
+      ASSERT_EQ(world::CheckSavedWorld(saves / made).state, world::SavedWorldState::kComplete)
+          << "\"" << made << "\" is neither marked unfinished nor whole";
+      std::printf("attempt %d: \"%s\" was finished before the kill\n", attempt, made.c_str());
     }
     ASSERT_TRUE(unfinished);
     ASSERT_EQ(CurrentWorldIn(folder.path()), made);
@@ -154,10 +158,10 @@ TEST(KilledNewWorld, TheUnfinishedWorldIsRemovedAtTheNextStartAndContinueOpensTh
     const fs::path output = OutputFolder(run + "_again");
     PlaySession again(display, folder.path(), output);
     ASSERT_TRUE(again.started());
-    ASSERT_TRUE(again.WaitFor("main menu", 60s, [&] { return again.MainMenuShown(); }));
+    ASSERT_TRUE(again.WaitFor("main menu", [&] { return again.MainMenuShown(); }));
     again.Picture("main_menu.png");
+    // Said before the menu is drawn.
     const std::string removed = "The unfinished world \"" + made + "\" was removed: its first save never completed";
-    EXPECT_TRUE(again.WaitFor("the line on the removed world", 30s, [&] { return again.LinesSeen(removed) > 0; }));
     const std::string printed = ReadAll(output / "stdout.txt") + ReadAll(output / "stderr.txt");
     EXPECT_EQ(CountOf(printed, removed), 1u) << printed;
     EXPECT_EQ(CountOf(printed, "\"" + made + "\""), 1u) << printed;
@@ -172,38 +176,36 @@ TEST(KilledNewWorld, TheUnfinishedWorldIsRemovedAtTheNextStartAndContinueOpensTh
     if (test.worldOne) {
       // Continue opens World 1, the whole world saved last.
       ASSERT_TRUE(again.ClickUntilMenu("Continue", [&] { again.ClickMainMenuButton(1); }, "loading"));
-      ASSERT_TRUE(again.WaitForMenu("HUD", 0, 120s));
+      ASSERT_TRUE(again.WaitForMenu("HUD", 0));
       EXPECT_EQ(CurrentWorldIn(folder.path()), "World 1");
       again.Picture("continued.png");
-      ASSERT_TRUE(again.HoldUntilMenu(XK_Escape, "game_paused", 60s));
+      ASSERT_TRUE(again.HoldUntilMenu(XK_Escape, "game_paused"));
       ASSERT_TRUE(again.CloseWorld());
-      // Load World's first row is World 1 and opens it.
+      // Load World's first row is World 1 and opens it; the row is there to
+      // click once the game has taken the click that lists the worlds.
       const size_t loadings = again.MenusSeen("loading");
       ASSERT_TRUE(again.ClickUntilMenu("Load World", [&] {
         again.ClickMainMenuButton(2);
-        std::this_thread::sleep_for(1s);
+        again.FramesAfterInput(play_session::kFramesToTakeAClick);
         again.ClickFirstPanelRow();
       }, "loading"));
-      ASSERT_TRUE(again.WaitForMenu("HUD", 1, 120s));
+      ASSERT_TRUE(again.WaitForMenu("HUD", 1));
       EXPECT_GT(again.MenusSeen("loading"), loadings);
       EXPECT_EQ(CurrentWorldIn(folder.path()), "World 1");
-      ASSERT_TRUE(again.HoldUntilMenu(XK_Escape, "game_paused", 60s));
+      ASSERT_TRUE(again.HoldUntilMenu(XK_Escape, "game_paused"));
       ASSERT_TRUE(again.CloseWorld());
     } else {
       // Nothing to continue, and the menu says so; nothing loads.
       const std::string nothing = "There is no world to continue";
-      for (int attempt = 0; attempt < 3 && again.LinesSeen(nothing) == 0; ++attempt) {
-        again.ClickMainMenuButton(1);
-        again.Poll(15s, [&] { return again.LinesSeen(nothing) > 0; });
-      }
-      EXPECT_GT(again.LinesSeen(nothing), 0u);
+      EXPECT_TRUE(again.ClickUntil("Continue", [&] { again.ClickMainMenuButton(1); },
+                                   [&] { return again.LinesSeen(nothing) > 0; }));
       again.Picture("nothing_to_continue.png");
       EXPECT_EQ(again.MenusSeen("loading"), 0u);
     }
 
     // The next New World takes the freed name.
-    ASSERT_TRUE(again.ClickUntilMenu("New World", [&] { again.ClickMainMenuButton(0); }, "loading"));
-    EXPECT_TRUE(again.WaitFor("the next world's folder", 60s, [&] { return fs::exists(saves / made); }));
+    ASSERT_TRUE(again.ClickNewWorld());
+    EXPECT_TRUE(fs::exists(saves / made));
     EXPECT_EQ(CurrentWorldIn(folder.path()), made);
     EXPECT_FALSE(fs::exists(saves / "World 4"));
     if (!test.olderWorldThree) {
@@ -211,7 +213,7 @@ TEST(KilledNewWorld, TheUnfinishedWorldIsRemovedAtTheNextStartAndContinueOpensTh
     }
     // A close stops it; nothing unfinished is left.
     again.CloseWindow();
-    EXPECT_EQ(again.process().WaitForExit(120s), 0);
+    EXPECT_EQ(again.process().WaitForExit(), 0);
     EXPECT_FALSE(fs::exists(saves / made));
     PointerAside(display);
   }

@@ -68,7 +68,7 @@ TEST(OwnTextures, APictureLeftWhereItWasIsDrawnWhereverTheGamesFolderIs) {
     {
       GameProcess run(game, {"GAME_QUIT_AFTER_FRAMES=3", "HOME=" + home.string()}, {"HOME"}, log);
       ASSERT_TRUE(run.started());
-      ASSERT_EQ(run.WaitForExit(120s), 0) << own_model::ReadBytes(log);
+      ASSERT_EQ(run.WaitForExit(), 0) << own_model::ReadBytes(log);
     }
     const std::string printed = own_model::ReadBytes(log);
     const struct {

@@ -62,9 +62,9 @@ TEST(PauseLine, OneEscapeWritesOnePausedAtLineAndAMinimisedPauseMenuNoSecond) {
   };
 
   EventBus::Raise<std::string, std::string, JsonParser>(event_id::NewWorld, "World 1", "7", JsonParser("{}"));
-  ASSERT_TRUE(harness.FramesUntil([&] { return game.GetWorld() && game.GetWorld()->IsRunning(); }));
+  harness.FramesUntil([&] { return game.GetWorld() && game.GetWorld()->IsRunning(); });
   PositionReported() = false;
-  ASSERT_TRUE(harness.FramesUntil([] { return PositionReported().load(); }));
+  harness.FramesUntil([] { return PositionReported().load(); });
 
   testing::internal::CaptureStdout();
   pressEscape();

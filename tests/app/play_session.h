@@ -1,37 +1,57 @@
 #pragma once
 // One run of the built game with its window, driven as a person plays it
-// through the X server (XTest), and read through what it prints.
+// through the X server (XTest), and read through what it prints and the
+// frames it says it has finished. Every wait is on the game: a line it
+// printed, a frame it finished, a picture on its window. A step takes as
+// long as the machine needs; ctest's time-out ends a run that never gets
+// there, and a game that ends first fails the step at once.
 #if defined(HAVE_X11) && defined(HAVE_XTEST)
 
 #include <X11/Xlib.h>
-#include <X11/keysym.h>
 
-#include <chrono>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "app/entry.h"
-#include "tests/app/game_log.h"
 #include "tests/app/game_process.h"
-#include "tests/app/x_session.h"
 
 namespace play_session {
 
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
-
 // Height of the main menu column's content.
 constexpr int kMainMenuColumn = 514;
+// The view turns 0.005 radians a pixel at any frame rate: level lies this
+// many pixels below the pitch limit at the top, straight down as many again.
+constexpr int kLevelFromTheTop = 312;
+// Looking less far down than this (30 degrees) the reach, 2.4 m from the
+// eyes, ends above level ground (what lies on it is in reach up to some 2 m
+// away): a sweep for a thing on the ground may start here.
+constexpr int kGroundOutOfReachAbove = 104;
+// Moves of at most this many pixels are never sped up by the X server.
+constexpr int kUnacceleratedPixels = 4;
+// The pointer's moves between two frames stay this far from the window's
+// middle, short of the edge of the smallest window the tests use.
+constexpr int kPointerReach = 200;
+// Frames after a click has been read within which the game acts on it: the
+// press and the release each have a frame, and what the main thread queues
+// runs at the start of the next.
+constexpr int kFramesToTakeAClick = 5;
+
+// The frame by which the game has read every input the X server holds for
+// it now: the one after the frame under way, which may have drained the
+// window's queue before the input came. `frameLog` is the game's
+// GAME_FRAME_LOG.
+std::uint64_t FrameReadingInput(Display* display, const std::filesystem::path& frameLog);
+
+// Makes the game folder's script seed its random draws (New World's seed
+// among them) with `seed` rather than the clock, so that every run plays
+// the same world: the stones and sticks a world scatters may lie in the
+// view ahead of the player. False when the script has no such line.
+bool SeedTheScript(const std::filesystem::path& gameFolder, int seed);
 
 // x and z of a printed "(x, y, z)".
 inline std::optional<std::pair<double, double>> Ground(const std::string& text) {
@@ -44,272 +64,128 @@ inline std::optional<std::pair<double, double>> Ground(const std::string& text) 
 // it leaves: in "pictures/" for people, in "failures/" when a step fails.
 class PlaySession {
  public:
-  PlaySession(Display* display, const fs::path& workingFolder, const fs::path& outputFolder)
-      : display_(display),
-        output_(outputFolder),
-        log_(outputFolder / "stdout.txt"),
-        game_(workingFolder, {}, {}, outputFolder / "stderr.txt", outputFolder / "stdout.txt") {}
+  PlaySession(Display* display, const std::filesystem::path& workingFolder,
+              const std::filesystem::path& outputFolder);
 
   bool started() const { return game_.started(); }
   Window window() const { return window_; }
   GameProcess& process() { return game_; }
+  Display* display() const { return display_; }
 
-  // Polls `ready` until it holds or `timeout` passes.
-  bool Poll(std::chrono::seconds timeout, const std::function<bool()>& ready) {
-    const auto deadline = Clock::now() + timeout;
-    while (Clock::now() < deadline) {
-      if (window_ == 0) window_ = FindWindowByTitle(display_, DefaultRootWindow(display_), kWindowTitle);
-      if (window_ != 0 && ready()) return true;
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
-  }
+  // The whole lines the game printed on its standard output.
+  std::string Log() const;
+  // How many printed lines hold `start`.
+  size_t LinesSeen(const std::string& start) const;
+  // The rest of the last line from `mark`; empty when none.
+  std::string LastLineAfter(const std::string& mark) const;
+  // The number printed after the last `mark`, 0 when none.
+  double LastNumberAfter(const std::string& mark) const;
+  // Every number printed after `mark`, in order.
+  std::vector<double> NumbersAfter(const std::string& mark) const;
+  // What the game last said the player holds ("nothing" when empty).
+  std::string Held() const { return LastLineAfter("[gui] holding "); }
+  // Whether the script's last word on the hint was that it shows.
+  bool HintShows() const;
 
-  // Polls `ready` until it holds; false (with a picture kept) after `timeout`.
-  bool WaitFor(const std::string& step, std::chrono::seconds timeout, const std::function<bool()>& ready) {
-    if (Poll(timeout, ready)) return true;
-    if (window_ != 0) SaveWindowPicture(display_, window_, output_ / "failures" / (step + ".png"));
-    ADD_FAILURE() << "step \"" << step << "\" did not finish within " << timeout.count() << " s; printed:\n"
-                  << ::ReadAll(log_) << ::ReadAll(output_ / "stderr.txt");
-    return false;
-  }
+  // Frames the game has finished.
+  std::uint64_t FramesDrawn() const;
+  // Waits until the game has read every input sent so far and finished
+  // `frames` frames from the one that read it.
+  bool FramesAfterInput(int frames = 1);
 
-  // Clicks until the menu is announced once more. The game reads the
-  // buttons once per frame, and on a loaded machine a frame can outlast a
-  // click; a click that was taken opens the menu within seconds.
-  bool ClickUntilMenu(const std::string& button, const std::function<void()>& click, const std::string& menu) {
-    const size_t seen = MenusSeen(menu);
-    for (int attempt = 1; attempt < 4; ++attempt) {
-      click();
-      if (Poll(15s, [&] { return MenusSeen(menu) > seen; })) return true;
-      std::printf("%s: click %d not taken\n", button.c_str(), attempt);
-    }
-    click();
-    return WaitForMenu(menu, seen, 15s);
-  }
+  // Polls `ready` (once the window is there) until it holds; false once
+  // the game has ended without it.
+  bool Poll(const std::function<bool()>& ready);
+  // The same for a step of the play; when the game ends first, the step
+  // fails with what the game printed.
+  bool WaitFor(const std::string& step, const std::function<bool()>& ready);
 
+  // Clicks until `taken` holds. A click the game has read and not acted on
+  // within kFramesToTakeAClick frames is sent again, a few times at most.
+  bool ClickUntil(const std::string& button, const std::function<void()>& click, const std::function<bool()>& taken);
+  // The same, taken once the menu is announced once more.
+  bool ClickUntilMenu(const std::string& button, const std::function<void()>& click, const std::string& menu);
+
+  size_t MenusSeen(const std::string& name) const;
   // Waits for the menu's announcement beyond the `seen` ones before it.
-  bool WaitForMenu(const std::string& name, size_t seen, std::chrono::seconds timeout) {
-    return WaitFor("menu " + name, timeout, [&] { return ::CountOf(::ReadAll(log_), "[gui] menu " + name + "\n") > seen; });
-  }
+  bool WaitForMenu(const std::string& name, size_t seen);
+  // Holds the key down until the menu is announced once more: the game
+  // reads the keyboard's state once per frame; a held key counts as one
+  // press.
+  bool HoldUntilMenu(unsigned long keysym, const std::string& menu);
 
   // The player's position the pause menu printed last, empty when none.
-  std::string PausedAt() const {
-    const std::string text = ::ReadAll(log_);
-    const std::string mark = "[gui] paused at ";
-    const size_t at = text.rfind(mark);
-    if (at == std::string::npos) return "";
-    return text.substr(at + mark.size(), text.find('\n', at) - at - mark.size());
-  }
+  std::string PausedAt() const;
+  // Where the player is, from the pause menu, which stays open. Paused
+  // once the world has run a frame since the HUD, so the player has been
+  // updated; a pause that still finds no position resumes and pauses again.
+  std::optional<std::pair<double, double>> PauseForPosition();
 
-  size_t MenusSeen(const std::string& name) const { return ::CountOf(::ReadAll(log_), "[gui] menu " + name + "\n"); }
-
-  // Where the player is, from the pause menu, which stays open. The
-  // position is known once the player has been updated: a pause on the
-  // first frame after loading has none yet, so it resumes and pauses again.
-  std::optional<std::pair<double, double>> PauseForPosition() {
-    std::optional<std::pair<double, double>> at;
-    for (int attempt = 0; attempt < 10 && !at; ++attempt) {
-      if (attempt > 0) {
-        if (!ClickUntilMenu("Resume", [&] { ClickPauseMenuButton(0); }, "HUD")) return std::nullopt;
-        std::this_thread::sleep_for(1s);
-      }
-      if (!HoldUntilMenu(XK_Escape, "game_paused", 30s)) return std::nullopt;
-      at = Ground(PausedAt());
-    }
-    return at;
-  }
-
-  size_t LinesSeen(const std::string& start) const { return ::CountOf(::ReadAll(log_), start); }
-
-  // The number printed after the last `mark`, 0 when none.
-  double LastNumberAfter(const std::string& mark) const {
-    const std::string text = ::ReadAll(log_);
-    const size_t at = text.rfind(mark);
-    return at == std::string::npos ? 0 : std::atof(text.c_str() + at + mark.size());
-  }
-
-  // Every number printed after `mark`, in order.
-  std::vector<double> NumbersAfter(const std::string& mark) const {
-    const std::string text = ::ReadAll(log_);
-    std::vector<double> numbers;
-    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + mark.size())) {
-      numbers.push_back(std::atof(text.c_str() + at + mark.size()));
-    }
-    return numbers;
-  }
-
-  // Whether the script's last word on the hint was that it shows.
-  bool HintShows() const {
-    const std::string text = ::ReadAll(log_);
-    const size_t last = text.rfind("[gui] hint ");
-    return last != std::string::npos && text.compare(last, 18, "[gui] hint hidden\n") != 0;
-  }
-
+  // Turns the view down by `pixels` (up when negative) in moves the X
+  // server never speeds up, each unlike the one before: SDL drops a raw
+  // move equal to the one before it at the same server time (as one move
+  // seen through two devices), and a loaded machine hands the server many
+  // in one millisecond. Every kPointerReach pixels the game is given the
+  // frames to read what came, so that a pointer it brings back to the
+  // window's middle never meets the edge.
+  bool Turn(int pixels);
   // Turns the view all the way up (the pitch stops short of straight up),
-  // so a sweep down starts from a known view with nothing in reach.
-  void LookAllTheWayUp() {
-    for (int i = 0; i < 20; ++i) {
-      MovePointerBy(display_, 0, -200);
-      std::this_thread::sleep_for(50ms);
-    }
-    std::this_thread::sleep_for(500ms);
-  }
+  // each move taken by the game before the next, so that no later turn is
+  // added to it in one frame: the view then is a known one.
+  bool LookAllTheWayUp();
+  // All the way up, then down by the pitch limit, taken by the game.
+  bool LookLevel();
 
-  // Turns the view down a pixel at a time until the hint shows, or until
-  // `timeout`. The hint reaches this process some frames after the game saw
-  // the target, so the sweep is slow and may still end past what it met.
-  bool SweepDownUntilTheHintShows(std::chrono::seconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    while (Clock::now() < deadline) {
-      if (HintShows()) return true;
-      MovePointerBy(display_, 0, 1);
-      std::this_thread::sleep_for(100ms);
-    }
-    return false;
-  }
+  // Picks up the tool lying ahead and digs twice with it in one hold. The
+  // pick-up button (right) is held while the view goes down a step at a
+  // time, each step read by a frame of its own: the game takes the tool in
+  // the frame after the one whose view its reach met. Then the use button (left)
+  // is held, the view turned further down while nothing is in reach (a
+  // strike digs the ground away from the reach), until two strikes wear the
+  // tool. Only a held tool strikes.
+  bool PickUpTheToolAndDig();
 
-  // Holds the use button (left) until `count` strikes wear the held tool,
-  // all in one hold, turning the view further down while nothing is in
-  // reach (a strike digs the ground away from the reach). Only a held tool
-  // strikes, so a strike proves the pick-up.
-  bool StrikesWithin(size_t count, std::chrono::seconds timeout) {
-    const size_t strikes = LinesSeen("[gui] item integrity ");
-    const auto deadline = Clock::now() + timeout;
-    PressButton(display_, 1, true);
-    bool struck = false;
-    while (!struck && Clock::now() < deadline) {
-      if (!HintShows()) MovePointerBy(display_, 0, 1);
-      std::this_thread::sleep_for(100ms);
-      struck = LinesSeen("[gui] item integrity ") >= strikes + count;
-    }
-    PressButton(display_, 1, false);
-    if (!struck) return false;
-    // Each strike of the hold wore the tool further: strikes that happened,
-    // not one report seen twice.
-    const std::vector<double> integrity = NumbersAfter("[gui] item integrity ");
-    for (size_t i = strikes + 1; i < integrity.size(); ++i) {
-      EXPECT_LT(integrity[i], integrity[i - 1]) << "strike " << i + 1 - strikes << " of the hold";
-    }
-    return true;
-  }
+  // Whether the window shows the HUD's cross; the HUD is announced before
+  // the frame that draws it is on the screen, so the window is read until
+  // it shows it.
+  bool CentreMarkShown();
+  // New World on the main menu, clicked until the game says it makes a
+  // world (the loading screen waits for the world's thread).
+  bool ClickNewWorld();
+  // The main menu on the screen, New World, then the world's HUD drawn.
+  bool NewWorld();
 
-  // Whether the window shows the HUD's cross. The HUD is announced when its
-  // menu opens, before the frame that draws it is on the screen (that frame
-  // may take seconds on a loaded machine), so the window is read until it
-  // shows the cross or `timeout` passes.
-  bool CentreMarkShown(std::chrono::seconds timeout) {
-    if (Poll(timeout, [&] { return CentreMarkDrawn(display_, window_); })) return true;
-    SaveWindowPicture(display_, window_, output_ / "failures" / "centre mark.png");
-    return false;
-  }
-
-  // Picks up the tool lying ahead and digs twice with it in one hold. The pick-up button
-  // (right) is held through the whole sweep down: the game takes the tool
-  // in the frame its reach meets it, whatever the delay of the hint. Past
-  // the tool the reach meets the ground, where the use button strikes. No
-  // strike means the sweep turned past the tool between two frames: it is
-  // tried again from the top (a tool already held stays held).
-  bool PickUpTheToolAndDig(int attempts) {
-    for (int attempt = 1; attempt <= attempts; ++attempt) {
-      LookAllTheWayUp();
-      WaitFor("nothing in reach looking up", 30s, [&] { return !HintShows(); });
-      PressButton(display_, 3, true);
-      const bool inReach = SweepDownUntilTheHintShows(60s);
-      // A few more frames with the button held, for a tool met last.
-      std::this_thread::sleep_for(1s);
-      PressButton(display_, 3, false);
-      if (attempt == 1) Picture("aiming_at_the_tool.png");
-      if (inReach && StrikesWithin(2, 30s)) {
-        std::printf("picked up the tool and dug on attempt %d\n", attempt);
-        return true;
-      }
-      std::printf("attempt %d to pick up the tool and dig: %s\n", attempt,
-                  inReach ? "no strike" : "nothing came in reach");
-    }
-    SaveWindowPicture(display_, window_, output_ / "failures" / "pick up the tool and dig.png");
-    ADD_FAILURE() << "no strike with the tool after " << attempts << " sweeps; printed:\n" << ::ReadAll(log_);
-    return false;
-  }
-
-  void Picture(const std::string& name) { SaveWindowPicture(display_, window_, output_ / "pictures" / name); }
-
-  void Size(int& width, int& height) const {
-    XWindowAttributes attributes{};
-    XGetWindowAttributes(display_, window_, &attributes);
-    width = attributes.width;
-    height = attributes.height;
-  }
+  void Picture(const std::string& name);
+  void Size(int& width, int& height) const;
 
   // The shipped main menu: a 340-wide column of buttons beside a 20 + 420
   // panel, centred; the column's content (title 70, four 60-high buttons,
   // three 30-high lines: status, world problem, settings problem) centred in
   // its height. `index` 0 is New World, 1 Continue, 2 Load World.
-  void ClickMainMenuButton(int index) {
-    int width = 0, height = 0;
-    Size(width, height);
-    const int x = width / 2 - 780 / 2 + 170;
-    const int y = height / 2 - kMainMenuColumn / 2 + 70 + 6 + 24 + 60 * index;
-    ClickLeft(display_, window_, x, y);
-  }
-
-  // The first row of the main menu's panel (80% of the height, centred; rows
-  // 32 high after a 4-pixel margin).
-  void ClickFirstPanelRow() {
-    int width = 0, height = 0;
-    Size(width, height);
-    ClickLeft(display_, window_, width / 2 - 780 / 2 + 340 + 20 + 210, height / 10 + 4 + 16);
-  }
+  void ClickMainMenuButton(int index);
+  // The first row of the main menu's panel (80% of the height, centred;
+  // rows 32 high after a 4-pixel margin).
+  void ClickFirstPanelRow();
+  // The pause menu: title 60 and two 60-high buttons centred; 1 is Close World.
+  void ClickPauseMenuButton(int index);
 
   // The line the game printed when its last save ended, empty when none.
-  std::string LastSaveReport() const {
-    const std::string text = ::ReadAll(log_);
-    const std::string mark = "[game] world saved in ";
-    const size_t at = text.rfind(mark);
-    return at == std::string::npos ? "" : text.substr(at, text.find('\n', at) - at);
-  }
+  std::string LastSaveReport() const;
 
-  // The pause menu: title 60 and two 60-high buttons centred; 1 is Close World.
-  void ClickPauseMenuButton(int index) {
-    int width = 0, height = 0;
-    Size(width, height);
-    ClickLeft(display_, window_, width / 2, height / 2 - 90 + 60 + 6 + 24 + 60 * index);
-  }
-
-  // Holds the key down until the menu is announced: a frame of a loading
-  // world may outlast a short tap, and the game reads the keyboard's state
-  // once per frame; a held key counts as one press.
-  bool HoldUntilMenu(unsigned long keysym, const std::string& menu, std::chrono::seconds timeout) {
-    const size_t seen = MenusSeen(menu);
-    PressKey(display_, keysym, true);
-    const bool shown = WaitForMenu(menu, seen, timeout);
-    PressKey(display_, keysym, false);
-    return shown;
-  }
-
-  void CloseWindow() { SendWindowClose(display_, window_); }
-
+  void CloseWindow();
   // Close World on the pause menu: the saving screen at once, the main
   // menu once the world is saved.
-  bool CloseWorld() {
-    const size_t mainMenus = MenusSeen("main");
-    return ClickUntilMenu("Close World", [&] { ClickPauseMenuButton(1); }, "loading") &&
-           WaitForMenu("main", mainMenus, 300s) &&
-           WaitFor("main menu after Close World", 30s, [&] { return MainMenuShown(); });
-  }
-
-  bool MainMenuShown() {
-    int width = 0, height = 0;
-    Size(width, height);
-    // New World's background colour, 0.2 0.3 0.5.
-    const auto pixel = PixelAt(display_, window_, width / 2 - 780 / 2 + 32, height / 2 - kMainMenuColumn / 2 + 76 + 24);
-    return pixel && NearColour(*pixel, 51, 77, 128);
-  }
+  bool CloseWorld();
+  bool MainMenuShown();
 
  private:
+  // A step of the sweep down: the tool ahead spans many of them.
+  static constexpr int kSweepStep = 8;
+
   Display* display_;
-  fs::path output_;
-  fs::path log_;
+  std::filesystem::path output_;
+  std::filesystem::path log_;
+  std::filesystem::path frames_;
   GameProcess game_;
   Window window_ = 0;
 };

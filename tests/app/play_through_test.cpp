@@ -3,8 +3,9 @@
 // picking up the tool by the spawn point and digging with it, walking and
 // looking, pause, Close World and quit; then a second run
 // continues the same world. Input goes through the X server (XTest), so the
-// game reads it through SDL's own event queue. Each step has a time-out and
-// keeps a picture of the window when it fails.
+// game reads it through SDL's own event queue. Each step waits on the game
+// (a line it printed, a frame it finished, its window's pixels), however
+// long the machine takes, and keeps a picture of the window when it fails.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -49,6 +50,9 @@ double SecondsSince(Clock::time_point start) {
 
 fs::path OutputFolder(const std::string& run) { return FreshFolder(fs::current_path() / "play_through" / run); }
 
+// The script's seed: its New World leaves nothing in the way of the pickaxe ahead.
+constexpr int kSeed = 1;
+
 TEST(PlayThrough, NewWorldWalkPauseCloseQuitThenContinue) {
   const DisplayConnection connection = ConnectToDisplay();
   if (!connection) GTEST_SKIP() << "no display to connect to";
@@ -56,67 +60,67 @@ TEST(PlayThrough, NewWorldWalkPauseCloseQuitThenContinue) {
 
   TempFolder folder;
   fs::copy(PROJECT_DATA_DIR, folder.path(), fs::copy_options::recursive);
+  ASSERT_TRUE(play_session::SeedTheScript(folder.path(), kSeed));
   std::optional<std::pair<double, double>> closedAt;
 
   {
     PlaySession run(display, folder.path(), OutputFolder("first"));
     ASSERT_TRUE(run.started());
     const auto start = Clock::now();
-    ASSERT_TRUE(run.WaitFor("main menu", 60s, [&] { return run.MainMenuShown(); }));
+    ASSERT_TRUE(run.WaitFor("main menu", [&] { return run.MainMenuShown(); }));
     std::printf("main menu shown after %.1f s\n", SecondsSince(start));
     run.Picture("main_menu.png");
 
     const auto generation = Clock::now();
-    ASSERT_TRUE(run.ClickUntilMenu("New World", [&] { run.ClickMainMenuButton(0); }, "loading"));
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(run.ClickNewWorld());
+    ASSERT_TRUE(run.WaitForMenu("loading", 0));
+    ASSERT_TRUE(run.FramesAfterInput(2));
     run.Picture("loading.png");
-    ASSERT_TRUE(run.WaitForMenu("HUD", 0, 300s));
+    ASSERT_TRUE(run.WaitForMenu("HUD", 0));
     std::printf("new world generated and loaded after %.1f s\n", SecondsSince(generation));
     ASSERT_TRUE(fs::is_directory(folder.path() / "Saves" / "World 1"));
     std::printf("fresh save: %.1f MB\n", static_cast<double>(FolderBytes(folder.path() / "Saves" / "World 1")) / 1e6);
     // The view on arrival, before anything is touched, marked in its middle.
-    EXPECT_TRUE(run.CentreMarkShown(60s));
+    EXPECT_TRUE(run.CentreMarkShown());
     run.Picture("arrival.png");
 
     // On foot (F toggles walking and flying; a new player flies).
     PressKey(display, XK_f, true);
     std::this_thread::sleep_for(300ms);
     PressKey(display, XK_f, false);
+    ASSERT_TRUE(run.FramesAfterInput(2));
 
     // The pickaxe the shipped world lays ahead: picked up, then a held
     // strike digs again and again.
-    ASSERT_TRUE(run.PickUpTheToolAndDig(4));
+    ASSERT_TRUE(run.PickUpTheToolAndDig());
     run.Picture("dug.png");
 
-    // Back to the horizon for the picture: all the way up, then down by the
-    // pitch limit (0.005 radians a pixel at any frame rate) and a little more,
-    // in steps too small for pointer acceleration.
-    run.LookAllTheWayUp();
-    for (int i = 0; i < 90; ++i) {
-      MovePointerBy(display, 0, 4);
-      std::this_thread::sleep_for(20ms);
-    }
+    // Back to the horizon for the picture: down from level a little.
+    ASSERT_TRUE(run.LookLevel());
+    ASSERT_TRUE(run.Turn(48));
 
-    // Walk forward for two seconds while looking around.
+    // Walk forward while looking around, each look in frames of its own.
     PressKey(display, XK_w, true);
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 10; ++i) {
       MovePointerBy(display, 8, i % 2 == 0 ? 2 : -2);
-      std::this_thread::sleep_for(100ms);
+      ASSERT_TRUE(run.FramesAfterInput(1));
     }
     PressKey(display, XK_w, false);
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(run.FramesAfterInput(2));
     run.Picture("world.png");
 
-    // A player that landed on a slope may still be sliding: pause a second
-    // apart until two pauses find it at the same place, so the world closes
-    // with the player at rest and the continued world can be compared.
+    // A player that landed on a slope may still be sliding: pause some
+    // frames of play apart until two pauses find it at the same place, so
+    // the world closes with the player at rest and the continued world can
+    // be compared.
+    constexpr int kFramesBetweenPauses = 10;
     bool resting = false;
     for (int attempt = 0; attempt < 30 && !resting; ++attempt) {
       if (attempt > 0) {
         ASSERT_TRUE(run.ClickUntilMenu("Resume", [&] { run.ClickPauseMenuButton(0); }, "HUD"));
-        std::this_thread::sleep_for(1s);
+        ASSERT_TRUE(run.FramesAfterInput(kFramesBetweenPauses));
       }
-      ASSERT_TRUE(run.HoldUntilMenu(XK_Escape, "game_paused", 30s));
+      ASSERT_TRUE(run.HoldUntilMenu(XK_Escape, "game_paused"));
       const auto at = Ground(run.PausedAt());
       ASSERT_TRUE(at.has_value()) << run.PausedAt();
       resting = closedAt && std::abs(at->first - closedAt->first) < 0.02 &&
@@ -139,16 +143,16 @@ TEST(PlayThrough, NewWorldWalkPauseCloseQuitThenContinue) {
         << saved;
     std::printf("%s\n", saved.c_str());
     run.CloseWindow();
-    EXPECT_EQ(run.process().WaitForExit(60s), 0);
+    EXPECT_EQ(run.process().WaitForExit(), 0);
   }
 
   {
     PlaySession run(display, folder.path(), OutputFolder("second"));
     ASSERT_TRUE(run.started());
-    ASSERT_TRUE(run.WaitFor("main menu", 60s, [&] { return run.MainMenuShown(); }));
+    ASSERT_TRUE(run.WaitFor("main menu", [&] { return run.MainMenuShown(); }));
     const auto continuing = Clock::now();
     ASSERT_TRUE(run.ClickUntilMenu("Continue", [&] { run.ClickMainMenuButton(1); }, "loading"));
-    ASSERT_TRUE(run.WaitForMenu("HUD", 0, 120s));
+    ASSERT_TRUE(run.WaitForMenu("HUD", 0));
     std::printf("saved world loaded after %.1f s\n", SecondsSince(continuing));
     EXPECT_EQ(run.MenusSeen("loading"), 1u);
     run.Picture("continued.png");
@@ -160,7 +164,7 @@ TEST(PlayThrough, NewWorldWalkPauseCloseQuitThenContinue) {
     EXPECT_NEAR(continuedAt->second, closedAt->second, 0.2) << run.PausedAt();
     ASSERT_TRUE(run.CloseWorld());
     run.CloseWindow();
-    EXPECT_EQ(run.process().WaitForExit(60s), 0);
+    EXPECT_EQ(run.process().WaitForExit(), 0);
   }
 }
 
@@ -182,19 +186,14 @@ TEST(PlayThrough, ContinuingACrashedSaveSaysSoAndKeepsTheFolder) {
   const fs::path output = OutputFolder("crashed_save");
   PlaySession run(display, folder.path(), output);
   ASSERT_TRUE(run.started());
-  ASSERT_TRUE(run.WaitFor("main menu", 60s, [&] { return run.MainMenuShown(); }));
+  ASSERT_TRUE(run.WaitFor("main menu", [&] { return run.MainMenuShown(); }));
   const auto reported = [&] { return ReadAll(output / "stderr.txt").find("!*!*") != std::string::npos; };
-  // A click can fall between two frames of a loaded machine.
-  for (int attempt = 0; attempt < 3 && !reported(); ++attempt) {
-    run.ClickMainMenuButton(1);
-    run.Poll(15s, reported);
-  }
-  ASSERT_TRUE(run.WaitFor("error reported", 15s, reported));
-  ASSERT_TRUE(run.WaitFor("main menu after the error", 60s, [&] { return run.MainMenuShown(); }));
+  ASSERT_TRUE(run.ClickUntil("Continue", [&] { run.ClickMainMenuButton(1); }, reported));
+  ASSERT_TRUE(run.WaitFor("main menu after the error", [&] { return run.MainMenuShown(); }));
   EXPECT_EQ(run.MenusSeen("HUD"), 0u);
   EXPECT_EQ(folder.Read("Saves/World 1/Component/entity.index"), std::string("\x07\x00\x00", 3));
   run.CloseWindow();
-  EXPECT_EQ(run.process().WaitForExit(60s), 0);
+  EXPECT_EQ(run.process().WaitForExit(), 0);
 }
 
 // The game killed while the player flies fast into regions it never saw
@@ -218,7 +217,7 @@ TEST(PlayThrough, AKillWhileThePlayerFliesIntoNewRegionsLeavesAWorldThatOpens) {
     const size_t before = saved(output);
     PressKey(display, XK_Shift_L, true);
     PressKey(display, XK_w, true);
-    const bool flown = run.WaitFor("regions saved", 180s, [&] { return saved(output) >= before + regions; });
+    const bool flown = run.WaitFor("regions saved", [&] { return saved(output) >= before + regions; });
     PressKey(display, XK_w, false);
     PressKey(display, XK_Shift_L, false);
     return flown;
@@ -228,10 +227,7 @@ TEST(PlayThrough, AKillWhileThePlayerFliesIntoNewRegionsLeavesAWorldThatOpens) {
     const fs::path output = OutputFolder("flight_killed");
     PlaySession run(display, folder.path(), output);
     ASSERT_TRUE(run.started());
-    ASSERT_TRUE(run.WaitFor("main menu", 60s, [&] { return run.MainMenuShown(); }));
-    ASSERT_TRUE(run.ClickUntilMenu("New World", [&] { run.ClickMainMenuButton(0); }, "loading"));
-    ASSERT_TRUE(run.WaitForMenu("HUD", 0, 300s));
-    ASSERT_TRUE(run.CentreMarkShown(60s));
+    ASSERT_TRUE(run.NewWorld());
     ASSERT_TRUE(flyUntilSaved(run, output, 2));
     // Leaving the scope kills the game while it flies.
   }
@@ -241,10 +237,10 @@ TEST(PlayThrough, AKillWhileThePlayerFliesIntoNewRegionsLeavesAWorldThatOpens) {
     const fs::path output = OutputFolder(next);
     PlaySession run(display, folder.path(), output);
     ASSERT_TRUE(run.started());
-    ASSERT_TRUE(run.WaitFor("main menu", 60s, [&] { return run.MainMenuShown(); }));
+    ASSERT_TRUE(run.WaitFor("main menu", [&] { return run.MainMenuShown(); }));
     ASSERT_TRUE(run.ClickUntilMenu("Continue", [&] { run.ClickMainMenuButton(1); }, "loading"));
-    ASSERT_TRUE(run.WaitForMenu("HUD", 0, 120s));
-    ASSERT_TRUE(run.CentreMarkShown(60s));
+    ASSERT_TRUE(run.WaitForMenu("HUD", 0));
+    ASSERT_TRUE(run.CentreMarkShown());
     const std::string said = ReadAll(output / "stderr.txt") + ReadAll(output / "stdout.txt");
     EXPECT_EQ(said.find("is damaged"), std::string::npos) << said;
     EXPECT_EQ(said.find("opened, but"), std::string::npos) << said;
@@ -252,7 +248,7 @@ TEST(PlayThrough, AKillWhileThePlayerFliesIntoNewRegionsLeavesAWorldThatOpens) {
     ASSERT_TRUE(run.PauseForPosition().has_value()) << run.PausedAt();
     if (std::string(next) == "continued") {
       run.CloseWindow();
-      EXPECT_EQ(run.process().WaitForExit(120s), 0);
+      EXPECT_EQ(run.process().WaitForExit(), 0);
       break;
     }
     ASSERT_TRUE(run.ClickUntilMenu("Resume", [&] { run.ClickPauseMenuButton(0); }, "HUD"));

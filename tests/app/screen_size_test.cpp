@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -16,11 +18,12 @@
 
 #include "app/entry.h"
 #include "tests/app/game_harness.h"
+#include "tests/app/game_log.h"
 #include "tests/app/game_process.h"
 #include "tests/app/virtual_screen.h"
-#include "tests/support/wait_until.h"
 #include "tests/tools/converter/zev/converter_scene_support.h"
 // After the scene toolkit: the X11 headers define macros (Bool) its names use.
+#include "tests/app/play_session.h"
 #include "tests/app/x_session.h"
 
 #if defined(HAVE_X11) && defined(HAVE_XTEST)
@@ -126,12 +129,27 @@ TEST_P(ScreenSize, TheWholeWindowWithTheProblemListIsOnTheScreenAndTheKeysPage) 
   TempFolder folder;
   fs::copy(PROJECT_DATA_DIR, folder.path(), fs::copy_options::recursive);
   ASSERT_NO_FATAL_FAILURE(AddNineProblemModels(folder));
-  GameProcess game(folder.path(), {"DISPLAY=" + screen.name()}, {"DISPLAY", "WAYLAND_DISPLAY"},
-                   folder.path() / "stderr.txt", folder.path() / "stdout.txt");
+  const fs::path frames = folder.path() / "frames.txt";
+  GameProcess game(folder.path(), {"DISPLAY=" + screen.name(), "GAME_FRAME_LOG=" + frames.string()},
+                   {"DISPLAY", "WAYLAND_DISPLAY", "GAME_FRAME_LOG"}, folder.path() / "stderr.txt",
+                   folder.path() / "stdout.txt");
   ASSERT_TRUE(game.started());
+  // Whether `seen` holds by the time the game has finished these frames
+  // after reading every key sent so far: what a key changes is laid out and
+  // drawn in the frame that reads it, and on the screen a few frames on.
+  constexpr int kFramesToShowAChange = 10;
+  const auto seenWithin = [&](std::uint64_t frame, const std::function<bool()>& seen) {
+    game.WaitWhileRunning([&] { return seen() || FramesFinished(frames) >= frame; });
+    return seen();
+  };
+  const auto shownAfterTheKeys = [&](const std::function<bool()>& seen) {
+    return seenWithin(play_session::FrameReadingInput(display, frames) + kFramesToShowAChange, seen);
+  };
 
   // The main menu is up once the Problems button is seen where the window
-  // puts it.
+  // puts it; a window that does not fit the screen has it drawn, frame
+  // after frame, where the player cannot see it. The menu is laid out anew
+  // at the window's size within a few frames of the first.
   Window window = 0;
   std::optional<Placed> placed;
   MenuPlaces places{};
@@ -143,7 +161,8 @@ TEST_P(ScreenSize, TheWholeWindowWithTheProblemListIsOnTheScreenAndTheKeysPage) 
     const int y = placed->y + places.buttonY;
     return y >= 0 && y < static_cast<int>(column.size()) && Is(column[y], kButton);
   };
-  const bool shown = test_support::WaitUntil(buttonSeen, 120s);
+  constexpr std::uint64_t kFramesToShowTheMenu = 60;
+  const bool shown = seenWithin(kFramesToShowTheMenu, buttonSeen);
   ASSERT_NE(window, 0u) << "no window titled " << kWindowTitle;
   ASSERT_TRUE(placed.has_value());
   EXPECT_GE(placed->x, 0);
@@ -161,7 +180,7 @@ TEST_P(ScreenSize, TheWholeWindowWithTheProblemListIsOnTheScreenAndTheKeysPage) 
     const auto runs = page();
     return std::any_of(runs.begin(), runs.end(), [](const auto& run) { return run.first == 'l'; });
   };
-  ASSERT_TRUE(test_support::WaitUntil(pageLineSeen, 30s)) << "no page line";
+  ASSERT_TRUE(seenWithin(FramesFinished(frames) + kFramesToShowAChange, pageLineSeen)) << "no page line";
   const auto first = page();
   for (std::size_t i = 0; i < first.size(); ++i) {
     if (first[i].first == '.') continue;
@@ -180,17 +199,17 @@ TEST_P(ScreenSize, TheWholeWindowWithTheProblemListIsOnTheScreenAndTheKeysPage) 
     PressKey(display, key, false);
   };
   press(XK_Next);
-  EXPECT_TRUE(test_support::WaitUntil([&] { return page() != first; }, 30s)) << "Page Down changed nothing";
+  EXPECT_TRUE(shownAfterTheKeys([&] { return page() != first; })) << "Page Down changed nothing";
   press(XK_Home);
-  EXPECT_TRUE(test_support::WaitUntil([&] { return page() == first; }, 30s)) << "Home did not come back";
+  EXPECT_TRUE(shownAfterTheKeys([&] { return page() == first; })) << "Home did not come back";
   press(XK_End);
-  EXPECT_TRUE(test_support::WaitUntil([&] { return page() != first; }, 30s)) << "End changed nothing";
+  EXPECT_TRUE(shownAfterTheKeys([&] { return page() != first; })) << "End changed nothing";
   const auto last = page();
   press(XK_Prior);
-  EXPECT_TRUE(test_support::WaitUntil([&] { return page() != last; }, 30s)) << "Page Up changed nothing";
+  EXPECT_TRUE(shownAfterTheKeys([&] { return page() != last; })) << "Page Up changed nothing";
 
   SendWindowClose(display, window);
-  EXPECT_EQ(game.WaitForExit(120s), 0);
+  EXPECT_EQ(game.WaitForExit(), 0);
   XCloseDisplay(display);
 }
 

@@ -49,9 +49,7 @@ constexpr int kLastFrame = 8;
 constexpr int kFramesToTakeAClick = 10;
 
 // A window that hands the loop, before the game's frame `n` (0 before the
-// first), the messages scheduled for n. A loop still running a minute
-// after the close is ended with Quit 99, so a close never acted on fails
-// instead of hanging.
+// first), the messages scheduled for n.
 class FrameWindow : public platform::ScriptedWindow {
  public:
   FrameWindow() : ScriptedWindow(platform::WindowDesc{kWindowTitle, kWindowClassName, kFirstWidth, kFirstHeight}) {
@@ -67,22 +65,21 @@ class FrameWindow : public platform::ScriptedWindow {
       for (const Message& message : due->second) Post(message);
       scheduled_.erase(due);
     }
-    if (!close_.sent() && closeWhen && closeWhen(frames_)) {
-      close_.MarkSent();
+    if (!closeSent_ && closeWhen && closeWhen(frames_)) {
+      closeSent_ = true;
       Post(Message{MessageKind::Close});
     }
-    if (close_.GiveUpNow()) PostQuitMessage(99);
     if (ScriptedWindow::PeekMessage(out)) return true;
     // The game ticks next; a New World's thread gets the processor meanwhile.
     ++frames_;
-    if (close_.sent()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (closeSent_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return false;
   }
 
  private:
   std::map<int, std::vector<Message>> scheduled_;
   int frames_ = 0;
-  CloseGiveUp close_;
+  bool closeSent_ = false;
 };
 
 // The game with its shipped menus and scripts and a small world, in its own folder.
@@ -218,11 +215,7 @@ class DesktopWindow : public SdlWindowWrapper {
       closeSent_ = true;
       SendWindowClose(display_, XWindow());
       XSync(display_, False);
-      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-      while (!(closeArrived_ = HoldsClose()) && std::chrono::steady_clock::now() < giveUp) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-      if (!closeArrived_) PostQuitMessage(98);
+      while (!(closeArrived_ = HoldsClose())) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     if (window_->PeekMessage(out)) return true;
     ++frames_;

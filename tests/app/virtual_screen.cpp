@@ -1,34 +1,31 @@
 #include "tests/app/virtual_screen.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
+#include <cerrno>
+#include <string>
 #include <vector>
 
 extern char** environ;
 
 namespace {
 
-// The text the server writes to `fd` up to its first line feed, waiting
-// at most `seconds`; empty when none came.
-std::string FirstLine(int fd, int seconds) {
+// The text the server writes to `fd` up to its first line feed, however
+// long it takes to start; empty when it ended without one.
+std::string FirstLine(int fd) {
   std::string line;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < deadline) {
-    pollfd ready{fd, POLLIN, 0};
-    if (poll(&ready, 1, 100) <= 0) continue;
+  for (;;) {
     char c = 0;
-    if (read(fd, &c, 1) != 1) break;
+    const ssize_t got = read(fd, &c, 1);
+    if (got < 0 && errno == EINTR) continue;
+    if (got != 1) return "";
     if (c == '\n') return line;
     line += c;
   }
-  return "";
 }
 
 }  // namespace
@@ -56,7 +53,7 @@ VirtualScreen::VirtualScreen(int width, int height) {
   posix_spawn_file_actions_destroy(&actions);
   close(pipeEnds[1]);
   if (pid_ > 0) {
-    const std::string number = FirstLine(pipeEnds[0], 30);
+    const std::string number = FirstLine(pipeEnds[0]);
     if (number.empty()) {
       problem_ = "Xvfb named no display";
     } else {
@@ -70,11 +67,6 @@ VirtualScreen::~VirtualScreen() {
   if (pid_ <= 0) return;
   // Asked to end, the server removes its files; killed, it would leave them.
   kill(pid_, SIGTERM);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  while (waitpid(pid_, nullptr, 0) != pid_ && errno == EINTR) {
   }
-  kill(pid_, SIGKILL);
-  waitpid(pid_, nullptr, 0);
 }

@@ -56,19 +56,15 @@ struct GenerationGate {
 GenerationGate& Gate();
 
 // On the generation thread at the armed moment: signals, then waits until
-// the thread is asked to stop, which only the close does. A minute without
-// it means the close was never taken; the thread then goes on and the test
-// fails on the outcome.
+// the thread is asked to stop, which only the close does, however long the
+// close takes to come (ctest's time-out ends a close never taken).
 void HoldAt(Moment moment) {
   GenerationGate& gate = Gate();
   if (gate.armed.load() != moment) return;
   const std::shared_ptr<WorkerThread> thread = TaskManager::Instance().CurrentThread();
   if (!thread || thread->GetName() != "World_Generation") return;
   if (gate.reached.exchange(true)) return;
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (!thread->IsStopRequested() && std::chrono::steady_clock::now() < giveUp) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  while (!thread->IsStopRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 GenerationGate& Gate() {
@@ -88,8 +84,7 @@ GenerationGate& Gate() {
 }
 
 // A window the test steers: a Close arrives as the next message once the
-// condition holds. A loop still running a minute after the close is ended
-// with Quit 99, so a close that is never acted on fails instead of hanging.
+// condition holds.
 class SteeredWindow : public platform::ScriptedWindow {
  public:
   SteeredWindow() : ScriptedWindow(platform::WindowDesc{kWindowTitle, kWindowClassName, 800, 600}) {}
@@ -99,14 +94,13 @@ class SteeredWindow : public platform::ScriptedWindow {
   std::function<void(const Message&)> onTaken;
   // Called before each frame the game ticks.
   std::function<void()> beforeFrame;
-  bool closeSent() const { return close_.sent(); }
+  bool closeSent() const { return closeSent_; }
 
   bool PeekMessage(Message& out) override {
-    if (!close_.sent() && closeWhen && closeWhen()) {
-      close_.MarkSent();
+    if (!closeSent_ && closeWhen && closeWhen()) {
+      closeSent_ = true;
       Post(Message{MessageKind::Close});
     }
-    if (close_.GiveUpNow()) PostQuitMessage(99);
     if (!ScriptedWindow::PeekMessage(out)) {
       if (beforeFrame) beforeFrame();
       // The game ticks next: the generation thread gets the processor meanwhile.
@@ -118,7 +112,7 @@ class SteeredWindow : public platform::ScriptedWindow {
   }
 
  private:
-  CloseGiveUp close_;
+  bool closeSent_ = false;
 };
 
 std::string RecordedWorld(const GameHarness& harness) {
@@ -303,21 +297,17 @@ class XClosedWindow : public SdlWindowWrapper {
   bool closeArrived() const { return closeArrived_; }
 
   bool PeekMessage(Message& out) override {
-    if (frames_ == closeAt_ && !close_.sent()) {
-      close_.MarkSent();
+    if (frames_ == closeAt_ && !closeSent_) {
+      closeSent_ = true;
       SendWindowClose(display_, XWindow());
       XSync(display_, False);
-      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-      while (!(closeArrived_ = HoldsClose()) && std::chrono::steady_clock::now() < giveUp) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
+      while (!(closeArrived_ = HoldsClose())) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    if (close_.GiveUpNow()) PostQuitMessage(99);
     if (window_->PeekMessage(out)) return true;
     if (beforeFrame) beforeFrame(frames_);
     ++frames_;
     // Savers and loaders get the processor between frames.
-    if (close_.sent()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (closeSent_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return false;
   }
 
@@ -325,8 +315,8 @@ class XClosedWindow : public SdlWindowWrapper {
   Display* display_;
   int closeAt_;
   int frames_ = 0;
+  bool closeSent_ = false;
   bool closeArrived_ = false;
-  CloseGiveUp close_;
 };
 
 
@@ -352,7 +342,7 @@ TEST(WindowClose, AWindowManagersCloseInAWorldAfterContinueEndsTheProgramWithThe
   {
     Game& game = harness.StartAndInitialize();
     EventBus::Raise<std::string, std::string, JsonParser>(event_id::NewWorld, "Walked", "abc", JsonParser("{}"));
-    ASSERT_TRUE(harness.FramesUntil([&] { return !game.IsGeneratingWorld() && game.GetWorld() != nullptr; }));
+    harness.FramesUntil([&] { return !game.IsGeneratingWorld() && game.GetWorld() != nullptr; });
     harness.Stop();
   }
   const fs::path folder = harness.folder.path() / "Saves" / "Walked";

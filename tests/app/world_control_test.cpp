@@ -89,7 +89,7 @@ TEST(WorldControl, CreatesSavesLoadsAndReloadsAWorldThroughTheEventBus) {
   EXPECT_TRUE(game.IsGeneratingWorld());
   // Recorded at once: Continue finds it even if the game never ends cleanly.
   EXPECT_EQ(JsonParser(harness.ReadGameJson()).Get("CurrentWorld").text, "\"Valley\"");
-  ASSERT_TRUE(harness.FramesUntil([&] { return game.GetWorld() && game.GetWorld()->IsRunning(); }));
+  harness.FramesUntil([&] { return game.GetWorld() && game.GetWorld()->IsRunning(); });
 
   EXPECT_FALSE(game.IsGeneratingWorld());
   EXPECT_EQ(game.GetWorld()->GetName(), "Valley");
@@ -112,7 +112,7 @@ TEST(WorldControl, CreatesSavesLoadsAndReloadsAWorldThroughTheEventBus) {
   ASSERT_NE(game.GetWorld(), nullptr);
   EXPECT_TRUE(game.IsPreparingWorld());
   EXPECT_FALSE(game.GetWorld()->IsRunning());
-  ASSERT_TRUE(harness.FramesUntil([&] { return game.GetWorld()->IsRunning(); }));
+  harness.FramesUntil([&] { return game.GetWorld()->IsRunning(); });
   EXPECT_FALSE(game.IsPreparingWorld());
   World* first = game.GetWorld();
 
@@ -120,7 +120,7 @@ TEST(WorldControl, CreatesSavesLoadsAndReloadsAWorldThroughTheEventBus) {
   ASSERT_NE(game.GetWorld(), nullptr);
   EXPECT_NE(game.GetWorld(), first);
   EXPECT_EQ(game.GetWorld()->GetName(), "Valley");
-  ASSERT_TRUE(harness.FramesUntil([&] { return game.GetWorld()->IsRunning(); }));
+  harness.FramesUntil([&] { return game.GetWorld()->IsRunning(); });
 
   // A name without a saved world changes nothing, not even the open world.
   World* open = game.GetWorld();
@@ -207,7 +207,7 @@ TEST(WorldControl, ClosingDuringGenerationCancelsTheLoadAndOtherRequestsWait) {
   RaiseNewWorld("Second");
   EventBus::Raise<std::string>(event_id::LoadWorld, "First");
   EventBus::Raise<>(event_id::CloseWorld);
-  ASSERT_TRUE(harness.FramesUntil([&] { return !game.IsGeneratingWorld(); }));
+  harness.FramesUntil([&] { return !game.IsGeneratingWorld(); });
   for (int i = 0; i < 5; ++i) harness.Frame(1.0 / 60.0);
 
   EXPECT_EQ(game.GetWorld(), nullptr);
@@ -217,12 +217,29 @@ TEST(WorldControl, ClosingDuringGenerationCancelsTheLoadAndOtherRequestsWait) {
   EXPECT_FALSE(fs::exists(harness.folder.path() / "Saves/Second"));
 }
 
+// Said as it is asked, before the generation thread opens the loading
+// screen: what a player reporting a problem, or a script driving the game,
+// can wait on. A request refused while one is made says nothing of the kind.
+TEST(WorldControl, NewWorldSaysWhichWorldItMakesAsItIsAsked) {
+  GameHarness harness(kGameJson);
+  harness.folder.Write("Config/World/world.json", kSmallWorld);
+  Game& game = harness.StartAndInitialize();
+
+  testing::internal::CaptureStdout();
+  RaiseNewWorld("First");
+  RaiseNewWorld("Second");
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_NE(printed.find("[game] making the world \"First\"\n"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("[game] making the world \"Second\""), std::string::npos) << printed;
+  harness.FramesUntil([&] { return !game.IsGeneratingWorld(); });
+}
+
 TEST(WorldControl, AFailedGenerationLeavesNoWorld) {
   GameHarness harness(kGameJson);  // no "Config/World/world.json": the world cannot be configured
   Game& game = harness.StartAndInitialize();
 
   RaiseNewWorld("Broken");
-  ASSERT_TRUE(harness.FramesUntil([&] { return !game.IsGeneratingWorld(); }));
+  harness.FramesUntil([&] { return !game.IsGeneratingWorld(); });
   EXPECT_EQ(game.GetWorld(), nullptr);
   // Named for Continue only while it was being made.
   EXPECT_EQ(CurrentWorld(game), "");
@@ -237,7 +254,7 @@ TEST(WorldControl, ClosingAndQuittingSaveTheWorldWhileFramesGoOn) {
   harness.folder.Write("Config/World/world.json", kSmallWorld);
   Game& game = harness.StartAndInitialize();
   RaiseNewWorld("Valley");
-  ASSERT_TRUE(harness.FramesUntil([&] { return game.GetWorld() && game.GetWorld()->IsRunning(); }));
+  harness.FramesUntil([&] { return game.GetWorld() && game.GetWorld()->IsRunning(); });
 
   RaisedEvents().clear();
   EventBus::Raise<>(event_id::CloseWorld);
@@ -245,10 +262,10 @@ TEST(WorldControl, ClosingAndQuittingSaveTheWorldWhileFramesGoOn) {
   EXPECT_TRUE(game.IsSavingWorld());
   EXPECT_EQ(RaisedEvents(), std::vector<std::string>{"16 loading"});
   int frames = 0;
-  ASSERT_TRUE(harness.FramesUntil([&] {
+  harness.FramesUntil([&] {
     ++frames;
     return !game.IsSavingWorld();
-  }));
+  });
   EXPECT_GE(frames, 1);
   EXPECT_EQ(RaisedEvents().back(), "16 main");
   EXPECT_EQ(world::CheckSavedWorld(harness.folder.path() / "Saves/Valley").state, world::SavedWorldState::kComplete);
@@ -262,7 +279,7 @@ TEST(WorldControl, ClosingAndQuittingSaveTheWorldWhileFramesGoOn) {
   // A window close with the world open saves it first, frames still drawn.
   EXPECT_TRUE(game.DeferQuit());
   EXPECT_EQ(game.GetWorld(), nullptr);
-  ASSERT_TRUE(harness.FramesUntil([&] { return !game.DeferQuit(); }));
+  harness.FramesUntil([&] { return !game.DeferQuit(); });
   EXPECT_EQ(world::CheckSavedWorld(harness.folder.path() / "Saves/Valley").state, world::SavedWorldState::kComplete);
 }
 
@@ -273,9 +290,9 @@ TEST(WorldControl, UnfinishedAndDamagedWorldsAreNamedAndNotLoaded) {
   harness.folder.Write("Config/World/world.json", kSmallWorld);
   Game& game = harness.StartAndInitialize();
   RaiseNewWorld("Whole");
-  ASSERT_TRUE(harness.FramesUntil([&] { return game.GetWorld() && game.GetWorld()->IsRunning(); }));
+  harness.FramesUntil([&] { return game.GetWorld() && game.GetWorld()->IsRunning(); });
   EventBus::Raise<>(event_id::CloseWorld);
-  ASSERT_TRUE(harness.FramesUntil([&] { return !game.IsSavingWorld(); }));
+  harness.FramesUntil([&] { return !game.IsSavingWorld(); });
 
   const fs::path saves = harness.folder.path() / "Saves";
   for (const char* copy : {"Unfinished", "NoGround", "NoEntities"})
@@ -317,11 +334,11 @@ TEST(WorldControl, ContinueFindsTheLastWorldWhateverBecameOfGameJson) {
     harness.folder.Write("Config/World/world.json", kSmallWorld);
     Game& game = harness.StartAndInitialize();
     RaiseNewWorld("Valley");
-    ASSERT_TRUE(harness.FramesUntil([&] { return game.GetWorld() && game.GetWorld()->IsRunning(); }));
+    harness.FramesUntil([&] { return game.GetWorld() && game.GetWorld()->IsRunning(); });
     RaiseNewWorld("Ridge");
-    ASSERT_TRUE(harness.FramesUntil([&] { return game.GetWorld() && game.GetWorld()->GetName() == "Ridge"; }));
+    harness.FramesUntil([&] { return game.GetWorld() && game.GetWorld()->GetName() == "Ridge"; });
     EventBus::Raise<>(event_id::CloseWorld);
-    ASSERT_TRUE(harness.FramesUntil([&] { return !game.IsSavingWorld(); }));
+    harness.FramesUntil([&] { return !game.IsSavingWorld(); });
     harness.Stop();
 
     harness.folder.Write("Config/Game/game.json", broken);

@@ -34,16 +34,24 @@ class SdlVideo {
   bool ok_;
 };
 
-// Takes messages until one of the kind arrives; SDL may deliver others first.
-std::optional<Message> WaitFor(Window& window, MessageKind kind) {
-  for (int attempt = 0; attempt < 500; ++attempt) {
-    Message m{};
-    while (window.PeekMessage(m)) {
-      if (m.kind == kind) return m;
-    }
-    SDL_Delay(2);
+// Takes the messages waiting now until one of the kind; none when it is
+// not among them. SDL may deliver others first.
+std::optional<Message> TakeWaiting(Window& window, MessageKind kind) {
+  Message m{};
+  while (window.PeekMessage(m)) {
+    if (m.kind == kind) return m;
   }
   return std::nullopt;
+}
+
+// Takes messages until one of the kind arrives, however long the display
+// server takes to send it (ctest's time-out ends a wait for one that never
+// comes).
+Message WaitFor(Window& window, MessageKind kind) {
+  for (;;) {
+    if (const std::optional<Message> taken = TakeWaiting(window, kind)) return *taken;
+    SDL_Delay(2);
+  }
 }
 
 // The X11 class hint as the display server holds it; nullopt when not on X11.
@@ -185,7 +193,7 @@ TEST(SdlWindowTest, AWindowAskedLargerThanTheDisplayLiesWhollyOnIt) {
       CreateSdlWindow(WindowDesc{"Platform window test", "PlatformTestClass", usable.w + 640, usable.h + 360});
   auto* sdl = static_cast<SDL_Window*>(window->NativeHandle());
   window->Show(ShowCommand::Normal);
-  ASSERT_TRUE(WaitFor(*window, MessageKind::Size).has_value());
+  WaitFor(*window, MessageKind::Size);
   const auto expectOnTheDisplay = [&](const char* when) {
     SCOPED_TRACE(when);
     const auto placed = X11Geometry(sdl);
@@ -228,11 +236,10 @@ TEST(SdlWindowTest, ShownWindowReportsItsSizeAndPushedKeysArrive) {
   if (!video.ok()) GTEST_SKIP() << "no video display: " << SDL_GetError();
   std::unique_ptr<Window> window = CreateSdlWindow(kDesc);
   window->Show(ShowCommand::Normal);
-  const auto size = WaitFor(*window, MessageKind::Size);
-  ASSERT_TRUE(size.has_value());
-  EXPECT_EQ(size->wParam, kSizeRestored);
-  EXPECT_EQ(LowWord(size->lParam), 320u);
-  EXPECT_EQ(HighWord(size->lParam), 240u);
+  const Message size = WaitFor(*window, MessageKind::Size);
+  EXPECT_EQ(size.wParam, kSizeRestored);
+  EXPECT_EQ(LowWord(size.lParam), 320u);
+  EXPECT_EQ(HighWord(size.lParam), 240u);
 
   SDL_Event key{};
   key.type = SDL_KEYDOWN;
@@ -240,9 +247,9 @@ TEST(SdlWindowTest, ShownWindowReportsItsSizeAndPushedKeysArrive) {
   key.key.state = SDL_PRESSED;
   key.key.keysym.scancode = SDL_SCANCODE_F5;
   ASSERT_EQ(SDL_PushEvent(&key), 1);
-  const auto down = WaitFor(*window, MessageKind::KeyDown);
-  ASSERT_TRUE(down.has_value());
-  EXPECT_EQ(down->wParam, static_cast<uint64_t>(vk::F5));
+  // Taken once the display server has given the window the keyboard.
+  const Message down = WaitFor(*window, MessageKind::KeyDown);
+  EXPECT_EQ(down.wParam, static_cast<uint64_t>(vk::F5));
 }
 
 TEST(SdlWindowTest, CloseRequestEndsAsDestroyThenQuit) {
@@ -258,15 +265,15 @@ TEST(SdlWindowTest, CloseRequestEndsAsDestroyThenQuit) {
   close.window.windowID = SDL_GetWindowID(sdl);
   ASSERT_EQ(SDL_PushEvent(&close), 1);
 
-  const auto closeMessage = WaitFor(*window, MessageKind::Close);
+  // Pushed or posted, each message is waiting already.
+  const auto closeMessage = TakeWaiting(*window, MessageKind::Close);
   ASSERT_TRUE(closeMessage.has_value());
   window->DefaultProc(*closeMessage);
-  const auto destroy = WaitFor(*window, MessageKind::Destroy);
-  ASSERT_TRUE(destroy.has_value());
+  ASSERT_TRUE(TakeWaiting(*window, MessageKind::Destroy).has_value());
   EXPECT_TRUE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_HIDDEN);
 
   window->PostQuitMessage(0);
-  const auto quit = WaitFor(*window, MessageKind::Quit);
+  const auto quit = TakeWaiting(*window, MessageKind::Quit);
   ASSERT_TRUE(quit.has_value());
   EXPECT_EQ(quit->wParam, 0u);
 }
@@ -286,7 +293,8 @@ TEST(SdlWindowTest, ACloseAskedOfAHiddenWindowOfTheProgramIsAClose) {
   close.window.event = SDL_WINDOWEVENT_CLOSE;
   close.window.windowID = SDL_GetWindowID(hidden);
   ASSERT_EQ(SDL_PushEvent(&close), 1);
-  EXPECT_TRUE(WaitFor(*window, MessageKind::Close).has_value());
+  // Pushed, it is in the queue already: the next messages hold it or never will.
+  EXPECT_TRUE(TakeWaiting(*window, MessageKind::Close).has_value());
   window.reset();
   SDL_DestroyWindow(hidden);
 }

@@ -8,7 +8,6 @@
 #include <X11/Xutil.h>
 
 #include <array>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <cstdint>
@@ -112,11 +111,14 @@ bool Near(const Rgba& a, const Rgba& b) {
   return true;
 }
 
-// A loaded X server may show a swapped frame a little late: poll for up to two seconds.
-void ExpectWindowPixel(const Window& window, int x, int y, const Rgba& expected) {
+// An X server may show a swapped frame only once later swaps have passed
+// it on: the unchanged buffer is presented again, a few times at most,
+// until the window shows it.
+void ExpectWindowPixel(const Window& window, SwapChain& swapChain, int x, int y, const Rgba& expected) {
+  constexpr int kPresentsToShow = 4;
   Rgba actual = ReadWindowPixel(window, x, y);
-  for (int i = 0; i < 100 && !Near(actual, expected); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (int i = 0; i < kPresentsToShow && !Near(actual, expected); ++i) {
+    ASSERT_EQ(swapChain.Present(1), Result::Ok);
     actual = ReadWindowPixel(window, x, y);
   }
   ExpectNear(actual, expected);
@@ -176,9 +178,9 @@ TEST_F(OpenGLDeviceTest, ClearedBufferAppearsOnTheWindowAfterPresent) {
 
   ExpectNear(ReadTexturePixel(*swapChain->GetBuffer(0), kWidth / 2, kHeight / 2), {100, 149, 237, 255});
   ASSERT_EQ(swapChain->Present(1), Result::Ok);
-  ExpectWindowPixel(*window, kWidth / 2, kHeight / 2, {100, 149, 237, 255});
-  ExpectWindowPixel(*window, 0, 0, {100, 149, 237, 255});
-  ExpectWindowPixel(*window, kWidth - 1, kHeight - 1, {100, 149, 237, 255});
+  ExpectWindowPixel(*window, *swapChain, kWidth / 2, kHeight / 2, {100, 149, 237, 255});
+  ExpectWindowPixel(*window, *swapChain, 0, 0, {100, 149, 237, 255});
+  ExpectWindowPixel(*window, *swapChain, kWidth - 1, kHeight - 1, {100, 149, 237, 255});
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -209,7 +211,7 @@ TEST_F(OpenGLDeviceTest, ResizeReallocatesBufferAndZeroSizeKeepsOnePixelOfStorag
     context->OMSetRenderTargets(rtv.get(), dsv.get());
     ASSERT_EQ(swapChain->Present(1), Result::Ok);
     // The buffer is stretched over the whole window.
-    ExpectWindowPixel(*window, kWidth - 1, kHeight - 1, {0, 255, 0, 255});
+    ExpectWindowPixel(*window, *swapChain, kWidth - 1, kHeight - 1, {0, 255, 0, 255});
     context->OMSetRenderTargets(nullptr, nullptr);
   }
   EXPECT_EQ(swapChain->ResizeBuffers(2, -4, 4, Format::B8G8R8A8_UNORM), Result::Failed);
