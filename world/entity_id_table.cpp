@@ -1,23 +1,30 @@
 #include "world/entity_id_table.h"
 
-#include <cstring>
+#include <algorithm>
 #include <limits>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "core/debug_log.h"
 #include "core/file_error.h"
 #include "core/file_read.h"
 #include "core/file_replace.h"
-#include "world/little_endian.h"
+#include "world/entity_table_file.h"
 
 namespace {
 
 constexpr const char* kFileName = "entity.index";
-constexpr size_t kCountSize = 4;
-constexpr size_t kEntrySize = sizeof(EntityIdTableEntry);
+
+// Sorts by id; of an id named more than once the first naming stays.
+void KeepFirstOfEachId(std::vector<std::pair<uint32_t, EntityIdTableEntry>>& named) {
+  std::stable_sort(named.begin(), named.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  named.erase(std::unique(named.begin(), named.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+              named.end());
+}
 
 }  // namespace
 
@@ -58,73 +65,63 @@ void EntityIdTable::Load() {
   std::filesystem::path path = GetPath();
   std::string bytes;
   int error = 0;
+  world::EntityTableContent content;
   switch (ReadWholeFile(saveFolder, kFileName, bytes, &error)) {
-    case ReadFileResult::kMissing: {
-      std::scoped_lock lock(saveMutex, mutex);
-      entries.clear();
-      committedCount = 0;
-      return;
-    }
+    case ReadFileResult::kMissing:
+      break;
     case ReadFileResult::kFailed:
       // Starting empty would hand out ids that are in use.
       throw std::runtime_error("entity id table: cannot read \"" + path.string() + "\": " + DescribeFileError(error));
     case ReadFileResult::kRead:
+      content = world::DecodeEntityTable(bytes, path);
       break;
   }
-  if (bytes.size() < kCountSize)
-    throw std::runtime_error("entity id table \"" + path.string() + "\" is damaged: it holds " +
-                             std::to_string(bytes.size()) + " bytes, fewer than its 4-byte count");
-  uint32_t count = world::FromLittleEndian<uint32_t>(bytes.data());
-  if (count > (bytes.size() - kCountSize) / kEntrySize)
-    throw std::runtime_error("entity id table \"" + path.string() + "\" is damaged: its count promises " +
-                             std::to_string(count) + " entries but it holds " + std::to_string(bytes.size()) +
-                             " bytes");
-
-  std::deque<EntityIdTableEntry> loaded;
-  const char* at = bytes.data() + kCountSize;
-  for (uint32_t i = 0; i < count; ++i, at += kEntrySize) {
-    EntityIdTableEntry entry;
-    entry.mask = world::FromLittleEndian<uint64_t>(at);
-    entry.regionX = static_cast<uint8_t>(at[8]);
-    entry.regionZ = static_cast<uint8_t>(at[9]);
-    loaded.push_back(entry);  // padding is ignored and kept zero
+  Entries loaded;
+  std::vector<std::pair<uint32_t, EntityIdTableEntry>> nowhere;
+  for (const auto& [id, entry] : content.named) {
+    if (entry.mask != 0)
+      loaded.emplace(id, entry);
+    else
+      nowhere.emplace_back(id, entry);
   }
-  std::scoped_lock lock(saveMutex, mutex);
+  std::scoped_lock lock(saveMutex, viewMutex, mutex);
   entries = std::move(loaded);
-  committedCount = count;
+  count = content.count;
+  committedCount = content.count;
+  this->nowhere.clear();
+  loadedNowhere.clear();
+  (content.earlierForm ? loadedNowhere : this->nowhere) = std::move(nowhere);
 }
 
 bool EntityIdTable::Save() {
   std::lock_guard saving(saveMutex);
-  std::string bytes;
-  uint32_t count = 0;
+  world::EntityTableContent content;
   bool viewWritten = false;
   {
     std::lock_guard viewing(viewMutex);
     std::shared_lock lock(mutex);
     viewWritten = followsRegionSaves && savedChanged;
     savedChanged = false;
-    count = static_cast<uint32_t>(entries.size());
+    content.count = count;
+    auto& named = content.named;
+    named.reserve(entries.size() + saved.size() + nowhere.size() + loadedNowhere.size());
     if (followsRegionSaves) {
-      // Ids handed out since are placed nowhere, in the cell they are in now.
-      while (saved.size() < entries.size()) saved.push_back(EntityIdTableEntry{});
-      for (size_t k = 0; k < entries.size(); ++k) {
-        if (saved[k].mask != 0) continue;
-        saved[k].regionX = entries[k].regionX;
-        saved[k].regionZ = entries[k].regionZ;
-      }
+      named.assign(saved.begin(), saved.end());
+      // Ids handed out since, or gone from their region's stores while
+      // they live, are placed nowhere, in the cell they are in now.
+      for (const auto& [id, entry] : entries)
+        if (!saved.contains(id)) named.emplace_back(id, MakeEntry(0, entry.regionX, entry.regionZ));
+    } else {
+      named.assign(entries.begin(), entries.end());
     }
-    const std::deque<EntityIdTableEntry>& written = followsRegionSaves ? saved : entries;
-    bytes.reserve(kCountSize + count * kEntrySize);
-    world::AppendLittleEndian(bytes, count);
-    for (uint32_t k = 0; k < count; ++k) {
-      const EntityIdTableEntry& entry = written[k];
-      world::AppendLittleEndian(bytes, entry.mask);
-      bytes.push_back(static_cast<char>(entry.regionX));
-      bytes.push_back(static_cast<char>(entry.regionZ));
-      bytes.append(6, '\0');
-    }
+    // What is placed nowhere, unless named above.
+    named.insert(named.end(), nowhere.begin(), nowhere.end());
+    named.insert(named.end(), loadedNowhere.begin(), loadedNowhere.end());
   }
+  KeepFirstOfEachId(content.named);
+  // A file naming an id beyond its count would not load again.
+  if (!content.named.empty()) content.count = std::max(content.count, content.named.back().first);
+  const std::string bytes = world::EncodeEntityTable(content);
   int error = 0;
   if (!ReplaceFileAtomically(saveFolder, kFileName, bytes, &error)) {
     DebugLog("entity id table: cannot save \"" + GetPath().string() + "\": " + DescribeFileError(error));
@@ -134,7 +131,7 @@ bool EntityIdTable::Save() {
     }
     return false;
   }
-  committedCount = count;
+  committedCount = content.count;
   return true;
 }
 
@@ -147,18 +144,15 @@ bool EntityIdTable::CommitIds() {
 }
 
 void EntityIdTable::NoteRemoved(uint32_t id) {
-  std::lock_guard viewing(viewMutex);
+  std::scoped_lock lock(viewMutex, mutex);
+  entries.erase(id);
   if (followsRegionSaves) removedSince.push_back(id);
 }
 
 bool EntityIdTable::UnplaceRemoved() {
   std::lock_guard viewing(viewMutex);
   bool any = false;
-  for (const uint32_t id : removedSince) {
-    if (id == 0 || id > saved.size() || saved[id - 1].mask == 0) continue;
-    saved[id - 1].mask = 0;
-    any = true;
-  }
+  for (const uint32_t id : removedSince) any = saved.erase(id) != 0 || any;
   removedSince.clear();
   savedChanged = savedChanged || any;
   return any;
@@ -166,18 +160,20 @@ bool EntityIdTable::UnplaceRemoved() {
 
 void EntityIdTable::FollowRegionSaves() {
   std::scoped_lock lock(viewMutex, mutex);
-  saved = entries;
+  saved.clear();
+  for (const auto& [id, entry] : entries)
+    if (entry.mask != 0) saved.emplace(id, entry);
   followsRegionSaves = true;
 }
 
 bool EntityIdTable::KeepsDeparted(uint32_t id, uint32_t regionX, uint32_t regionZ) {
   std::lock_guard viewing(viewMutex);
-  const uint32_t index = id - 1;
-  if (!followsRegionSaves || index >= saved.size()) return false;
-  const EntityIdTableEntry& placed = saved[index];
-  if (placed.mask == 0 || placed.regionX != regionX || placed.regionZ != regionZ) return false;
+  if (!followsRegionSaves) return false;
+  const auto placed = saved.find(id);
+  if (placed == saved.end() || placed->second.regionX != regionX || placed->second.regionZ != regionZ) return false;
   std::shared_lock lock(mutex);
-  return index < entries.size() && entries[index].mask != 0;
+  const auto live = entries.find(id);
+  return live != entries.end() && live->second.mask != 0;
 }
 
 void EntityIdTable::NoteRegionSaved(uint32_t regionX, uint32_t regionZ, const world::SavedRegionContent& content) {
@@ -186,36 +182,36 @@ void EntityIdTable::NoteRegionSaved(uint32_t regionX, uint32_t regionZ, const wo
   const auto inCell = [&](const EntityIdTableEntry& entry) {
     return entry.regionX == regionX && entry.regionZ == regionZ;
   };
-  const auto slot = [this](uint32_t id) -> EntityIdTableEntry* {
-    if (id == 0) return nullptr;
-    while (saved.size() < id) saved.push_back(EntityIdTableEntry{});
-    return &saved[id - 1];
-  };
   std::unordered_set<uint32_t> present;
   for (const auto& [mask, id] : content.held) {
-    EntityIdTableEntry* entry = slot(id);
-    if (!entry) continue;
+    if (id == 0) continue;
     present.insert(id);
-    if (entry->mask == mask && inCell(*entry)) continue;
-    *entry = MakeEntry(mask, regionX, regionZ);
+    const auto placed = saved.find(id);
+    if (placed != saved.end() && placed->second.mask == mask && inCell(placed->second)) continue;
+    if (mask == 0) {
+      savedChanged = saved.erase(id) != 0 || savedChanged;
+      continue;
+    }
+    saved[id] = MakeEntry(mask, regionX, regionZ);
     savedChanged = true;
   }
   // Kept only while placed here; placed elsewhere meanwhile, they stay so.
   for (const auto& [mask, id] : content.kept) {
-    EntityIdTableEntry* entry = slot(id);
-    if (!entry || entry->mask == 0 || !inCell(*entry)) continue;
+    const auto placed = saved.find(id);
+    if (placed == saved.end() || !inCell(placed->second)) continue;
     present.insert(id);
-    if (entry->mask == mask) continue;
-    entry->mask = mask;
+    if (placed->second.mask == mask || mask == 0) continue;
+    placed->second.mask = mask;
     savedChanged = true;
   }
   // The masks written whole hold nothing else: what was placed there is gone.
-  for (size_t k = 0; k < saved.size(); ++k) {
-    EntityIdTableEntry& entry = saved[k];
-    if (entry.mask == 0 || !inCell(entry) || !content.masks.contains(entry.mask) ||
-        present.contains(static_cast<uint32_t>(k + 1)))
+  for (auto at = saved.begin(); at != saved.end();) {
+    const EntityIdTableEntry& entry = at->second;
+    if (!inCell(entry) || !content.masks.contains(entry.mask) || present.contains(at->first)) {
+      ++at;
       continue;
-    entry.mask = 0;
+    }
+    at = saved.erase(at);
     savedChanged = true;
   }
 }
@@ -231,31 +227,76 @@ bool EntityIdTable::CommitSaved() {
 void EntityIdTable::SetAgreed(uint32_t id, const EntityIdTableEntry& entry) {
   if (id == 0) return;
   std::scoped_lock lock(viewMutex, mutex);
-  while (entries.size() < id) entries.push_back(EntityIdTableEntry{});
-  entries[id - 1] = entry;
+  count = std::max(count, id);
+  // Held by no store, it stays placed nowhere in its cell: should the store
+  // come back, the next opening finds it there.
+  const auto byId = [](const auto& named, uint32_t key) { return named.first < key; };
+  for (auto* list : {&nowhere, &loadedNowhere}) {
+    const auto at = std::lower_bound(list->begin(), list->end(), id, byId);
+    if (at != list->end() && at->first == id) list->erase(at);
+  }
+  if (entry.mask != 0) {
+    entries[id] = entry;
+  } else {
+    entries.erase(id);
+    nowhere.insert(std::lower_bound(nowhere.begin(), nowhere.end(), id, byId), {id, entry});
+  }
   if (!followsRegionSaves) return;
-  while (saved.size() < id) saved.push_back(EntityIdTableEntry{});
-  saved[id - 1] = entry;
+  if (entry.mask != 0)
+    saved[id] = entry;
+  else
+    saved.erase(id);
   savedChanged = true;
+}
+
+std::vector<std::pair<uint32_t, EntityIdTableEntry>> EntityIdTable::Named() const {
+  std::vector<std::pair<uint32_t, EntityIdTableEntry>> named;
+  {
+    std::scoped_lock lock(viewMutex);
+    std::shared_lock reading(mutex);
+    named.reserve(entries.size() + nowhere.size() + loadedNowhere.size());
+    named.assign(entries.begin(), entries.end());
+    named.insert(named.end(), nowhere.begin(), nowhere.end());
+    named.insert(named.end(), loadedNowhere.begin(), loadedNowhere.end());
+  }
+  KeepFirstOfEachId(named);
+  return named;
+}
+
+void EntityIdTable::ForgetLoadedNowhere() {
+  std::scoped_lock lock(saveMutex, viewMutex);
+  if (loadedNowhere.empty()) return;
+  loadedNowhere.clear();
+  loadedNowhere.shrink_to_fit();
+  savedChanged = savedChanged || followsRegionSaves;
 }
 
 bool EntityIdTable::Find(uint32_t id, EntityIdTableEntry*& entry) {
   std::shared_lock lock(mutex);
-  uint32_t index = id - 1;  // id 0 wraps and fails the range test
-  if (index >= entries.size()) return false;
-  entry = &entries[index];
+  const auto found = entries.find(id);
+  if (found == entries.end()) return false;
+  entry = &found->second;
   return entry->mask != 0;
+}
+
+bool EntityIdTable::Lookup(uint32_t id, EntityIdTableEntry& entry) const {
+  std::shared_lock lock(mutex);
+  const auto found = entries.find(id);
+  if (found == entries.end() || found->second.mask == 0) return false;
+  entry = found->second;
+  return true;
 }
 
 uint32_t EntityIdTable::Add(const EntityIdTableEntry& entry) {
   std::unique_lock lock(mutex);
-  if (entries.size() >= std::numeric_limits<uint32_t>::max())
+  if (count >= std::numeric_limits<uint32_t>::max())
     throw std::overflow_error("entity id table: all 32-bit entity ids are taken");
-  entries.push_back(entry);
-  return static_cast<uint32_t>(entries.size());
+  ++count;
+  entries.emplace(count, entry);
+  return count;
 }
 
 uint32_t EntityIdTable::Count() const {
   std::shared_lock lock(mutex);
-  return static_cast<uint32_t>(entries.size());
+  return count;
 }

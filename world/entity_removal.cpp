@@ -7,8 +7,8 @@
 namespace world {
 
 uint64_t MaskOf(RegionManager& manager, uint32_t entityId) {
-  EntityIdTableEntry* entry = nullptr;
-  return manager.entityIds.Find(entityId, entry) ? entry->mask : 0;
+  EntityIdTableEntry entry;
+  return manager.entityIds.Lookup(entityId, entry) ? entry.mask : 0;
 }
 
 void QueueEntityRemoval(RegionManager& manager, const std::string& taskName, uint32_t entityId) {

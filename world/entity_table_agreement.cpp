@@ -103,12 +103,10 @@ std::vector<LostEntities> AgreeWithStores(const Grid& grid, EntityIdTable& table
       if (place != kept)
         if (Region* region = RegionAt(grid, place.i, place.j)) region->LeaveOut(place.mask, id);
   };
+  // Ids the table does not name up to its count are gone for good.
   const uint32_t count = table.Count();
-  for (uint32_t id = 1; id <= count; ++id) {
-    EntityIdTableEntry* entry = nullptr;
-    table.Find(id, entry);
-    if (entry == nullptr) continue;
-    const Place named{entry->regionX, entry->regionZ, entry->mask};
+  for (const auto& [id, entry] : table.Named()) {
+    const Place named{entry.regionX, entry.regionZ, entry.mask};
     const auto heldAt = found.find(id);
     const std::vector<Place> none;
     const std::vector<Place>& places = heldAt != found.end() ? heldAt->second : none;
@@ -138,15 +136,20 @@ std::vector<LostEntities> AgreeWithStores(const Grid& grid, EntityIdTable& table
     leaveOut(id, places, kept);
     if (heldAt != found.end()) found.erase(heldAt);
   }
-  // Held by stores but unknown to the table: taken in where first found.
+  // Held by stores but not named by the table: an id it handed out is of
+  // an entity removed since (a removal is final), one beyond its count is
+  // taken in where first found.
   for (const auto& [id, places] : found) {
-    if (id == 0 || places.empty()) {
+    if (id == 0 || id <= count || places.empty()) {
       leaveOut(id, places, std::nullopt);
       continue;
     }
     table.SetAgreed(id, EntityIdTable::MakeEntry(places.front().mask, places.front().i, places.front().j));
     leaveOut(id, places, places.front());
   }
+
+  // The cells of ids placed nowhere served above; those left dead need none.
+  table.ForgetLoadedNowhere();
 
   std::vector<LostEntities> lost;
   for (auto& [where, entities] : losses) lost.push_back(std::move(entities));

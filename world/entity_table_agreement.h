@@ -32,8 +32,9 @@ struct LostEntities {
 // does, or, held nowhere, left out (its entry emptied) and returned; an
 // entity held by several regions (one kept it while the table placed it in
 // the next) is loaded from the one the table places it in, and left out of
-// the others; a store's entity the table does not know is taken into the
-// table when the table names no other place for it. A mask whose stores do
+// the others; a store's entity whose id the table handed out but does not
+// name was removed and is left out; one beyond the ids it handed out is
+// taken into the table when the table names no other place for it. A mask whose stores do
 // not all hold it is not read, so its entities are held nowhere; when a
 // type's store lost the mask whole, the region leaves the mask out and it
 // starts afresh (Region::LeaveOutMask).

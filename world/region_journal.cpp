@@ -12,6 +12,7 @@
 #include "core/file_read.h"
 #include "core/file_replace.h"
 #include "world/component_store.h"
+#include "world/checksum.h"
 #include "world/little_endian.h"
 #include "world/save_leftovers.h"
 
@@ -20,15 +21,6 @@ namespace world {
 namespace {
 
 constexpr std::string_view kMagic = "RGNJRNL1";
-
-uint64_t Checksum(std::string_view bytes) {
-  uint64_t hash = 14695981039346656037ull;
-  for (char byte : bytes) {
-    hash ^= static_cast<unsigned char>(byte);
-    hash *= 1099511628211ull;
-  }
-  return hash;
-}
 
 std::string Encode(const std::vector<std::string>& names) {
   std::string bytes(kMagic);

@@ -287,9 +287,9 @@ std::unordered_set<uint32_t> RegionManager::GetRegionIds(RegionSet regions) {
 }
 
 std::unordered_set<uint32_t> RegionManager::GetEntityRegionIds(uint32_t entityId) {
-  EntityIdTableEntry* entry = nullptr;
-  if (!entityIds.Find(entityId, entry)) return {};
-  const RegionPtr region = RegionOf(*entry);
+  EntityIdTableEntry entry;
+  if (!entityIds.Lookup(entityId, entry)) return {};
+  const RegionPtr region = RegionOf(entry);
   if (!region) return {};
   return {region->id};
 }

@@ -1,10 +1,11 @@
 // "entity.index": a damaged file is refused with std::runtime_error and
 // left as it was; a table that loads saves (on destruction) to a file that
-// loads to the same entries.
+// loads to the same count and entries.
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/file_read.h"
@@ -14,19 +15,25 @@
 
 namespace {
 
-std::vector<EntityIdTableEntry> Entries(EntityIdTable& table) {
-  std::vector<EntityIdTableEntry> entries;
-  for (uint32_t id = 1; id <= table.Count(); ++id) {
-    EntityIdTableEntry* entry = nullptr;
-    bool live = table.Find(id, entry);
-    fuzz::Check(entry != nullptr, "an id within the count has no entry");
-    fuzz::Check(live == (entry->mask != 0), "Find disagrees with the entry's mask");
-    entries.push_back(*entry);
+using Named = std::vector<std::pair<uint32_t, EntityIdTableEntry>>;
+
+// What the table names, checked against what Find says of each id.
+Named Entries(EntityIdTable& table) {
+  const Named named = table.Named();
+  uint32_t previous = 0;
+  for (const auto& [id, entry] : named) {
+    fuzz::Check(id > previous && id <= table.Count(), "a named id is out of order or beyond the count");
+    previous = id;
+    EntityIdTableEntry* found = nullptr;
+    const bool live = table.Find(id, found);
+    fuzz::Check(live == (entry.mask != 0), "Find disagrees with the entry's mask");
+    fuzz::Check(!live || (found->regionX == entry.regionX && found->regionZ == entry.regionZ),
+                "Find gives another cell");
   }
   EntityIdTableEntry* beyond = nullptr;
   fuzz::Check(!table.Find(0, beyond) && !table.Find(table.Count() + 1, beyond) && beyond == nullptr,
               "an id outside the table was found");
-  return entries;
+  return named;
 }
 
 bool SameEntry(const EntityIdTableEntry& a, const EntityIdTableEntry& b) {
@@ -40,12 +47,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   fuzz::WriteFile(folder / "entity.index", bytes);
 
-  std::vector<EntityIdTableEntry> expected;
+  Named expected;
+  uint32_t count = 0;
   try {
     EntityIdTable table(folder);
     expected = Entries(table);
-    expected.push_back(EntityIdTable::MakeEntry(0x55, 3, 4));
-    fuzz::Check(table.Add(expected.back()) == expected.size(), "Add did not hand out the next id");
+    const uint32_t before = table.Count();
+    if (before == UINT32_MAX) return 0;
+    const EntityIdTableEntry added = EntityIdTable::MakeEntry(0x55, 3, 4);
+    count = table.Add(added);
+    fuzz::Check(count == before + 1, "Add did not hand out the next id");
+    expected.emplace_back(count, added);
   } catch (const std::runtime_error&) {
     std::string after;
     fuzz::Check(ReadWholeFile(folder / "entity.index", after) == ReadFileResult::kRead && after == bytes,
@@ -54,8 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   EntityIdTable reloaded(folder);
-  const std::vector<EntityIdTableEntry> again = Entries(reloaded);
-  fuzz::Check(again.size() == expected.size(), "the saved table has a different count");
-  for (size_t i = 0; i < again.size(); ++i) fuzz::Check(SameEntry(again[i], expected[i]), "a saved entry changed");
+  fuzz::Check(reloaded.Count() == count, "the saved table has a different count");
+  const Named again = Entries(reloaded);
+  fuzz::Check(again.size() == expected.size(), "the saved table names other ids");
+  for (size_t i = 0; i < again.size(); ++i)
+    fuzz::Check(again[i].first == expected[i].first && SameEntry(again[i].second, expected[i].second),
+                "a saved entry changed");
   return 0;
 }

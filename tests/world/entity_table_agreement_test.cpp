@@ -13,6 +13,7 @@
 #include "tests/world/record_makers.h"
 #include "tests/world/store_test_support.h"
 #include "world/entity_table_agreement.h"
+#include "world/entity_table_file.h"
 #include "world/region.h"
 #include "world/region_manager.h"
 #include "world/region_saver.h"
@@ -145,6 +146,21 @@ TEST_F(EntityTableAgreementTest, EachEntityOpensFromOneRegionThatTheTablePlacesI
     again.lost = 0;
     ExpectOpened(again, "second opening");
   }
+}
+
+// The table names only what lives: a store's entity whose id the table
+// handed out and does not name was removed (a kill came before its region
+// saved again), and stays out; one beyond the ids handed out is taken in.
+TEST_F(EntityTableAgreementTest, RemovedEntityStillInAStoreStaysOut) {
+  const Case test{"current form",
+                  {{{0, 0}, 1}, {{0, 1}, 2}, {{1, 1}, 4}},
+                  {},
+                  {{1, GridCell{0, 0}}, {2, std::nullopt}, {3, std::nullopt}, {4, GridCell{1, 1}}}};
+  Write(test);
+  store_test::WriteBytes(Folder() / "entity.index",
+                         EncodeEntityTable({3, {{1, EntityIdTable::MakeEntry(kStatue, 0, 0)}}}));
+  ExpectOpened(test, "first opening");
+  ExpectOpened(test, "second opening");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "tests/world/crash_losing_unsynced.h"
 #include "tests/world/store_test_support.h"
+#include "world/entity_table_file.h"
 #include "world/region_manager.h"
 #include "world_test_support.h"
 
@@ -91,12 +92,10 @@ class MaskChangeSaveTest : public world_test::WorldTest {
 
   // The mask that "entity.index" on disk records for the id.
   uint64_t MaskOnDisk(uint32_t id) const {
-    const std::string bytes = store_test::ReadBytes(Folder() / "entity.index");
-    const size_t at = 4 + size_t{id - 1} * 16;
-    if (bytes.size() < at + 16) return 0;
-    uint64_t mask = 0;
-    std::memcpy(&mask, bytes.data() + at, sizeof mask);
-    return mask;
+    const std::filesystem::path path = Folder() / "entity.index";
+    for (const auto& [named, entry] : DecodeEntityTable(store_test::ReadBytes(path), path).named)
+      if (named == id) return entry.mask;
+    return 0;
   }
 
   store_test::QuickScratchFolder quick;

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "world/entity_table_file.h"
 #include "world/stored_form.h"
 #include "world_test_support.h"
 
@@ -389,7 +390,15 @@ TEST_F(RegionManagerTest, AWorldSavedAndReopenedHoldsTheSameBytes) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(resaved.contains(name));
     if (name == "entity.index") {
-      EXPECT_EQ(resaved[name].substr(4, bytes.size() - 4), bytes.substr(4)) << "the entries saved before";
+      // One id more handed out; the entity under it is gone.
+      const auto before = DecodeEntityTable(bytes, name);
+      const auto after = DecodeEntityTable(resaved[name], name);
+      EXPECT_EQ(after.count, before.count + 1);
+      ASSERT_EQ(after.named.size(), before.named.size()) << "the entries saved before";
+      for (size_t k = 0; k < before.named.size(); ++k) {
+        EXPECT_EQ(after.named[k].first, before.named[k].first);
+        EXPECT_EQ(std::memcmp(&after.named[k].second, &before.named[k].second, sizeof(EntityIdTableEntry)), 0);
+      }
     } else if (name.starts_with("0,0/")) {
       continue;  // the extra entity passed through region 0,0
     } else if (name.ends_with(".journal.spent")) {

@@ -280,12 +280,12 @@ void AgentSystem::ReleaseItem(const Agent& kept) {
   if ((mask & movementBit) == 0) {
     const uint64_t withMovement = mask | movementBit;
     if (!regionManager->SetComponentMask(itemId, withMovement)) return;
-    EntityIdTableEntry* entry = nullptr;
-    if (!regionManager->entityIds.Find(itemId, entry)) return;
+    EntityIdTableEntry entry;
+    if (!regionManager->entityIds.Lookup(itemId, entry)) return;
     Movement resting({0, 0, 0}, {0, 0, 0});
     resting.id = itemId;
     std::lock_guard lock(regionManager->mutex);
-    regionManager->grid[entry->regionX][entry->regionZ]->AddComponent(resting, withMovement);
+    regionManager->grid[entry.regionX][entry.regionZ]->AddComponent(resting, withMovement);
   }
   SetCollisionEnabled(itemId, true);
 }

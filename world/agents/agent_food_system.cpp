@@ -112,12 +112,12 @@ void AgentFoodSystem::FeedAgents(const RegionSet& regions, int32_t sphereId) {
     if (sphereId < 0 || collision.modelId != sphereId || collision.assetSource != 0) continue;
     entity.Get<Agent>().energy += 1.0f;
     entity.Get<AI>().foodEaten += 1.0;
-    EntityIdTableEntry* entry = nullptr;
-    if (!regionManager->entityIds.Find(target, entry) || entry->regionX >= regionManager->regionsPerSide ||
-        entry->regionZ >= regionManager->regionsPerSide) {
+    EntityIdTableEntry entry;
+    if (!regionManager->entityIds.Lookup(target, entry) || entry.regionX >= regionManager->regionsPerSide ||
+        entry.regionZ >= regionManager->regionsPerSide) {
       continue;
     }
-    const std::shared_ptr<Region> home = regionManager->grid[entry->regionX][entry->regionZ];
+    const std::shared_ptr<Region> home = regionManager->grid[entry.regionX][entry.regionZ];
     const LockSet locks(0, static_cast<uint32_t>(mask), {home->id});
     const uint32_t eaten = collision.id;
     regionManager->deferredTasks.Add(

@@ -142,8 +142,8 @@ void AgentSystem::UpdateAgent(Agent& agent, Position& body, Movement& movement, 
 }
 
 uint64_t AgentSystem::MaskOf(uint32_t entityId) {
-  EntityIdTableEntry* entry = nullptr;
-  return regionManager->entityIds.Find(entityId, entry) ? entry->mask : 0;
+  EntityIdTableEntry entry;
+  return regionManager->entityIds.Lookup(entityId, entry) ? entry.mask : 0;
 }
 
 template <typename... Ts>

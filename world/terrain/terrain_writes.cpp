@@ -106,11 +106,11 @@ void TerrainSystem::ReturnDirt(Position position, Collision collision) {
 
   uint64_t mask = 0;
   std::unordered_set<uint32_t> regionIds;
-  EntityIdTableEntry* entry = nullptr;
-  if (regionManager->entityIds.Find(position.id, entry)) {
-    mask = entry->mask;
-    if (entry->regionX < regionManager->regionsPerSide && entry->regionZ < regionManager->regionsPerSide) {
-      regionIds.insert(regionManager->grid[entry->regionX][entry->regionZ]->id);
+  EntityIdTableEntry entry;
+  if (regionManager->entityIds.Lookup(position.id, entry)) {
+    mask = entry.mask;
+    if (entry.regionX < regionManager->regionsPerSide && entry.regionZ < regionManager->regionsPerSide) {
+      regionIds.insert(regionManager->grid[entry.regionX][entry.regionZ]->id);
     }
   }
   RegionManager* regions = regionManager;
