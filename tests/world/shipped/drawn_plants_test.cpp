@@ -171,15 +171,13 @@ class DrawnPlantsTest : public ShippedWorldTest {
     const auto cmf = AssetManager::Instance()->GetModelById(entity.asset, entity.source);
     if (!cmf) return names;
     const float distance = math::Distance(eye, entity.at);
-    geometry::LodGroup* level = render::DrawnLodGroupAt(*cmf, render::DrawnLevels(*cmf), distance);
+    geometry::LodGroup* level = render::DrawnLodGroupAt(*cmf, distance);
     if (level == nullptr) return names;
     // The output is 1280 x 720 (ShippedWorld); a pixel of detail is taken out.
     const float pixelAngle = 2.0f * std::tan(render->GetFovY() / 2) / 720.0f;
-    for (float cell = render::DetailCellSize(distance, entity.world, pixelAngle, 1.0f); cell > 0;
-         cell = render::FinerDetailCellSize(cell, pixelAngle, 1.0f)) {
-      AddBuffersOf(level->CreateSimplifiedModel(device.get(), cell), names);
-    }
-    AddBuffersOf(level->CreateModel(device.get()), names);
+    const float cell = render::DetailCellSize(distance, entity.world, pixelAngle, 1.0f);
+    const float finest = render::FinestDetailCellSize(pixelAngle, 1.0f);
+    AddBuffersOf(level->DetailGroup(cell, finest, render::kCoarserLevelShare).CreateModel(device.get()), names);
     return names;
   }
 
