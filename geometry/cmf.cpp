@@ -67,6 +67,11 @@ LodGroup* CMF::GetLodGroupAt(float distance) {
   return nullptr;
 }
 
+void CMF::ReleaseModels() {
+  for (LodGroup& group : groups) group.ReleaseModel();
+  drawnLevels.reset();
+}
+
 LodGroup* CMF::GetDrawnLodGroupAt(float distance, float keptShare) {
   LodGroup* group = GetLodGroupAt(distance);
   if (group == nullptr) return nullptr;

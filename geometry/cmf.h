@@ -43,6 +43,10 @@ class CMF : public ISerialization {
   std::shared_ptr<platform::gfx::Model> GetLodModel(platform::gfx::Device* device, float distance);
   // The group GetLodModel draws at the distance; null when none fits.
   LodGroup* GetLodGroupAt(float distance);
+  // Drops every device model made for the model: its groups', their far
+  // forms' and those of the groups drawn in their place (their device went
+  // away, or the groups moved).
+  void ReleaseModels();
   // The group drawn at the distance in place of GetLodGroupAt's, material
   // by material: a material's parts come from that level where it is worth
   // a draw (CoarserWorthADraw with `keptShare`) against the nearer level

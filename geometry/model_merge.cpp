@@ -23,11 +23,10 @@ void CMF::Merge(const CMF& other) {
 }
 
 void CMF::Transform(const platform::math::float4x4& m) {
-  drawnLevels.reset();
   for (LodGroup& group : groups) {
     for (Mesh& mesh : group.GetMeshes()) mesh.ApplyTransform(m);
-    group.ReleaseModel();  // built from the old placement
   }
+  ReleaseModels();  // built from the old placement
   if (collisionModel) collisionModel = std::make_shared<CollisionModel>(collisionModel->Transformed(m));
 }
 
