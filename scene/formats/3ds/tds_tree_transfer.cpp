@@ -123,7 +123,7 @@ void ExtendHeaderOnlyChunk(const ThreeDsChunk* parent, ThreeDsChunk* child, int6
     if (ThreeDsErrorsPending() || held == 0)
         return;
     ThreeDsNoteRead("%s at byte %u gives its length as 6 bytes and is followed by %d of its own chunks: read as "
-                    "its, to byte %lld",
+                    "its content, to byte %lld",
                     ThreeDsChunkName(child->id), child->position, held, static_cast<long long>(position));
     child->length = uint32_t(position - int64_t(child->position));
 }

@@ -1,5 +1,7 @@
 #include "scene/formats/motion/zev_aoa_document.h"
 
+#include "scene/formats/motion/zev_motion_short_report.h"
+
 #include <cstdio>
 #include <strings.h>
 
@@ -16,7 +18,11 @@ bool ZevAoaDocument::ReadHeader(int& markerCount, ZevTime& start, int& frameCoun
 {
     mCutRow = false;
     mAnnouncedFrames = 0;
-    mHeaderReport.Clear();
+    mAnnouncedMarkers = 0;
+    mMarkers = 0;
+    mFailedFrameLine = 0;
+    mFailedLine = 0;
+    mFailedFrameLines = 0;
     if (!Rewind())
         return false;
     for (;;) {
@@ -34,6 +40,7 @@ bool ZevAoaDocument::ReadHeader(int& markerCount, ZevTime& start, int& frameCoun
         !(rate > 0.0))
         return false;
     mAnnouncedFrames = frames;
+    mAnnouncedMarkers = markers;
     // One line per marker per frame: the lines present decide the frames,
     // whatever the header's count says. Without markers the lines must
     // divide among the frames announced, or the file cannot be read.
@@ -43,11 +50,9 @@ bool ZevAoaDocument::ReadHeader(int& markerCount, ZevTime& start, int& frameCoun
     } else if (lines > 0) {
         if (frames <= 0 || lines % frames != 0)
             return false;
-        char text[96];
-        std::snprintf(text, sizeof(text), "%d markers announced, %d read", markers, lines / frames);
-        mHeaderReport = text;
         markers = lines / frames;
     }
+    mMarkers = markers;
     frameCount = frames;
     markerCount = markers;
     frameRate = rate;
@@ -73,8 +78,13 @@ bool ZevAoaDocument::ReadFrame(ZevArray<ZevVector4>& points, int markerCount, Ze
     if (markerCount < 0 || !points.SetCount(first + markerCount))
         return false;
     for (int i = 0; i < markerCount; ++i) {
-        if (!NextLine())
+        if (!NextLine()) {
+            mFailedFrameLines = i;
+            mFailedLine = i > 0 ? -1 : 0;
             return false;
+        }
+        if (i == 0)
+            mFailedFrameLine = GetLineNumber();
         double x = 0.0;
         double y = 0.0;
         double z = 0.0;
@@ -82,6 +92,8 @@ bool ZevAoaDocument::ReadFrame(ZevArray<ZevVector4>& points, int markerCount, Ze
             // A last line without its line feed was cut off with the file:
             // the frames before this one stand.
             mCutRow = !IsLineEnded();
+            mFailedLine = GetLineNumber();
+            mFailedFrameLines = i + 1;
             return false;
         }
         const bool occluded = exactZeroAsOccluded && x == 0.0 && y == 0.0 && z == 0.0;
@@ -90,6 +102,32 @@ bool ZevAoaDocument::ReadFrame(ZevArray<ZevVector4>& points, int markerCount, Ze
     ++frameNumber;
     time = ZevTime(time.Get() + framePeriod.Get());
     return true;
+}
+
+ZevString ZevAoaDocument::ReportLeftOver()
+{
+    char why[64];
+    std::snprintf(why, sizeof(why), "too few for a frame of %d markers", mMarkers);
+    if (mFailedLine > 0) {
+        const int lines = mFailedFrameLines + (IsEndOfFile() ? 0 : CountContentLinesAhead());
+        return ZevMotionLeftOverReport(lines, mFailedFrameLine, mFailedLine,
+                                       mCutRow ? "is cut short by the file's end" : "holds no x, y and z");
+    }
+    if (mFailedLine < 0)
+        return ZevMotionLeftOverReport(mFailedFrameLines, mFailedFrameLine, 0, why);
+    // Every frame read whole: the lines behind them.
+    const int lines = CountContentLinesAhead();
+    if (lines <= 0 || !NextLine())
+        return ZevString();
+    const int first = GetLineNumber();
+    for (int k = 0; k < lines; ++k) {
+        double value = 0.0;
+        if (k > 0 && !NextLine())
+            break;
+        if (!ReadDouble(value) || !ReadDouble(value) || !ReadDouble(value))
+            return ZevMotionLeftOverReport(lines, first, GetLineNumber(), "holds no x, y and z");
+    }
+    return ZevMotionLeftOverReport(lines, first, 0, why);
 }
 
 void ZevAoaDocument::WriteHeader(int markerCount, const ZevTime&, int frameCount, double frameRate, double)

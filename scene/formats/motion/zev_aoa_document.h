@@ -22,10 +22,13 @@ public:
                    const ZevTime& framePeriod, bool exactZeroAsOccluded) override;
     bool EndRead() override { return true; }
     bool IsAtEndOfFrames() const override { return IsEndOfFile() || mCutRow; }
-    // ReadHeader gives the whole frames the lines hold; these say where the
-    // header's counts disagree with them.
+    // ReadHeader gives the whole frames the lines hold and, for a header of
+    // 0 markers, the markers they hold; these are the header's own counts.
     int GetAnnouncedFrameCount() const override { return mAnnouncedFrames; }
-    ZevString GetHeaderReport() const override { return mHeaderReport; }
+    int GetAnnouncedMarkerCount() const override { return mAnnouncedMarkers; }
+    // The lines behind the frames read: a line that holds no x, y and z, or
+    // too few lines for a frame.
+    ZevString ReportLeftOver() override;
     void WriteHeader(int markerCount, const ZevTime& start, int frameCount, double frameRate,
                      double pointScale) override;
     void WriteMarkerNames(const ZevArray<ZevString*>&) override {}
@@ -40,5 +43,11 @@ private:
 
     bool mCutRow = false;
     int mAnnouncedFrames = 0;
-    ZevString mHeaderReport;
+    int mAnnouncedMarkers = 0;
+    int mMarkers = 0;
+    // Where the last frame that failed began and failed (physical line
+    // numbers; 0 when none failed), and its lines read up to that one.
+    int mFailedFrameLine = 0;
+    int mFailedLine = 0;
+    int mFailedFrameLines = 0;
 };

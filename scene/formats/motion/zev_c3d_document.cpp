@@ -85,15 +85,15 @@ bool ZevC3dDocument::ReadHeader(int& markerCount, ZevTime& start, int& frameCoun
     const long size = FileSize();
     if (mParameterBlock < 1 || static_cast<long>(mParameterBlock - 1) * kBlockSize >= size)
         return false;
-    const long long frames = static_cast<long long>(mLastFrame) - mFirstFrame + 1;
-    if (frames < 1 || frames > INT32_MAX)
+    const long long headerFrames = static_cast<long long>(mLastFrame) - mFirstFrame + 1;
+    if (headerFrames < 1 || headerFrames > INT32_MAX)
         return false;
     ZevString said;
     if (!FindParameterSection(stream, said))
         return false;
     const PointParameters parameters = ReadPointParameters();
-    auto say = [&](const ZevString& text) {
-        if (text.IsEmpty())
+    auto say = [&](const char* text) {
+        if (!text || !*text)
             return;
         if (!said.IsEmpty())
             said += "; ";
@@ -103,46 +103,96 @@ bool ZevC3dDocument::ReadHeader(int& markerCount, ZevTime& start, int& frameCoun
     // both say where the frames begin; where they disagree the data are
     // read from one of them and that is said.
     const int headerStart = mDataStartBlock;
-    mDataStartBlock = ChooseDataStart(parameters.dataStart, frames, parameters.used);
+    mDataStartBlock = ChooseDataStart(parameters, headerFrames);
+    char text[256];
     if (parameters.dataStart >= 0 && parameters.dataStart != headerStart) {
-        char text[160];
         std::snprintf(text, sizeof(text),
                       "the header's data start block %d disagrees with POINT:DATA_START %d; the points read from "
                       "block %d",
                       headerStart, parameters.dataStart, mDataStartBlock);
         say(text);
     } else if (mDataStartBlock != headerStart) {
-        char text[160];
         std::snprintf(text, sizeof(text),
-                      "the header's data start block %d lies inside the parameter section; the points read from "
-                      "block %d, behind it",
-                      headerStart, mDataStartBlock);
+                      "the header's data start block %d lies %s the parameter section; the points read from block "
+                      "%d, behind it",
+                      headerStart, headerStart < mParameterBlock ? "before" : "inside", mDataStartBlock);
         say(text);
     }
     if (mDataStartBlock < 1 || static_cast<long>(mDataStartBlock - 1) * kBlockSize > size)
         return false;
     const long dataBytes = size - static_cast<long>(mDataStartBlock - 1) * kBlockSize;
-    // The header's point count and the POINT group's "USED" both count the
-    // points of a frame; where they disagree the points are read by one of
-    // them and that is said.
+    // The header's point count, the POINT group's "USED" and the rows of
+    // its "LABELS" all count the points of a frame; where they disagree the
+    // points are read by one of them and that is said.
     const int headerPoints = mPointCount;
     const int used = parameters.used;
-    mPointCount = ChoosePointCount(used, frames, dataBytes);
+    const PointCount count = ChoosePointCount(parameters, headerFrames, dataBytes);
+    mPointCount = count.points;
     if (used >= 0 && used != headerPoints) {
-        char text[128];
         std::snprintf(text, sizeof(text), "the header's point count %d disagrees with POINT:USED %d; %d markers read",
                       headerPoints, used, mPointCount);
         say(text);
+    } else if (count.source == PointCount::eLabels && used >= 0) {
+        std::snprintf(text, sizeof(text),
+                      "the header's point count and POINT:USED, %d, disagree with POINT:LABELS, which names %d; %d "
+                      "markers read",
+                      headerPoints, parameters.labels, mPointCount);
+        say(text);
+    } else if (count.source == PointCount::eLabels) {
+        std::snprintf(text, sizeof(text),
+                      "the header's point count %d disagrees with POINT:LABELS, which names %d; %d markers read",
+                      headerPoints, parameters.labels, mPointCount);
+        say(text);
     }
-    say(parameters.recordReport);
-    mHeaderReport = said;
-    if (mPointCount <= 0)
+    if (mPointCount <= 0) {
+        mHeaderReport = said;
         return false;
+    }
     // The data section must hold one whole frame, so that nothing is sized
     // from a point count the file cannot back. Frames it lacks after that
     // are not refused here: the reader keeps those the file holds.
-    if (FrameBytes(mPointCount) > dataBytes)
+    if (FrameBytes(mPointCount) > dataBytes) {
+        mHeaderReport = said;
         return false;
+    }
+    // The header's frame range, the POINT group's "FRAMES" and the data
+    // section's length all count the frames. Frames the data section holds
+    // past the header's are read, and that is said; a section that ends
+    // before them keeps what it holds, which the reader says.
+    long long frames = headerFrames;
+    const int first = mFirstFrame;
+    const int last = mLastFrame;
+    if (!FramesFill(mPointCount, headerFrames, dataBytes)) {
+        const long long held = FramesHeld(mPointCount, dataBytes);
+        if (held > headerFrames && held <= INT32_MAX) {
+            frames = held;
+            if (parameters.frames == held) {
+                std::snprintf(text, sizeof(text),
+                              "the header's frames %d to %d (%lld) disagree with POINT:FRAMES %d and the data "
+                              "section; %lld frames read",
+                              first, last, headerFrames, parameters.frames, frames);
+            } else if (parameters.frames >= 0) {
+                std::snprintf(text, sizeof(text),
+                              "the header's frames %d to %d (%lld) and POINT:FRAMES %d disagree with the data "
+                              "section, which holds %lld; %lld frames read",
+                              first, last, headerFrames, parameters.frames, held, frames);
+            } else {
+                std::snprintf(text, sizeof(text),
+                              "the header's frames %d to %d (%lld) disagree with the data section, which holds "
+                              "%lld; %lld frames read",
+                              first, last, headerFrames, held, frames);
+            }
+            say(text);
+        }
+    } else if (parameters.frames >= 0 && parameters.frames != headerFrames) {
+        std::snprintf(text, sizeof(text),
+                      "the header's frames %d to %d (%lld) disagree with POINT:FRAMES %d; %lld frames read, as the "
+                      "data section holds",
+                      first, last, headerFrames, parameters.frames, frames);
+        say(text);
+    }
+    say(parameters.recordReport.Buffer());
+    mHeaderReport = said;
     markerCount = mPointCount;
     start.SetSeconds(static_cast<float>(mFirstFrame) / mFrameRate);
     frameCount = static_cast<int>(frames);
@@ -196,9 +246,11 @@ ZevC3dDocument::PointParameters ZevC3dDocument::ReadPointParameters()
     // its parameters.
     constexpr int kGroups = 128;
     int used[kGroups];
+    int frames[kGroups];
     int dataStart[kGroups];
+    int labels[kGroups];
     for (int g = 0; g < kGroups; ++g)
-        used[g] = dataStart[g] = -1;
+        used[g] = frames[g] = dataStart[g] = labels[g] = -1;
     std::string groupNames[kGroups];
     int pointGroup = 1;
     PointParameters found;
@@ -218,14 +270,29 @@ ZevC3dDocument::PointParameters ZevC3dDocument::ReadPointParameters()
             used[group] = record->value->GetAsUInt16();
         } else if (group > 0 && dataStart[group] < 0 && C3dNameIs(*record, "DATA_START") && scalar(*record)) {
             dataStart[group] = record->value->GetAsUInt16();
+        } else if (group > 0 && frames[group] < 0 && C3dNameIs(*record, "FRAMES") && scalar(*record)) {
+            // A count past 65535 frames is stored as a real.
+            const ZevC3dValue& value = *record->value;
+            const double count = value.type == ZevC3dValue::eReal ? value.GetAsDouble() : value.GetAsUInt16();
+            frames[group] = count >= 0.0 && count <= INT32_MAX ? static_cast<int>(count) : -1;
+        } else if (group > 0 && std::strstr(record->name, "LABELS") && record->value && record->value->GetText()) {
+            // As the names are taken: a row per entry of the outer
+            // dimension, at most 255 a record.
+            const ZevC3dValue& value = *record->value;
+            const int rows = value.dimensionCount >= 2 ? value.GetDimension(0) : 1;
+            labels[group] = std::max(labels[group], 0) + std::min(rows, kC3dRowsPerRecord);
         }
         ReleaseParameter(record);
     }
+    const ZevC3dRecordDisagreement& disagreement = GetRecordDisagreement();
+    // A damaged walk may have run on into the data.
+    found.end = disagreement.count == 0 ? Tell() : 0;
     if (pointGroup < kGroups) {
         found.used = used[pointGroup];
+        found.frames = frames[pointGroup];
         found.dataStart = dataStart[pointGroup];
+        found.labels = labels[pointGroup];
     }
-    const ZevC3dRecordDisagreement& disagreement = GetRecordDisagreement();
     if (disagreement.count == 0)
         return found;
     const int group = std::abs(static_cast<int>(disagreement.groupNumber));
@@ -279,16 +346,60 @@ ZevC3dDocument::PointParameters ZevC3dDocument::ReadPointParameters()
     return found;
 }
 
-bool ZevC3dDocument::FramesFill(int points, long long frames, long dataBytes) const
+bool ZevC3dDocument::FileBytesAreZero(long from, long to)
 {
-    // The data section ends in its last block: a count whose frames fill
-    // the section to within one block is the one the data were written by.
-    const long long bytes = frames * FrameBytes(points);
-    return points > 0 && bytes <= dataBytes && dataBytes - bytes < kBlockSize;
+    if (!mStream)
+        return false;
+    bool zero = std::fseek(mStream, from, SEEK_SET) == 0;
+    uint8_t bytes[kBlockSize];
+    for (long at = from; zero && at < to;) {
+        const size_t wanted = static_cast<size_t>(std::min<long>(kBlockSize, to - at));
+        const size_t read = std::fread(bytes, 1, wanted, mStream);
+        zero = read == wanted;
+        for (size_t i = 0; zero && i < read; ++i)
+            zero = bytes[i] == 0;
+        at += static_cast<long>(wanted);
+    }
+    // The block buffer no longer follows the stream: the next seek loads it.
+    mCurrentBlock = -1;
+    mBlockFill = 0;
+    mBlockPosition = 0;
+    return zero;
 }
 
-int ZevC3dDocument::ChooseDataStart(int dataStart, long long frames, int used)
+bool ZevC3dDocument::FramesFill(int points, long long frames, long dataBytes)
 {
+    // The data section ends in its last block, padded with zeros: a count
+    // whose frames fill the section to within one block, with nothing but
+    // zeros behind them, is the one the data were written by.
+    if (points <= 0 || frames > dataBytes)
+        return false;
+    const long long bytes = frames * FrameBytes(points);
+    if (bytes > dataBytes || dataBytes - bytes >= kBlockSize)
+        return false;
+    const long dataStart = FileSize() - dataBytes;
+    return bytes == dataBytes || FileBytesAreZero(dataStart + static_cast<long>(bytes), FileSize());
+}
+
+long long ZevC3dDocument::FramesHeld(int points, long dataBytes)
+{
+    const long long frameBytes = FrameBytes(points);
+    if (points <= 0 || frameBytes <= 0)
+        return 0;
+    long long held = dataBytes / frameBytes;
+    // Only zeros that start inside the last block can be its padding.
+    const long dataStart = FileSize() - dataBytes;
+    while (held > 0 && (held - 1) * frameBytes > dataBytes - kBlockSize &&
+           FileBytesAreZero(dataStart + static_cast<long>((held - 1) * frameBytes),
+                            dataStart + static_cast<long>(held * frameBytes)))
+        --held;
+    return held;
+}
+
+int ZevC3dDocument::ChooseDataStart(const PointParameters& parameters, long long frames)
+{
+    const int dataStart = parameters.dataStart;
+    const int used = parameters.used;
     const long size = FileSize();
     auto fills = [&](int block) {
         if (block <= mParameterBlock || static_cast<long>(block - 1) * kBlockSize > size)
@@ -303,19 +414,43 @@ int ZevC3dDocument::ChooseDataStart(int dataStart, long long frames, int used)
     // section are tried.
     if (dataStart >= 0 && dataStart != mDataStartBlock && fills(dataStart))
         return dataStart;
+    const bool section = IsParameterSectionHeader() && GetSectionBlockCount() > 0;
     const int sectionEnd = mParameterBlock + GetSectionBlockCount();
-    if (IsParameterSectionHeader() && mDataStartBlock < sectionEnd && fills(sectionEnd))
+    if (section && mDataStartBlock < sectionEnd && fills(sectionEnd))
         return sectionEnd;
+    // The frames cannot start inside the header or the parameter section,
+    // whatever they fill: they are read from the block behind the records
+    // (as a whole walk found them), else behind the blocks the section
+    // header counts.
+    int behind = section ? sectionEnd : 0;
+    if (parameters.end > 0)
+        behind = static_cast<int>((parameters.end + kBlockSize - 1) / kBlockSize) + 1;
+    if (mDataStartBlock < behind && static_cast<long>(behind - 1) * kBlockSize < size)
+        return behind;
     return mDataStartBlock;
 }
 
-int ZevC3dDocument::ChoosePointCount(int used, long long frames, long dataBytes)
+ZevC3dDocument::PointCount ZevC3dDocument::ChoosePointCount(const PointParameters& parameters, long long frames,
+                                                            long dataBytes)
 {
-    if (used < 0 || used == mPointCount)
-        return mPointCount;
-    if (FramesFill(mPointCount, frames, dataBytes) && !FramesFill(used, frames, dataBytes))
-        return mPointCount;
-    return used;
+    PointCount count;
+    count.points = mPointCount;
+    const int used = parameters.used;
+    if (used >= 0 && used != mPointCount) {
+        if (FramesFill(mPointCount, frames, dataBytes) && !FramesFill(used, frames, dataBytes))
+            return count;
+        count.points = used;
+        count.source = PointCount::eUsed;
+        return count;
+    }
+    // No "USED" to say otherwise: the labels' rows count the markers too.
+    const int labels = parameters.labels;
+    if (labels > 0 && labels != mPointCount && !FramesFill(mPointCount, frames, dataBytes) &&
+        FramesFill(labels, frames, dataBytes)) {
+        count.points = labels;
+        count.source = PointCount::eLabels;
+    }
+    return count;
 }
 
 void ZevC3dDocument::ApplyScreenAxis(const char* text, int entry)
@@ -406,6 +541,26 @@ bool ZevC3dDocument::GetMarkerNames(ZevArray<ZevString*>& names, bool actorPrefi
         char number[16];
         std::snprintf(number, sizeof(number), "%04d", i);
         *names[i] = number;
+    }
+    // Markers without a label where "LABELS" names some, or where a damaged
+    // record may have hidden it, are said with their numbers.
+    const int count = names.GetCount();
+    const bool damaged = GetRecordDisagreement().count > 0;
+    if (named < count && (named > 0 || damaged)) {
+        char numbers[32];
+        if (count - named == 1)
+            std::snprintf(numbers, sizeof(numbers), "%04d", named);
+        else
+            std::snprintf(numbers, sizeof(numbers), "%04d to %04d", named, count - 1);
+        char text[160];
+        if (named > 0)
+            std::snprintf(text, sizeof(text), "POINT:LABELS names %d of the %d markers; the others are numbered %s",
+                          named, count, numbers);
+        else
+            std::snprintf(text, sizeof(text), "no POINT:LABELS read; the %d markers are numbered %s", count, numbers);
+        if (!mHeaderReport.IsEmpty())
+            mHeaderReport += "; ";
+        mHeaderReport += text;
     }
     for (ZevString* name : names) {
         const char* text = name->Buffer();

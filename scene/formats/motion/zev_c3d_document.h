@@ -30,10 +30,12 @@ public:
     bool EndRead() override { return true; }
     // A frame cut by the file's end: the frames before it stand.
     bool IsAtEndOfFrames() const override { return mEndOfFile; }
-    // Where the header disagrees with the parameter section (its point
-    // count with "USED", its data start with "DATA_START", its parameter
-    // block with where the section is) and what was read by, and the first
-    // parameter record whose contents disagree with its next offset.
+    // Where the header disagrees with the parameter section or the data
+    // (its point count with "USED", "LABELS" or the data section, its frames
+    // with "FRAMES" and the data section, its data start with "DATA_START",
+    // its parameter block with where the section is) and what was read by;
+    // the first parameter record whose contents disagree with its next
+    // offset; and markers left without a label.
     ZevString GetHeaderReport() const override { return mHeaderReport; }
     void WriteHeader(int markerCount, const ZevTime& start, int frameCount, double frameRate,
                      double pointScale) override;
@@ -53,12 +55,22 @@ public:
 
 private:
     // What the header's walk of the parameter section finds: the POINT
-    // group's "USED" and "DATA_START" values (-1 without one) and, said
-    // once, the first record whose contents disagree with its next offset.
+    // group's "USED", "FRAMES" and "DATA_START" values (-1 without one),
+    // the rows its "LABELS" records hold (-1 without one) and, said once,
+    // the first record whose contents disagree with its next offset.
     struct PointParameters {
         int used = -1;
+        int frames = -1;
         int dataStart = -1;
+        int labels = -1;
+        // The file offset where the walk ended, behind the last record.
+        long end = 0;
         ZevString recordReport;
+    };
+    // The points per frame the data are read by and what said so.
+    struct PointCount {
+        int points = 0;
+        enum Source { eHeader, eUsed, eLabels } source = eHeader;
     };
     // Positions the buffer at the parameter section: the header's
     // parameter block when a section header starts there, else block 2
@@ -68,15 +80,23 @@ private:
     PointParameters ReadPointParameters();
     // The data start block the points are read from: the header's, or the
     // POINT group's "DATA_START" where they disagree and only that one's
-    // data section is filled by the frames.
-    int ChooseDataStart(int dataStart, long long frames, int used);
+    // data section is filled by the frames; a block before the parameter
+    // records' end gives way to the block behind the section.
+    int ChooseDataStart(const PointParameters& parameters, long long frames);
     // The points per frame the data are read by: the header's count, or
     // "USED" where the two disagree, unless the data section's size says
-    // the header's is the one that fills it.
-    int ChoosePointCount(int used, long long frames, long dataBytes);
+    // the header's is the one that fills it; without a "USED" that
+    // disagrees, the rows of "LABELS" where only they fill the data.
+    PointCount ChoosePointCount(const PointParameters& parameters, long long frames, long dataBytes);
     // Whether that many frames of that many points fill the data bytes to
-    // within their last block.
-    bool FramesFill(int points, long long frames, long dataBytes) const;
+    // within their last block, the bytes behind them zeros.
+    bool FramesFill(int points, long long frames, long dataBytes);
+    // The whole frames of that many points the data bytes hold, less
+    // frames of zeros at the end that may be the last block's padding.
+    long long FramesHeld(int points, long dataBytes);
+    // Whether the file's bytes from one offset to another are all zero;
+    // reads past the block buffer, which is loaded again afterwards.
+    bool FileBytesAreZero(long from, long to);
     // The bytes of one frame of that many points and the header's analog
     // measurements.
     long long FrameBytes(int points) const;

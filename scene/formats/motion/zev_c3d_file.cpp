@@ -362,7 +362,9 @@ bool ZevC3dFile::BeginParameterSection()
 
 bool ZevC3dFile::IsParameterSectionHeader() const
 {
-    return mSectionHeader[1] == 0x50 && GetSectionProcessorType() != 0;
+    // The first two bytes are reserved: writers put 1 and the key 0x50
+    // there, or leave both 0.
+    return (mSectionHeader[1] == 0x50 || mSectionHeader[1] == 0) && GetSectionProcessorType() != 0;
 }
 
 int ZevC3dFile::GetSectionProcessorType() const

@@ -108,7 +108,8 @@ public:
     // when the file ends first. Starts a new walk's disagreement record.
     bool BeginParameterSection();
     // Whether the four bytes BeginParameterSection read are a section
-    // header: the key 0x50 and a processor type (84 to 86).
+    // header: a processor type (84 to 86) behind the key 0x50 or a second
+    // reserved byte of 0.
     bool IsParameterSectionHeader() const;
     // The blocks the section header counts.
     int GetSectionBlockCount() const { return mSectionHeader[2]; }

@@ -48,10 +48,19 @@ public:
     // The frame count the header gives, where ReadHeader gives the frames
     // the file holds instead; -1 when ReadHeader gives the header's own.
     virtual int GetAnnouncedFrameCount() const { return -1; }
-    // Where the header disagrees with the data beside the frame count (the
-    // markers it counts, read as the file holds them), to be said with a
-    // successful read; empty when it agrees.
+    // The marker count the header gives, where ReadHeader gives the markers
+    // the file names instead; -1 when ReadHeader gives the header's own.
+    // The reader says it beside the markers read, those of points past the
+    // named ones included.
+    virtual int GetAnnouncedMarkerCount() const { return -1; }
+    // Where the header disagrees with the data beside the frame and marker
+    // counts, to be said with a successful read; empty when it agrees.
     virtual ZevString GetHeaderReport() const { return ZevString(); }
+    // What the file holds behind the last frame read that no frame took
+    // (lines that are no frame, too few for one, cut by the file's end),
+    // to be said with a successful read; asked once, after the frames,
+    // when the reader took every frame it could. Empty when nothing is left.
+    virtual ZevString ReportLeftOver() { return ZevString(); }
     // Whether the last failed ReadFrame ran out of file rather than met
     // something unreadable: the frames before it stand.
     virtual bool IsAtEndOfFrames() const { return false; }

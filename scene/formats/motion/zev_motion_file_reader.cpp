@@ -313,6 +313,7 @@ bool ZevMotionFileReader::Read(ZevDocument* document)
     int excess = 0;
     bool numbered = false;
     int numberOffset = 0;
+    bool stopped = false;
     for (int i = 0; i < wantedFrames; ++i) {
         framePoints.SetCount(0);
         ZevTime time;
@@ -321,8 +322,10 @@ bool ZevMotionFileReader::Read(ZevDocument* document)
             // A file that ends before the frames its header announces keeps
             // the frames it holds; lines past the frames announced that
             // read as no frame end the frames.
-            if (i > 0 && (mDocument->IsAtEndOfFrames() || i >= fileAnnounced))
+            if (i > 0 && (mDocument->IsAtEndOfFrames() || i >= fileAnnounced)) {
+                stopped = true;
                 break;
+            }
             ZevArrayDeleteAll(names);
             return Fail(kMotionCorrupted);
         }
@@ -372,6 +375,12 @@ bool ZevMotionFileReader::Read(ZevDocument* document)
     // (no smaller count asked for) and the header counts otherwise.
     if ((frameCount < wantedFrames || wantedFrames == headerFrames) && fileAnnounced != frameCount)
         mFrameReport = ZevMotionShortReport(fileAnnounced, frameCount);
+    // What the file holds behind the frames read is said, unless fewer
+    // frames than it holds were asked for, or it holds fewer than it
+    // announces (its end cut the rest, which the frame report says).
+    ZevString leftOver;
+    if ((stopped || wantedFrames == headerFrames) && frameCount >= fileAnnounced)
+        leftOver = mDocument->ReportLeftOver();
 
     // Every marker gets one key per frame: the keys are capped like the
     // points held.
@@ -429,12 +438,21 @@ bool ZevMotionFileReader::Read(ZevDocument* document)
     scene.ActiveAnimStackName.Set(takeName);
     ZevKeepImportRate(scene, mIOSettings);
     // Where the header disagreed with what was read goes with the success.
-    ZevString said = mDocument->GetHeaderReport();
-    if (!mFrameReport.IsEmpty()) {
+    const int announcedMarkers =
+        mDocument->GetAnnouncedMarkerCount() >= 0 ? mDocument->GetAnnouncedMarkerCount() : markerCount;
+    ZevString said;
+    auto say = [&said](const ZevString& text) {
+        if (text.IsEmpty())
+            return;
         if (!said.IsEmpty())
             said += "; ";
-        said += mFrameReport;
-    }
+        said += text;
+    };
+    if (announcedMarkers != markerCount + excess)
+        say(ZevMotionMarkerReport(announcedMarkers, markerCount + excess));
+    say(mDocument->GetHeaderReport());
+    say(mFrameReport);
+    say(leftOver);
     if (!said.IsEmpty())
         mStatus->SetCode(ZevStatus::kSuccess, "%s", said.Buffer());
     return true;

@@ -1,7 +1,7 @@
 #pragma once
 
 // What a motion reader reports, with a successful read, when the file
-// holds fewer whole frames than it announces (its end cut them off).
+// holds other than it announces, or more than its frames take.
 
 #include "scene/core/zev_string.h"
 
@@ -11,5 +11,29 @@ inline ZevString ZevMotionShortReport(int announcedFrames, int readFrames)
 {
     char report[96];
     std::snprintf(report, sizeof(report), "%d frames announced, %d read", announcedFrames, readFrames);
+    return ZevString(report);
+}
+
+inline ZevString ZevMotionMarkerReport(int announcedMarkers, int readMarkers)
+{
+    char report[96];
+    std::snprintf(report, sizeof(report), "%d markers announced, %d read", announcedMarkers, readMarkers);
+    return ZevString(report);
+}
+
+// Content lines behind the frames that no frame took, from firstLine on:
+// badLine (0 for none) is the line that is no frame's, and why says what it
+// is ("holds no x, y and z"); without one, why says why the lines fill no
+// frame.
+inline ZevString ZevMotionLeftOverReport(int lines, int firstLine, int badLine, const char* why)
+{
+    char report[160];
+    if (lines == 1)
+        std::snprintf(report, sizeof(report), "line %d is left out: %s%s", firstLine, badLine > 0 ? "it " : "", why);
+    else if (badLine > 0)
+        std::snprintf(report, sizeof(report), "the %d lines from line %d on are left out: line %d %s", lines,
+                      firstLine, badLine, why);
+    else
+        std::snprintf(report, sizeof(report), "the %d lines from line %d on are left out: %s", lines, firstLine, why);
     return ZevString(report);
 }

@@ -1,6 +1,7 @@
 #include "scene/formats/motion/zev_trc_document.h"
 
 #include "scene/core/zev_path.h"
+#include "scene/formats/motion/zev_motion_short_report.h"
 
 #include <cmath>
 #include <cstdio>
@@ -56,23 +57,20 @@ bool ZevTrcDocument::ReadHeader(int& markerCount, ZevTime& start, int& frameCoun
 {
     mFramesRead = 0;
     mCutRow = false;
+    mFailedLine = 0;
     mAnnouncedFrames = 0;
-    mHeaderReport.Clear();
+    mAnnouncedMarkers = 0;
     if (!ReadHeaderLines(markerCount, start, frameCount, frameRate, positionScale))
         return false;
     mAnnouncedFrames = frameCount;
+    mAnnouncedMarkers = markerCount;
     // The markers named and the rows present are read, whatever the
-    // header's counts say; where they disagree that is said.
+    // header's counts say; the reader says where they disagree.
     int names = -1;
     int rows = 0;
     CountNamesAndRows(names, rows);
     if (names >= 0) {
-        if (names != markerCount) {
-            char text[96];
-            std::snprintf(text, sizeof(text), "%d markers announced, %d read", markerCount, names);
-            mHeaderReport = text;
-            markerCount = names;
-        }
+        markerCount = names;
         frameCount = rows;
     }
     // The rows carry their own times: the first one is the start, whatever
@@ -305,11 +303,23 @@ bool ZevTrcDocument::ReadFrame(ZevArray<ZevVector4>& points, int markerCount, Ze
         (!read || mFramesRead + 1 < mAnnouncedFrames || points.GetCount() - held < markerCount)) {
         points.SetCount(held);
         mCutRow = true;
+        mFailedLine = GetLineNumber();
         return false;
     }
     if (read)
         ++mFramesRead;
+    else
+        mFailedLine = GetLineNumber();
     return read;
+}
+
+ZevString ZevTrcDocument::ReportLeftOver()
+{
+    if (mFailedLine <= 0)
+        return ZevString();
+    const int lines = 1 + CountContentLinesAhead();
+    return ZevMotionLeftOverReport(lines, mFailedLine, mFailedLine,
+                                   mCutRow ? "is cut short by the file's end" : "is no frame row");
 }
 
 void ZevTrcDocument::WriteHeader(int markerCount, const ZevTime& start, int frameCount, double frameRate, double)

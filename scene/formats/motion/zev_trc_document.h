@@ -24,10 +24,13 @@ public:
     bool EndRead() override { return true; }
     bool IsAtEndOfFrames() const override { return IsEndOfFile() || mCutRow; }
     bool HasStoredFrameNumbers() const override { return true; }
-    // ReadHeader gives the markers named and the rows present; these say
-    // where "NumFrames" and "NumMarkers" disagree with them.
+    // ReadHeader gives the markers named and the rows present; these are
+    // "NumFrames" and "NumMarkers".
     int GetAnnouncedFrameCount() const override { return mAnnouncedFrames; }
-    ZevString GetHeaderReport() const override { return mHeaderReport; }
+    int GetAnnouncedMarkerCount() const override { return mAnnouncedMarkers; }
+    // The lines from a line that is no frame row, or a last row the file's
+    // end cut.
+    ZevString ReportLeftOver() override;
     bool GetOriginalStartFrame(int& frame) const override;
     void SetOriginalStartFrame(int frame) override;
     void WriteHeader(int markerCount, const ZevTime& start, int frameCount, double frameRate,
@@ -55,9 +58,11 @@ private:
     bool ReadFrameFields(ZevArray<ZevVector4>& points, ZevTime& time, int& frameNumber);
 
     int mAnnouncedFrames = 0;
-    ZevString mHeaderReport;
+    int mAnnouncedMarkers = 0;
     int mFramesRead = 0;
     bool mCutRow = false;
+    // The physical line of the last row that failed; 0 when none did.
+    int mFailedLine = 0;
     // A version 4 header's "OrigDataStartFrame", read or to be written.
     bool mHasOriginalStart = false;
     int mOriginalStart = 0;

@@ -219,14 +219,14 @@ TEST(TdsRealFiles, ChunksWhoseLengthSaysSixReadTheSubChunksThatFollowThem)
         const char* said;
     };
     const Case cases[] = {
-        {"RotatingCube.3DS", 16, "MDATA at byte 16 gives its length as 6 bytes and is followed by 3 of its own chunks: read as its, to byte 808\n"},
-        {"RotatingCube.3DS", 42, "NAMED_OBJECT at byte 42 gives its length as 6 bytes and is followed by 1 of its own chunks: read as its, to byte 808\n"},
-        {"RotatingCube.3DS", 54, "N_TRI_OBJECT at byte 54 gives its length as 6 bytes and is followed by 4 of its own chunks: read as its, to byte 808\n"},
-        {"RotatingCube.3DS", 808, "KFDATA at byte 808 gives its length as 6 bytes and is followed by 4 of its own chunks: read as its, to byte 5009\n"},
-        {"RotatingCube.3DS", 859, "OBJECT_NODE_TAG at byte 859 gives its length as 6 bytes and is followed by 6 of its own chunks: read as its, to byte 5009\n"},
-        {"cube_with_materials.3ds", 42, "MAT_ENTRY at byte 42 gives its length as 6 bytes and is followed by 13 of its own chunks: read as its, to byte 381\n"},
-        {"cube_with_materials.3ds", 58, "MAT_AMBIENT at byte 58 gives its length as 6 bytes and is followed by 2 of its own chunks: read as its, to byte 82\n"},
-        {"cube_with_materials.3ds", 218, "MAT_TEXMAP at byte 218 gives its length as 6 bytes and is followed by 14 of its own chunks: read as its, to byte 363\n"},
+        {"RotatingCube.3DS", 16, "MDATA at byte 16 gives its length as 6 bytes and is followed by 3 of its own chunks: read as its content, to byte 808\n"},
+        {"RotatingCube.3DS", 42, "NAMED_OBJECT at byte 42 gives its length as 6 bytes and is followed by 1 of its own chunks: read as its content, to byte 808\n"},
+        {"RotatingCube.3DS", 54, "N_TRI_OBJECT at byte 54 gives its length as 6 bytes and is followed by 4 of its own chunks: read as its content, to byte 808\n"},
+        {"RotatingCube.3DS", 808, "KFDATA at byte 808 gives its length as 6 bytes and is followed by 4 of its own chunks: read as its content, to byte 5009\n"},
+        {"RotatingCube.3DS", 859, "OBJECT_NODE_TAG at byte 859 gives its length as 6 bytes and is followed by 6 of its own chunks: read as its content, to byte 5009\n"},
+        {"cube_with_materials.3ds", 42, "MAT_ENTRY at byte 42 gives its length as 6 bytes and is followed by 13 of its own chunks: read as its content, to byte 381\n"},
+        {"cube_with_materials.3ds", 58, "MAT_AMBIENT at byte 58 gives its length as 6 bytes and is followed by 2 of its own chunks: read as its content, to byte 82\n"},
+        {"cube_with_materials.3ds", 218, "MAT_TEXMAP at byte 218 gives its length as 6 bytes and is followed by 14 of its own chunks: read as its content, to byte 363\n"},
     };
     for (const Case& c : cases) {
         TdsReadFixture whole;

@@ -100,22 +100,24 @@ TEST(C3dParameterDisagreement, EachChangeIsReadAndSaidOrRefused)
         {"a dimension of LABELS one more", Replace(labels, labels.substr(0, 13) + "\x29"), true, true,
          "the parameter record POINT:LABELS is at least 1234 bytes long by its contents, 1205 by its next offset"},
         {"the dimension count of LABELS one less", Replace(labels, labels.substr(0, 11) + "\x01\x1e\x28"), true, false,
-         "the parameter record POINT:LABELS is 66 bytes long by its contents, 1205 by its next offset"},
+         "the parameter record POINT:LABELS is 66 bytes long by its contents, 1205 by its next offset; POINT:LABELS "
+         "names 1 of the 40 markers; the others are numbered 0001 to 0039"},
         {"the name length of USED one more", Replace(used, "\x05" + used.substr(1)), true, false,
          "the parameter record POINT:USED? is 42 bytes long by its contents, 510 by its next offset (3 records "
-         "disagree)"},
+         "disagree); no POINT:LABELS read; the 40 markers are numbered 0000 to 0039"},
         {"the name length of MOVIE_ID 0", Replace(movieId, std::string(1, '\0') + movieId.substr(1)), true, false,
-         "the parameter record at byte 937 has a name length of 0 and group number 3: the parameters end there"},
+         "the parameter record at byte 937 has a name length of 0 and group number 3: the parameters end there; no "
+         "POINT:LABELS read; the 40 markers are numbered 0000 to 0039"},
         {"the next offset of X_SCREEN one more", Replace(xScreen, xScreen.substr(0, 10) + Bytes("\x09\x00", 2)), true, false,
          "the parameter record POINT:X_SCREEN is 6 bytes long by its contents, 7 by its next offset (6 records "
-         "disagree)"},
+         "disagree); no POINT:LABELS read; the 40 markers are numbered 0000 to 0039"},
         {"the next offset of X_SCREEN one less", Replace(xScreen, xScreen.substr(0, 10) + Bytes("\x07\x00", 2)), true, false,
          "the parameter record POINT:X_SCREEN is at least 6 bytes long by its contents, 5 by its next offset (2 "
-         "records disagree)"},
+         "records disagree); no POINT:LABELS read; the 40 markers are numbered 0000 to 0039"},
         {"the next offset of the POINT group 0", Replace(pointGroup, pointGroup.substr(0, 7) + Bytes("\x00\x00", 2)),
          true, false,
          "the group record POINT has a next offset below 2, marking it last, but a record follows it; the "
-         "parameters end there"},
+         "parameters end there; no POINT:LABELS read; the 40 markers are numbered 0000 to 0039"},
         {"the header's parameter block 3", SetWord(0, 0x5003), true, true,
          "the header's parameter block 3 holds no parameter section; the parameters read from block 2"},
         {"the header's parameter block 1", SetWord(0, 0x5001), true, true,
@@ -126,6 +128,10 @@ TEST(C3dParameterDisagreement, EachChangeIsReadAndSaidOrRefused)
          "the header's data start block 65535 disagrees with POINT:DATA_START 14; the points read from block 14"},
         {"POINT:DATA_START one more", Replace(dataStartValue, dataStartValue.substr(0, 16) + Bytes("\x0f\x00", 2)),
          true, true, "the header's data start block 14 disagrees with POINT:DATA_START 15; the points read from block 14"},
+        // The section's first two bytes are reserved: left 0, as some
+        // writers leave them, the section is the same.
+        {"the parameter section's reserved bytes 0", Replace(Bytes("\x01\x50\x0c\x54", 4), Bytes("\x00\x00\x0c\x54", 4)),
+         true, true, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -142,11 +148,130 @@ TEST(C3dParameterDisagreement, EachChangeIsReadAndSaidOrRefused)
     }
 }
 
+namespace {
+
+std::filesystem::path C3dRepositoryRoot()
+{
+    return std::filesystem::path(TEST_SOURCE_DIR).parent_path().parent_path().parent_path().parent_path();
+}
+
+// Every curve's key values without their times.
+std::vector<std::vector<float>> C3dKeyValues(const C3dRead& read)
+{
+    std::vector<std::vector<float>> values;
+    for (const auto& curve : read.keys) {
+        values.emplace_back();
+        for (const auto& key : curve)
+            values.back().push_back(key.second);
+    }
+    return values;
+}
+
+} // namespace
+
+// Whole C3D files with one of their counts changed where no other count
+// contradicts it at once: the header's point count in files without
+// "USED", its first or last frame, "USED" itself, the POINT group's and
+// "USED"'s name lengths. The markers, frames and labels the file holds are
+// read, and the status names each count against what was read.
+TEST(C3dParameterDisagreement, CountsOtherThanTheDataAreSaidWithWhatWasRead)
+{
+    const test_support::ScratchFolder scratch;
+    const std::filesystem::path root = C3dRepositoryRoot();
+    const std::string walking = test_support::ReadFileBytes(root / "tests/data/models/c3d/walking5.c3d");
+    const std::string integer = test_support::ReadFileBytes(root / "fuzz/corpus/motion_c3d/integer.c3d");
+    const std::string realAnalog = test_support::ReadFileBytes(root / "fuzz/corpus/motion_c3d/real_analog.c3d");
+    const std::string usedDisagrees = test_support::ReadFileBytes(root / "fuzz/corpus/motion_c3d/used_disagrees.c3d");
+    const std::string oldWriter =
+        test_support::ReadFileBytes(root / "tests/scene/formats/motion/data/old_writer_example.c3d");
+    // integer.c3d holds 2 frames of 2 integer points (32 bytes) from block 3:
+    // padded with zeros to its block's end as writers pad, it is the same file.
+    const std::string integerPadded = integer + std::string(1536 - integer.size(), '\0');
+    const std::string pointGroup = Bytes("\x05\xfdPOINT\x03\x00", 9);
+    const std::string walkingFrames = Bytes("\x06\x03" "FRAMES\x07\x00\x02\x00\x4f\x04", 14);
+
+    enum Data { eSame, eSameValues, eSameKeys };
+    struct Case {
+        const char* what;
+        const std::string& whole;
+        std::function<void(std::string&)> change;
+        std::string said;
+        // eSame: the names and keys of the whole file; eSameValues: its
+        // names and key values at other times; eSameKeys: its keys under
+        // other names.
+        Data data;
+    };
+    const std::string labelsLost = "; no POINT:LABELS read; the 40 markers are numbered 0000 to 0039";
+    const Case cases[] = {
+        {"walking5: the header's last frame one less", walking, SetWord(8, 1102),
+         "the header's frames 1 to 1102 (1102) disagree with POINT:FRAMES 1103 and the data section; 1103 frames read",
+         eSame},
+        {"walking5: the header's first frame one more", walking, SetWord(6, 2),
+         "the header's frames 2 to 1103 (1102) disagree with POINT:FRAMES 1103 and the data section; 1103 frames read",
+         eSameValues},
+        {"walking5: POINT:FRAMES one less", walking,
+         Replace(walkingFrames, walkingFrames.substr(0, 12) + Bytes("\x4e\x04", 2)),
+         "the header's frames 1 to 1103 (1103) disagree with POINT:FRAMES 1102; 1103 frames read, as the data section "
+         "holds",
+         eSame},
+        {"walking5: the POINT group's name length one less", walking, Replace(pointGroup, "\x04" + pointGroup.substr(1)),
+         "the group record POIN is 1 bytes long by its contents, 850 by its next offset (2 records disagree)" + labelsLost,
+         eSameKeys},
+        {"walking5: USED's name length one less", walking,
+         Replace(Bytes("\x04\x03USED", 6), Bytes("\x03\x03USED", 6)),
+         "the parameter record POINT:USE is 4 bytes long by its contents, 1858 by its next offset (2 records disagree)" +
+             labelsLost,
+         eSameKeys},
+        {"integer: the header's point count one less", integer, SetWord(2, 1),
+         "the header's point count 1 disagrees with POINT:LABELS, which names 2; 2 markers read", eSame},
+        {"integer: the header's last frame one less", integer, SetWord(8, 1),
+         "the header's frames 1 to 1 (1) disagree with the data section, which holds 2; 2 frames read", eSame},
+        {"integer: the header's first frame one more", integer, SetWord(6, 2),
+         "the header's frames 2 to 2 (1) disagree with the data section, which holds 2; 2 frames read", eSameValues},
+        {"integer padded: the header's last frame one less", integerPadded, SetWord(8, 1),
+         "the header's frames 1 to 1 (1) disagree with the data section, which holds 2; 2 frames read", eSame},
+        {"integer: the header's data start block one less", integer, SetWord(16, 2),
+         "the header's data start block 2 lies inside the parameter section; the points read from block 3, behind it",
+         eSame},
+        {"real_analog: the header's point count one less", realAnalog, SetWord(2, 1),
+         "the header's point count 1 disagrees with POINT:LABELS, which names 2; 2 markers read", eSame},
+        {"used_disagrees: USED as the header's point count", usedDisagrees,
+         Replace(Bytes("USED\x07\x00\x02\x00\x03", 9), Bytes("USED\x07\x00\x02\x00\x02", 9)),
+         "the header's point count and POINT:USED, 2, disagree with POINT:LABELS, which names 3; 3 markers read", eSame},
+        {"old writer: the header's last frame 0", oldWriter, SetWord(8, 0),
+         "the header's frames 0 to 0 (1) disagree with POINT:FRAMES 5 and the data section; 5 frames read", eSame},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const C3dRead wholeRead = ReadC3dBytes(scratch / "whole.c3d", c.whole);
+        ASSERT_TRUE(wholeRead.read) << wholeRead.said;
+        ASSERT_FALSE(wholeRead.keys.empty());
+        std::string changed = c.whole;
+        c.change(changed);
+        ASSERT_NE(changed, c.whole);
+        const C3dRead damaged = ReadC3dBytes(scratch / "damaged.c3d", changed);
+        ASSERT_TRUE(damaged.read) << damaged.said;
+        EXPECT_EQ(damaged.said, c.said);
+        if (c.data != eSameKeys)
+            EXPECT_EQ(damaged.names, wholeRead.names);
+        if (c.data == eSameValues)
+            EXPECT_EQ(C3dKeyValues(damaged), C3dKeyValues(wholeRead));
+        else
+            EXPECT_EQ(damaged.keys, wholeRead.keys);
+    }
+    // The padded file is the whole file: read alike, nothing said.
+    const C3dRead padded = ReadC3dBytes(scratch / "padded.c3d", integerPadded);
+    const C3dRead unpadded = ReadC3dBytes(scratch / "unpadded.c3d", integer);
+    ASSERT_TRUE(padded.read) << padded.said;
+    EXPECT_EQ(padded.said, "");
+    EXPECT_EQ(padded.keys, unpadded.keys);
+}
+
 // Every C3D file of the repository that is whole reads with nothing said;
 // the seeds of the import fuzz target start with a byte that picks the format.
 TEST(C3dParameterDisagreement, WholeFilesReadWithNothingSaid)
 {
-    const std::filesystem::path root = std::filesystem::path(TEST_SOURCE_DIR).parent_path().parent_path().parent_path().parent_path();
+    const std::filesystem::path root = C3dRepositoryRoot();
     struct Folder {
         std::filesystem::path path;
         size_t skip;

@@ -152,9 +152,10 @@ TEST(MotionHeaderDisagreement, DataPresentAreReadAndTheDisagreementSaidOrTheFile
         {"walk.bvh", bvh, "Frames: 14", "Frames: 20", false, "File is corrupted (or invalid)", none},
         {"walk.bvh", bvh, bvh.substr(cutAt), "", false, "File is corrupted (or invalid)", none},
         // A line after the frames announced that is no frame: the frames
-        // read as before, nothing said (no "from": the line is added).
-        {"example.trc", trc, "", "\nthe end\n", true, "", none},
-        {"example.aoa", aoa, "", "the end\n", true, "", none},
+        // read as before, the line said (no "from": the line is added).
+        {"example.trc", trc, "", "\nthe end\n", true, "line 11 is left out: it is no frame row", none},
+        {"example.aoa", aoa, "", "the end\n", true, "line 17 is left out: it holds no x, y and z", none},
+        {"example.mcd", aoa, "", "the end\n", true, "line 17 is left out: it holds no x, y and z", none},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ": " + c.to.substr(0, 40));
@@ -173,6 +174,77 @@ TEST(MotionHeaderDisagreement, DataPresentAreReadAndTheDisagreementSaidOrTheFile
         if (c.read) {
             EXPECT_EQ(damaged.keys, whole.keys);
         }
+    }
+}
+
+// Marker text files with lines behind their frames that no frame takes, or
+// rows holding more markers than their header counts: the frames the file
+// holds are read (the whole file's, or its first ones) and the status says
+// which lines were left out, or how many markers were read.
+TEST(MotionHeaderDisagreement, LinesNoFrameTakesAndMarkersPastTheHeaderAreSaid)
+{
+    const test_support::ScratchFolder scratch;
+    const std::string aoa = test_support::ReadFileBytes(DisagreementDataFile("exampleFormat.aoa"));
+    const std::string trc = test_support::ReadFileBytes(DisagreementDataFile("exampleFormat.trc"));
+    const std::filesystem::path root =
+        std::filesystem::path(TEST_SOURCE_DIR).parent_path().parent_path().parent_path().parent_path();
+    // One marker named, two markers' coordinates in its row.
+    const std::string version3 = test_support::ReadFileBytes(root / "fuzz/corpus/motion_trc/version3.trc");
+    // exampleFormat.aoa: the header on line 1, frame f (from 1) on lines
+    // 3f - 1 to 3f + 1.
+    auto line = [](const std::string& text, int number) {
+        size_t start = 0;
+        for (int i = 1; i < number; ++i)
+            start = text.find('\n', start) + 1;
+        return std::make_pair(start, text.find('\n', start) - start);
+    };
+    auto setLine = [&](std::string text, int number, const std::string& to) {
+        const auto [start, length] = line(text, number);
+        return text.replace(start, length, to);
+    };
+    auto replace = [](std::string text, const std::string& from, const std::string& to) {
+        const size_t at = text.find(from);
+        return at == std::string::npos ? std::string() : text.replace(at, from.size(), to);
+    };
+    const std::string fourFrames = replace(aoa, "frames = 5", "frames = 4");
+    struct Case {
+        const char* name;
+        std::string text;
+        int frames;
+        int markers;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"x y z past 4 frames.aoa", setLine(fourFrames, 14, "x y z"), 4, 3,
+         "the 3 lines from line 14 on are left out: line 14 holds no x, y and z"},
+        {"short line past 4 frames.aoa", setLine(fourFrames, 15, "-5.17 30.5"), 4, 3,
+         "the 3 lines from line 14 on are left out: line 15 holds no x, y and z"},
+        {"short line past 4 frames.mcd", setLine(fourFrames, 15, "-5.17 30.5"), 4, 3,
+         "the 3 lines from line 14 on are left out: line 15 holds no x, y and z"},
+        {"two lines more.aoa", aoa + "1 2 3\n4 5 6\n", 5, 3,
+         "the 2 lines from line 17 on are left out: too few for a frame of 3 markers"},
+        {"two lines more.mcd", aoa + "1 2 3\n4 5 6\n", 5, 3,
+         "the 2 lines from line 17 on are left out: too few for a frame of 3 markers"},
+        {"a sixth frame with a word.aoa", aoa + "1 2 3\nx\n4 5 6\n", 5, 3,
+         "the 3 lines from line 17 on are left out: line 18 holds no x, y and z"},
+        {"a sixth frame cut.aoa", aoa + "1 2 3\n4 5 6\n7 8", 5, 3,
+         "the 3 lines from line 17 on are left out: line 19 is cut short by the file's end"},
+        {"words past the rows.trc", trc + "\nthe end\nmore\n", 5, 3,
+         "the 2 lines from line 11 on are left out: line 11 is no frame row"},
+        {"version3.trc", version3, 1, 2, "1 markers announced, 2 read"},
+        {"version3 of 0 markers.trc", replace(version3, "60\t60\t1\t1\tM", "60\t60\t1\t0\tM"), 1, 2,
+         "0 markers announced, 2 read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.text.empty());
+        const DisagreementRead read = ReadDisagreementFile(scratch.Path(), c.name, c.text, "");
+        ASSERT_TRUE(read.read) << read.said;
+        EXPECT_EQ(read.said, c.said);
+        // Four curves a marker (x, y, z, occlusion), a key a frame each.
+        ASSERT_EQ(read.keys.size(), static_cast<size_t>(4 * c.markers));
+        for (const auto& curve : read.keys)
+            EXPECT_EQ(curve.size(), static_cast<size_t>(c.frames));
     }
 }
 
