@@ -1,9 +1,11 @@
 #include "geometry/cmf.h"
 
+#include <map>
 #include <stdexcept>
 #include <utility>
 
 #include "geometry/binary_io.h"
+#include "geometry/material_groups.h"
 #include "geometry/material_lookup.h"
 
 namespace geometry {
@@ -24,6 +26,7 @@ CMF::CMF(const CMF& other)
       collisionModel(other.collisionModel ? std::make_shared<CollisionModel>(*other.collisionModel) : nullptr) {}
 
 int CMF::AddLodGroup(float threshold) {
+  drawnLevels.reset();
   groups.emplace_back(threshold);
   return static_cast<int>(groups.size()) - 1;
 }
@@ -32,6 +35,7 @@ void CMF::AddMesh(Mesh mesh, int groupIndex) {
   if (groupIndex < 0 || static_cast<std::size_t>(groupIndex) >= groups.size()) {
     throw std::out_of_range("model \"" + name + "\": no level-of-detail group " + std::to_string(groupIndex));
   }
+  drawnLevels.reset();
   groups[static_cast<std::size_t>(groupIndex)].AddMesh(mesh);
   if (alpha) return;
   for (const std::shared_ptr<MeshPart>& part : mesh.GetParts()) {
@@ -63,6 +67,63 @@ LodGroup* CMF::GetLodGroupAt(float distance) {
   return nullptr;
 }
 
+void CMF::ReleaseModels() {
+  for (LodGroup& group : groups) group.ReleaseModel();
+  drawnLevels.reset();
+}
+
+LodGroup* CMF::GetDrawnLodGroupAt(float distance, float keptShare) {
+  LodGroup* group = GetLodGroupAt(distance);
+  if (group == nullptr) return nullptr;
+  const std::size_t level = static_cast<std::size_t>(group - groups.data());
+  const DrawnLevels& levels = DrawnLevelsFor(keptShare);
+  return level < levels.drawn.size() ? levels.drawn[level] : group;
+}
+
+const CMF::DrawnLevels& CMF::DrawnLevelsFor(float keptShare) {
+  if (drawnLevels && drawnLevels->keptShare == keptShare) return *drawnLevels;
+  auto levels = std::make_unique<DrawnLevels>();
+  levels->keptShare = keptShare;
+  // Per material, the level drawn in place of the current one and its triangles.
+  std::map<MaterialKey, std::pair<std::size_t, std::uint64_t>> kept;
+  std::vector<std::pair<MaterialKey, std::size_t>> lastMade;
+  for (std::size_t level = 0; level < groups.size(); ++level) {
+    const auto triangles = TrianglesByMaterial(groups[level]);
+    for (const auto& [material, count] : triangles) kept.try_emplace(material, level, 0);
+    for (auto& [material, from] : kept) {
+      const auto at = triangles.find(material);
+      const std::uint64_t count = at == triangles.end() ? 0 : at->second;
+      if (level == 0 || CoarserWorthADraw(count, from.second, keptShare)) from = {level, count};
+    }
+    // What this level draws, in its own order of materials: a material it
+    // lacks has none drawn.
+    std::vector<std::pair<MaterialKey, std::size_t>> sources;
+    bool ownGroup = true;
+    for (const MaterialKey& material : MaterialsInOrder(groups[level])) {
+      const auto& from = kept.at(material);
+      if (from.second == 0) continue;
+      sources.emplace_back(material, from.first);
+      ownGroup = ownGroup && from.first == sources.front().second;
+    }
+    const std::size_t source = sources.empty() ? level : sources.front().second;
+    // Drawn as a whole group when every material comes from one level and
+    // that level holds no other.
+    if (ownGroup && sources.size() == MaterialsInOrder(groups[source]).size()) {
+      levels->drawn.push_back(&groups[source]);
+      continue;
+    }
+    if (sources != lastMade || levels->made.empty()) {
+      std::vector<std::pair<MaterialKey, const LodGroup*>> parts;
+      for (const auto& [material, from] : sources) parts.emplace_back(material, &groups[from]);
+      levels->made.push_back(std::make_unique<LodGroup>(GroupOfMaterials(groups[level].GetThreshold(), parts)));
+      lastMade = sources;
+    }
+    levels->drawn.push_back(levels->made.back().get());
+  }
+  drawnLevels = std::move(levels);
+  return *drawnLevels;
+}
+
 void CMF::Read(std::istream& in) {
   std::string readName = ReadString(in, "model name");
   const bool readAlpha = ReadU8(in, "alpha flag") != 0;
@@ -80,6 +141,7 @@ void CMF::Read(std::istream& in) {
     readCollision->Read(in);
   }
 
+  drawnLevels.reset();
   name = std::move(readName);
   alpha = readAlpha;
   for (LodGroup& group : readGroups) {

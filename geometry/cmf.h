@@ -43,6 +43,18 @@ class CMF : public ISerialization {
   std::shared_ptr<platform::gfx::Model> GetLodModel(platform::gfx::Device* device, float distance);
   // The group GetLodModel draws at the distance; null when none fits.
   LodGroup* GetLodGroupAt(float distance);
+  // Drops every device model made for the model: its groups', their far
+  // forms' and those of the groups drawn in their place (their device went
+  // away, or the groups moved).
+  void ReleaseModels();
+  // The group drawn at the distance in place of GetLodGroupAt's, material
+  // by material: a material's parts come from that level where it is worth
+  // a draw (CoarserWorthADraw with `keptShare`) against the nearer level
+  // drawn in its place for that material, else from that nearer level. One
+  // of the model's own groups where every material comes from it, else one
+  // put together and kept with the model. Null when no group fits. The
+  // model's groups must not change once it is drawn.
+  LodGroup* GetDrawnLodGroupAt(float distance, float keptShare);
 
   std::vector<LodGroup>& GetLodGroups() { return groups; }
   const std::vector<LodGroup>& GetLodGroups() const { return groups; }
@@ -79,9 +91,18 @@ class CMF : public ISerialization {
   void Write(std::ostream& out) const override;
 
  private:
+  // For each group, the group drawn in its place (GetDrawnLodGroupAt).
+  struct DrawnLevels {
+    float keptShare = 0;
+    std::vector<LodGroup*> drawn;
+    std::vector<std::unique_ptr<LodGroup>> made;
+  };
+  const DrawnLevels& DrawnLevelsFor(float keptShare);
+
   std::string name;
   bool alpha = false;
   std::vector<LodGroup> groups;
+  std::unique_ptr<DrawnLevels> drawnLevels;
   std::map<std::string, std::shared_ptr<Material>> materials;
   std::shared_ptr<CollisionModel> collisionModel;
 };

@@ -2,6 +2,7 @@
 
 #include "geometry/binary_io.h"
 #include "geometry/device_model.h"
+#include "geometry/material_groups.h"
 #include "geometry/material_lookup.h"
 #include "geometry/mesh_simplify.h"
 
@@ -10,6 +11,8 @@ namespace geometry {
 namespace {
 // Transform and part count.
 constexpr std::uint64_t kSmallestMesh = 64 + 8;
+// Detail sizes kept at once (a view's distances come to a dozen or so).
+constexpr std::size_t kKeptDetailSizes = 32;
 }  // namespace
 
 LodGroup& LodGroup::operator=(const LodGroup& other) {
@@ -34,18 +37,52 @@ void LodGroup::AppendMeshes(const LodGroup& other) {
 
 void LodGroup::DropModels() {
   model.reset();
-  simplifiedModels.clear();
+  detailGroups.clear();
+  madeDetailGroups.clear();
 }
 
-std::shared_ptr<platform::gfx::Model> LodGroup::CreateSimplifiedModel(platform::gfx::Device* device, float cellSize) {
-  if (!(cellSize > 0)) return CreateModel(device);
-  if (const auto found = simplifiedModels.find(cellSize); found != simplifiedModels.end()) return found->second;
-  // Sizes follow the output's height; after many changes only the new ones stay.
-  if (simplifiedModels.size() >= 16) simplifiedModels.clear();
-  LodGroup simplified = SimplifiedGroup(*this, cellSize);
-  auto built = simplified.CreateModel(device);
-  simplifiedModels.emplace(cellSize, built);
-  return built;
+LodGroup& LodGroup::DetailGroup(float cellSize, float finestCellSize, float keptShare) {
+  if (!(cellSize > 0)) return *this;
+  const DetailKey key{cellSize, finestCellSize, keptShare};
+  if (const auto found = detailGroups.find(key); found != detailGroups.end()) return *found->second;
+  // Sizes follow the output's height; after many changes only the new ones
+  // stay. Never while a size is being made: it holds on to the finer ones.
+  if (detailGroups.size() >= kKeptDetailSizes) {
+    detailGroups.clear();
+    madeDetailGroups.clear();
+  }
+  return MakeDetailGroup(cellSize, finestCellSize, keptShare);
+}
+
+LodGroup& LodGroup::MakeDetailGroup(float cellSize, float finestCellSize, float keptShare) {
+  const DetailKey key{cellSize, finestCellSize, keptShare};
+  if (const auto found = detailGroups.find(key); found != detailGroups.end()) return *found->second;
+  const float finerSize = FinerCellSize(cellSize, finestCellSize);
+  LodGroup& finer = finerSize > 0 ? MakeDetailGroup(finerSize, finestCellSize, keptShare) : *this;
+  const LodGroup simplified = SimplifiedGroup(*this, cellSize);
+  const auto coarse = TrianglesByMaterial(simplified);
+  const auto fine = TrianglesByMaterial(finer);
+  std::vector<std::pair<MaterialKey, const LodGroup*>> sources;
+  bool changed = false;
+  for (const MaterialKey& material : MaterialsInOrder(*this)) {
+    const auto coarseAt = coarse.find(material);
+    const auto fineAt = fine.find(material);
+    const std::uint64_t coarser = coarseAt == coarse.end() ? 0 : coarseAt->second;
+    const std::uint64_t finerTriangles = fineAt == fine.end() ? 0 : fineAt->second;
+    if (finerTriangles > 0 && CoarserWorthADraw(coarser, finerTriangles, keptShare)) {
+      changed = true;
+      sources.emplace_back(material, &simplified);
+    } else if (finerTriangles > 0) {
+      sources.emplace_back(material, &finer);
+    }
+  }
+  LodGroup* chosen = &finer;
+  if (changed) {
+    madeDetailGroups.push_back(std::make_unique<LodGroup>(GroupOfMaterials(threshold, sources)));
+    chosen = madeDetailGroups.back().get();
+  }
+  detailGroups.emplace(key, chosen);
+  return *chosen;
 }
 
 std::shared_ptr<platform::gfx::Model> LodGroup::CreateModel(platform::gfx::Device* device) {

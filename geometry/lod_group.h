@@ -1,6 +1,7 @@
 #pragma once
 
 #include <istream>
+#include <compare>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -39,12 +40,17 @@ class LodGroup : public ISerialization {
   // transform, effects from the parts' materials. Throws what
   // CreateModelFromVertexBlob throws; nothing is cached then.
   std::shared_ptr<platform::gfx::Model> CreateModel(platform::gfx::Device* device);
-  // The device model of the group with detail below `cellSize` taken out
-  // (SimplifiedGroup), for drawing at a distance where a cell is at most a
-  // pixel wide; made on first use for that size and dropped with the
-  // group's model. A cell size of 0 or less gives CreateModel's.
-  std::shared_ptr<platform::gfx::Model> CreateSimplifiedModel(platform::gfx::Device* device, float cellSize);
-  // Drops the device models (their device went away).
+  // The group drawn at a distance where a cell of `cellSize` is at most a
+  // pixel wide, material by material: a material's parts with the detail
+  // below the cell taken out (SimplifiedGroup) where that is worth a draw
+  // (CoarserWorthADraw with `keptShare`) against its triangles at the next
+  // finer size (FinerCellSize down to `finestCellSize`), and as at that
+  // size otherwise. So no material's detail depends on another's, and a
+  // size that changes no material gives the finer size's group itself,
+  // drawn with its device model. A cell size of 0 or less gives this group.
+  // Made on first use and dropped with the group's model.
+  LodGroup& DetailGroup(float cellSize, float finestCellSize, float keptShare);
+  // Drops the device models (their device went away) and the detail groups.
   void ReleaseModel() { DropModels(); }
 
   // Threshold, mesh count, meshes.
@@ -53,11 +59,21 @@ class LodGroup : public ISerialization {
 
  private:
   void DropModels();
+  LodGroup& MakeDetailGroup(float cellSize, float finestCellSize, float keptShare);
+
+  struct DetailKey {
+    float cellSize;
+    float finestCellSize;
+    float keptShare;
+    auto operator<=>(const DetailKey&) const = default;
+  };
 
   float threshold;
   std::vector<Mesh> meshes;
   std::shared_ptr<platform::gfx::Model> model;
-  std::map<float, std::shared_ptr<platform::gfx::Model>> simplifiedModels;
+  // This group, a finer size's group, or one of madeDetailGroups.
+  std::map<DetailKey, LodGroup*> detailGroups;
+  std::vector<std::unique_ptr<LodGroup>> madeDetailGroups;
 };
 
 }  // namespace geometry

@@ -6,6 +6,7 @@ namespace geometry {
 
 void CMF::Merge(const CMF& other) {
   const std::size_t otherGroups = other.groups.size();  // `other` may be this model
+  drawnLevels.reset();
   for (std::size_t i = 0; i < otherGroups; ++i) {
     if (i < groups.size())
       groups[i].AppendMeshes(other.groups[i]);
@@ -24,8 +25,8 @@ void CMF::Merge(const CMF& other) {
 void CMF::Transform(const platform::math::float4x4& m) {
   for (LodGroup& group : groups) {
     for (Mesh& mesh : group.GetMeshes()) mesh.ApplyTransform(m);
-    group.ReleaseModel();  // built from the old placement
   }
+  ReleaseModels();  // built from the old placement
   if (collisionModel) collisionModel = std::make_shared<CollisionModel>(collisionModel->Transformed(m));
 }
 

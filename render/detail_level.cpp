@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geometry/material_groups.h"
+
 namespace render {
 
 namespace math = platform::math;
@@ -21,10 +23,12 @@ float DetailCellSize(float distance, const math::float4x4& world, float pixelAng
   return tolerancePixels * pixelAngle * nearEnd;
 }
 
+float FinestDetailCellSize(float pixelAngle, float tolerancePixels) {
+  return tolerancePixels * pixelAngle * kFullDetailDistance;
+}
+
 float FinerDetailCellSize(float cellSize, float pixelAngle, float tolerancePixels) {
-  const float finer = 0.5f * cellSize;
-  // The sizes are the nearest one times powers of two, so halving meets it exactly.
-  return finer >= tolerancePixels * pixelAngle * kFullDetailDistance ? finer : 0.0f;
+  return geometry::FinerCellSize(cellSize, FinestDetailCellSize(pixelAngle, tolerancePixels));
 }
 
 }  // namespace render

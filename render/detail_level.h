@@ -17,6 +17,9 @@ inline constexpr float kFullDetailDistance = 16;
 // few and shared by many instances. 0 for a tolerance or angle of 0.
 float DetailCellSize(float distance, const platform::math::float4x4& world, float pixelAngle, float tolerancePixels);
 
+// The smallest size DetailCellSize gives: at kFullDetailDistance.
+float FinestDetailCellSize(float pixelAngle, float tolerancePixels);
+
 // The size DetailCellSize gives one doubling nearer than `cellSize` (one of
 // its sizes): half of it, or 0 (every detail) where that doubling is
 // within kFullDetailDistance.

@@ -68,19 +68,6 @@ const RenderSystem::FrameModelEntry& RenderSystem::FrameEntry(std::int32_t asset
   }
   FrameModelEntry entry;
   entry.cmf = AssetManager::Instance()->GetModelById(assetId, source);
-  if (entry.cmf) {
-    const auto found = drawnLevels.find(entry.cmf.get());
-    if (found != drawnLevels.end() && found->second.model.lock() == entry.cmf) {
-      entry.drawnLevels = found->second.drawn;
-    } else {
-      // Models of the world's own come and go with its plants.
-      if (drawnLevels.size() > 4096) {
-        std::erase_if(drawnLevels, [](const auto& held) { return held.second.model.expired(); });
-      }
-      entry.drawnLevels = render::DrawnLevels(*entry.cmf);
-      drawnLevels[entry.cmf.get()] = {entry.cmf, entry.drawnLevels};
-    }
-  }
   lastFrameKey = key;
   lastFrameEntry = &frameModels.emplace(key, std::move(entry)).first->second;
   return *lastFrameEntry;
@@ -96,7 +83,7 @@ const std::shared_ptr<platform::gfx::Model>& RenderSystem::InstanceModel(const R
   const FrameModelEntry& entry = FrameEntry(instance.modelAssetId, instance.source);
   if (!entry.cmf) return none;
   const float distance = math::Distance(eye, instance.position);
-  geometry::LodGroup* group = render::DrawnLodGroupAt(*entry.cmf, entry.drawnLevels, distance);
+  geometry::LodGroup* group = render::DrawnLodGroupAt(*entry.cmf, distance);
   if (group == nullptr) return none;
   // Within the level the model's data gives, what the distance leaves
   // smaller than a pixel is taken out too.
@@ -107,17 +94,9 @@ const std::shared_ptr<platform::gfx::Model>& RenderSystem::DetailModel(geometry:
   if (!(cellSize > 0)) cellSize = 0;
   const DetailKey key{&group, cellSize};
   if (const auto found = frameDetailModels.find(key); found != frameDetailModels.end()) return found->second;
-  std::shared_ptr<platform::gfx::Model> chosen;
-  if (cellSize == 0) {
-    chosen = group.CreateModel(device.get());
-  } else {
-    const std::shared_ptr<platform::gfx::Model>& finer =
-        DetailModel(group, render::FinerDetailCellSize(cellSize, pixelAngle, detailTolerance));
-    auto own = group.CreateSimplifiedModel(device.get(), cellSize);
-    chosen = own && finer && !render::CoarserWorthADraw(render::Triangles(*own), render::Triangles(*finer))
-                 ? finer
-                 : std::move(own);
-  }
+  geometry::LodGroup& drawn = group.DetailGroup(
+      cellSize, render::FinestDetailCellSize(pixelAngle, detailTolerance), render::kCoarserLevelShare);
+  std::shared_ptr<platform::gfx::Model> chosen = drawn.CreateModel(device.get());
   // The map's entries stay put as it grows, so the answer is handed out by reference.
   return frameDetailModels.emplace(key, std::move(chosen)).first->second;
 }
@@ -306,8 +285,7 @@ void RenderSystem::DrawModel(const std::shared_ptr<platform::gfx::Model>& model,
 void RenderSystem::DrawInstance(const RenderInstance& instance, math::float3 eye, bool alpha) {
   const FrameModelEntry& entry = FrameEntry(instance.modelAssetId, instance.source);
   if (!entry.cmf) return;
-  geometry::LodGroup* group =
-      render::DrawnLodGroupAt(*entry.cmf, entry.drawnLevels, math::Distance(eye, instance.position));
+  geometry::LodGroup* group = render::DrawnLodGroupAt(*entry.cmf, math::Distance(eye, instance.position));
   const auto model = group ? group->CreateModel(device.get()) : nullptr;
   if (!model) return;
   DrawModel(model, instance.world, alpha);

@@ -151,11 +151,9 @@ class RenderSystem : public WorldSystem {
                       const RegionInstanceMap& jobs);
   void ReportFrameRate();
   // The asset manager's model of an asset id, asked once a frame: a frame
-  // lists and draws thousands of instances of a few dozen models. With it,
-  // the level drawn in place of each of its levels (render::DrawnLevels).
+  // lists and draws thousands of instances of a few dozen models.
   struct FrameModelEntry {
     std::shared_ptr<geometry::CMF> cmf;
-    std::vector<std::size_t> drawnLevels;
   };
   const FrameModelEntry& FrameEntry(std::int32_t assetId, std::int32_t source);
   std::shared_ptr<geometry::CMF> FrameModel(std::int32_t assetId, std::int32_t source) {
@@ -166,9 +164,9 @@ class RenderSystem : public WorldSystem {
   const std::shared_ptr<platform::gfx::Model>& InstanceModel(const RenderInstance& instance,
                                                               platform::math::float3 eye);
   // The device model of the level of detail with what `cellSize` cannot
-  // show taken out, or of a finer size where that leaves out too little to
-  // be worth a draw of its own (render::CoarserWorthADraw); asked once a
-  // frame for each.
+  // show taken out, material by material, each as at a finer size where
+  // that leaves out too little of it to be worth a draw of its own
+  // (geometry::LodGroup::DetailGroup); asked once a frame for each.
   const std::shared_ptr<platform::gfx::Model>& DetailModel(geometry::LodGroup& group, float cellSize);
   // Lists an entity's model for the frame, apart from the camera's own
   // entity and the aim marker.
@@ -240,13 +238,6 @@ class RenderSystem : public WorldSystem {
     std::size_t operator()(const DetailKey& key) const;
   };
   std::unordered_map<DetailKey, std::shared_ptr<platform::gfx::Model>, DetailKeyHash> frameDetailModels;
-  // The levels drawn in place of each model's levels, kept from frame to
-  // frame while the model lives (its levels do not change once loaded).
-  struct KeptLevels {
-    std::weak_ptr<geometry::CMF> model;
-    std::vector<std::size_t> drawn;
-  };
-  std::unordered_map<const geometry::CMF*, KeptLevels> drawnLevels;
   std::shared_ptr<ListenerTarget> listenerTarget = std::make_shared<ListenerTarget>();
 };
 

@@ -46,9 +46,7 @@ void AssetManager::DropDeviceObjects() {
   effects_.clear();
   inputLayouts_.clear();
   fonts_.clear();
-  for (auto& [key, model] : models_) {
-    for (geometry::LodGroup& group : model->GetLodGroups()) group.ReleaseModel();
-  }
+  for (auto& [key, model] : models_) model->ReleaseModels();
 }
 
 platform::gfx::EffectFactory* AssetManager::GetEffectFactory() const {

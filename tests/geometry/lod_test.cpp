@@ -4,6 +4,7 @@
 #include <limits>
 #include <map>
 #include <stdexcept>
+#include <string>
 
 #include "geometry/cmf.h"
 #include "geometry/material_lookup.h"
@@ -58,6 +59,36 @@ TEST(CmfLod, DeviceModelIsCachedUntilAMeshIsAdded) {
   // A copied group does not take the cached model along.
   geometry::LodGroup copy(*model.GetLodGroup(0));
   EXPECT_NE(copy.CreateModel(device.get()), model.GetLodModel(device.get(), 1));
+}
+
+// A level drawn as parts of several levels is a group of the model's own
+// making, whose device model goes with the others when the device does.
+TEST(CmfLod, ReleasingTheModelsDropsThoseOfTheGroupsDrawnInPlaceOfItsLevels) {
+  const auto device = platform::gfx::CreateNullDevice();
+  const auto part = [](const std::string& material, int triangles) {
+    auto made = Triangle(material);
+    for (int k = 1; k < triangles; ++k) {
+      for (int corner = 0; corner < 3; ++corner) made->AddVertex(made->vertices[static_cast<std::size_t>(corner)]);
+    }
+    return made;
+  };
+  CMF model = ModelWithThresholds({10, 20});
+  for (int level = 0; level < 2; ++level) {
+    geometry::Mesh mesh;
+    mesh.AddPart(part("a", 10));
+    mesh.AddPart(part("b", level == 0 ? 10 : 2));
+    model.AddMesh(mesh, level);
+  }
+  geometry::LodGroup* far = model.GetDrawnLodGroupAt(15, 0.8f);
+  ASSERT_NE(far, nullptr);
+  EXPECT_NE(far, model.GetLodGroup(1)) << "\"a\" is drawn as at the first level";
+  EXPECT_EQ(model.GetDrawnLodGroupAt(5, 0.8f), model.GetLodGroup(0));
+  const auto before = far->CreateModel(device.get());
+  const auto near = model.GetLodGroup(0)->CreateModel(device.get());
+  EXPECT_EQ(model.GetDrawnLodGroupAt(15, 0.8f)->CreateModel(device.get()), before);
+  model.ReleaseModels();
+  EXPECT_NE(model.GetDrawnLodGroupAt(15, 0.8f)->CreateModel(device.get()), before);
+  EXPECT_NE(model.GetLodGroup(0)->CreateModel(device.get()), near);
 }
 
 TEST(CmfGroups, IndicesAreClampedAndCounted) {

@@ -158,22 +158,72 @@ TEST(GeometrySimplify, CellsAreMeasuredWhereTheMeshPlacesThePart) {
   EXPECT_EQ(storedHighest, 0.01f) << "the stored part is not changed";
 }
 
-// Simplified device models are made once per cell size and go with the
-// group's own model; no cell size is the group's own model.
-TEST(GeometrySimplify, SimplifiedModelsAreKeptPerCellSizeUntilTheGroupChanges) {
-  const auto device = platform::gfx::CreateNullDevice();
+// A part of `big` boxes of 2 and `tiny` boxes of a hundredth, each box 12
+// triangles, of the material.
+std::shared_ptr<geometry::MeshPart> BoxesOf(const std::string& material, int big, int tiny) {
+  auto part = std::make_shared<geometry::MeshPart>();
+  part->materialName = material;
+  const auto add = [&](math::float3 low, float size) {
+    const auto box = BoxOfTriangles(low, low + math::float3{size, size, size});
+    for (const MeshVertex& vertex : box->vertices) part->AddVertex(vertex);
+  };
+  for (int i = 0; i < big; ++i) add({3.0f * float(i), 0, 0}, 2);
+  for (int i = 0; i < tiny; ++i) add({3.0f * float(i) + 0.5f, 3, 0.5f}, 0.01f);
+  return part;
+}
+
+// What each material's parts draw: placed corners, three per triangle.
+std::vector<math::float3> CornersOf(const geometry::LodGroup& group, const std::string& material) {
+  std::vector<math::float3> corners;
+  for (const auto& mesh : group.GetMeshes()) {
+    for (const auto& part : mesh.GetParts()) {
+      if (part->materialName != material) continue;
+      for (std::uint16_t index : part->indices) {
+        corners.push_back(math::TransformPoint(part->vertices[index].position, mesh.GetTransform()));
+      }
+    }
+  }
+  return corners;
+}
+
+// Far away each material loses its detail only where that leaves out a
+// fifth of its own triangles: leaves that would lose a tenth stay whole,
+// and stay the same whether or not seeds that vanish come with them.
+TEST(GeometrySimplify, EachMaterialLosesItsDetailOnItsOwn) {
+  geometry::LodGroup plain = GroupOf({BoxesOf("wood", 1, 0), BoxesOf("leaves", 9, 1)});
+  geometry::LodGroup seeded = GroupOf({BoxesOf("wood", 1, 0), BoxesOf("leaves", 9, 1), BoxesOf("seeds", 0, 40)});
+  const geometry::LodGroup& plainFar = plain.DetailGroup(1, 1, 0.8f);
+  const geometry::LodGroup& seededFar = seeded.DetailGroup(1, 1, 0.8f);
+  EXPECT_EQ(&plainFar, &plain) << "nothing worth a draw of its own is left out";
+  EXPECT_EQ(CornersOf(seededFar, "seeds").size(), 0u) << "the seeds are smaller than a cell";
+  for (const char* material : {"wood", "leaves"}) {
+    SCOPED_TRACE(material);
+    EXPECT_EQ(CornersOf(seededFar, material), CornersOf(plain, material));
+  }
+  EXPECT_EQ(CornersOf(seededFar, "leaves").size(), 3u * 120);
+  // Leaves that lose a fifth lose their tiny boxes with or without seeds.
+  geometry::LodGroup sparse = GroupOf({BoxesOf("leaves", 4, 1), BoxesOf("seeds", 0, 40)});
+  EXPECT_EQ(CornersOf(sparse.DetailGroup(1, 1, 0.8f), "leaves").size(), 3u * 48);
+}
+
+// Detail groups are made once per cell size and go with the group's device
+// model; a size that leaves nothing more out is the finer size's group,
+// and no size is the group itself.
+TEST(GeometrySimplify, DetailGroupsAreKeptPerCellSizeUntilTheGroupChanges) {
   geometry::CMF model("m");
   model.AddLodGroup(10);
-  model.AddMesh(test_models::MeshOf(BoxOfTriangles({0, 0, 0}, {4, 4, 4})), 0);
+  model.AddMesh(test_models::MeshOf(BoxesOf("box", 1, 40)), 0);
   geometry::LodGroup* group = model.GetLodGroupAt(5);
   ASSERT_EQ(group, model.GetLodGroup(0));
   EXPECT_EQ(model.GetLodGroupAt(50), group) << "one group serves every distance";
-  const auto coarse = group->CreateSimplifiedModel(device.get(), 1);
-  EXPECT_EQ(group->CreateSimplifiedModel(device.get(), 1), coarse);
-  EXPECT_NE(group->CreateSimplifiedModel(device.get(), 2), coarse);
-  EXPECT_EQ(group->CreateSimplifiedModel(device.get(), 0), group->CreateModel(device.get()));
-  model.AddMesh(test_models::MeshOf(BoxOfTriangles({0, 0, 0}, {1, 1, 1})), 0);
-  EXPECT_NE(group->CreateSimplifiedModel(device.get(), 1), coarse);
+  EXPECT_EQ(&group->DetailGroup(0, 1, 0.8f), group);
+  const geometry::LodGroup* far = &group->DetailGroup(1, 1, 0.8f);
+  EXPECT_NE(far, group);
+  EXPECT_EQ(Triangles(*far), 12u) << "the tiny boxes go";
+  EXPECT_EQ(&group->DetailGroup(1, 1, 0.8f), far);
+  EXPECT_EQ(&group->DetailGroup(2, 1, 0.8f), far) << "the box of 2 keeps its corners in cells of 2";
+  model.AddMesh(test_models::MeshOf(BoxesOf("box", 1, 0)), 0);
+  EXPECT_EQ(Triangles(group->DetailGroup(1, 1, 0.8f)), 24u);
 }
 
 }  // namespace

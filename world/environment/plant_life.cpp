@@ -226,6 +226,7 @@ void PlantSystem::StepPlant(Update& update, Plant& plant, float3 at) {
       if (const SeedKindInfo* seed = SeedKindOf(plant.seedKind)) plant.seedCount = seed->seedsPerSeeding;
     }
     if (plant.seedCount > 0 && plant.WantsToSeed() && update.count < update.maxPlants) {
+      int sown = 0;
       std::vector<PlantTree::Item> mates;
       update.tree->QueryRadius({at.x, at.z}, kMateRadius, mates);
       std::erase_if(mates, [](const PlantTree::Item& item) { return !(item.second.GetSurplusEnergy() > 0); });
@@ -238,6 +239,7 @@ void PlantSystem::StepPlant(Update& update, Plant& plant, float3 at) {
         const auto chance = static_cast<float>(1.0 - std::pow(1.0 - kSeedingProbability, dt));
         for (int attempt = 0; attempt < plant.seedCount && update.count < update.maxPlants; ++attempt) {
           if (!RandomChance(chance)) continue;
+          ++sown;
           const Plant& mate = mates[static_cast<std::size_t>(RandomInt(0, static_cast<int>(mates.size()) - 1))].second;
           const float d = RandomFloat(0, spread) + plant.GetRadius();
           const float angle = static_cast<float>(platform::Rand()) * kFullTurn / 32767.0f;
@@ -249,7 +251,9 @@ void PlantSystem::StepPlant(Update& update, Plant& plant, float3 at) {
           ++update.count;
         }
       }
-      plant.seedCount = 0;
+      // Seeds not sown stay pending, and the plant shows them until they
+      // are: dropping them unsown would flip its look at every update.
+      plant.seedCount -= sown;
       plant.seedEnergy = 0;
     }
   }

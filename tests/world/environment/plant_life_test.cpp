@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <tuple>
+#include <vector>
 
 #include "core/numeric.h"
 #include "platform/random.h"
@@ -166,6 +168,52 @@ TEST_F(PlantLife, SurplusGoesToSeedsLeavingHalfTheVolume) {
   EXPECT_EQ(plant.seedCount, 8);
   // Seeding probability 0: the seeds stay pending.
   EXPECT_EQ(PlantSystem::kSeedingProbability, 0.0f);
+}
+
+// Seeds made stay pending until sown: a plant that wants to seed and sows
+// none (seeding probability 0), with mates around or none, keeps its seeds
+// and so its seeded look; only the energy put aside for them goes.
+TEST_F(PlantLife, PendingSeedsStayUntilSown) {
+  Plant seeding = Steady();
+  seeding.id = 1;
+  seeding.seedKind = 0;
+  seeding.water = 5;
+  Step(seeding, 20, 20, 0.5);
+  ASSERT_EQ(seeding.seedCount, 8);
+  ASSERT_FALSE(seeding.WantsToSeed());
+  const PlantSystem::AppearanceKey seeded = PlantSystem::KeyOf(seeding);
+  ASSERT_TRUE(std::get<3>(seeded));
+
+  Plant mate = Steady();
+  mate.id = 2;
+  mate.energy = 5;  // above its reserve of 1
+  struct Case {
+    const char* what;
+    float wish;  // bias of the seeding decision
+    std::vector<Plant> around;
+    bool seedingStep;
+  };
+  const Case cases[] = {
+      {"wants to seed, a mate near", 1, {mate}, true},
+      {"wants to seed, no mate", 1, {}, true},
+      {"does not want to", -1, {mate}, false},
+      {"wants to seed again", 1, {mate}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    seeding.seedBiases[0] = c.wish;
+    // Starved of light for this step: no new surplus, so no new seeds.
+    seeding.energy = seeding.volume * 0.5f;
+    seeding.water = 0;
+    seeding.rootKind[0] = 0;
+    const float energyBefore = seeding.seedEnergy;
+    ASSERT_GT(energyBefore, 0.0f);
+    Step(seeding, 40, 40, 0.5, c.around);
+    EXPECT_EQ(seeding.seedCount, 8);
+    EXPECT_EQ(PlantSystem::KeyOf(seeding), seeded);
+    EXPECT_EQ(seeding.seedEnergy, c.seedingStep ? 0.0f : energyBefore);
+    seeding.seedEnergy = 1;  // aside for the next case
+  }
 }
 
 TEST_F(PlantLife, GrowthStopsAtTheKindsMaximumAndKindZeroNeverGrows) {

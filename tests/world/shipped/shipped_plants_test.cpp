@@ -6,8 +6,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "tests/world/shipped/shipped_world.h"
 #include "world/environment/plant_system.h"
@@ -72,6 +74,33 @@ TEST_F(ShippedPlantsTest, PlantsComeUpAtTheirPaceAsSeedsAndLivePastTheirFirstUpd
         << ", starved " << after.starved;
   }
   EXPECT_GT(CheckLooks(), 1000);
+}
+
+// A plant's look changes with its growth and once more when it first makes
+// seeds: a tree that shows seeds shows them at every later update until it
+// dies, and never goes back to its plain model.
+TEST_F(ShippedPlantsTest, ATreeShowingSeedsKeepsThemUntilItDies) {
+  std::map<std::uint32_t, bool> seeded;
+  int withSeeds = 0, lost = 0, seen = 0;
+  for (int update = 0; update < 12; ++update) {
+    Update(3.0, 1);
+    world.ForEach<world::Model, world::Plant>([&](const auto& entity) {
+      const world::Plant& plant = entity.template Get<world::Plant>();
+      if (world::PlantSystem::IsSeed(plant)) return;
+      const bool hasSeeds = std::get<3>(world::PlantSystem::KeyOf(plant));
+      const auto [at, first] = seeded.try_emplace(plant.id, hasSeeds);
+      ++seen;
+      withSeeds += hasSeeds ? 1 : 0;
+      if (first) return;
+      if (!hasSeeds && at->second && ++lost <= 5) {
+        ADD_FAILURE() << "plant " << plant.id << " of age " << plant.age << " dropped its seeds unsown";
+      }
+      at->second = hasSeeds;
+    });
+  }
+  EXPECT_EQ(lost, 0);
+  EXPECT_GT(withSeeds, seen / 2) << "trees make seeds as they grow";
+  EXPECT_GT(seen, 10000);
 }
 
 }  // namespace

@@ -84,8 +84,8 @@ ShippedWorld::~ShippedWorld() {
 void ShippedWorld::Open() {
   EventBus::NextWorldGeneration();
   world_ = std::make_unique<World>(saves_, kWorldName, ShippedGame::Instance().Template());
-  auto device = platform::gfx::CreateNullDevice();
-  if (!world_->Load(device, device->GetImmediateContext())) throw std::runtime_error("the world did not load");
+  device_ = platform::gfx::CreateNullDevice();
+  if (!world_->Load(device_, device_->GetImmediateContext())) throw std::runtime_error("the world did not load");
   EventBus::Raise<std::int32_t, std::int32_t>(event_id::OutputSize, 1280, 720);
   // The game resumes a loaded world once its view is made (its handler of
   // the event calls Resume).

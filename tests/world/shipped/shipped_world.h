@@ -20,6 +20,7 @@
 #include "core/lock_set.h"
 #include "core/task.h"
 #include "core/task_manager.h"
+#include "platform/gfx/null_device.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/world/world_test_support.h"
 #include "world/component_view.h"
@@ -108,12 +109,16 @@ class ShippedWorld {
   }
   // The world's own folder below `saves`.
   std::filesystem::path Folder() const { return saves_ / kWorldName; }
+  // The recording device the world was loaded with, which its render
+  // system draws on.
+  const std::shared_ptr<platform::gfx::NullDevice>& Device() const { return device_; }
 
  private:
   void Open();
   void Close();
 
   std::filesystem::path saves_;
+  std::shared_ptr<platform::gfx::NullDevice> device_;
   std::unique_ptr<World> world_;
 };
 
