@@ -139,6 +139,7 @@ std::unique_ptr<MutantSource> MutationsOf(const SurveyReader& reader, const std:
     case Mutation::kLines: return std::make_unique<LineMutations>(bytes, reader.countRule);
     case Mutation::kXml: return std::make_unique<XmlMutations>(bytes);
     case Mutation::kGroupCodes: return std::make_unique<GroupCodeMutations>(bytes);
+    case Mutation::kGroupCodeBytes: return std::make_unique<CodeByteMutations>(bytes);
     case Mutation::kZevBinary: layout = ReadZevBinaryLayout(bytes); break;
     case Mutation::kTds: layout = ReadTdsLayout(bytes); break;
     case Mutation::kC3d: layout = ReadC3dLayout(bytes); break;

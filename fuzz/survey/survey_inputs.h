@@ -12,7 +12,7 @@
 
 namespace fuzz::survey {
 
-enum class Mutation { kLines, kXml, kGroupCodes, kZevBinary, kTds, kC3d };
+enum class Mutation { kLines, kXml, kGroupCodes, kGroupCodeBytes, kZevBinary, kTds, kC3d };
 
 // One row of the survey: a reader, or a form of one (ZEV by version and
 // binary or ASCII).

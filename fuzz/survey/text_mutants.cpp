@@ -355,6 +355,36 @@ std::optional<Mutant> GroupCodeMutations::Next(MutationRandom& random) {
   }
 }
 
+CodeByteMutations::CodeByteMutations(std::string original) : text(std::move(original)) {
+  for (const GroupCodePair& pair : ReadGroupCodePairs(text)) {
+    TextSpan line{pair.whole.begin, pair.codeText.end};
+    while (line.end < text.size() && text[line.end] != '\n' && text[line.end] != '\r') ++line.end;
+    codeLines.push_back(line);
+  }
+}
+
+std::optional<Mutant> CodeByteMutations::Next(MutationRandom& random) {
+  if (codeLines.empty()) return std::nullopt;
+  const size_t index = random.Below(codeLines.size());
+  const TextSpan line = codeLines[index];
+  const size_t at = line.begin + random.Below(line.end - line.begin);
+  static const std::string kNumeric = "0123456789 ";
+  std::string others;
+  for (char c = '!'; c <= '~'; ++c) {
+    if (c < '0' || c > '9') others += c;
+  }
+  const std::string& from = random.OneIn(2) ? kNumeric : others;
+  char byte = from[random.Below(from.size())];
+  // Another byte of the same set: the change is always one.
+  if (byte == text[at]) byte = from[(from.find(byte) + 1) % from.size()];
+  const std::string_view before = SpanText(text, line);
+  std::string bytes = text;
+  bytes[at] = byte;
+  std::string what = "code line " + std::to_string(2 * index + 1) + ": " + Quoted(before) + " set to " +
+                     Quoted(SpanText(bytes, line));
+  return Mutant{std::move(bytes), ChangeKind::kValue, std::move(what)};
+}
+
 bool BvhCount(std::string_view text, const std::vector<TextSpan>& lines, size_t line, TextSpan) {
   return LineKeyIs(text, lines[line], {"frames", "channels"});
 }

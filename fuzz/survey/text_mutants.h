@@ -83,6 +83,21 @@ class GroupCodeMutations : public MutantSource {
   std::vector<size_t> countPairs;
 };
 
+// `code_bytes` (DXF under --code-bytes): one byte of a group-code line set
+// to another, its blanks included: half the draws a digit or a blank (the
+// line may still hold a number, another one), half any other printable
+// character. Nothing of the file is removed, so the kind is a value: a
+// quiet read with less data than the whole file is a silent loss.
+class CodeByteMutations : public MutantSource {
+ public:
+  explicit CodeByteMutations(std::string text);
+  std::optional<Mutant> Next(MutationRandom& random) override;
+
+ private:
+  std::string text;
+  std::vector<TextSpan> codeLines;  // without their "\r\n" or "\n"
+};
+
 // Count rules of the line formats. A line whose first word (case ignored,
 // a trailing ':' or '=' stripped) is one of the format's keys holds counts
 // only; for the marker texts a number right after a key word is one.

@@ -51,9 +51,10 @@ constexpr char kExitCodes[] =
     "     under its name in another letter case), the scene files of a .zip not\n"
     "     read, what the reader or writer skipped, what the output format cannot\n"
     "     hold (the cameras of an OBJ output, the takes beside the one written)\n"
-    "  1  the input could not be read, the output is the input or would replace a\n"
-    "     file the input reads (its MTL library), the scene holds nothing the output\n"
-    "     format holds, or the output could not be written; no output is left\n"
+    "  1  the input could not be read (or its reader met an error and left part of\n"
+    "     it out), the output is the input or would replace a file the input reads\n"
+    "     (its MTL library), the scene holds nothing the output format holds, or the\n"
+    "     output could not be written; no output is left\n"
     "  2  a bad command line: an unknown option, a missing value, or an extension\n"
     "     no reader or writer takes; nothing is read or written\n";
 
@@ -216,12 +217,7 @@ int main(int argc, char** argv)
     ConversionNotes notes(*manager);
     ZevScene* scene = ZevScene::Create(manager, "");
     ZevImporter* importer = ZevImporter::Create(manager, "");
-    bool done = false;
-    {
-        TerminalProgress progress(kProgram, "reading");
-        importer->SetProgressCallback(&TerminalProgress::Report, &progress);
-        done = importer->Initialize(in.c_str(), -1, settings) && importer->Import(scene, false);
-    }
+    bool done = ImportScene(*importer, in, settings, *scene, kProgram);
     if (!done)
         std::fprintf(stderr, "%s: cannot read %s: %s\n", kProgram, in.c_str(), importer->GetStatus().GetErrorText());
     // What a reader reports on success (frames a file lacks, entities it

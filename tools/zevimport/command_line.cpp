@@ -1,7 +1,10 @@
 #include "command_line.h"
 
 #include "scene/core/zev_manager.h"
+#include "scene/core/zev_status.h"
+#include "scene/io/zev_io_base.h"
 #include "scene/io/zev_io_plugin_registry.h"
+#include "scene/model/zev_scene.h"
 
 #include <cctype>
 #include <cstdio>
@@ -207,4 +210,13 @@ bool TerminalProgress::Report(void* userData, float percent, const char*)
     if (auto* self = static_cast<TerminalProgress*>(userData))
         self->mPercent.store(static_cast<int>(percent));
     return true;
+}
+
+bool ImportScene(ZevImporter& importer, const std::string& path, ZevIOSettings* settings, ZevScene& scene,
+                 const char* program)
+{
+    TerminalProgress progress(program, "reading");
+    importer.SetProgressCallback(&TerminalProgress::Report, &progress);
+    return importer.Initialize(path.c_str(), -1, settings) && importer.Import(&scene, false) &&
+           !importer.GetStatus().IsError();
 }

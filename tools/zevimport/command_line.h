@@ -12,7 +12,10 @@
 
 #include "readable_file.h"
 
+class ZevImporter;
 class ZevIOPluginRegistry;
+class ZevIOSettings;
+class ZevScene;
 
 // The exit codes every scene program documents.
 enum ProgramExit { kExitDone = 0, kExitFailed = 1, kExitRefused = 2 };
@@ -63,6 +66,14 @@ private:
     bool mVersion = false;
     bool mFormats = false;
 };
+
+// Reads the file into the scene through the importer, with progress on a
+// terminal. False also when the reader went on past an error its status
+// names (a mesh whose faces name points it lacks, records it could not
+// read): the scene lacks what the error cost, so every scene program
+// refuses it as it refuses a failed read. The importer's status says why.
+bool ImportScene(ZevImporter& importer, const std::string& path, ZevIOSettings* settings, ZevScene& scene,
+                 const char* program);
 
 // "<program>: <problem>; usage: <usage>" as one line on standard error;
 // the exit code of a refused command line.

@@ -29,7 +29,7 @@ constexpr char kUsage[] = "zevimport [options] <file>";
 
 constexpr char kOptions[] =
     "Reads the scene in <file> with the reader its extension picks and prints the\n"
-    "importer's status (\"status <code> imported\", followed by \"; <report>\" when the\n"
+    "importer's status (\"status 0 imported\", followed by \"; <report>\" when the\n"
     "reader kept less than the file holds, or \"status <code> <reason>\") and one line\n"
     "per object of the scene: its class and name.\n"
     "\n"
@@ -44,7 +44,8 @@ constexpr char kOptions[] =
 constexpr char kExitCodes[] =
     "exit codes:\n"
     "  0  imported\n"
-    "  1  the file is missing or could not be imported (the status line says why)\n"
+    "  1  the file is missing or could not be imported, or its reader met an error\n"
+    "     and left part of it out (the status line says why)\n"
     "  2  a bad command line: an unknown option, a missing value, or an extension\n"
     "     no reader takes; nothing is read\n";
 
@@ -120,21 +121,15 @@ int main(int argc, char** argv)
         ZevUserNotification::Create(manager, nullptr, nullptr);
     ZevImporter* importer = ZevImporter::Create(manager, "");
     ZevScene* scene = ZevScene::Create(manager, "myScene");
-    bool imported = false;
-    {
-        TerminalProgress progress(kProgram, "reading");
-        importer->SetProgressCallback(&TerminalProgress::Report, &progress);
-        imported = importer->Initialize(fileName.c_str(), -1, manager->GetIOSettings()) &&
-                   importer->Import(scene, false);
-    }
+    const bool imported = ImportScene(*importer, fileName, manager->GetIOSettings(), *scene, kProgram);
     // A reader that kept less than the file announced says so on success.
     const ZevStatus& status = importer->GetStatus();
     if (!imported)
         std::printf("status %d %s\n", status.GetCode(), status.GetErrorText());
     else if (*status.GetErrorText())
-        std::printf("status %d imported; %s\n", status.GetCode(), status.GetErrorText());
+        std::printf("status 0 imported; %s\n", status.GetErrorText());
     else
-        std::printf("status %d imported\n", status.GetCode());
+        std::printf("status 0 imported\n");
     importer->Destroy();
     if (imported && dump) {
         DumpScene(stdout, *manager, *scene);

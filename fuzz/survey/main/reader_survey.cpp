@@ -64,6 +64,7 @@ struct Options {
   std::string root = SURVEY_SOURCE_DIR;
   std::string keep;
   bool listFiles = false;
+  bool codeBytes = false;
 };
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -98,6 +99,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.keep = argv[++i];
     } else if (argument == "--files") {
       options.listFiles = true;
+    } else if (argument == "--code-bytes") {
+      options.codeBytes = true;
     } else {
       std::fprintf(stderr, "reader_survey: bad argument %s\n%s", argument.c_str(), kUsage);
       return false;
@@ -277,7 +280,11 @@ int main(int argc, char** argv) {
   toolkit.manager->SetIOSettings(toolkit.settings);
   fuzz::survey::OpenNotification(*toolkit.manager);
 
-  const std::vector<SurveyReader>& readers = fuzz::survey::SurveyReaders();
+  std::vector<SurveyReader> readers = fuzz::survey::SurveyReaders();
+  for (SurveyReader& reader : readers) {
+    if (options.codeBytes && reader.mutation == fuzz::survey::Mutation::kGroupCodes)
+      reader.mutation = fuzz::survey::Mutation::kGroupCodeBytes;
+  }
   int status = 0;
   {
     ChildPool pool(options.jobs, options.timeout, options.memoryMegabytes << 20, scratch);
@@ -372,7 +379,8 @@ int main(int argc, char** argv) {
           std::optional<Mutant> mutant = source->Next(random);
           if (!mutant) {
             if (reader.mutation != fuzz::survey::Mutation::kLines && reader.mutation != fuzz::survey::Mutation::kXml &&
-                reader.mutation != fuzz::survey::Mutation::kGroupCodes)
+                reader.mutation != fuzz::survey::Mutation::kGroupCodes &&
+                reader.mutation != fuzz::survey::Mutation::kGroupCodeBytes)
               break;
             continue;
           }

@@ -3,6 +3,8 @@
 #include "scene/core/zev_file.h"
 #include "scene/core/zev_status.h"
 #include "scene/formats/dxf/dxf_accumulator.h"
+#include "scene/formats/dxf/dxf_record_codes.h"
+#include "scene/formats/dxf/dxf_sections.h"
 #include "scene/formats/export/format_notification.h"
 #include "scene/formats/export/scene_document.h"
 #include "scene/io/zev_io_format_creators.h"
@@ -12,6 +14,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <string>
 
 DxfFileReader::DxfFileReader(ZevManager& manager, int id, ZevStatus& status) : ZevFileReader(manager, id, status) {}
 
@@ -68,7 +72,20 @@ bool DxfFileReader::ReadGroup(int& code, char* value)
 {
     if (mStopped)
         return false;
-    return mGroups.ReadGroup(code, value);
+    if (mGroups.ReadGroup(code, value)) {
+        if (code != 0 || value[0])
+            return true;
+        return Damaged(mGroups.GroupStart(), "a group 0 without a value, where an entity or section is named");
+    }
+    // Past a code that is no number, no one can tell codes from values.
+    if (const char* bad = mGroups.BadCode())
+        return Damaged(mGroups.GroupStart(), "the group code " + DxfQuoted(bad) + " is not a number");
+    return false;
+}
+
+bool DxfFileReader::Damaged(int64_t position, const std::string& what)
+{
+    return Stop(("Line " + std::to_string(mGroups.LineAt(position)) + ": " + what).c_str());
 }
 
 bool DxfFileReader::Stop(const char* message)
@@ -77,6 +94,40 @@ bool DxfFileReader::Stop(const char* message)
         mStatus->SetCode(ZevStatus::kUnknownError, "%s", message);
     mStopped = true;
     return false;
+}
+
+bool DxfFileReader::TakeRecordGroup(DxfRecordCodes& record, int code)
+{
+    if (record.Take(code))
+        return true;
+    return Damaged(mGroups.GroupStart(), "a second group " + std::to_string(code) + " in the " + record.Kind() +
+                                             " of line " + std::to_string(mGroups.LineAt(record.Start())));
+}
+
+bool DxfFileReader::RecordReal(int code, const char* value, double& target)
+{
+    if (DxfParseDouble(value, target))
+        return true;
+    return Damaged(mGroups.GroupStart(),
+                   "group " + std::to_string(code) + " holds " + DxfQuoted(value) + ", not a number");
+}
+
+bool DxfFileReader::RecordInt(int code, const char* value, int& target)
+{
+    if (DxfParseInt(value, target))
+        return true;
+    return Damaged(mGroups.GroupStart(),
+                   "group " + std::to_string(code) + " holds " + DxfQuoted(value) + ", not a whole number");
+}
+
+bool DxfFileReader::PointWholeOrAbsent(const DxfRecordCodes& record, int xCode)
+{
+    char given[64];
+    char missing[64];
+    if (!record.GivesPartOf(xCode, given, missing, sizeof(given)))
+        return true;
+    return Damaged(record.Start(), std::string("the ") + record.Kind() + " gives " + given + " of a point but not " +
+                                       missing);
 }
 
 void DxfFileReader::Skip(const char* kind)
@@ -114,19 +165,6 @@ bool IsDxfSectionContent(const char* kind)
     return true;
 }
 
-bool IsDxfKnownSection(const char* name)
-{
-    // The sections a drawing may hold; only TABLES, BLOCKS and ENTITIES
-    // give the scene anything.
-    static const char* const kSections[] = {"HEADER",  "CLASSES", "TABLES",        "BLOCKS",
-                                            "ENTITIES", "OBJECTS", "THUMBNAILIMAGE", "ACDSDATA"};
-    for (const char* section : kSections) {
-        if (std::strcmp(name, section) == 0)
-            return true;
-    }
-    return false;
-}
-
 // How a section passed over is named in what the read says.
 std::string DxfSectionLabel(const char* name)
 {
@@ -134,36 +172,48 @@ std::string DxfSectionLabel(const char* name)
         return "without its name";
     if (!*name)
         return "with an empty name";
-    // A name quoted from the drawing stays short: a message is one line.
-    std::string quoted(name);
-    if (quoted.size() > 32)
-        quoted = quoted.substr(0, 32) + "...";
-    return "named \"" + quoted + "\"";
+    return "named " + DxfQuoted(name);
 }
 
 } // namespace
+
+std::string DxfQuoted(const char* text)
+{
+    // Text quoted from the drawing stays short: a message is one line.
+    std::string quoted(text);
+    if (quoted.size() > 32)
+        quoted = quoted.substr(0, 32) + "...";
+    return "\"" + quoted + "\"";
+}
+
+bool DxfFileReader::PassSection(const char* name)
+{
+    const char* listStart = DxfSectionListStart(name);
+    const char* listEnd = DxfSectionListEnd(name);
+    bool inList = false;
+    return ReadSectionRecords([&](const char* word) {
+        if (inList) {
+            inList = std::strcmp(word, listEnd) != 0;
+            return true;
+        }
+        if (listStart && std::strcmp(word, listStart) == 0) {
+            inList = true;
+            return true;
+        }
+        const char* why = DxfMisplacedInSection(name, word);
+        return !why || Damaged(mGroups.GroupStart(), DxfQuoted(word) + " in the " + name + " section, " + why);
+    });
+}
 
 bool DxfFileReader::SkipSection(const char* name)
 {
     SkippedSections& skipped = mSkippedSections[DxfSectionLabel(name)];
     ++skipped.sections;
-    int code = 0;
-    char value[DxfGroupReader::kLineSize];
-    for (;;) {
-        const int64_t before = mGroups.Tell();
-        if (!ReadGroup(code, value))
-            return false;
-        if (code != 0)
-            continue;
-        // A section that lost its ENDSEC ends where the next one starts, or
-        // at the drawing's end: those are read as usual.
-        if (std::strcmp(value, "EOF") == 0 || std::strcmp(value, "SECTION") == 0)
-            return mGroups.Seek(before);
-        if (std::strcmp(value, "ENDSEC") == 0)
-            return true;
-        if (IsDxfSectionContent(value))
-            ++skipped.content[value];
-    }
+    return ReadSectionRecords([&](const char* word) {
+        if (IsDxfSectionContent(word))
+            ++skipped.content[word];
+        return true;
+    });
 }
 
 void DxfFileReader::ReportSkipped()
@@ -213,41 +263,51 @@ ZevNode* DxfFileReader::CreateNode(const char* name, bool renamed)
 
 bool DxfFileReader::ReadTables()
 {
+    return ReadSectionRecords([&](const char* word) {
+        if (std::strcmp(word, "TABLE") == 0)
+            return ReadTable();
+        return Damaged(mGroups.GroupStart(),
+                       DxfQuoted(word) + " in the TABLES section, " + DxfMisplacedInSection("TABLES", word));
+    });
+}
+
+bool DxfFileReader::ReadTable()
+{
+    // The table's own groups and its layers' are checked for one record
+    // run into another: a layer's colour would be lost.
+    DxfRecordCodes table("TABLE", mGroups.GroupStart(), {2, 70});
     int code = 0;
     char value[DxfGroupReader::kLineSize];
+    if (!ReadGroup(code, value) || !TakeRecordGroup(table, code))
+        return false;
+    const bool layers = code == 2 && std::strcmp(value, "LAYER") == 0;
+    DxfRecordCodes layer("LAYER", 0, {2, 62, 70});
+    DxfRecordCodes* checked = &table;
+    char name[DxfGroupReader::kLineSize] = "";
+    int color = 0;
+    bool inRecord = false;
     while (ReadGroup(code, value)) {
-        if (code != 0)
-            continue;
-        if (std::strcmp(value, "ENDSEC") == 0)
-            return true;
-        if (std::strcmp(value, "TABLE") != 0)
-            continue;
-        if (!ReadGroup(code, value))
+        if (code != 0 && checked && !TakeRecordGroup(*checked, code))
             return false;
-        const bool layers = code == 2 && std::strcmp(value, "LAYER") == 0;
-        char name[DxfGroupReader::kLineSize] = "";
-        int color = 0;
-        bool inRecord = false;
-        while (ReadGroup(code, value)) {
-            if (code == 0) {
-                if (layers && inRecord && name[0])
-                    mLayerColors.Add(name, reinterpret_cast<void*>(static_cast<intptr_t>(color)));
-                inRecord = false;
-                if (std::strcmp(value, "ENDTAB") == 0)
-                    break;
-                if (layers && std::strcmp(value, "LAYER") == 0) {
-                    inRecord = true;
-                    name[0] = '\0';
-                    color = 0;
-                }
-            } else if (inRecord && code == 2) {
-                std::strcpy(name, value);
-            } else if (inRecord && code == 62) {
-                DxfParseInt(value, color);
+        if (code == 0) {
+            if (layers && inRecord && name[0])
+                mLayerColors.Add(name, reinterpret_cast<void*>(static_cast<intptr_t>(color)));
+            inRecord = false;
+            checked = nullptr;
+            if (std::strcmp(value, "ENDTAB") == 0)
+                return true;
+            if (layers && std::strcmp(value, "LAYER") == 0) {
+                inRecord = true;
+                layer = DxfRecordCodes("LAYER", mGroups.GroupStart(), {2, 62, 70});
+                checked = &layer;
+                name[0] = '\0';
+                color = 0;
             }
-        }
-        if (mStopped || code != 0)
+        } else if (inRecord && code == 2) {
+            std::strcpy(name, value);
+        } else if (inRecord && code == 62 && !RecordInt(code, value, color)) {
             return false;
+        }
     }
     return false;
 }
@@ -293,13 +353,30 @@ bool DxfFileReader::ReadSections(ZevNode* parent)
 {
     int code = 0;
     char value[DxfGroupReader::kLineSize];
+    // Where each known section starts; a drawing holds each once.
+    std::map<std::string, int64_t> sections;
+    const auto once = [&](const std::string& name, int64_t start) {
+        const auto first = sections.emplace(name, start);
+        return first.second || Damaged(start, "a second " + name + " section; the first starts at line " +
+                                                  std::to_string(mGroups.LineAt(first.first->second)));
+    };
     while (ReadGroup(code, value)) {
+        if (code == 999)
+            continue;
         if (code == 0 && std::strcmp(value, "EOF") == 0) {
             ReportSkipped();
             return true;
         }
-        if (code != 0 || std::strcmp(value, "SECTION") != 0)
-            continue;
+        // Between sections stand only comments: anything else belongs to a
+        // section whose start was damaged.
+        if (code != 0 || std::strcmp(value, "SECTION") != 0) {
+            // The last group of a drawing cut short inside its EOF.
+            if (code == 0 && mGroups.AtEnd())
+                return false;
+            return Damaged(mGroups.GroupStart(),
+                           "group " + std::to_string(code) + " " + DxfQuoted(value) + " outside any section");
+        }
+        const int64_t section = mGroups.GroupStart();
         const int64_t afterSection = mGroups.Tell();
         if (!ReadGroup(code, value))
             return false;
@@ -316,10 +393,14 @@ bool DxfFileReader::ReadSections(ZevNode* parent)
                 return false;
             continue;
         }
-        if (std::strcmp(value, "TABLES") == 0) {
-            if (!ReadTables())
+        const std::string name = value;
+        // What a section holds tells first when it is named as another: a
+        // second section of a name is said once that is known.
+        const bool entities = sections.count("ENTITIES") > 0;
+        if (name == "ENTITIES") {
+            // Only the first is read.
+            if (!once(name, section))
                 return false;
-        } else if (std::strcmp(value, "ENTITIES") == 0) {
             bool read = false;
             switch (mDerivation) {
             case 0: read = ReadEntitiesByLayer(parent); break;
@@ -327,25 +408,16 @@ bool DxfFileReader::ReadSections(ZevNode* parent)
             case 2: read = ReadEntitiesByBlock(parent, "ENTITIES", DxfInsert(), true); break;
             default: return Stop("Unknown object derivation mode");
             }
-            // What follows the entities is passed over, but the drawing
-            // must still reach its closing EOF: one cut after them is no
-            // whole drawing either.
-            if (!read || !SkipToClosingEof())
+            if (!read)
                 return false;
-            ReportSkipped();
-            return true;
+        } else if (name == "TABLES" && !entities) {
+            if (!ReadTables() || !once(name, section))
+                return false;
+        } else if (!PassSection(name.c_str()) || !once(name, section)) {
+            // Tables after the entities are only checked: their layers
+            // would colour nothing.
+            return false;
         }
-    }
-    return false;
-}
-
-bool DxfFileReader::SkipToClosingEof()
-{
-    int code = 0;
-    char value[DxfGroupReader::kLineSize];
-    while (ReadGroup(code, value)) {
-        if (code == 0 && std::strcmp(value, "EOF") == 0)
-            return true;
     }
     return false;
 }

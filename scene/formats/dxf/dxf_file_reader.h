@@ -14,6 +14,7 @@
 #include "scene/io/zev_file_reader.h"
 #include "scene/io/zev_name_renamer.h"
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -24,6 +25,7 @@ class ZevSurfaceLambert;
 struct ZevReaderCreation;
 struct DxfAccumulator;
 struct DxfInsert;
+class DxfRecordCodes;
 
 class DxfFileReader : public ZevFileReader {
 public:
@@ -49,11 +51,9 @@ public:
 
     bool ReadGroup(int& code, char* value);
     bool ReadTables();
-    // The sections after the options and the parent node are set up.
+    // The sections after the options and the parent node are set up, up to
+    // the drawing's closing EOF.
     bool ReadSections(ZevNode* parent);
-    // Groups passed over up to the drawing's closing EOF; false when the
-    // file ends before it.
-    bool SkipToClosingEof();
     bool FindBlock(const char* name);
     bool ReadBlockBasePoint(ZevVector4& basePoint);
     bool ReadInsert(ZevNode* parent);
@@ -77,9 +77,35 @@ public:
 
 private:
     struct FaceEntity;
+    // What a group means to a pass over entities (the ENTITIES section, or
+    // the block being expanded): passed over, an entity, the pass's end,
+    // or damage (the read is stopped).
+    // block: the name of the block read, null for the ENTITIES section;
+    // beforeEntities: no code-0 group met yet in the pass.
+    enum class PassStep { kGroup, kEntity, kEnd, kStopped };
+    PassStep EntityPassStep(int code, const char* value, const char* block, bool beforeEntities);
+    // Stops the read with a reason that names the line at the position.
+    bool Damaged(int64_t position, const std::string& what);
+    // A known section the scene takes nothing from, from the group after
+    // its name up to its ENDSEC (an EOF or SECTION met first is left to be
+    // read); false, and the read stopped, at a record that cannot stand
+    // there.
+    bool PassSection(const char* name);
+    // One TABLE from the group after its code 0 up to its ENDTAB; the
+    // colours of a LAYER table's layers are kept.
+    bool ReadTable();
+    // Groups of an entity record: false, and the read stopped, when the
+    // record gave a decoded code before, or a number's group holds none.
+    bool TakeRecordGroup(DxfRecordCodes& record, int code);
+    bool RecordReal(int code, const char* value, double& target);
+    bool RecordInt(int code, const char* value, int& target);
+    // False, and the read stopped, when the record gives the point of that
+    // X code in part.
+    bool PointWholeOrAbsent(const DxfRecordCodes& record, int xCode);
     struct BlockEntry {
-        // Where the groups after the block's name start.
+        // Where the groups after the block's name start, and its BLOCK.
         int64_t position = 0;
+        int64_t start = 0;
         long long entities = 0;
         // The blocks its INSERTs name, and the entities it places with
         // everything below it (-1 until counted).
@@ -97,11 +123,13 @@ private:
     // to be read).
     bool SkipSection(const char* name);
     void ReportSkipped();
-    // Hands each group of one entity to onGroup(code, value) up to the next
-    // code-0 group, which is left to be read next; false when the drawing
-    // ends first.
-    template <typename OnGroup>
-    bool ReadEntityGroups(OnGroup&& onGroup)
+    // How a walk over groups goes on after a group: with the next, or it
+    // ends before the group (left to be read next), after it, or failed.
+    enum class GroupStep { kNext, kEndBefore, kEndAfter, kFail };
+    // Hands each group to step(code, value) until it ends the walk; false
+    // when the drawing ends first or the walk failed.
+    template <typename Step>
+    bool WalkGroups(Step&& step)
     {
         int code = 0;
         char value[DxfGroupReader::kLineSize];
@@ -109,10 +137,43 @@ private:
             const int64_t before = mGroups.Tell();
             if (!ReadGroup(code, value))
                 return false;
-            if (code == 0)
-                return mGroups.Seek(before);
-            onGroup(code, value);
+            switch (step(code, static_cast<const char*>(value))) {
+            case GroupStep::kNext: break;
+            case GroupStep::kEndBefore: return mGroups.Seek(before);
+            case GroupStep::kEndAfter: return true;
+            case GroupStep::kFail: return false;
+            }
         }
+    }
+    // Hands each group of one entity to onGroup(code, value) up to the next
+    // code-0 group, which is left to be read next; false when the drawing
+    // ends first.
+    template <typename OnGroup>
+    bool ReadEntityGroups(OnGroup&& onGroup)
+    {
+        return WalkGroups([&](int code, const char* value) {
+            if (code == 0)
+                return GroupStep::kEndBefore;
+            onGroup(code, value);
+            return GroupStep::kNext;
+        });
+    }
+    // Hands each code-0 word of a section to onRecord(word), from the group
+    // after its name up to its ENDSEC; an EOF or SECTION met first (the
+    // section lost its ENDSEC) is left to be read. False when the drawing
+    // ends first or onRecord gives false.
+    template <typename OnRecord>
+    bool ReadSectionRecords(OnRecord&& onRecord)
+    {
+        return WalkGroups([&](int code, const char* value) {
+            if (code != 0)
+                return GroupStep::kNext;
+            if (std::strcmp(value, "EOF") == 0 || std::strcmp(value, "SECTION") == 0)
+                return GroupStep::kEndBefore;
+            if (std::strcmp(value, "ENDSEC") == 0)
+                return GroupStep::kEndAfter;
+            return onRecord(value) ? GroupStep::kNext : GroupStep::kFail;
+        });
     }
     bool ReadFaceEntity(FaceEntity& face);
     bool ReadPolylineHeader(int& color, bool& verticesFollow);
@@ -123,8 +184,10 @@ private:
     DxfAccumulator* LayerAccumulator(ZevSortedNameMap& layers, const char* layer);
     static void FreeLayerAccumulators(ZevSortedNameMap& layers);
     ZevNode* CreateNode(const char* name, bool renamed);
-    // The layer of the polyline whose header was read last.
+    // The layer of the polyline whose header was read last, and where it
+    // starts.
     ZevString mPolylineLayer;
+    int64_t mPolylineStart = 0;
     bool Stop(const char* message);
 
     ZevFile* mFile = nullptr;
@@ -134,6 +197,8 @@ private:
     int mMaterialCounter = 0;
     ZevUniqueNameRenamer mRenamer;
     bool mBlocksIndexed = false;
+    // The BLOCK record FindBlock found last.
+    int64_t mFoundBlockStart = 0;
     std::unordered_map<std::string, BlockEntry> mBlocks;
     long long mFileEntities = 0;
     long long mInsertedEntities = 0;
@@ -158,3 +223,6 @@ private:
     // Names of the blocks being expanded, outermost first.
     ZevArray<ZevString*> mBlockStack;
 };
+
+// Text of the drawing in double quotes for a message, cut after 32 bytes.
+std::string DxfQuoted(const char* text);

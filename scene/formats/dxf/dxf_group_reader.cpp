@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -86,10 +87,24 @@ bool DxfGroupReader::ReadLine(char* line)
 
 bool DxfGroupReader::ReadGroup(int& code, char* value)
 {
+    mBadCode = false;
+    mGroupStart = Tell();
     char line[kLineSize];
     if (!ReadLine(line))
         return false;
-    DxfParseInt(line, code);
+    // A byte-order mark before the first code is no part of it.
+    const char* text = line;
+    if (mGroupStart == 0 && std::strncmp(text, "\xEF\xBB\xBF", 3) == 0)
+        text += 3;
+    if (!DxfParseCode(text, code)) {
+        mBadCode = true;
+        while (IsDxfBlank(*text))
+            ++text;
+        std::strcpy(mBadCodeText, text);
+        for (size_t n = std::strlen(mBadCodeText); n > 0 && IsDxfBlank(mBadCodeText[n - 1]); --n)
+            mBadCodeText[n - 1] = '\0';
+        return false;
+    }
     if (!ReadLine(line))
         return false;
     const char* p = line;
@@ -102,15 +117,67 @@ bool DxfGroupReader::ReadGroup(int& code, char* value)
     return true;
 }
 
-bool DxfParseInt(const char* text, int& value)
+bool DxfGroupReader::AtEnd()
+{
+    if (mPosition < mSize)
+        return false;
+    const int64_t at = Tell();
+    const bool end = !Fill();
+    Seek(at);
+    return end;
+}
+
+long long DxfGroupReader::LineAt(int64_t position)
+{
+    const int64_t resume = Tell();
+    long long line = 1;
+    if (!Seek(0))
+        return 0;
+    while (Tell() < position) {
+        if (mPosition >= mSize && !Fill())
+            break;
+        const int64_t left = position - Tell();
+        const int end = left < mSize - mPosition ? mPosition + static_cast<int>(left) : mSize;
+        for (; mPosition < end; ++mPosition)
+            line += mBlock[mPosition] == '\n' ? 1 : 0;
+    }
+    Seek(resume);
+    return line;
+}
+
+namespace {
+
+// The int at the text's start ("%d") and where it ends; null, the value
+// untouched, when none is there or it does not fit.
+const char* DxfIntPrefix(const char* text, int& value)
 {
     char* end = nullptr;
     errno = 0;
     const long parsed = std::strtol(text, &end, 10);
     if (end == text || errno == ERANGE || parsed < INT_MIN || parsed > INT_MAX)
-        return false;
+        return nullptr;
     value = static_cast<int>(parsed);
+    return end;
+}
+
+} // namespace
+
+bool DxfParseCode(const char* text, int& code)
+{
+    // The whole line is the number, blanks around it aside.
+    int parsed = 0;
+    const char* end = DxfIntPrefix(text, parsed);
+    while (end && IsDxfBlank(*end))
+        ++end;
+    if (!end || *end)
+        return false;
+    code = parsed;
     return true;
+}
+
+bool DxfParseInt(const char* text, int& value)
+{
+    return DxfIntPrefix(text, value) != nullptr;
 }
 
 bool DxfParseDouble(const char* text, double& value)

@@ -23,10 +23,21 @@ public:
     int64_t Tell() const { return mBlockStart + mPosition; }
     bool Seek(int64_t position);
 
-    // False when the drawing ended before a whole group. A code line that
-    // is not a number leaves code unchanged; the value is the first word of
+    // False when the drawing ended before a whole group, or when the code
+    // line holds no number (BadCode() then gives it): the pairing of codes
+    // and values can no longer be trusted. The value is the first word of
     // its line, empty for a blank line.
     bool ReadGroup(int& code, char* value);
+    // Whether nothing follows the position reached.
+    bool AtEnd();
+    // Where the code line of the group read last starts.
+    int64_t GroupStart() const { return mGroupStart; }
+    // The code line the last read stopped at, without the blanks around
+    // it, when it held no number; null otherwise.
+    const char* BadCode() const { return mBadCode ? mBadCodeText : nullptr; }
+    // The 1-based line at a position, counted from the file's start; for
+    // messages only, as it reads the file up to there.
+    long long LineAt(int64_t position);
 
 private:
     // One line without its end; false at the end of the file.
@@ -34,12 +45,17 @@ private:
     bool Fill();
 
     ZevFile* mFile = nullptr;
+    int64_t mGroupStart = 0;
+    bool mBadCode = false;
+    char mBadCodeText[kLineSize] = "";
     unsigned char* mBlock = nullptr;
     int64_t mBlockStart = 0;
     int mSize = 0;
     int mPosition = 0;
 };
 
+// A code line: an integer and nothing else but blanks.
+bool DxfParseCode(const char* text, int& code);
 // "%d" and "%lf" of a value; false (value untouched) when none is there.
 bool DxfParseInt(const char* text, int& value);
 bool DxfParseDouble(const char* text, double& value);

@@ -2,6 +2,8 @@
 #include "scene/core/zev_status.h"
 #include "scene/formats/dxf/dxf_accumulator.h"
 #include "scene/formats/dxf/dxf_file_reader.h"
+#include "scene/formats/dxf/dxf_record_codes.h"
+#include "scene/formats/dxf/dxf_sections.h"
 #include "scene/geometry/zev_mesh.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
@@ -10,11 +12,6 @@
 #include <cstring>
 
 namespace {
-
-bool IsDxfSectionEnd(const char* value)
-{
-    return std::strcmp(value, "ENDSEC") == 0 || std::strcmp(value, "ENDBLK") == 0;
-}
 
 // Scale, rotation and translation of an inserted block, DXF's Z-up mapped
 // to the scene's Y-up.
@@ -32,13 +29,51 @@ void ApplyDxfInsert(ZevNode& node, const DxfInsert& insert)
 
 } // namespace
 
+DxfFileReader::PassStep DxfFileReader::EntityPassStep(int code, const char* value, const char* block,
+                                                      bool beforeEntities)
+{
+    const bool inBlock = block != nullptr;
+    const auto where = [&] { return inBlock ? "block " + DxfQuoted(block) : std::string("the ENTITIES section"); };
+    if (code == 9) {
+        Damaged(mGroups.GroupStart(), "header variable " + DxfQuoted(value) + " in " + where() +
+                                          ", where only entities belong");
+        return PassStep::kStopped;
+    }
+    // The section's first entity follows its name at once (a block's
+    // record has groups of its own first): groups before it are what is
+    // left of an entity whose code-0 line was damaged.
+    if (code != 0 && code != 999 && !inBlock && beforeEntities) {
+        Damaged(mGroups.GroupStart(), "group " + std::to_string(code) + " " + DxfQuoted(value) +
+                                          " in the ENTITIES section before its first entity");
+        return PassStep::kStopped;
+    }
+    if (code != 0)
+        return PassStep::kGroup;
+    // A pass that lost its ENDSEC (or ENDBLK) ends where the next section
+    // starts, or at the drawing's end, which are read as usual.
+    if (std::strcmp(value, "EOF") == 0 || std::strcmp(value, "SECTION") == 0)
+        return mGroups.Seek(mGroups.GroupStart()) ? PassStep::kEnd : PassStep::kStopped;
+    if (std::strcmp(value, "ENDSEC") == 0 || (inBlock && std::strcmp(value, "ENDBLK") == 0))
+        return PassStep::kEnd;
+    if (const char* why = DxfMisplacedInSection("ENTITIES", value)) {
+        Damaged(mGroups.GroupStart(), DxfQuoted(value) + " in " + where() + ", " + why);
+        return PassStep::kStopped;
+    }
+    return PassStep::kEntity;
+}
+
 bool DxfFileReader::ReadEntitiesByEntity(ZevNode* parent)
 {
     int code = 0;
     char value[DxfGroupReader::kLineSize];
+    bool entityMet = false;
     while (ReadGroup(code, value)) {
-        if (code != 0)
+        const PassStep step = EntityPassStep(code, value, nullptr, !entityMet);
+        entityMet = entityMet || code == 0;
+        if (step == PassStep::kGroup)
             continue;
+        if (step != PassStep::kEntity)
+            return step == PassStep::kEnd;
         const bool polyline = std::strcmp(value, "POLYLINE") == 0;
         const bool face = std::strcmp(value, "3DFACE") == 0;
         if (polyline || face) {
@@ -61,8 +96,6 @@ bool DxfFileReader::ReadEntitiesByEntity(ZevNode* parent)
         } else if (std::strcmp(value, "INSERT") == 0) {
             if (!ReadInsert(parent))
                 return false;
-        } else if (IsDxfSectionEnd(value)) {
-            return true;
         } else {
             Skip(value);
         }
@@ -97,9 +130,16 @@ bool DxfFileReader::ReadEntitiesByLayer(ZevNode* parent)
     int code = 0;
     char value[DxfGroupReader::kLineSize];
     bool ended = false;
+    bool entityMet = false;
     while (!ended && ReadGroup(code, value)) {
-        if (code != 0)
+        const PassStep step = EntityPassStep(code, value, nullptr, !entityMet);
+        entityMet = entityMet || code == 0;
+        if (step == PassStep::kGroup)
             continue;
+        if (step != PassStep::kEntity) {
+            ended = step == PassStep::kEnd;
+            break;
+        }
         if (std::strcmp(value, "POLYLINE") == 0) {
             ReadPolylineIntoLayer(layers);
         } else if (std::strcmp(value, "3DFACE") == 0) {
@@ -107,8 +147,6 @@ bool DxfFileReader::ReadEntitiesByLayer(ZevNode* parent)
         } else if (std::strcmp(value, "INSERT") == 0) {
             if (!ReadInsert(parent))
                 break;
-        } else if (IsDxfSectionEnd(value)) {
-            ended = true;
         } else {
             Skip(value);
         }
@@ -157,6 +195,9 @@ bool DxfFileReader::ReadEntitiesByBlock(ZevNode* parent, const char* name, const
     ZevNode* node = CreateNode(name, false);
     if (!node)
         return false;
+    // The block as the drawing names it, for what the read may say.
+    const char* block =
+        topLevel ? nullptr : mBlockStack.GetCount() > 0 ? mBlockStack[mBlockStack.GetCount() - 1]->Buffer() : name;
     DxfAccumulator accumulator;
     accumulator.indexed = mWeld;
     bool hasGeometry = false;
@@ -164,9 +205,16 @@ bool DxfFileReader::ReadEntitiesByBlock(ZevNode* parent, const char* name, const
     int code = 0;
     char value[DxfGroupReader::kLineSize];
     bool ended = false;
+    bool entityMet = false;
     while (!ended && ReadGroup(code, value)) {
-        if (code != 0)
+        const PassStep step = EntityPassStep(code, value, block, !entityMet);
+        entityMet = entityMet || code == 0;
+        if (step == PassStep::kGroup)
             continue;
+        if (step != PassStep::kEntity) {
+            ended = step == PassStep::kEnd;
+            break;
+        }
         if (std::strcmp(value, "POLYLINE") == 0) {
             ReadPolylineIntoBlock(accumulator);
             hasGeometry = accumulator.faces.GetCount() > 2;
@@ -178,8 +226,6 @@ bool DxfFileReader::ReadEntitiesByBlock(ZevNode* parent, const char* name, const
                 break;
             if (!topLevel)
                 hasChildren = true;
-        } else if (IsDxfSectionEnd(value)) {
-            ended = true;
         } else {
             Skip(value);
         }
@@ -204,51 +250,54 @@ bool DxfFileReader::ReadInsert(ZevNode* parent)
 {
     DxfInsert insert;
     char block[DxfGroupReader::kLineSize] = "";
+    DxfRecordCodes record("INSERT", mGroups.GroupStart(), {2, 8, 10, 20, 30, 41, 42, 43, 50});
     const bool read = ReadEntityGroups([&](int code, const char* value) {
+        if (!TakeRecordGroup(record, code))
+            return;
         switch (code) {
         case 2: std::strcpy(block, value); break;
-        case 10: DxfParseDouble(value, insert.point[0]); break;
-        case 20: DxfParseDouble(value, insert.point[1]); break;
-        case 30: DxfParseDouble(value, insert.point[2]); break;
-        case 41: DxfParseDouble(value, insert.scale[0]); break;
-        case 42: DxfParseDouble(value, insert.scale[1]); break;
-        case 43: DxfParseDouble(value, insert.scale[2]); break;
-        case 50: DxfParseDouble(value, insert.rotation); break;
+        case 10: RecordReal(code, value, insert.point[0]); break;
+        case 20: RecordReal(code, value, insert.point[1]); break;
+        case 30: RecordReal(code, value, insert.point[2]); break;
+        case 41: RecordReal(code, value, insert.scale[0]); break;
+        case 42: RecordReal(code, value, insert.scale[1]); break;
+        case 43: RecordReal(code, value, insert.scale[2]); break;
+        case 50: RecordReal(code, value, insert.rotation); break;
         default: break;
         }
     });
     if (!read)
         return false;
+    if (!block[0])
+        return Damaged(record.Start(), "the INSERT names no block (group 2)");
     // Where the group after the INSERT's last attribute starts.
     const int64_t before = mGroups.Tell();
-    if (block[0]) {
-        for (ZevString* open : mBlockStack) {
-            if (*open == block)
-                return Stop((ZevString("Block \"") + block + "\" inserts itself").Buffer());
-        }
-        if (mBlockStack.GetCount() >= kMaxBlockDepth)
-            return Stop("Blocks nest too deep");
-        if (FindBlock(block)) {
-            if (!CountInsertedEntities(mBlocks[block]))
-                return false;
-            ZevVector4 base(0, 0, 0, 0);
-            if (!ReadBlockBasePoint(base))
-                return false;
-            for (int i = 0; i < 3; ++i)
-                insert.point[i] += base[i];
-            ZevObjectName name(block);
-            mRenamer.Rename(name);
-            mBlockStack.Add(new ZevString(block));
-            const bool built = ReadEntitiesByBlock(parent, name.GetCurrentName(), insert, false);
-            delete mBlockStack[mBlockStack.GetCount() - 1];
-            mBlockStack.RemoveLast();
-            if (!built && mStopped)
-                return false;
-        } else if (mStopped) {
+    for (ZevString* open : mBlockStack) {
+        if (*open == block)
+            return Stop((ZevString("Block \"") + block + "\" inserts itself").Buffer());
+    }
+    if (mBlockStack.GetCount() >= kMaxBlockDepth)
+        return Stop("Blocks nest too deep");
+    if (FindBlock(block)) {
+        if (!CountInsertedEntities(mBlocks[block]))
             return false;
-        } else {
-            ++mMissingBlocks[block];
-        }
+        ZevVector4 base(0, 0, 0, 0);
+        if (!ReadBlockBasePoint(base))
+            return false;
+        for (int i = 0; i < 3; ++i)
+            insert.point[i] += base[i];
+        ZevObjectName name(block);
+        mRenamer.Rename(name);
+        mBlockStack.Add(new ZevString(block));
+        const bool built = ReadEntitiesByBlock(parent, name.GetCurrentName(), insert, false);
+        delete mBlockStack[mBlockStack.GetCount() - 1];
+        mBlockStack.RemoveLast();
+        if (!built && mStopped)
+            return false;
+    } else if (mStopped) {
+        return false;
+    } else {
+        ++mMissingBlocks[block];
     }
     return mGroups.Seek(before);
 }
@@ -280,6 +329,9 @@ bool DxfFileReader::IndexBlocks()
         }
         if (code != 0)
             continue;
+        // What follows the drawing's end is no part of it.
+        if (std::strcmp(value, "EOF") == 0)
+            break;
         inInsert = open && std::strcmp(value, "INSERT") == 0;
         ++mFileEntities;
         if (std::strcmp(value, "SECTION") == 0) {
@@ -291,12 +343,13 @@ bool DxfFileReader::IndexBlocks()
             open = nullptr;
         } else if (inBlocks && std::strcmp(value, "BLOCK") == 0) {
             open = nullptr;
+            const int64_t start = mGroups.GroupStart();
             int64_t before = mGroups.Tell();
             while (mGroups.ReadGroup(code, value) && code != 2 && code != 0)
                 before = mGroups.Tell();
             if (code == 2) {
                 // The first block of a name is the one inserted.
-                const auto added = mBlocks.emplace(value, BlockEntry{mGroups.Tell(), 0, {}, -1});
+                const auto added = mBlocks.emplace(value, BlockEntry{mGroups.Tell(), start, 0, {}, -1});
                 if (added.second)
                     open = &added.first->second;
             } else if (code == 0 && !mGroups.Seek(before)) {
@@ -357,15 +410,19 @@ bool DxfFileReader::FindBlock(const char* name)
     if (!name || !IndexBlocks())
         return false;
     const auto found = mBlocks.find(name);
-    return found != mBlocks.end() && mGroups.Seek(found->second.position);
+    if (found == mBlocks.end())
+        return false;
+    mFoundBlockStart = found->second.start;
+    return mGroups.Seek(found->second.position);
 }
 
 bool DxfFileReader::ReadBlockBasePoint(ZevVector4& basePoint)
 {
     basePoint = ZevVector4(0, 0, 0, 0);
+    DxfRecordCodes record("BLOCK", mFoundBlockStart, {10, 20, 30, 70});
     return ReadEntityGroups([&](int code, const char* value) {
-        if (code >= 10 && code <= 30 && code % 10 == 0)
-            DxfParseDouble(value, basePoint[code / 10 - 1]);
+        if (TakeRecordGroup(record, code) && code >= 10 && code <= 30 && code % 10 == 0)
+            RecordReal(code, value, basePoint[code / 10 - 1]);
     });
 }
 

@@ -3,6 +3,7 @@
 #include "scene/core/zev_status.h"
 #include "scene/formats/dxf/dxf_accumulator.h"
 #include "scene/formats/dxf/dxf_file_reader.h"
+#include "scene/formats/dxf/dxf_record_codes.h"
 #include "scene/geometry/zev_layer_element.h"
 #include "scene/geometry/zev_mesh.h"
 #include "scene/geometry/zev_surface_material.h"
@@ -14,6 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 struct DxfFileReader::FaceEntity {
     char layer[DxfGroupReader::kLineSize] = "";
@@ -138,21 +142,31 @@ ZevSurfaceLambert* DxfFileReader::MaterialForColor(int color)
 bool DxfFileReader::ReadFaceEntity(FaceEntity& face)
 {
     double coordinates[3][4] = {};
+    DxfRecordCodes record("3DFACE", mGroups.GroupStart(),
+                          {8, 10, 11, 12, 13, 20, 21, 22, 23, 30, 31, 32, 33, 62, 70});
     const bool read = ReadEntityGroups([&](int code, const char* value) {
+        if (!TakeRecordGroup(record, code))
+            return;
         if (code == 8) {
             std::strcpy(face.layer, value);
         } else if (code >= 10 && code <= 13) {
-            DxfParseDouble(value, coordinates[0][code - 10]);
+            RecordReal(code, value, coordinates[0][code - 10]);
         } else if (code >= 20 && code <= 23) {
-            DxfParseDouble(value, coordinates[1][code - 20]);
+            RecordReal(code, value, coordinates[1][code - 20]);
         } else if (code >= 30 && code <= 33) {
-            DxfParseDouble(value, coordinates[2][code - 30]);
+            RecordReal(code, value, coordinates[2][code - 30]);
         } else if (code == 62) {
-            DxfParseInt(value, face.color);
+            RecordInt(code, value, face.color);
         }
     });
     if (!read)
         return false;
+    // A corner given in part lost a group: which corner it is no one can
+    // tell from the rest.
+    for (int k = 0; k < 4; ++k) {
+        if (!PointWholeOrAbsent(record, 10 + k))
+            return false;
+    }
     // Other programs write triangles with any one corner repeated, (A, A,
     // B, C) as well as (A, B, C, C): a repeat is skipped, in record order.
     face.count = 0;
@@ -235,17 +249,21 @@ bool DxfFileReader::ReadPolylineHeader(int& color, bool& verticesFollow)
     color = 0;
     int code = 0;
     char value[DxfGroupReader::kLineSize];
+    DxfRecordCodes record("POLYLINE", mGroups.GroupStart(), {8, 10, 20, 30, 62, 70, 71, 72});
     while (ReadGroup(code, value)) {
         if (code == 0) {
             verticesFollow = std::strcmp(value, "VERTEX") == 0;
             color = ResolveColor(color, layer);
             mPolylineLayer = layer;
+            mPolylineStart = record.Start();
             return true;
         }
+        if (!TakeRecordGroup(record, code))
+            return false;
         if (code == 8)
             std::strcpy(layer, value);
-        else if (code == 62)
-            DxfParseInt(value, color);
+        else if (code == 62 && !RecordInt(code, value, color))
+            return false;
     }
     return false;
 }
@@ -258,12 +276,42 @@ bool DxfFileReader::GatherPolyline(DxfAccumulator& target, int color, bool verti
     }
     const int base = target.points.GetCount();
     const int faces = target.faces.GetCount();
-    while (ReadVertex(target, base, color)) {
+    // Where each face record's VERTEX starts, by the record's offset.
+    std::vector<std::pair<int, int64_t>> faceVertices;
+    for (bool more = true; more;) {
+        const int64_t vertex = mGroups.GroupStart();
+        const int before = target.faces.GetCount();
+        more = ReadVertex(target, base, color);
+        if (target.faces.GetCount() > before)
+            faceVertices.emplace_back(before, vertex);
     }
+    if (mStopped)
+        return false;
     // 2D and 3D polylines and polygon meshes give no faces.
     if (target.faces.GetCount() == faces)
         Skip("POLYLINE");
-    return !mStopped;
+    // A face naming a point its polyline lacks keeps the mesh from being
+    // built; where it stands is said (the first such face).
+    const int points = target.points.GetCount();
+    for (const auto& [record, vertex] : faceVertices) {
+        const int count = target.faces[record];
+        for (int k = 0; k < count; ++k) {
+            const int index = target.faces[record + 2 + k];
+            if (index >= base && index < points)
+                continue;
+            if (mStatus->GetCode() != ZevStatus::kIndexOutOfRange) {
+                const std::string number =
+                    index < 0 ? "a point past its count" : "point " + std::to_string(index - base + 1);
+                mStatus->SetCode(ZevStatus::kIndexOutOfRange,
+                                 "Index out of range: the VERTEX of line %lld names %s; its POLYLINE of line %lld "
+                                 "has %d point%s",
+                                 mGroups.LineAt(vertex), number.c_str(), mGroups.LineAt(mPolylineStart), points - base,
+                                 points - base == 1 ? "" : "s");
+            }
+            return true;
+        }
+    }
+    return true;
 }
 
 bool DxfFileReader::ReadVertex(DxfAccumulator& target, int base, int polylineColor)
@@ -274,21 +322,31 @@ bool DxfFileReader::ReadVertex(DxfAccumulator& target, int base, int polylineCol
     int numbers[4] = {0, 0, 0, 0};
     int code = 0;
     char value[DxfGroupReader::kLineSize];
+    DxfRecordCodes record("VERTEX", mGroups.GroupStart(), {8, 10, 20, 30, 62, 70, 71, 72, 73, 74});
     for (;;) {
         if (!ReadGroup(code, value))
             return false;
         if (code == 0)
             break;
+        if (!TakeRecordGroup(record, code))
+            return false;
+        bool read = true;
         if (code >= 10 && code <= 30 && code % 10 == 0)
-            DxfParseDouble(value, location[code / 10 - 1]);
+            read = RecordReal(code, value, location[code / 10 - 1]);
         else if (code == 62)
-            DxfParseInt(value, color);
+            read = RecordInt(code, value, color);
         else if (code == 70)
-            DxfParseInt(value, flags);
+            read = RecordInt(code, value, flags);
         else if (code >= 71 && code <= 74)
-            DxfParseInt(value, numbers[code - 71]);
+            read = RecordInt(code, value, numbers[code - 71]);
+        if (!read)
+            return false;
     }
     if (flags == 192) {
+        // A point given in part lost a group (its polyface point only: the
+        // vertices of other polylines give nothing).
+        if (!PointWholeOrAbsent(record, 10))
+            return false;
         target.AddPoint(DxfToScene(location[0], location[1], location[2]), false);
     } else if (flags == 128) {
         color = ResolveColor(color, "");
@@ -376,7 +434,9 @@ ZevMesh* DxfFileReader::ReadPolylineMesh(ZevNode* node)
         for (int k = 0; k < count; ++k) {
             const int index = faces[at + 2 + k];
             if (index < 0 || index >= pointCount) {
-                mStatus->SetCode(ZevStatus::kIndexOutOfRange);
+                // The polyline's gathering said which face it is.
+                if (mStatus->GetCode() != ZevStatus::kIndexOutOfRange)
+                    mStatus->SetCode(ZevStatus::kIndexOutOfRange);
                 mesh->Destroy();
                 return nullptr;
             }
@@ -454,7 +514,8 @@ ZevMesh* DxfFileReader::BuildMesh(DxfAccumulator& accumulator, ZevNode* node)
         int used = count;
         for (int k = 0; k < count; ++k) {
             if (indices[k] < 0 || indices[k] >= pointCount) {
-                mStatus->SetCode(ZevStatus::kIndexOutOfRange);
+                if (mStatus->GetCode() != ZevStatus::kIndexOutOfRange)
+                    mStatus->SetCode(ZevStatus::kIndexOutOfRange);
                 mesh->Destroy();
                 return nullptr;
             }

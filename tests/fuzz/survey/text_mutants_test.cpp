@@ -82,6 +82,41 @@ TEST(TextMutants, GroupCodeCountsAreAPolylinesVertexAndFaceCounts) {
   ExpectCountsOnlyIn(pairs, dxf, {"71\n3\n", "72\n1\n"});
 }
 
+// One byte of one code line, its blanks and "\r" line end around it: the
+// values and the line ends stay, and both kinds of code a user meets come
+// out (a number still, another one, and a line that is none).
+TEST(TextMutants, CodeBytesChangeOneByteOfOneCodeLine) {
+  const std::string dxf = "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n 10\r\n0.5\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n";
+  const std::vector<TextSpan> lines = fuzz::LineSpans(dxf);
+  fuzz::survey::CodeByteMutations codes(dxf);
+  size_t numbers = 0;
+  size_t others = 0;
+  for (uint32_t seed = 0; seed < 500; ++seed) {
+    fuzz::MutationRandom random(seed);
+    const std::optional<fuzz::survey::Mutant> mutant = codes.Next(random);
+    ASSERT_TRUE(mutant);
+    ASSERT_EQ(mutant->bytes.size(), dxf.size());
+    EXPECT_EQ(mutant->kind, ChangeKind::kValue);
+    size_t changed = 0;
+    size_t at = 0;
+    for (size_t i = 0; i < dxf.size(); ++i) {
+      if (dxf[i] != mutant->bytes[i]) ++changed, at = i;
+    }
+    ASSERT_EQ(changed, 1u) << mutant->what;
+    size_t line = 0;
+    while (lines[line].end <= at) ++line;
+    EXPECT_EQ(line % 2, 0u) << mutant->what;
+    EXPECT_NE(mutant->bytes[at], '\r') << mutant->what;
+    const TextSpan code = lines[line];
+    std::string text = mutant->bytes.substr(code.begin, code.end - code.begin - 1);
+    while (!text.empty() && text.front() == ' ') text.erase(text.begin());
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    ++(fuzz::IsInteger(text) ? numbers : others);
+  }
+  EXPECT_GT(numbers, 50u);
+  EXPECT_GT(others, 50u);
+}
+
 TEST(TextMutants, CountRulesFindTheCountsOfEachFormat) {
   const struct {
     const char* name;

@@ -125,8 +125,9 @@ TEST(ZevimportCommandLine, HelpVersionAndFormatsSayWhatTheRegistryHas) {
   for (const char* words : {"--opt path=value", "--dump", "--formats", "--help", "--version", "exit codes:",
                             "the status line names the file read and those\nleft out"})
     EXPECT_NE(help.out.find(words), std::string::npos) << words;
-  // Help only: the file was not imported.
-  EXPECT_EQ(help.out.find("status 0 imported"), std::string::npos);
+  // Help only: the file was not imported (the help quotes the status line,
+  // but no line is one).
+  for (const std::string& line : program_test::Lines(help.out)) EXPECT_NE(line.rfind("status ", 0), 0u) << line;
 
   const ProgramRun version = Import(scratch.Path(), "--version");
   EXPECT_EQ(version.exitCode, 0);

@@ -49,9 +49,10 @@ constexpr char kReadingNotes[] =
 constexpr char kExitCodes[] =
     "exit codes:\n"
     "  0  converted\n"
-    "  1  the file is missing or cannot be imported, holds no mesh and no\n"
-    "     material, names a model or material that is no plain file name, or\n"
-    "     the folder cannot be made; the folder is unchanged\n"
+    "  1  the file is missing or cannot be imported (or its reader met an error\n"
+    "     and left part of it out), holds no mesh and no material, names a model\n"
+    "     or material that is no plain file name, or the folder cannot be made;\n"
+    "     the folder is unchanged\n"
     "  2  a bad command line: an unknown option, not two paths, or an extension\n"
     "     no reader takes; nothing is read or written\n";
 

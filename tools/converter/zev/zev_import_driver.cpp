@@ -177,8 +177,9 @@ std::shared_ptr<geometry::CMF> ZevModelConverter::ImportZev(const std::filesyste
 
   ZevScene* scene = ZevScene::Create(manager.get(), "myScene");
   // A failed import would otherwise leave an empty model to be written over
-  // a good one.
-  if (!importer->Import(scene, false)) {
+  // a good one; so would a reader that went on past an error its status
+  // names, with a model lacking what the error cost.
+  if (!importer->Import(scene, false) || importer->GetStatus().IsError()) {
     const std::string status = importer->GetStatus().GetErrorText();
     throw UnreadableModelSource("Call to ZevImporter::Import() failed. Error returned: " + status,
                                 "the file is damaged and cannot be read (" + status + ")");

@@ -352,6 +352,9 @@ TEST(DxfReader, AFaceRecordNamingAMissingPointBuildsNoMeshAndSaysSo)
     ASSERT_TRUE(f.ReadText(text.Text(), kByLayer));
     EXPECT_TRUE(f.ChildNames().empty());
     EXPECT_EQ(f.status.GetCode(), 4);
+    // Which face of which polyline: the second VERTEX starts on line 15.
+    EXPECT_STREQ(f.status.GetErrorText(),
+                 "Index out of range: the VERTEX of line 15 names point 2; its POLYLINE of line 5 has 1 point");
 }
 
 } // namespace

@@ -119,6 +119,26 @@ TEST_F(ImportDriver, AFileThatFailsToImportGivesNoModelAndNoEntity) {
   EXPECT_EQ(EntityAt(assets, "cut"), nullptr);
 }
 
+// A reader may go on past an error and report it in its status alone: a
+// DXF polyface whose red face names a point it lacks still makes its red
+// material, and the model would be that material without the mesh.
+TEST_F(ImportDriver, AReaderThatWentOnPastAnErrorGivesNoModelAndNoEntity) {
+  std::ofstream(scratch / "bowl.dxf")
+      << "0\nSECTION\n2\nENTITIES\n0\nPOLYLINE\n8\n0\n70\n64\n"
+         "0\nVERTEX\n10\n0\n20\n0\n30\n0\n70\n192\n0\nVERTEX\n10\n1\n20\n0\n30\n0\n70\n192\n"
+         "0\nVERTEX\n62\n1\n70\n128\n71\n1\n72\n2\n73\n9\n0\nSEQEND\n0\nENDSEC\n0\nEOF\n";
+  AssetEntityManager assets(scratch.path / "Assets");
+  try {
+    converter.ImportZev(scratch / "bowl.dxf", &assets);
+    FAIL() << "no exception";
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(std::string(error.what()).rfind("Call to ZevImporter::Import() failed. Error returned: Index out of range", 0),
+              0u)
+        << error.what();
+  }
+  EXPECT_EQ(EntityAt(assets, "bowl"), nullptr);
+}
+
 TEST_F(ImportDriver, BadNamesAreRefusedBeforeAnyEntityIsMade) {
   std::ofstream(scratch / ".zev") << "x";
   WriteTriangleScene(scratch / "ok.zev", "../escape");
