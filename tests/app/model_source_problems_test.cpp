@@ -23,12 +23,9 @@
 #include "tests/app/game_harness.h"
 #include "tests/app/listed_problems.h"
 #include "tests/app/own_model_sources.h"
+#include "tests/app/small_new_world.h"
 #include "tests/tools/converter/zev/converter_scene_support.h"
 #include "world/collision_component.h"
-#include "world/component_view.h"
-#include "world/model_component.h"
-#include "world/position.h"
-#include "world/region_manager.h"
 #include "world/systems/collision_system.h"
 #include "world/terrain/terrain_system.h"
 #include "world/world.h"
@@ -115,12 +112,8 @@ TEST(ModelSourceProblems, ACutSceneIsNamedWithTheReadersReason) {
 
 TEST(ModelSourceProblems, AnOwnTexturedPickaxeIsDrawnWithItsTextureTheTreesKeepTheirWoodAndABadTextureIsNamed) {
   GameHarness harness(R"({"luaDirectory":"Lua","timeScale":1,"maxElapsed":0.1})");
-  const fs::path data = PROJECT_DATA_DIR;
+  FillSmallGameFolder(harness);
   const fs::path game = harness.folder.path();
-  fs::copy(data / "Lua", game / "Lua", fs::copy_options::recursive);
-  fs::copy(data / "Assets", game / "Assets", fs::copy_options::recursive);
-  fs::copy(data / "Config" / "World", game / "Config" / "World", fs::copy_options::recursive);
-  harness.folder.Write("Config/World/world.json", R"({"width":128,"regionWidth":64,"preSimulation":false})");
   // The pickaxe the player finds ahead is a quad of the player's own, its
   // material named like the trees' and textured from a folder outside the game's.
   fs::create_directories(game / "outside");
@@ -188,12 +181,8 @@ TEST(ModelSourceProblems, AnOwnPickaxeConvertedInItsOwnFolderIsDrawnWithItsPictu
 // player, colliding by its mesh.
 TEST(ModelSourceProblems, AnOwnPickaxeConvertedFromAnObjFileLiesAheadOfANewPlayer) {
   GameHarness harness(R"({"luaDirectory":"Lua","timeScale":1,"maxElapsed":0.1})");
-  const fs::path data = PROJECT_DATA_DIR;
+  FillSmallGameFolder(harness);
   const fs::path game = harness.folder.path();
-  fs::copy(data / "Lua", game / "Lua", fs::copy_options::recursive);
-  fs::copy(data / "Assets", game / "Assets", fs::copy_options::recursive);
-  fs::copy(data / "Config" / "World", game / "Config" / "World", fs::copy_options::recursive);
-  harness.folder.Write("Config/World/world.json", R"({"width":128,"regionWidth":64,"preSimulation":false})");
   // A box 0.2 x 0.1 x 0.8 standing on its origin.
   harness.folder.Write("outside/box.obj",
                        "v -0.1 0 -0.4\nv 0.1 0 -0.4\nv 0.1 0.1 -0.4\nv -0.1 0.1 -0.4\n"
@@ -204,9 +193,6 @@ TEST(ModelSourceProblems, AnOwnPickaxeConvertedFromAnObjFileLiesAheadOfANewPlaye
   const std::string convert = "'" + std::string(ZEVCONVERT_BINARY) + "' '" + (game / "outside" / "box.obj").string() +
                               "' '" + pickaxe.string() + "' >/dev/null 2>&1";
   ASSERT_EQ(std::system(convert.c_str()), 0);
-  harness.createAssetFactory = [](std::shared_ptr<platform::gfx::Device> device, const fs::path& folder) {
-    return std::make_shared<platform::gfx::DeviceAssetFactory>(std::move(device), folder);
-  };
 
   ASSERT_NO_THROW(harness.StartAndInitialize(800, 600));
   harness.Frame(1.0 / 60.0);
@@ -215,32 +201,17 @@ TEST(ModelSourceProblems, AnOwnPickaxeConvertedFromAnObjFileLiesAheadOfANewPlaye
   ASSERT_TRUE(own);
   EXPECT_FALSE(own->GetCollisionModel()) << "no collision node, no volumes";
 
-  EventBus::Raise<std::string, std::string, JsonParser>(event_id::NewWorld, "World 1", "7", JsonParser("{}"));
-  harness.FramesUntil([&] { return harness.game->GetWorld() && harness.game->GetWorld()->IsRunning(); });
-  for (int frame = 0; frame < 30; ++frame) harness.Frame(1.0 / 60.0);
+  ASSERT_NO_FATAL_FAILURE(StartNewWorld(harness));
 
-  // Ahead of the player at (28, 28), lying on the ground, drawn as the box.
-  RegionManager& regions = *harness.game->GetWorld()->GetRegionManager();
-  ComponentView<world::Position, world::Model, world::Collision> view(
-      regions.typeTable.Bit<world::Position>() | regions.typeTable.Bit<world::Model>() |
-          regions.typeTable.Bit<world::Collision>(),
-      regions.GetAllRegions());
-  regions.CollectView(view, 0, false);
+  // Ahead of the player, lying on the ground, drawn as the box.
   int laid = 0;
-  for (auto& entity : view) {
-    const world::Position& at = entity.Get<world::Position>();
-    if (std::abs(at.position.x - 28.0f) > 0.5f || std::abs(at.position.z - 28.9f) > 0.5f) continue;
-    const world::Model& look = entity.Get<world::Model>();
+  ForEachLaidNear(harness, kPickaxeSpotX, kPickaxeSpotZ, [&](auto& entity) {
+    const world::Position& at = entity.template Get<world::Position>();
+    const world::Model& look = entity.template Get<world::Model>();
     const auto drawn = assets->GetModelById(look.modelAssetId, look.assetSource);
     ASSERT_TRUE(drawn);
-    ASSERT_EQ(drawn->GetLodGroups().size(), own->GetLodGroups().size());
-    const auto& drawnPart = *drawn->GetLodGroups()[0].GetMeshes()[0].GetParts()[0];
-    const auto& ownPart = *own->GetLodGroups()[0].GetMeshes()[0].GetParts()[0];
-    ASSERT_EQ(drawnPart.vertices.size(), ownPart.vertices.size());
-    for (std::size_t i = 0; i < ownPart.vertices.size(); ++i) {
-      EXPECT_EQ(drawnPart.vertices[i].position, ownPart.vertices[i].position);
-    }
-    const world::Collision& body = entity.Get<world::Collision>();
+    ExpectDrawnAs(*drawn, *own);
+    const world::Collision& body = entity.template Get<world::Collision>();
     const auto shape = world::CollisionModelOf(body);
     ASSERT_TRUE(shape) << "it collides by its mesh";
     const auto bounds = shape->GetBounds();
@@ -251,7 +222,7 @@ TEST(ModelSourceProblems, AnOwnPickaxeConvertedFromAnObjFileLiesAheadOfANewPlaye
                 0.01f)
         << "lying on the ground";
     ++laid;
-  }
+  });
   EXPECT_EQ(laid, 1);
   EXPECT_EQ(assets->GetModelByName("pickaxe", AssetManager::kGameSource)->GetCollisionModel(), nullptr)
       << "the game's model stays without volumes";

@@ -36,7 +36,8 @@ constexpr char kOptions[] =
     "before anything is written, so a refused file leaves the folder as it was.\n"
     "\n"
     "options:\n"
-    "  --dump     print the scene and material dumps to standard output\n"
+    "  --dump     print the scene and material dumps, the model's size and where\n"
+    "             its mesh lies from its origin to standard output\n"
     "  --formats  list the readers and writers and exit\n"
     "  --help     print this text and exit\n"
     "  --version  print the version and exit\n";

@@ -20,6 +20,7 @@
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
+#include "tools/converter/mesh_placement.h"
 #include "tools/converter/zev/zev_conversion_settings.h"
 #include "tools/converter/zev/zev_mesh_material.h"
 #include "world/asset_entity_manager.h"
@@ -203,6 +204,11 @@ std::shared_ptr<geometry::CMF> ZevModelConverter::ImportZev(const std::filesyste
   // Written, it would be an empty model standing for the source (a drawing
   // of lines only, a scene of cameras) without a word.
   if (!HoldsGeometryOrMaterials(*model)) throw std::runtime_error(narrowPath + " holds no mesh and no material");
+  // The game sets the model down by its origin: its size and where its mesh
+  // lies from there tell a player at once why it is not where it was laid.
+  const MeshPlacement placement = PlacementOf(*model);
+  SendDump(DescribePlacement(name, placement));
+  if (std::string far = FarFromOriginNote(placement); !far.empty()) running.notes.push_back(std::move(far));
 
   {
     std::lock_guard<std::mutex> outcomeGuard(outcomes->mutex);

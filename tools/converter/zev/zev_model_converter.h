@@ -66,8 +66,8 @@ class ZevModelConverter : public ModelConverter {
   // where it was written are looked for from there too.
   void SetSourceOrigin(std::filesystem::path copy, std::filesystem::path original);
 
-  // Where the scene and material dumps go (the debug log by default); an
-  // empty function drops them.
+  // Where the scene and material dumps and each model's placement line go
+  // (the debug log by default); an empty function drops them.
   void SetDumpOutput(std::function<void(std::string_view)> output) { dumpOutput = std::move(output); }
 
   // Gives `assets` (when there is one) an entity with a ModelAsset (1, 1, "")

@@ -98,12 +98,29 @@ TEST(ModelConverterProgram, FillsAFreshFolderThatTheAssetManagerLoads) {
 // A run that converts what it was given says nothing on standard error.
 TEST(ModelConverterProgram, ASuccessfulRunIsSilentOnStandardError) {
   test_support::ScratchFolder scratch;
-  const std::string arguments = Quoted(kTestsFolder / "data/converter/rock.zev") + " " + Quoted(scratch / "Assets");
+  // The shipped pickaxe: materials, volumes and a mesh round its origin.
+  const std::string arguments =
+      Quoted(std::filesystem::path(PROJECT_DATA_DIR) / "Assets/Models/pickaxe.zev") + " " + Quoted(scratch / "Assets");
   for (int run = 0; run < 2; ++run) {  // a fresh folder, then one that holds the model
     const ProgramRun converted = RunConverter(scratch, arguments);
     EXPECT_EQ(converted.exitCode, 0);
     EXPECT_EQ(converted.err, "");
   }
+}
+
+// A model whose mesh lies far from its origin is converted, and one line
+// says where it lies, as the game's menu does.
+TEST(ModelConverterProgram, AMeshFarFromItsOriginIsConvertedAndSaidOnStandardError) {
+  test_support::ScratchFolder scratch;
+  // A quad of 1 m whose middle lies at (1.5, 3, 0).
+  const ProgramRun converted =
+      RunConverter(scratch, Quoted(kTestsFolder / "data/converter/rock.zev") + " " + Quoted(scratch / "Assets"));
+  EXPECT_EQ(converted.exitCode, 0);
+  EXPECT_EQ(converted.err,
+            "model_converter: its mesh lies 2.69 m from its origin (its middle at x 1.50, y 3.00, z 0.00), further "
+            "than its size (1.00 m): the game lays a model by its origin, so it is drawn that far from where it "
+            "lies. Move the mesh to its origin before converting\n");
+  EXPECT_TRUE(std::filesystem::exists(scratch / "Assets" / "rock.cmf"));
 }
 
 // The help speaks of this program, not of the converter between formats.

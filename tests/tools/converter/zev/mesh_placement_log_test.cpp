@@ -1,0 +1,64 @@
+// Each conversion sends a line with the model's size and where its mesh
+// lies from its origin, in the game's units after the file's reader placed
+// it; a mesh far from its origin is also a conversion note.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/support/scratch_folder.h"
+#include "tests/support/three_ds_cube.h"
+#include "tools/converter/zev/zev_model_converter.h"
+
+namespace {
+
+const std::filesystem::path kRealThreeDsFiles = std::filesystem::path(TEST_SOURCE_DIR) / "../../../data/models/3ds";
+
+struct PlacementLogCase {
+  std::filesystem::path source;
+  std::string line;  // the whole placement line sent
+  bool noted;        // named as lying far from its origin
+};
+
+TEST(MeshPlacementLog, EachConversionSaysTheModelsSizeAndWhereItsMeshLiesFromItsOrigin) {
+  test_support::ScratchFolder scratch;
+  // A cube of 1 unit whose points lie 146 units behind and 14 below the
+  // file's origin; the 3DS reader scales its units by 2.54 and stands it
+  // up (its z up is the game's y, its y behind the game's -z).
+  test_support::WriteThreeDsCube(scratch / "far_cube.3ds", 0, 146, -14, 0.5f);
+  const std::vector<PlacementLogCase> cases{
+      {kRealThreeDsFiles / "cube_hierarchy.3ds",
+       "Model cube_hierarchy: 5.08 x 5.08 x 5.08 m (x, y up, z), the middle of its mesh at x 0.00, y 0.00, z 0.00 "
+       "from its origin",
+       false},
+      // Its units make it huge, which the size shows; its origin lies inside it.
+      {kRealThreeDsFiles / "RotatingCube.3DS",
+       "Model RotatingCube: 169.33 x 135.37 x 161.14 m (x, y up, z), the middle of its mesh at x 10.13, y 57.31, z "
+       "6.25 from its origin",
+       false},
+      {scratch / "far_cube.3ds",
+       "Model far_cube: 2.54 x 2.54 x 2.54 m (x, y up, z), the middle of its mesh at x 0.00, y -35.56, z -370.84 "
+       "from its origin, its nearest point 371.16 m away: further than its size, so it is drawn apart from where "
+       "the game places it",
+       true},
+  };
+  for (const PlacementLogCase& c : cases) {
+    SCOPED_TRACE(c.source.filename().string());
+    ZevModelConverter converter(scratch / "Assets");
+    std::vector<std::string> sent;
+    converter.SetDumpOutput([&](std::string_view text) { sent.emplace_back(text); });
+    const auto model = converter.ImportZev(c.source, nullptr);
+    ASSERT_TRUE(model);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), c.line), 1) << ::testing::PrintToString(sent);
+    const std::vector<std::string> notes = converter.TakeConversionNotes(model->GetName());
+    const auto far = std::find_if(notes.begin(), notes.end(), [](const std::string& note) {
+      return note.rfind("its mesh lies ", 0) == 0;
+    });
+    EXPECT_EQ(far != notes.end(), c.noted) << ::testing::PrintToString(notes);
+  }
+}
+
+}  // namespace
