@@ -118,7 +118,7 @@ class DrawnPlantsTest : public ShippedWorldTest {
   void UpdatePlants(double dt) {
     RegionManager& regions = world.Regions();
     plants->UpdateRegions(dt, regions.GetAllRegions());
-    ASSERT_TRUE(world_test::WaitUntil([&] { return !plants->IsUpdating(); }, 60s));
+    world_test::RunWithin(60s, "the plant update", [&] { plants->FinishUpdate(); });
     world::RunDeferredTasks(regions.deferredTasks);
   }
 
