@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gfx/device.h"
 #include "platform/gfx/opengl_device.h"
@@ -73,17 +74,16 @@ class OffscreenTarget {
 
   // (x, y) from the top-left corner, as the game measures.
   Rgba Pixel(int x, int y) const {
-    GLuint framebuffer = 0;
-    glGenFramebuffers(1, &framebuffer);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                           platform::gfx::OpenGLTextureName(*colour), 0);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
     std::uint8_t pixel[4] = {};
-    glReadPixels(x, height_ - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &framebuffer);
+    ReadColour(x, height_ - 1 - y, 1, 1, pixel);
     return {pixel[0], pixel[1], pixel[2], pixel[3]};
+  }
+
+  // The whole colour texture, RGBA, rows from the bottom as OpenGL keeps them.
+  std::vector<std::uint8_t> Pixels() const {
+    std::vector<std::uint8_t> pixels(std::size_t(width_) * height_ * 4);
+    ReadColour(0, 0, width_, height_, pixels.data());
+    return pixels;
   }
 
   std::shared_ptr<platform::gfx::Device> device;
@@ -93,6 +93,18 @@ class OffscreenTarget {
   std::shared_ptr<platform::gfx::DepthStencilView> dsv;
 
  private:
+  void ReadColour(int x, int y, int width, int height, std::uint8_t* into) const {
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                           platform::gfx::OpenGLTextureName(*colour), 0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, into);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer);
+  }
+
   int width_, height_;
 };
 

@@ -91,16 +91,7 @@ class SeededTreePixelsTest : public RenderWorldTest {
     regions->UpdateLoadedRegions(128, 128, 100000);
     screen->Clear();
     render->UpdateRegions(0.016, regions->GetLoadedRegions());
-    std::vector<std::uint8_t> pixels(std::size_t(kWidth) * kHeight * 4);
-    GLuint framebuffer = 0;
-    glGenFramebuffers(1, &framebuffer);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                           platform::gfx::OpenGLTextureName(*screen->colour), 0);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &framebuffer);
+    std::vector<std::uint8_t> pixels = screen->Pixels();
     regions->SetComponentMask(tree, 0);
     regions->SetComponentMask(eye, 0);
     return pixels;
