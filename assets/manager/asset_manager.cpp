@@ -40,6 +40,11 @@ void AssetManager::SetDevice(std::shared_ptr<platform::gfx::Device> device,
   effectFactory_ = std::move(effectFactory);
 }
 
+std::shared_ptr<platform::gfx::Device> AssetManager::GetDevice() const {
+  std::lock_guard<std::mutex> guard(cacheMutex_);
+  return device_;
+}
+
 void AssetManager::DropDeviceObjects() {
   textures_.clear();
   textureResources_.clear();

@@ -59,7 +59,9 @@ class AssetManager : public WorldAssetSet {
   // the old one (textures, fonts, effects, layouts, device models).
   void SetDevice(std::shared_ptr<platform::gfx::Device> device,
                  std::shared_ptr<platform::gfx::AssetFactory> factory = nullptr);
-  const std::shared_ptr<platform::gfx::Device>& GetDevice() const { return device_; }
+  // A copy taken under the lock: a device made again after a loss is handed
+  // over on the main thread while the terrain's thread reads it.
+  std::shared_ptr<platform::gfx::Device> GetDevice() const;
   // Empty without an asset factory.
   platform::gfx::EffectFactory* GetEffectFactory() const;
 

@@ -170,11 +170,12 @@ void TerrainSystem::MatchEdges(const std::vector<uint32_t>& levels, SampleGrid& 
 
 std::shared_ptr<platform::gfx::Model> TerrainSystem::MakeDeviceModel(const Samples& samples) {
   auto model = BuildModel(samples);
-  platform::gfx::Device* device = AssetManager::Instance()->GetDevice().get();
+  // Held for the call: the main thread may hand over a new device meanwhile.
+  const std::shared_ptr<platform::gfx::Device> device = AssetManager::Instance()->GetDevice();
   // Without a device (a server or a test) there is nothing to draw on.
   if (!model || device == nullptr) return nullptr;
   try {
-    return model->GetLodModel(device, 0);
+    return model->GetLodModel(device.get(), 0);
   } catch (const std::exception& e) {
     DebugLog(std::string("Terrain model not created: ") + e.what());
     return nullptr;

@@ -45,6 +45,14 @@ constexpr int kPaceUpdates = 20;
 // held-back run: several frames' worth of the main thread's work.
 constexpr auto kPaceHeldBack = 300ms;
 
+// The threads of the process before the test's own: the thread sanitizer's
+// runtime keeps one beside the main thread.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kRuntimeThreads = 2;
+#else
+constexpr int kRuntimeThreads = 1;
+#endif
+
 int LiveThreads() {
   int count = 0;
   for ([[maybe_unused]] const auto& task : fs::directory_iterator("/proc/self/task")) ++count;
@@ -153,7 +161,8 @@ TEST_F(PlantUpdatePaceTest, AWorldGivesTheSameIdsPlantsAndAgentsWhateverThePlant
   // A fork copies only the calling thread: the threads that made the world
   // have ended, and the task manager lets their records go here (a record
   // of a thread that is gone would be joined in the child).
-  ASSERT_TRUE(world_test::WaitUntil([] { return LiveThreads() == 1; }, 60s)) << LiveThreads() << " threads run";
+  ASSERT_TRUE(world_test::WaitUntil([] { return LiveThreads() == kRuntimeThreads; }, 60s))
+      << LiveThreads() << " threads run";
   TaskManager::Instance().RunTask(Task("Test_LetEndedThreadsGo", LockSet(1, 0, {0}), [] {}));
   const std::string steady = RunInChild(false, scratch.path / "steady.txt");
   const std::string held = RunInChild(true, scratch.path / "held.txt");
