@@ -180,7 +180,8 @@ bool ZevTrcDocument::ReadHeaderLines(int& markerCount, ZevTime& start, int& fram
         int originalFrames = 0;
         if (!ReadDouble(originalRate) || !ReadInt(originalStart) || !ReadInt(originalFrames))
             return false;
-        start.SetSeconds((originalStart - 1) / rate);
+        // In floating point: the first frame of the file may be any int.
+        start.SetSeconds((static_cast<double>(originalStart) - 1.0) / rate);
         mHasOriginalStart = true;
         mOriginalStart = originalStart;
     }

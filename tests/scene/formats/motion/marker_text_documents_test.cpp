@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -100,6 +102,7 @@ TEST_F(MarkerTextDocumentTest, TrcHeaderVersionsUnitsAndStart)
     const Case cases[] = {
         {"4", "mm", "1", true, 0.1, 0.0},  {"4", "M", "1", true, 100.0, 0.0},   {"4", "cm", "31", true, 1.0, 1.0},
         {"3", "mm", "", true, 0.1, 0.0},   {"4", "inch", "1", false, 0.0, 0.0}, {"5", "mm", "1", false, 0.0, 0.0},
+        {"4", "mm", "-2147483648", true, 0.1, -2147483649.0 / 30.0},
     };
     for (const Case& item : cases) {
         ZevTrcDocument document;
@@ -111,7 +114,7 @@ TEST_F(MarkerTextDocumentTest, TrcHeaderVersionsUnitsAndStart)
         EXPECT_EQ(header.scale, item.scale);
         EXPECT_EQ(header.markers, 2);
         EXPECT_EQ(header.frames, 2);
-        EXPECT_NEAR(header.start.GetSeconds(), item.startSeconds, 1e-9);
+        EXPECT_NEAR(header.start.GetSeconds(), item.startSeconds, 1e-9 * std::max(1.0, std::abs(item.startSeconds)));
     }
 }
 
