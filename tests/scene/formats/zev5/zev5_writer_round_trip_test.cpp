@@ -92,6 +92,65 @@ TEST_P(Zev5WriterRoundTripTest, MeshComesBackWithItsPolygonsAndPoints)
         EXPECT_TRUE(Zev5WriterSameXYZ(read->GetControlPointAt(i), i, i * 2, 0.5)) << i;
 }
 
+// Normals in every layout the scene keeps come back as the same normal at
+// each polygon corner: the file holds one per control point or one per
+// corner, so indexed, per-polygon and shared normals are written out as
+// the corners see them.
+TEST_P(Zev5WriterRoundTripTest, NormalsOfEveryLayoutComeBackAtEachCorner)
+{
+    using LE = ZevLayerElement;
+    struct Layout {
+        const char* what;
+        LE::EMappingMode mapping;
+        LE::EReferenceMode reference;
+        int directCount;
+        std::vector<int> indices;
+    };
+    const Layout layouts[] = {
+        {"by corner through an index", LE::ByPolygonVertex, LE::IndexToDirect, 3, {0, 1, 2, 1, 2, 0, 1}},
+        {"by corner, direct", LE::ByPolygonVertex, LE::Direct, 7, {}},
+        {"by control point through an index", LE::ByControlPoint, LE::IndexToDirect, 2, {1, 0, 1, 0, 1}},
+        {"by control point, direct", LE::ByControlPoint, LE::Direct, 5, {}},
+        {"by polygon", LE::ByPolygon, LE::Direct, 2, {}},
+        {"one for all", LE::AllSame, LE::Direct, 1, {}},
+    };
+    // One node per layout, all in one file.
+    std::vector<ZevMesh*> written;
+    for (const Layout& layout : layouts) {
+        ZevMesh* mesh = TriangleAndQuad(SceneNode(layout.what));
+        ZevLayerElementNormal* normals = ZevLayerElementNormal::Create(mesh, "normals");
+        normals->SetMappingMode(layout.mapping);
+        normals->SetReferenceMode(layout.reference);
+        for (int i = 0; i < layout.directCount; ++i)
+            normals->GetDirectArray().Add(ZevVector4(i == 0 ? 1 : 0, i == 1 ? 1 : 0, i >= 2 ? 1 : 0, 0));
+        for (int index : layout.indices)
+            normals->GetIndexArray().Add(index);
+        mesh->GetLayer(0)->SetNormals(normals);
+        written.push_back(mesh);
+    }
+    RoundTrip();
+    for (size_t i = 0; i < written.size(); ++i) {
+        SCOPED_TRACE(layouts[i].what);
+        ZevNode* node = CopyNode(layouts[i].what);
+        ASSERT_NE(node, nullptr);
+        ZevMesh* read = node->GetMesh();
+        ASSERT_NE(read, nullptr);
+        ASSERT_EQ(read->GetPolygonVertexCount(), 7);
+        for (int p = 0; p < 2; ++p) {
+            for (int k = 0; k < written[i]->GetPolygonSize(p); ++k) {
+                // The mesh's corner query leaves one-for-all normals out.
+                ZevVector4 before(1, 0, 0, 0), back;
+                if (layouts[i].mapping != LE::AllSame)
+                    ASSERT_TRUE(written[i]->GetPolygonVertexNormal(p, k, before));
+                const bool found = read->GetPolygonVertexNormal(p, k, back);
+                EXPECT_TRUE(found) << "polygon " << p << " corner " << k;
+                EXPECT_TRUE(found &&Zev5WriterSameXYZ(back, before[0], before[1], before[2]))
+                    << "polygon " << p << " corner " << k << ": " << back[0] << " " << back[1] << " " << back[2];
+            }
+        }
+    }
+}
+
 TEST_P(Zev5WriterRoundTripTest, CameraAndLightComeBack)
 {
     ZevNode* cameraNode = SceneNode("cam");
