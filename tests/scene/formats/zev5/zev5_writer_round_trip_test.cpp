@@ -349,6 +349,45 @@ std::vector<std::pair<int64_t, float>> Zev5WriterChannelKeys(ZevScene& scene, co
     return keys;
 }
 
+// A take's channel holds a default value that the reader gives the
+// property; a channel its curve drives may hold any value there (readers
+// of other formats leave 0), so the node's own transform is what is
+// written for it, and the node reads back as it was.
+TEST_P(Zev5WriterRoundTripTest, TransformDrivenInATakeComesBackAsTheNodeHeldIt)
+{
+    ZevNode* bone = SceneNode("bone");
+    bone->LclTranslation.Set(ZevDouble3(0, 0, -1));
+    bone->LclRotation.Set(ZevDouble3(90, 0, 0));
+    ZevAnimLayer* layer = Take("bend")->GetSrcObject<ZevAnimLayer>(0);
+    struct Driven {
+        ZevTypedProperty<ZevDouble3>* property;
+        unsigned int channel;
+        float first, second;
+    };
+    for (const Driven& driven : {Driven{&bone->LclTranslation, 2u, -1.0f, -2.0f}, Driven{&bone->LclRotation, 0u, 90.0f, 45.0f}}) {
+        ZevAnimCurveNode* node = driven.property->GetCurveNode(layer, true);
+        for (unsigned int c = 0; c < node->GetChannelsCount(); ++c)
+            node->SetChannelValue(static_cast<int>(c), 0.0);
+        ZevAnimCurve* curve = node->CreateCurve(node->GetName(), driven.channel);
+        curve->KeyModifyBegin();
+        curve->KeySetValue(curve->KeyAdd(ZevTime(0)), driven.first);
+        curve->KeySetValue(curve->KeyAdd(ZevTime(ZevTime::kTicksPerSecond)), driven.second);
+        curve->KeyModifyEnd();
+    }
+
+    RoundTrip();
+    // The write leaves the channels' own values as they were.
+    EXPECT_EQ(bone->LclTranslation.GetCurveNode(layer, false)->GetChannelValue(2, 1.0f), 0.0f);
+    ZevNode* read = CopyNode("bone");
+    ASSERT_NE(read, nullptr);
+    const ZevDouble3 t = read->LclTranslation.Get();
+    const ZevDouble3 r = read->LclRotation.Get();
+    EXPECT_TRUE(Zev5WriterSameXYZ(t, 0, 0, -1)) << t[0] << " " << t[1] << " " << t[2];
+    EXPECT_NEAR(r[0], 90, 1e-4) << r[0] << " " << r[1] << " " << r[2];
+    EXPECT_EQ(r[1], 0);
+    EXPECT_EQ(r[2], 0);
+}
+
 TEST_P(Zev5WriterRoundTripTest, BlendShapeAnimatedInTwoTakesComesBackPerTake)
 {
     ZevNode* node = SceneNode("face");
