@@ -1,4 +1,5 @@
 #include "scene/formats/zev5/zev5_writer.h"
+#include "scene/formats/zev5/zev5_unique_node_names.h"
 
 #include "scene/core/zev_alloc.h"
 #include "scene/core/zev_path.h"
@@ -199,6 +200,7 @@ bool Zev5SceneWriter::WriteToFieldFile(ZevDocument* document, ZevFieldFile* fiel
     if (!document || !ZevIsOf(document, ZevScene::ClassId))
         return false;
     ZevScene& scene = *static_cast<ZevScene*>(document);
+    const Zev5UniqueNodeNames uniqueNames(scene);
 
     ZevStreamFieldFile* ownFile = mFieldFile;
     const bool nested = fieldFile != nullptr;

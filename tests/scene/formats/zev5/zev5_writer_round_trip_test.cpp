@@ -151,6 +151,29 @@ TEST_P(Zev5WriterRoundTripTest, NormalsOfEveryLayoutComeBackAtEachCorner)
     }
 }
 
+// The file links a model to its children by name: two nodes of one name
+// under different parents (a 3DS hierarchy's instances) are written under
+// names of their own, so each parent gets its child back, and the scene
+// written keeps its names.
+TEST_P(Zev5WriterRoundTripTest, NodesOfOneNameKeepTheirParents)
+{
+    ZevNode* left = SceneNode("left");
+    ZevNode* right = SceneNode("right");
+    SceneNode("leg", left)->LclTranslation.Set(ZevDouble3(1, 0, 0));
+    SceneNode("leg", right)->LclTranslation.Set(ZevDouble3(2, 0, 0));
+    RoundTrip();
+    EXPECT_STREQ(left->GetChild(0)->GetName(), "leg");
+    EXPECT_STREQ(right->GetChild(0)->GetName(), "leg");
+    for (const auto& [parent, x] : {std::pair<const char*, double>{"left", 1}, {"right", 2}}) {
+        SCOPED_TRACE(parent);
+        ZevNode* read = CopyNode(parent);
+        ASSERT_NE(read, nullptr);
+        ASSERT_EQ(read->GetChildCount(), 1);
+        const ZevDouble3 t = read->GetChild(0)->LclTranslation.Get();
+        EXPECT_TRUE(Zev5WriterSameXYZ(t, x, 0, 0)) << t[0] << " " << t[1] << " " << t[2];
+    }
+}
+
 TEST_P(Zev5WriterRoundTripTest, CameraAndLightComeBack)
 {
     ZevNode* cameraNode = SceneNode("cam");
