@@ -27,6 +27,7 @@
 #include "scene/core/zev_property_flags.h"
 #include "scene/model/zev_take_info.h"
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,59 @@ TEST_P(Zev5WriterRoundTripTest, NodesOfOneNameKeepTheirParents)
         ASSERT_EQ(read->GetChildCount(), 1);
         const ZevDouble3 t = read->GetChild(0)->LclTranslation.Get();
         EXPECT_TRUE(Zev5WriterSameXYZ(t, x, 0, 0)) << t[0] << " " << t[1] << " " << t[2];
+    }
+}
+
+// A texture the scene connects to a material, as the OBJ, 3DS and COLLADA
+// readers do, is written as the model's texture with the mesh's UVs, as
+// the other writers hand such textures to their layers; the scene keeps
+// the texture on its material.
+TEST_P(Zev5WriterRoundTripTest, TextureOfAMaterialComesBackWithItsUVs)
+{
+    ZevNode* node = SceneNode("box");
+    ZevMesh* mesh = TriangleAndQuad(node);
+    auto* material = ZevSurfacePhong::Create(scene, "wood");
+    node->AddMaterial(material);
+    mesh->InitMaterialIndices(ZevLayerElement::AllSame);
+    mesh->GetLayer(0)->GetMaterials()->GetIndexArray().Add(0);
+    const std::string picture = dir.File("wood.jpg");
+    { std::ofstream(picture) << "jpg"; }
+    ZevFileTexture* texture = ZevFileTexture::Create(scene, "grain");
+    texture->SetFileName(picture.c_str());
+    material->Diffuse.ConnectSrcObject(texture);
+
+    RoundTrip();
+    // The node's material holds its texture again (the other writers give
+    // it back the same way, a material of the same settings).
+    ASSERT_EQ(node->GetMaterialCount(), 1);
+    auto* after = dynamic_cast<ZevSurfaceLambert*>(node->GetMaterial(0));
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->Diffuse.GetSrcObject(), texture);
+    EXPECT_EQ(mesh->GetLayer(0)->GetTextures(ZevLayerElement::TextureDiffuse), nullptr);
+
+    ZevNode* read = CopyNode("box");
+    ASSERT_NE(read, nullptr);
+    ZevMesh* readMesh = read->GetMesh();
+    ASSERT_NE(readMesh, nullptr);
+    bool found = false;
+    for (int i = 0; i < copy->GetTextureCount(); ++i) {
+        auto* file = dynamic_cast<ZevFileTexture*>(copy->GetTexture(i));
+        found = found || (file && std::string(file->GetFileName()) == picture);
+    }
+    EXPECT_TRUE(found) << "no texture of " << picture << " among " << copy->GetTextureCount();
+    ASSERT_NE(readMesh->GetLayer(0), nullptr);
+    ZevLayerElementUV* uvs = readMesh->GetLayer(0)->GetUVs();
+    ASSERT_NE(uvs, nullptr);
+    for (int p = 0; p < 2; ++p) {
+        for (int k = 0; k < mesh->GetPolygonSize(p); ++k) {
+            ZevVector2 before, back;
+            bool unmapped = false;
+            ASSERT_TRUE(mesh->GetPolygonVertexUV(p, k, "map", before, unmapped));
+            ASSERT_TRUE(readMesh->GetPolygonVertexUV(p, k, uvs->GetName(), back, unmapped))
+                << "polygon " << p << " corner " << k;
+            EXPECT_EQ(back[0], before[0]) << "polygon " << p << " corner " << k;
+            EXPECT_EQ(back[1], before[1]) << "polygon " << p << " corner " << k;
+        }
     }
 }
 
