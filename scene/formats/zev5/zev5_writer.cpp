@@ -1,18 +1,22 @@
 #include "scene/formats/zev5/zev5_writer.h"
+#include "scene/formats/zev5/zev5_unique_node_names.h"
 
 #include "scene/core/zev_alloc.h"
 #include "scene/core/zev_path.h"
+#include "scene/geometry/zev_surface_material.h"
+#include "scene/geometry/zev_texture.h"
 #include "scene/io/zev_io_base.h"
 #include "scene/io/zev_io_format_creators.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/io/zevfile/zev_file_header_info.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_document.h"
-#include "scene/model/zev_node_attribute.h"
-#include "scene/processing/converter/zev_geometry_converter.h"
-#include "scene/processing/zev_renaming_strategy_zev5.h"
 #include "scene/model/zev_node.h"
+#include "scene/model/zev_node_attribute.h"
 #include "scene/model/zev_scene.h"
+#include "scene/processing/converter/zev_geometry_converter.h"
+#include "scene/processing/zev_material_converter.h"
+#include "scene/processing/zev_renaming_strategy_zev5.h"
 
 #include <cstring>
 #include <new>
@@ -109,6 +113,26 @@ bool Zev5SceneWriter::FileClose()
 
 bool Zev5SceneWriter::IsFileOpen() { return mFieldFile != nullptr; }
 
+namespace {
+
+// Whether some texture of the scene is connected to a material's property.
+bool Zev5MaterialsHoldTextures(const ZevScene& scene)
+{
+    for (int i = 0; i < scene.GetTextureCount(); ++i) {
+        const ZevTexture* texture = scene.GetTexture(i);
+        for (int d = 0; texture; ++d) {
+            const ZevProperty property = texture->GetDstProperty(d);
+            if (!property.IsValid())
+                break;
+            if (ZevIsOf(property.GetZevObject(), ZevSurfaceMaterial::ClassId))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 bool Zev5SceneWriter::Write(ZevDocument* document)
 {
     if (!document) {
@@ -122,7 +146,16 @@ bool Zev5SceneWriter::Write(ZevDocument* document)
     // No locale switch: the field layer formats numbers locale-free.
     ZevScene& scene = *static_cast<ZevScene*>(document);
     PreprocessScene(scene);
+    // The file keeps textures on the model's layers alone: those the scene
+    // hangs on materials go there for the write, as the other writers hand
+    // them, and back after it.
+    ZevMaterialConverter converter(&GetManager());
+    const bool moveTextures = Zev5MaterialsHoldTextures(scene);
+    if (moveTextures)
+        converter.AssignTexturesToLayerElements(&scene);
     const bool result = WriteToFieldFile(document, nullptr);
+    if (moveTextures)
+        converter.ConnectTexturesToMaterials(&scene);
     PostprocessScene(scene);
     return result;
 }
@@ -199,6 +232,7 @@ bool Zev5SceneWriter::WriteToFieldFile(ZevDocument* document, ZevFieldFile* fiel
     if (!document || !ZevIsOf(document, ZevScene::ClassId))
         return false;
     ZevScene& scene = *static_cast<ZevScene*>(document);
+    const Zev5UniqueNodeNames uniqueNames(scene);
 
     ZevStreamFieldFile* ownFile = mFieldFile;
     const bool nested = fieldFile != nullptr;

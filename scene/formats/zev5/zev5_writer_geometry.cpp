@@ -93,6 +93,50 @@ ZevVector4 Zev5WriteDirection(const ZevAffineMatrix& pivot, const ZevVector4& di
     return ZevVector4(moved[0] - origin[0], moved[1] - origin[1], moved[2] - origin[2], 0.0);
 }
 
+// The normals the legacy "Normals" field holds: one per control point or
+// one per polygon corner, read back by their count. Direct arrays of those
+// two mappings go as they are; any other layout (through an index, by
+// polygon, one for all) as each control point or corner sees it, a zero
+// normal where it sees none, so the count still places them.
+std::vector<ZevVector4> Zev5WrittenNormals(ZevMesh& mesh, ZevLayerElementNormal& normals)
+{
+    const int mapping = normals.GetMappingMode();
+    Zev5WriteArrayView<ZevVector4> direct(normals.GetDirectArray());
+    std::vector<ZevVector4> written;
+    if (normals.GetReferenceMode() == ZevLayerElement::Direct &&
+        (mapping == ZevLayerElement::ByControlPoint || mapping == ZevLayerElement::ByPolygonVertex)) {
+        written.reserve(static_cast<size_t>(direct.Count()));
+        for (int i = 0; i < direct.Count(); ++i)
+            written.push_back(direct[i]);
+        return written;
+    }
+    if (mapping == ZevLayerElement::ByControlPoint) {
+        Zev5WriteArrayView<int> index(normals.GetIndexArray());
+        const int pointCount = mesh.GetControlPointsCount();
+        written.assign(static_cast<size_t>(pointCount), ZevVector4(0.0, 0.0, 0.0, 0.0));
+        for (int i = 0; i < pointCount && i < index.Count(); ++i)
+            if (index[i] >= 0 && index[i] < direct.Count())
+                written[static_cast<size_t>(i)] = direct[index[i]];
+        return written;
+    }
+    if (mapping == ZevLayerElement::AllSame) {
+        Zev5WriteArrayView<int> index(normals.GetIndexArray());
+        const int at = normals.GetReferenceMode() == ZevLayerElement::Direct ? 0 : index.Count() > 0 ? index[0] : -1;
+        const ZevVector4 normal = at >= 0 && at < direct.Count() ? direct[at] : ZevVector4(0.0, 0.0, 0.0, 0.0);
+        written.assign(static_cast<size_t>(mesh.GetPolygonVertexCount()), normal);
+        return written;
+    }
+    written.reserve(static_cast<size_t>(mesh.GetPolygonVertexCount()));
+    for (int p = 0; p < mesh.GetPolygonCount(); ++p) {
+        for (int k = 0; k < mesh.GetPolygonSize(p); ++k) {
+            ZevVector4 normal(0.0, 0.0, 0.0, 0.0);
+            mesh.GetPolygonVertexNormal(p, k, normal);
+            written.push_back(normal);
+        }
+    }
+    return written;
+}
+
 void Zev5WriteMatrixField(ZevStreamFieldFile& file, const char* name, const ZevAffineMatrix& matrix)
 {
     double values[16];
@@ -247,12 +291,12 @@ void Zev5SceneWriter::WriteMesh(ZevMesh& mesh)
 
     ZevLayer* layer0 = mesh.GetLayer(0);
     if (ZevLayerElementNormal* normals = layer0 ? layer0->GetNormals() : nullptr) {
-        Zev5WriteArrayView<ZevVector4> direct(normals->GetDirectArray());
-        std::vector<double> values(static_cast<size_t>(direct.Count()) * 3);
-        for (int i = 0; i < direct.Count(); ++i) {
-            const ZevVector4 normal = identity ? direct[i] : Zev5WriteDirection(pivot, direct[i]);
-            for (int c = 0; c < 3; ++c)
-                values[static_cast<size_t>(i) * 3 + static_cast<size_t>(c)] = normal[c];
+        const std::vector<ZevVector4> written = Zev5WrittenNormals(mesh, *normals);
+        std::vector<double> values(written.size() * 3);
+        for (size_t i = 0; i < written.size(); ++i) {
+            const ZevVector4 normal = identity ? written[i] : Zev5WriteDirection(pivot, written[i]);
+            for (size_t c = 0; c < 3; ++c)
+                values[i * 3 + c] = normal[static_cast<int>(c)];
         }
         file.FieldWriteBegin("Normals");
         Zev5WriteDoubleValues(file, static_cast<int>(values.size()), values.data());

@@ -24,6 +24,7 @@
 
 #include <strings.h>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -40,12 +41,28 @@ void Zev5WriteSectionComment(ZevStreamFieldFile& file, const char* title)
     file.WriteComment("");
 }
 
+// The property's value per channel of its curve node: one double or
+// three; empty for any other kind.
+std::vector<double> Zev5WritePropertyChannelValues(const ZevProperty& property, unsigned int channels)
+{
+    const int type = property.GetPropertyDataType().GetType();
+    if (channels == 1 && (type == eZevTypeDouble || type == eZevTypeFloat))
+        return {property.Get<double>()};
+    if (channels == 3 && type == eZevTypeDouble3) {
+        const ZevDouble3 value = property.Get<ZevDouble3>();
+        return {value[0], value[1], value[2]};
+    }
+    return {};
+}
+
 // The curve nodes of an object's properties on a layer, converted to the
 // older form; released when the list goes.
 class Zev5WriteChannelList {
 public:
     ~Zev5WriteChannelList()
     {
+        for (const auto& [curve, value] : mReplacedValues)
+            curve->SetValue(value);
         for (ZevAnimCurveNode* node : mSources)
             node->ReleaseKFCurveNode();
     }
@@ -56,23 +73,43 @@ public:
         for (ZevProperty property = object.GetFirstProperty(); property.IsValid();
              property = object.GetNextProperty(property)) {
             ZevAnimCurveNode* node = property.GetCurveNode(layer, false);
-            if (node)
-                Add(*node);
+            if (node && Add(*node))
+                HoldPropertyValue(property, *node, *mConverted.back());
         }
     }
-    void Add(ZevAnimCurveNode& node)
+    bool Add(ZevAnimCurveNode& node)
     {
         KFCurveNode* converted = node.GetKFCurveNode();
         if (!converted)
-            return;
+            return false;
         mSources.push_back(&node);
         mConverted.push_back(converted);
+        return true;
     }
     const std::vector<KFCurveNode*>& Converted() const { return mConverted; }
 
 private:
+    // A take's channel value is what a reader gives the property. Where a
+    // curve with keys drives the channel its own value plays no part in
+    // the scene, and readers of other formats leave it 0: the property's
+    // value is written there instead, and put back after the write.
+    void HoldPropertyValue(const ZevProperty& property, ZevAnimCurveNode& node, KFCurveNode& converted)
+    {
+        const unsigned int channels = node.GetChannelsCount();
+        const std::vector<double> values = Zev5WritePropertyChannelValues(property, channels);
+        for (unsigned int c = 0; c < values.size(); ++c) {
+            KFCurveNode* holder = channels == 1 ? &converted : converted.GetChild(static_cast<int>(c));
+            KFCurve* curve = holder ? holder->GetCurve() : nullptr;
+            if (!curve || curve->KeyGetCount() == 0)
+                continue;
+            mReplacedValues.emplace_back(curve, curve->GetValue());
+            curve->SetValue(static_cast<float>(values[c]));
+        }
+    }
+
     std::vector<ZevAnimCurveNode*> mSources;
     std::vector<KFCurveNode*> mConverted;
+    std::vector<std::pair<KFCurve*, float>> mReplacedValues;
 };
 
 } // namespace

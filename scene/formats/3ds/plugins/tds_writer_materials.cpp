@@ -154,8 +154,10 @@ void ThreeDsFillColors(ThreeDsMaterial* record, const ZevSurfaceMaterial* materi
     if (ThreeDsFactorOf(material, "SpecularFactor", factor))
         record->shininessStrength = float(factor * 0.75);
     if (ThreeDsFactorOf(material, "ShininessExponent", factor)) {
-        float shininess = std::log2(float(factor)) / 10.0f;
-        shininess = shininess < 0.0f || std::isnan(shininess) ? 0.0f : (shininess > 1.0f ? 1.0f : shininess);
+        // The inverse of the reader's 2 to the power of 20 x shininess, which
+        // stops at 0.5 (1024): an exponent reads back as written.
+        float shininess = std::log2(float(factor)) / 20.0f;
+        shininess = shininess < 0.0f || std::isnan(shininess) ? 0.0f : (shininess > 0.5f ? 0.5f : shininess);
         record->shininess = shininess;
     }
     ThreeDsAverageOf(material, "EmissiveColor", "EmissiveFactor", record->selfIllumination);

@@ -198,7 +198,9 @@ TEST(TdsWriterMaterials, ShininessExponentBecomesTheFileShininess)
         double exponent;
         float expected;
     };
-    for (const Case& c : {Case{32.0, 0.5f}, Case{1024.0, 1.0f}, Case{1.0, 0.0f}}) {
+    // The reader takes 2 to the power of 20 x shininess (up to 0.5): the
+    // exponent written is the one read back.
+    for (const Case& c : {Case{32.0, 0.25f}, Case{1024.0, 0.5f}, Case{4096.0, 0.5f}, Case{1.0, 0.0f}}) {
         ZevSurfacePhong* phong = ZevSurfacePhong::Create(f.scene, "Shiny");
         phong->Shininess.Set(c.exponent);
         node->RemoveAllMaterials();
@@ -427,6 +429,39 @@ TEST(TdsWriterRoundTrip, AQuadAMaterialAndASpotLightReadBack)
     ASSERT_NE(back.Node("Spot")->GetLight(), nullptr);
     EXPECT_EQ(back.Node("Spot")->GetLight()->LightType.Get(), 2);
     EXPECT_NE(back.Node("Spot.Target"), nullptr);
+}
+
+// A material's shininess exponent reads back as written, to the file's
+// precision (RotatingCube.3DS's 20 among them), each on a quad of its own.
+TEST(TdsWriterRoundTrip, ShininessExponentsReadBackAsWritten)
+{
+    TdsWriteFixture f;
+    const double exponents[] = {1.0, 4.0, 20.0, 32.0, 50.0, 1024.0};
+    for (double exponent : exponents) {
+        const std::string name = "Q" + std::to_string(int(exponent));
+        ZevNode* quad = f.AddMeshNode(name.c_str(), {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 3}});
+        ZevSurfacePhong* phong = ZevSurfacePhong::Create(f.scene, ("M" + name).c_str());
+        phong->Shininess.Set(exponent);
+        quad->AddMaterial(phong);
+    }
+    ASSERT_TRUE(f.Write()) << f.status.GetErrorText();
+
+    TdsReadFixture back;
+    ASSERT_TRUE(back.Read(f.path)) << back.status.GetErrorText();
+    for (double exponent : exponents) {
+        const std::string name = "Q" + std::to_string(int(exponent));
+        SCOPED_TRACE(name);
+        ZevNode* node = back.Node(name.c_str());
+        ASSERT_NE(node, nullptr);
+        ASSERT_EQ(node->GetMaterialCount(), 1);
+        auto* phong = dynamic_cast<ZevSurfacePhong*>(node->GetMaterial(0));
+        ASSERT_NE(phong, nullptr);
+        // The file keeps whole percents of shininess: within one percent's
+        // step of 2 to the power of 0.2.
+        const double ratio = phong->Shininess.Get() / exponent;
+        EXPECT_GE(ratio, std::pow(2.0, -0.2)) << phong->Shininess.Get();
+        EXPECT_LE(ratio, std::pow(2.0, 0.2)) << phong->Shininess.Get();
+    }
 }
 
 // Still nodes in a row, each with its own placement: every node's keys carry

@@ -27,6 +27,7 @@
 #include "scene/core/zev_property_flags.h"
 #include "scene/model/zev_take_info.h"
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,141 @@ TEST_P(Zev5WriterRoundTripTest, MeshComesBackWithItsPolygonsAndPoints)
     ASSERT_EQ(read->GetControlPointsCount(), 5);
     for (int i = 0; i < 5; ++i)
         EXPECT_TRUE(Zev5WriterSameXYZ(read->GetControlPointAt(i), i, i * 2, 0.5)) << i;
+}
+
+// Normals in every layout the scene keeps come back as the same normal at
+// each polygon corner: the file holds one per control point or one per
+// corner, so indexed, per-polygon and shared normals are written out as
+// the corners see them.
+TEST_P(Zev5WriterRoundTripTest, NormalsOfEveryLayoutComeBackAtEachCorner)
+{
+    using LE = ZevLayerElement;
+    struct Layout {
+        const char* what;
+        LE::EMappingMode mapping;
+        LE::EReferenceMode reference;
+        int directCount;
+        std::vector<int> indices;
+    };
+    const Layout layouts[] = {
+        {"by corner through an index", LE::ByPolygonVertex, LE::IndexToDirect, 3, {0, 1, 2, 1, 2, 0, 1}},
+        {"by corner, direct", LE::ByPolygonVertex, LE::Direct, 7, {}},
+        {"by control point through an index", LE::ByControlPoint, LE::IndexToDirect, 2, {1, 0, 1, 0, 1}},
+        {"by control point, direct", LE::ByControlPoint, LE::Direct, 5, {}},
+        {"by polygon", LE::ByPolygon, LE::Direct, 2, {}},
+        {"one for all", LE::AllSame, LE::Direct, 1, {}},
+    };
+    // One node per layout, all in one file.
+    std::vector<ZevMesh*> written;
+    for (const Layout& layout : layouts) {
+        ZevMesh* mesh = TriangleAndQuad(SceneNode(layout.what));
+        ZevLayerElementNormal* normals = ZevLayerElementNormal::Create(mesh, "normals");
+        normals->SetMappingMode(layout.mapping);
+        normals->SetReferenceMode(layout.reference);
+        for (int i = 0; i < layout.directCount; ++i)
+            normals->GetDirectArray().Add(ZevVector4(i == 0 ? 1 : 0, i == 1 ? 1 : 0, i >= 2 ? 1 : 0, 0));
+        for (int index : layout.indices)
+            normals->GetIndexArray().Add(index);
+        mesh->GetLayer(0)->SetNormals(normals);
+        written.push_back(mesh);
+    }
+    RoundTrip();
+    for (size_t i = 0; i < written.size(); ++i) {
+        SCOPED_TRACE(layouts[i].what);
+        ZevNode* node = CopyNode(layouts[i].what);
+        ASSERT_NE(node, nullptr);
+        ZevMesh* read = node->GetMesh();
+        ASSERT_NE(read, nullptr);
+        ASSERT_EQ(read->GetPolygonVertexCount(), 7);
+        for (int p = 0; p < 2; ++p) {
+            for (int k = 0; k < written[i]->GetPolygonSize(p); ++k) {
+                // The mesh's corner query leaves one-for-all normals out.
+                ZevVector4 before(1, 0, 0, 0), back;
+                if (layouts[i].mapping != LE::AllSame)
+                    ASSERT_TRUE(written[i]->GetPolygonVertexNormal(p, k, before));
+                const bool found = read->GetPolygonVertexNormal(p, k, back);
+                EXPECT_TRUE(found) << "polygon " << p << " corner " << k;
+                EXPECT_TRUE(found &&Zev5WriterSameXYZ(back, before[0], before[1], before[2]))
+                    << "polygon " << p << " corner " << k << ": " << back[0] << " " << back[1] << " " << back[2];
+            }
+        }
+    }
+}
+
+// The file links a model to its children by name: two nodes of one name
+// under different parents (a 3DS hierarchy's instances) are written under
+// names of their own, so each parent gets its child back, and the scene
+// written keeps its names.
+TEST_P(Zev5WriterRoundTripTest, NodesOfOneNameKeepTheirParents)
+{
+    ZevNode* left = SceneNode("left");
+    ZevNode* right = SceneNode("right");
+    SceneNode("leg", left)->LclTranslation.Set(ZevDouble3(1, 0, 0));
+    SceneNode("leg", right)->LclTranslation.Set(ZevDouble3(2, 0, 0));
+    RoundTrip();
+    EXPECT_STREQ(left->GetChild(0)->GetName(), "leg");
+    EXPECT_STREQ(right->GetChild(0)->GetName(), "leg");
+    for (const auto& [parent, x] : {std::pair<const char*, double>{"left", 1}, {"right", 2}}) {
+        SCOPED_TRACE(parent);
+        ZevNode* read = CopyNode(parent);
+        ASSERT_NE(read, nullptr);
+        ASSERT_EQ(read->GetChildCount(), 1);
+        const ZevDouble3 t = read->GetChild(0)->LclTranslation.Get();
+        EXPECT_TRUE(Zev5WriterSameXYZ(t, x, 0, 0)) << t[0] << " " << t[1] << " " << t[2];
+    }
+}
+
+// A texture the scene connects to a material, as the OBJ, 3DS and COLLADA
+// readers do, is written as the model's texture with the mesh's UVs, as
+// the other writers hand such textures to their layers; the scene keeps
+// the texture on its material.
+TEST_P(Zev5WriterRoundTripTest, TextureOfAMaterialComesBackWithItsUVs)
+{
+    ZevNode* node = SceneNode("box");
+    ZevMesh* mesh = TriangleAndQuad(node);
+    auto* material = ZevSurfacePhong::Create(scene, "wood");
+    node->AddMaterial(material);
+    mesh->InitMaterialIndices(ZevLayerElement::AllSame);
+    mesh->GetLayer(0)->GetMaterials()->GetIndexArray().Add(0);
+    const std::string picture = dir.File("wood.jpg");
+    { std::ofstream(picture) << "jpg"; }
+    ZevFileTexture* texture = ZevFileTexture::Create(scene, "grain");
+    texture->SetFileName(picture.c_str());
+    material->Diffuse.ConnectSrcObject(texture);
+
+    RoundTrip();
+    // The node's material holds its texture again (the other writers give
+    // it back the same way, a material of the same settings).
+    ASSERT_EQ(node->GetMaterialCount(), 1);
+    auto* after = dynamic_cast<ZevSurfaceLambert*>(node->GetMaterial(0));
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->Diffuse.GetSrcObject(), texture);
+    EXPECT_EQ(mesh->GetLayer(0)->GetTextures(ZevLayerElement::TextureDiffuse), nullptr);
+
+    ZevNode* read = CopyNode("box");
+    ASSERT_NE(read, nullptr);
+    ZevMesh* readMesh = read->GetMesh();
+    ASSERT_NE(readMesh, nullptr);
+    bool found = false;
+    for (int i = 0; i < copy->GetTextureCount(); ++i) {
+        auto* file = dynamic_cast<ZevFileTexture*>(copy->GetTexture(i));
+        found = found || (file && std::string(file->GetFileName()) == picture);
+    }
+    EXPECT_TRUE(found) << "no texture of " << picture << " among " << copy->GetTextureCount();
+    ASSERT_NE(readMesh->GetLayer(0), nullptr);
+    ZevLayerElementUV* uvs = readMesh->GetLayer(0)->GetUVs();
+    ASSERT_NE(uvs, nullptr);
+    for (int p = 0; p < 2; ++p) {
+        for (int k = 0; k < mesh->GetPolygonSize(p); ++k) {
+            ZevVector2 before, back;
+            bool unmapped = false;
+            ASSERT_TRUE(mesh->GetPolygonVertexUV(p, k, "map", before, unmapped));
+            ASSERT_TRUE(readMesh->GetPolygonVertexUV(p, k, uvs->GetName(), back, unmapped))
+                << "polygon " << p << " corner " << k;
+            EXPECT_EQ(back[0], before[0]) << "polygon " << p << " corner " << k;
+            EXPECT_EQ(back[1], before[1]) << "polygon " << p << " corner " << k;
+        }
+    }
 }
 
 TEST_P(Zev5WriterRoundTripTest, CameraAndLightComeBack)
@@ -288,6 +424,45 @@ std::vector<std::pair<int64_t, float>> Zev5WriterChannelKeys(ZevScene& scene, co
             keys.emplace_back(curve->KeyGetTime(k).Get(), curve->KeyGetValue(k));
     }
     return keys;
+}
+
+// A take's channel holds a default value that the reader gives the
+// property; a channel its curve drives may hold any value there (readers
+// of other formats leave 0), so the node's own transform is what is
+// written for it, and the node reads back as it was.
+TEST_P(Zev5WriterRoundTripTest, TransformDrivenInATakeComesBackAsTheNodeHeldIt)
+{
+    ZevNode* bone = SceneNode("bone");
+    bone->LclTranslation.Set(ZevDouble3(0, 0, -1));
+    bone->LclRotation.Set(ZevDouble3(90, 0, 0));
+    ZevAnimLayer* layer = Take("bend")->GetSrcObject<ZevAnimLayer>(0);
+    struct Driven {
+        ZevTypedProperty<ZevDouble3>* property;
+        unsigned int channel;
+        float first, second;
+    };
+    for (const Driven& driven : {Driven{&bone->LclTranslation, 2u, -1.0f, -2.0f}, Driven{&bone->LclRotation, 0u, 90.0f, 45.0f}}) {
+        ZevAnimCurveNode* node = driven.property->GetCurveNode(layer, true);
+        for (unsigned int c = 0; c < node->GetChannelsCount(); ++c)
+            node->SetChannelValue(static_cast<int>(c), 0.0);
+        ZevAnimCurve* curve = node->CreateCurve(node->GetName(), driven.channel);
+        curve->KeyModifyBegin();
+        curve->KeySetValue(curve->KeyAdd(ZevTime(0)), driven.first);
+        curve->KeySetValue(curve->KeyAdd(ZevTime(ZevTime::kTicksPerSecond)), driven.second);
+        curve->KeyModifyEnd();
+    }
+
+    RoundTrip();
+    // The write leaves the channels' own values as they were.
+    EXPECT_EQ(bone->LclTranslation.GetCurveNode(layer, false)->GetChannelValue(2, 1.0f), 0.0f);
+    ZevNode* read = CopyNode("bone");
+    ASSERT_NE(read, nullptr);
+    const ZevDouble3 t = read->LclTranslation.Get();
+    const ZevDouble3 r = read->LclRotation.Get();
+    EXPECT_TRUE(Zev5WriterSameXYZ(t, 0, 0, -1)) << t[0] << " " << t[1] << " " << t[2];
+    EXPECT_NEAR(r[0], 90, 1e-4) << r[0] << " " << r[1] << " " << r[2];
+    EXPECT_EQ(r[1], 0);
+    EXPECT_EQ(r[2], 0);
 }
 
 TEST_P(Zev5WriterRoundTripTest, BlendShapeAnimatedInTwoTakesComesBackPerTake)
