@@ -43,6 +43,15 @@ bool ColladaObjectAnimated(const ZevObject* object, ZevAnimLayer* layer)
     return false;
 }
 
+bool ColladaHoldsElements(const xmlNode* element)
+{
+    for (const xmlNode* child = element->children; child; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE)
+            return true;
+    }
+    return false;
+}
+
 bool ColladaHasKeys(const ZevAnimCurve* curve, int minimum)
 {
     return curve && curve->KeyGetCount() >= minimum;
@@ -278,6 +287,12 @@ bool ColladaFileWriter::ExportAnimationRecursive(ZevNode* node)
             mAnimatedNodeId = NodeElementId(current);
             result = ExportNodeAnimation(current, animation);
             mAnimatedNodeId.Clear();
+            // Curves of a single key write nothing; an empty element is not
+            // allowed in the document.
+            if (result && !ColladaHoldsElements(animation)) {
+                xmlUnlinkNode(animation);
+                xmlFreeNode(animation);
+            }
         }
         for (int i = current->GetChildCount() - 1; i >= 0; --i)
             pending.Add(current->GetChild(i));

@@ -187,3 +187,56 @@ TEST_F(ColladaWriterRoundTrip, ExportedThroughTheExporter)
 }
 
 } // namespace
+
+namespace {
+
+// A curve of a single key moves nothing: it may leave the node's animation
+// unwritten, but never as an "animation" element holding no channel, which
+// a document may not contain.
+TEST_F(ColladaWriterRoundTrip, EveryWrittenAnimationDrivesSomething)
+{
+    for (const bool singleMatrix : {true, false}) {
+        scene = ZevScene::Create(manager, "");
+        ZevAnimLayer* layer = AddTake();
+        ZevNode* still = SceneNode("still");
+        still->LclTranslation.Set(ZevDouble3(4.0, 0.0, 0.0));
+        ZevAnimCurve* held = still->LclTranslation.GetCurve(layer, "Lcl Translation", "X", true);
+        ASSERT_NE(held, nullptr);
+        held->KeyModifyBegin();
+        held->KeySetValue(held->KeyAdd(ZevTime(0)), 4.0f);
+        held->KeyModifyEnd();
+        ZevNode* moving = SceneNode("moving");
+        ZevAnimCurve* curve = moving->LclTranslation.GetCurve(layer, "Lcl Translation", "X", true);
+        ASSERT_NE(curve, nullptr);
+        curve->KeyModifyBegin();
+        for (int k = 0; k < 2; ++k) {
+            ZevTime time;
+            time.SetSeconds(k);
+            const int index = curve->KeyAdd(time);
+            curve->KeySetValue(index, 10.0f * k);
+            curve->KeySetInterpolation(index, KFCurveKeyFlag::Linear);
+        }
+        curve->KeyModifyEnd();
+        SetOptions(false, singleMatrix);
+        ASSERT_NE(Export(), nullptr);
+        ZevArray<xmlNode*> animations;
+        ColladaSupport::CollectDescendants(ColladaSupport::FindChildElement(written, "library_animations"),
+                                           "animation", animations);
+        int driving = 0;
+        for (int i = 0; i < animations.GetCount(); ++i) {
+            const bool holds = ColladaSupport::FindChildElement(animations[i], "channel") ||
+                               ColladaSupport::FindChildElement(animations[i], "animation");
+            EXPECT_TRUE(holds) << "SingleMatrix " << singleMatrix << ": empty animation "
+                               << ColladaSupport::GetAttribute(animations[i], "id").Buffer();
+            driving += holds;
+        }
+        EXPECT_GT(driving, 0) << "SingleMatrix " << singleMatrix;
+
+        scene = ZevScene::Create(manager, "again");
+        ASSERT_TRUE(ReadFile(outPath)) << status.GetErrorText();
+        ASSERT_NE(FindNode("still"), nullptr);
+        EXPECT_NEAR(FindNode("still")->EvaluateGlobalTransform(ZevTime(0)).Get(3, 0), 4.0, 1e-6) << singleMatrix;
+    }
+}
+
+} // namespace
