@@ -1,6 +1,7 @@
 #include "fuzz/survey/binary_mutants.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -285,7 +286,9 @@ float C3dScale(std::string_view bytes, int processor) {
   if (processor == 3) {
     bits = uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
   } else if (processor == 2) {
-    // Its two words swapped, and a quarter of what they read as.
+    // An exponent of 0 is zero, or with the sign a reserved operand.
+    if ((b[1] & 0x7F) == 0 && (b[0] & 0x80) == 0) return (b[1] & 0x80) ? std::nanf("") : 0.0f;
+    // Else its two words swapped, and a quarter of what they read as.
     bits = uint32_t{b[1]} << 24 | uint32_t{b[0]} << 16 | uint32_t{b[3]} << 8 | b[2];
     scale = 0.25f;
   } else {

@@ -284,8 +284,8 @@ TEST(SingleByteChanges, TopLevelNamesAreTheNameLengthsOfTheRecordsOutsideAnyBloc
 
 // A C3D file of one parameter block and no records, its header in the
 // processor's form (1 Intel, 2 DEC, 3 MIPS): one point, two analog
-// measurements, frames 1 to 10, the scale -0.1, the data at block 3.
-std::string SmallC3dFile(int processor) {
+// measurements, frames 1 to 10, the scale's four bytes, the data at block 3.
+std::string SmallC3dFile(int processor, const char* scale) {
   std::string bytes(1536, '\0');
   bytes[0] = 2;
   bytes[1] = 0x50;
@@ -299,7 +299,6 @@ std::string SmallC3dFile(int processor) {
   word(6, 1);
   word(8, 10);
   word(16, 3);
-  const char* scale = processor == 1 ? "\xcd\xcc\xcc\xbd" : processor == 2 ? "\xcc\xbe\xcd\xcc" : "\xbd\xcc\xcc\xcd";
   bytes.replace(12, 4, scale, 4);
   bytes[513] = 0x50;
   bytes[514] = 1;
@@ -308,21 +307,28 @@ std::string SmallC3dFile(int processor) {
 }
 
 TEST(SingleByteChanges, HeaderWordsChangeEachOfTheirBytesAndTurnTheScalesSign) {
+  const char* kIntel = "\xcd\xcc\xcc\xbd";  // -0.1
   const struct {
     const char* name;
     int processor;
+    const char* scale;
     std::vector<int> words;
     std::set<size_t> places;
     size_t sign;  // the scale's sign byte when it lies in the words, else 0
+    std::string turned;  // the scale's sign bit flipped, as told
+    std::string zeroed;  // the sign byte set to 0, as told
   } cases[] = {
-      {"Intel", 1, {3, 7, 8}, {4, 5, 12, 13, 14, 15}, 15},
-      {"DEC", 2, {3, 7, 8}, {4, 5, 12, 13, 14, 15}, 13},
-      {"MIPS", 3, {8, 3, 7, 3}, {4, 5, 12, 13, 14, 15}, 12},
-      {"the analog count alone", 1, {3}, {4, 5}, 0},
-      {"Intel, the scale's low word alone", 1, {7}, {12, 13}, 0},
+      {"Intel", 1, kIntel, {3, 7, 8}, {4, 5, 12, 13, 14, 15}, 15, "(scale -0.1 to 0.1)", ""},
+      {"DEC", 2, "\xcc\xbe\xcd\xcc", {3, 7, 8}, {4, 5, 12, 13, 14, 15}, 13, "(scale -0.1 to 0.1)", ""},
+      // A DEC real of exponent 0 is zero, whatever its fraction.
+      {"DEC, its exponent set to 0", 2, "\x10\xc0\x00\x00", {7}, {12, 13}, 13, "(scale -0.5625 to 0.5625)",
+       "(scale -0.5625 to 0)"},
+      {"MIPS", 3, "\xbd\xcc\xcc\xcd", {8, 3, 7, 3}, {4, 5, 12, 13, 14, 15}, 12, "(scale -0.1 to 0.1)", ""},
+      {"the analog count alone", 1, kIntel, {3}, {4, 5}, 0, "", ""},
+      {"Intel, the scale's low word alone", 1, kIntel, {7}, {12, 13}, 0, "", ""},
   };
   for (const auto& c : cases) {
-    const std::string file = SmallC3dFile(c.processor);
+    const std::string file = SmallC3dFile(c.processor, c.scale);
     ASSERT_EQ(fuzz::survey::ReadC3dLayout(file).unusable, "") << c.name;
     const ValuesByPlace set = ApplyEach(
         file, fuzz::survey::C3dHeaderWordChanges(file, c.words),
@@ -333,7 +339,10 @@ TEST(SingleByteChanges, HeaderWordsChangeEachOfTheirBytesAndTurnTheScalesSign) {
           EXPECT_EQ(mutant.kind, at < 12 || turned ? fuzz::survey::ChangeKind::kCount : fuzz::survey::ChangeKind::kValue)
               << c.name << ": " << mutant.what;
           if (at == c.sign && value == (static_cast<unsigned char>(file[at]) ^ 0x80u)) {
-            EXPECT_NE(mutant.what.find("(scale -0.1 to 0.1)"), std::string::npos) << c.name << ": " << mutant.what;
+            EXPECT_NE(mutant.what.find(c.turned), std::string::npos) << c.name << ": " << mutant.what;
+          }
+          if (at == c.sign && value == 0 && !c.zeroed.empty()) {
+            EXPECT_NE(mutant.what.find(c.zeroed), std::string::npos) << c.name << ": " << mutant.what;
           }
         });
     std::set<size_t> places;
