@@ -1,9 +1,12 @@
 #include "fuzz/survey/binary_mutants.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <map>
+#include <set>
 #include <utility>
 
 namespace fuzz::survey {
@@ -142,6 +145,7 @@ class ZevRecordWalk {
       layout.fields.push_back({at + word, w, bigEndian, "number of values of " + record, {}});
       layout.fields.push_back({at + 2 * word, w, bigEndian, "value-list length of " + record, {}});
       layout.fields.push_back({at + 3 * word, 1, bigEndian, "name length of " + record, {}});
+      if (depth == 0) layout.topLevelNames.push_back(layout.fields.back());
       layout.blanks.push_back({at, HeaderSize(), "header of " + record});
       layout.cuts.push_back({at, "start of " + record});
       layout.cuts.push_back({static_cast<size_t>(end), "end of " + record});
@@ -212,6 +216,7 @@ void WalkTdsChunks(std::string_view bytes, size_t at, size_t end, int depth, Bin
     const uint64_t length = ReadUnsigned(bytes, at + 2, 4, false);
     const std::string chunk = "chunk " + Hex(id) + " at " + std::to_string(at);
     layout.fields.push_back({at + 2, 4, false, "length of " + chunk, {6}});
+    layout.chunkIds.push_back({at, 2, false, chunk, {}});
     layout.cuts.push_back({at, "start of " + chunk});
     if (length < 6 || at + length > end) {
       if (layout.unusable.empty()) layout.unusable = "a chunk that does not fit its parent at " + std::to_string(at);
@@ -238,6 +243,67 @@ void WalkTdsChunks(std::string_view bytes, size_t at, size_t end, int depth, Bin
 // ---- C3D
 
 int8_t SignedByte(std::string_view bytes, size_t at) { return static_cast<int8_t>(bytes[at]); }
+
+std::string ByteHex(unsigned value) {
+  char text[8];
+  std::snprintf(text, sizeof(text), "0x%02x", value & 0xFF);
+  return text;
+}
+
+// The header words a change of which leaves the data as it was but says
+// otherwise of it: the parameter block, the point and analog counts, the
+// frame range, the data start, the analog samples and the event count.
+bool C3dHeaderWordIsCount(int word) {
+  return (word >= 1 && word <= 5) || word == 9 || word == 10 || word == 151;
+}
+
+const char* C3dHeaderWordName(int word) {
+  switch (word) {
+    case 1: return "parameter block and key";
+    case 2: return "point count";
+    case 3: return "analog measurements per frame";
+    case 4: return "first frame";
+    case 5: return "last frame";
+    case 6: return "interpolation gap";
+    case 7:
+    case 8: return "the scale";
+    case 9: return "data start block";
+    case 10: return "analog samples per frame";
+    case 11:
+    case 12: return "the frame rate";
+    case 151: return "event count";
+    default: return nullptr;
+  }
+}
+
+// The header's scale (words 7 and 8) as a number, in the processor form of
+// the file: 1 Intel, 2 DEC, 3 MIPS.
+float C3dScale(std::string_view bytes, int processor) {
+  unsigned char b[4];
+  for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>(bytes[12 + i]);
+  uint32_t bits = 0;
+  float scale = 1;
+  if (processor == 3) {
+    bits = uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
+  } else if (processor == 2) {
+    // An exponent of 0 is zero, or with the sign a reserved operand.
+    if ((b[1] & 0x7F) == 0 && (b[0] & 0x80) == 0) return (b[1] & 0x80) ? std::nanf("") : 0.0f;
+    // Else its two words swapped, and a quarter of what they read as.
+    bits = uint32_t{b[1]} << 24 | uint32_t{b[0]} << 16 | uint32_t{b[3]} << 8 | b[2];
+    scale = 0.25f;
+  } else {
+    bits = uint32_t{b[3]} << 24 | uint32_t{b[2]} << 16 | uint32_t{b[1]} << 8 | b[0];
+  }
+  float value = 0;
+  std::memcpy(&value, &bits, sizeof(value));
+  return value * scale;
+}
+
+std::string Number(float value) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%g", static_cast<double>(value));
+  return text;
+}
 
 }  // namespace
 
@@ -403,6 +469,116 @@ std::optional<Mutant> BinaryMutations::Next(MutationRandom&) {
   WriteUnsigned(changed, change.at, change.width, change.bigEndian, change.to);
   return Mutant{std::move(changed), ChangeKind::kCount,
                 change.what + ": " + std::to_string(change.from) + " set to " + std::to_string(change.to)};
+}
+
+std::vector<ByteChange> ZevTopLevelNameChanges(std::string_view bytes, const BinaryLayout& layout) {
+  std::vector<ByteChange> changes;
+  for (const BinaryField& field : layout.topLevelNames) {
+    if (field.at >= bytes.size()) continue;
+    const unsigned from = static_cast<unsigned char>(bytes[field.at]);
+    std::vector<unsigned> values = {0, (from + 255) % 256, (from + 1) % 256, 255};
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    for (const unsigned to : values) {
+      if (to != from)
+        changes.push_back({field.at, static_cast<uint8_t>(to), ChangeKind::kCount,
+                           field.what + ": " + std::to_string(from) + " set to " + std::to_string(to)});
+    }
+  }
+  return changes;
+}
+
+std::vector<ByteChange> C3dHeaderWordChanges(std::string_view bytes, const std::vector<int>& words) {
+  std::vector<ByteChange> changes;
+  if (bytes.size() < 512 || bytes[0] == 0) return changes;
+  const size_t parameters = (static_cast<unsigned char>(bytes[0]) - 1) * size_t{512};
+  if (parameters + 4 > bytes.size()) return changes;
+  const int processor = static_cast<unsigned char>(bytes[parameters + 3]) - 83;
+  // The scale's sign: the top byte of the real in the file's processor form.
+  const size_t signAt = processor == 2 ? 13 : processor == 3 ? 12 : 15;
+  const float scale = C3dScale(bytes, processor);
+  std::vector<int> asked = words;
+  std::sort(asked.begin(), asked.end());
+  asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
+  for (const int word : asked) {
+    if (word < 1 || word > 256) continue;
+    const char* name = C3dHeaderWordName(word);
+    const std::string wordName = "header word " + std::to_string(word) + (name ? std::string(" (") + name + ")" : "");
+    for (size_t at = 2 * static_cast<size_t>(word - 1); at < 2 * static_cast<size_t>(word); ++at) {
+      const unsigned from = static_cast<unsigned char>(bytes[at]);
+      std::vector<unsigned> values = {0, (from + 1) % 256, (from + 255) % 256, 255};
+      if (at == signAt) values.push_back(from ^ 0x80);
+      std::sort(values.begin(), values.end());
+      values.erase(std::unique(values.begin(), values.end()), values.end());
+      for (const unsigned to : values) {
+        if (to == from) continue;
+        std::string what = wordName + ", byte " + std::to_string(at) + ": " + ByteHex(from) + " set to " + ByteHex(to);
+        ChangeKind kind = C3dHeaderWordIsCount(word) ? ChangeKind::kCount : ChangeKind::kValue;
+        if (word == 7 || word == 8) {
+          std::string changed(bytes.substr(0, 16));
+          changed[at] = static_cast<char>(to);
+          // The sign picks real or integer data: turned, the data is all
+          // there but the header says another form of it.
+          if (((from ^ to) & 0x80) != 0 && at == signAt) kind = ChangeKind::kCount;
+          what += " (scale " + Number(scale) + " to " + Number(C3dScale(changed, processor)) + ")";
+        }
+        changes.push_back({at, static_cast<uint8_t>(to), kind, std::move(what)});
+      }
+    }
+  }
+  return changes;
+}
+
+std::vector<ByteChange> TdsChunkIdChanges(std::string_view bytes, const BinaryLayout& layout, uint32_t seed) {
+  std::set<uint32_t> held;
+  for (const BinaryField& field : layout.chunkIds) held.insert(static_cast<uint32_t>(ReadUnsigned(bytes, field.at, 2, false)));
+  MutationRandom random(seed);
+  std::vector<ByteChange> changes;
+  for (const BinaryField& field : layout.chunkIds) {
+    const uint32_t id = static_cast<uint32_t>(ReadUnsigned(bytes, field.at, 2, false));
+    for (int byte = 0; byte < 2; ++byte) {
+      const int shift = 8 * byte;
+      const unsigned from = (id >> shift) & 0xFF;
+      std::vector<unsigned> values = {0, (from + 1) % 256, 255};
+      // Another id the file holds, reached by this byte alone.
+      std::vector<unsigned> others;
+      for (const uint32_t other : held) {
+        if (other != id && (other & ~(0xFFu << shift)) == (id & ~(0xFFu << shift))) others.push_back((other >> shift) & 0xFF);
+      }
+      if (!others.empty()) values.push_back(random.Pick(others));
+      std::sort(values.begin(), values.end());
+      values.erase(std::unique(values.begin(), values.end()), values.end());
+      for (const unsigned to : values) {
+        if (to == from) continue;
+        const uint32_t changed = (id & ~(0xFFu << shift)) | (to << shift);
+        changes.push_back({field.at + static_cast<size_t>(byte), static_cast<uint8_t>(to), ChangeKind::kValue,
+                           std::string(byte == 0 ? "low" : "high") + " byte of the id of " + field.what + ": " +
+                               ByteHex(from) + " set to " + ByteHex(to) + ", id " + Hex(changed) +
+                               (held.count(changed) ? " (an id the file holds)" : "")});
+      }
+    }
+  }
+  return changes;
+}
+
+ByteMutations::ByteMutations(std::string original, std::vector<ByteChange> list, uint32_t seed)
+    : bytes(std::move(original)), changes(std::move(list)) {
+  changes.erase(std::remove_if(changes.begin(), changes.end(),
+                               [&](const ByteChange& change) {
+                                 return change.at >= bytes.size() ||
+                                        static_cast<unsigned char>(bytes[change.at]) == change.to;
+                               }),
+                changes.end());
+  MutationRandom random(seed);
+  for (size_t i = changes.size(); i > 1; --i) std::swap(changes[i - 1], changes[random.Below(i)]);
+}
+
+std::optional<Mutant> ByteMutations::Next(MutationRandom&) {
+  if (next >= changes.size()) return std::nullopt;
+  const ByteChange& change = changes[next++];
+  std::string changed = bytes;
+  changed[change.at] = static_cast<char>(change.to);
+  return Mutant{std::move(changed), change.kind, change.what};
 }
 
 }  // namespace fuzz::survey

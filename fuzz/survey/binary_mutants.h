@@ -41,7 +41,18 @@ struct BinaryLayout {
   std::vector<BinaryField> fields;
   std::vector<BinaryCut> cuts;
   std::vector<BinaryBlank> blanks;
+  std::vector<BinaryField> topLevelNames;  // binary ZEV: the name length of each record outside any block
+  std::vector<BinaryField> chunkIds;       // 3DS: each chunk's two-byte id
   std::string unusable;
+};
+
+// One byte set to another value: the single-byte changes made where a
+// file's structure lives.
+struct ByteChange {
+  size_t at = 0;
+  uint8_t to = 0;
+  ChangeKind kind = ChangeKind::kCount;
+  std::string what;  // the whole change: "name length of record \"Objects\" at 27: 7 set to 8"
 };
 
 // Binary ZEV (versions 5, 6 and 7, 32- and 64-bit records): each record's
@@ -62,6 +73,35 @@ BinaryLayout ReadTdsLayout(std::string_view bytes);
 // count and dimensions, and the values of POINT:USED, FRAMES and
 // DATA_START; cuts at every parameter record, at the data and at frames.
 BinaryLayout ReadC3dLayout(std::string_view bytes);
+
+// Binary ZEV: the name length of each top-level record (`Objects`,
+// `Connections`, the header extension, ...) set to 0, one less, one more and
+// 255. Counts.
+std::vector<ByteChange> ZevTopLevelNameChanges(std::string_view bytes, const BinaryLayout& layout);
+
+// C3D: each byte of the header's words (numbered from 1, two bytes each)
+// set to 0, one more, one less and 0xFF, and the scale's sign bit flipped
+// where it lies in those words. A count, offset or the scale's sign (which
+// picks real or integer data) changed is a count, any other a value.
+std::vector<ByteChange> C3dHeaderWordChanges(std::string_view bytes, const std::vector<int>& words);
+
+// 3DS: each byte of each chunk's id set to 0, one more, 0xFF and a value
+// that makes another id the file holds (one drawn by the seed when there
+// are several). Values: nothing is removed.
+std::vector<ByteChange> TdsChunkIdChanges(std::string_view bytes, const BinaryLayout& layout, uint32_t seed);
+
+// The changes one at a time, in an order shuffled by the seed; then none.
+class ByteMutations : public MutantSource {
+ public:
+  ByteMutations(std::string bytes, std::vector<ByteChange> changes, uint32_t seed);
+  std::optional<Mutant> Next(MutationRandom& random) override;
+  size_t Size() const { return changes.size(); }
+
+ private:
+  std::string bytes;
+  std::vector<ByteChange> changes;
+  size_t next = 0;
+};
 
 // Every field of the layout set to 0, one less, one more, the largest
 // value of its width and its own edge values (never its value), every cut

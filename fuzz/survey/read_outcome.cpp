@@ -104,8 +104,15 @@ const char* ReadClassName(ReadClass value) {
 
 Judgement Judge(const ReadOutcome& whole, const ReadOutcome& mutant, ChangeKind kind) {
   if (!mutant.read) return {ReadClass::kRefused, mutant.status};
+  Judgement said{ReadClass::kSaid, ""};
   for (const std::string& line : mutant.said) {
-    if (std::find(whole.said.begin(), whole.said.end(), line) == whole.said.end()) return {ReadClass::kSaid, line};
+    if (std::find(whole.said.begin(), whole.said.end(), line) == whole.said.end()) said.said.push_back(line);
+  }
+  if (!said.said.empty()) {
+    said.why = said.said.front();
+    said.scene = SceneChange(whole.census, mutant.census);
+    if (kind == ChangeKind::kCount && !(mutant.census == whole.census)) said.untrue = kNotTheFilesData;
+    return said;
   }
   if (mutant.census == whole.census) return {ReadClass::kSame, ""};
   // The counts that fell: all of them, and those that count data.
@@ -132,6 +139,38 @@ Judgement Judge(const ReadOutcome& whole, const ReadOutcome& mutant, ChangeKind 
       return {ReadClass::kChanged, fell};
   }
   return {ReadClass::kChanged, fell};
+}
+
+std::string TsvField(std::string_view text) {
+  std::string field(text);
+  for (char& c : field) {
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+  }
+  return field;
+}
+
+std::string SaidColumn(const std::vector<std::string>& said) {
+  constexpr size_t kLines = 3;
+  constexpr size_t kWidth = 240;
+  std::string column;
+  for (size_t l = 0; l < said.size() && l < kLines; ++l) {
+    std::string line = TsvField(said[l]);
+    if (line.size() > kWidth) line = line.substr(0, kWidth) + "...";
+    column += (l > 0 ? " | " : "") + line;
+  }
+  if (said.size() > kLines) column += " | (" + std::to_string(said.size() - kLines) + " more)";
+  return column;
+}
+
+std::string SceneChange(const SceneCensus& whole, const SceneCensus& mutant) {
+  if (mutant == whole) return "as the whole file's";
+  std::string changes;
+  for (int c = 0; c < SceneCensus::kCountKinds; ++c) {
+    if (whole.counts[c] == mutant.counts[c]) continue;
+    changes += (changes.empty() ? "" : ", ") + std::string(SceneCensus::Name(c)) + " " +
+               std::to_string(whole.counts[c]) + " to " + std::to_string(mutant.counts[c]);
+  }
+  return changes.empty() ? "contents differ" : changes;
 }
 
 }  // namespace fuzz::survey

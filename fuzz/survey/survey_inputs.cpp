@@ -141,15 +141,27 @@ std::unique_ptr<MutantSource> MutationsOf(const SurveyReader& reader, const std:
     case Mutation::kGroupCodes: return std::make_unique<GroupCodeMutations>(bytes);
     case Mutation::kGroupCodeBytes: return std::make_unique<CodeByteMutations>(bytes);
     case Mutation::kZevBinary:
-    case Mutation::kZevZeroedHeaders: layout = ReadZevBinaryLayout(bytes); break;
-    case Mutation::kTds: layout = ReadTdsLayout(bytes); break;
-    case Mutation::kC3d: layout = ReadC3dLayout(bytes); break;
+    case Mutation::kZevZeroedHeaders:
+    case Mutation::kZevTopLevelNames: layout = ReadZevBinaryLayout(bytes); break;
+    case Mutation::kTds:
+    case Mutation::kTdsChunkIds: layout = ReadTdsLayout(bytes); break;
+    case Mutation::kC3d:
+    case Mutation::kC3dHeaderWords: layout = ReadC3dLayout(bytes); break;
   }
   if (!layout.unusable.empty()) {
     unusable = layout.unusable;
     return nullptr;
   }
-  return std::make_unique<BinaryMutations>(bytes, layout, seed, reader.mutation == Mutation::kZevZeroedHeaders);
+  switch (reader.mutation) {
+    case Mutation::kZevTopLevelNames:
+      return std::make_unique<ByteMutations>(bytes, ZevTopLevelNameChanges(bytes, layout), seed);
+    case Mutation::kTdsChunkIds:
+      return std::make_unique<ByteMutations>(bytes, TdsChunkIdChanges(bytes, layout, seed), seed);
+    case Mutation::kC3dHeaderWords:
+      return std::make_unique<ByteMutations>(bytes, C3dHeaderWordChanges(bytes, reader.headerWords), seed);
+    default:
+      return std::make_unique<BinaryMutations>(bytes, layout, seed, reader.mutation == Mutation::kZevZeroedHeaders);
+  }
 }
 
 std::vector<SurveyFile> FindSurveyFiles(const std::filesystem::path& root) {

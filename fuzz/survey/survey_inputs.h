@@ -12,9 +12,24 @@
 
 namespace fuzz::survey {
 
-// kZevZeroedHeaders: of a binary ZEV file only its record headers set to
-// zeros, one at a time.
-enum class Mutation { kLines, kXml, kGroupCodes, kGroupCodeBytes, kZevBinary, kZevZeroedHeaders, kTds, kC3d };
+// The rows' own changes and the ones asked for instead: kGroupCodeBytes one
+// byte of a DXF group-code line; kZevZeroedHeaders of a binary ZEV file only
+// its record headers set to zeros, kZevTopLevelNames only the name lengths
+// of its top-level records; kC3dHeaderWords each byte of some C3D header
+// words; kTdsChunkIds each byte of each 3DS chunk's id.
+enum class Mutation {
+  kLines,
+  kXml,
+  kGroupCodes,
+  kGroupCodeBytes,
+  kZevBinary,
+  kZevZeroedHeaders,
+  kZevTopLevelNames,
+  kTds,
+  kTdsChunkIds,
+  kC3d,
+  kC3dHeaderWords,
+};
 
 // One row of the survey: a reader, or a form of one (ZEV by version and
 // binary or ASCII).
@@ -23,6 +38,7 @@ struct SurveyReader {
   const char* name;  // in the table
   Mutation mutation;
   LineCountRule countRule;  // line mutations only
+  std::vector<int> headerWords = {};  // kC3dHeaderWords: the words, numbered from 1
 };
 
 // The rows in the table's order.

@@ -50,8 +50,18 @@ constexpr char kUsage[] =
     "                  zev7-binary zev7-ascii zev6-ascii zev5-ascii collada obj mtl\n"
     "                  dxf 3ds bvh htr asf amc trc aoa mcd c3d\n"
     "  --root DIR      the repository (default: the one this program was built from)\n"
-    "  --keep DIR      write each crash, hang and silent loss there, with index.tsv\n"
+    "  --file TEXT     only the files whose path holds the text (repeatable)\n"
+    "  --keep DIR      write each crash, hang, silent loss and said read there, with\n"
+    "                  index.tsv (what was said, how the scene stands to the whole)\n"
+    "  --code-bytes    DXF row: only one byte of a group-code line changed\n"
     "  --zeroed-headers  binary ZEV rows: only each record header set to zeros\n"
+    "  --top-level-names  binary ZEV rows: only each top-level record's name length\n"
+    "                  set to 0, one less, one more and 255\n"
+    "  --header-words LIST  C3D row: only each byte of the header words listed\n"
+    "                  (numbered from 1, e.g. 3,7,8) set to 0, one more, one less\n"
+    "                  and 0xFF, the scale's sign bit flipped\n"
+    "  --chunk-ids     3DS row: only each byte of each chunk id set to 0, one more,\n"
+    "                  0xFF and another id the file holds\n"
     "  --files         list every file found, with its reader or why it is not used\n"
     "  --help          print this text and exit\n";
 
@@ -62,12 +72,32 @@ struct Options {
   double timeout = 10;
   size_t memoryMegabytes = 2048;
   std::set<std::string> readers;
+  std::vector<std::string> fileTexts;
   std::string root = SURVEY_SOURCE_DIR;
   std::string keep;
   bool listFiles = false;
   bool zeroedHeaders = false;
   bool codeBytes = false;
+  bool topLevelNames = false;
+  bool chunkIds = false;
+  std::vector<int> headerWords;
 };
+
+// "3,7,8": header words numbered from 1 to 256.
+bool ParseWords(const char* text, std::vector<int>& words) {
+  const std::string list = text;
+  size_t at = 0;
+  while (at <= list.size()) {
+    const size_t comma = std::min(list.find(',', at), list.size());
+    const std::string item = list.substr(at, comma - at);
+    char* end = nullptr;
+    const long word = std::strtol(item.c_str(), &end, 10);
+    if (item.empty() || *end != '\0' || word < 1 || word > 256) return false;
+    words.push_back(static_cast<int>(word));
+    at = comma + 1;
+  }
+  return !words.empty();
+}
 
 bool ParseOptions(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
@@ -105,10 +135,21 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.zeroedHeaders = true;
     } else if (argument == "--code-bytes") {
       options.codeBytes = true;
+    } else if (argument == "--top-level-names") {
+      options.topLevelNames = true;
+    } else if (argument == "--chunk-ids") {
+      options.chunkIds = true;
+    } else if (argument == "--header-words" && hasValue && ParseWords(argv[++i], options.headerWords)) {
+    } else if (argument == "--file" && hasValue) {
+      options.fileTexts.push_back(argv[++i]);
     } else {
       std::fprintf(stderr, "reader_survey: bad argument %s\n%s", argument.c_str(), kUsage);
       return false;
     }
+  }
+  if (options.zeroedHeaders && options.topLevelNames) {
+    std::fprintf(stderr, "reader_survey: --zeroed-headers and --top-level-names are changes of the same rows\n%s", kUsage);
+    return false;
   }
   for (const std::string& key : options.readers) {
     bool known = false;
@@ -212,12 +253,12 @@ class Keeper {
     if (folder.empty()) return;
     std::filesystem::create_directories(folder);
     index.open(std::filesystem::path(folder) / "index.tsv");
-    index << "reader\tclass\tfile\tkind\tchange\twhy\tkept as\n";
+    index << "reader\tclass\tfile\tkind\tchange\twhy\tkept as\tsaid\tscene\tuntrue\n";
   }
-  void Keep(const SurveyReader& reader, ReadClass value, const SurveyFile& file, size_t number,
-            const Mutant& mutant, const std::string& why) {
+  void Keep(const SurveyReader& reader, const SurveyFile& file, size_t number, const Mutant& mutant,
+            const Judgement& judgement) {
     if (folder.empty()) return;
-    std::string className = fuzz::survey::ReadClassName(value);
+    std::string className = fuzz::survey::ReadClassName(judgement.value);
     for (char& c : className) {
       if (c == ' ') c = '_';
     }
@@ -226,9 +267,11 @@ class Keeper {
     std::filesystem::create_directories(std::filesystem::path(folder) / reader.key);
     std::ofstream out(std::filesystem::path(folder) / kept, std::ios::binary);
     out.write(mutant.bytes.data(), static_cast<std::streamsize>(mutant.bytes.size()));
-    index << reader.key << '\t' << fuzz::survey::ReadClassName(value) << '\t' << file.source << '\t'
-          << fuzz::survey::ChangeKindName(mutant.kind) << '\t' << mutant.what << '\t' << why << '\t' << kept.string()
-          << '\n';
+    using fuzz::survey::TsvField;
+    index << reader.key << '\t' << fuzz::survey::ReadClassName(judgement.value) << '\t' << TsvField(file.source)
+          << '\t' << fuzz::survey::ChangeKindName(mutant.kind) << '\t' << TsvField(mutant.what) << '\t'
+          << TsvField(judgement.why) << '\t' << TsvField(kept.string()) << '\t'
+          << fuzz::survey::SaidColumn(judgement.said) << '\t' << judgement.scene << '\t' << judgement.untrue << '\n';
   }
 
  private:
@@ -239,6 +282,11 @@ class Keeper {
 // Whether a reader asked for may read the file (a ZEV file's reader is
 // known once it is read).
 bool Asked(const Options& options, const SurveyFile& file) {
+  if (!options.fileTexts.empty()) {
+    bool named = false;
+    for (const std::string& text : options.fileTexts) named = named || file.source.find(text) != std::string::npos;
+    if (!named) return false;
+  }
   if (options.readers.empty()) return true;
   const int reader = fuzz::survey::ReaderOfFile(file.name, file.bytes, 0);
   if (reader >= 0) return options.readers.count(fuzz::survey::SurveyReaders()[reader].key) > 0;
@@ -290,6 +338,14 @@ int main(int argc, char** argv) {
       reader.mutation = fuzz::survey::Mutation::kGroupCodeBytes;
     if (options.zeroedHeaders && reader.mutation == fuzz::survey::Mutation::kZevBinary)
       reader.mutation = fuzz::survey::Mutation::kZevZeroedHeaders;
+    if (options.topLevelNames && reader.mutation == fuzz::survey::Mutation::kZevBinary)
+      reader.mutation = fuzz::survey::Mutation::kZevTopLevelNames;
+    if (options.chunkIds && reader.mutation == fuzz::survey::Mutation::kTds)
+      reader.mutation = fuzz::survey::Mutation::kTdsChunkIds;
+    if (!options.headerWords.empty() && reader.mutation == fuzz::survey::Mutation::kC3d) {
+      reader.mutation = fuzz::survey::Mutation::kC3dHeaderWords;
+      reader.headerWords = options.headerWords;
+    }
   }
   int status = 0;
   {
@@ -387,7 +443,7 @@ int main(int argc, char** argv) {
             if (reader.mutation != fuzz::survey::Mutation::kLines && reader.mutation != fuzz::survey::Mutation::kXml &&
                 reader.mutation != fuzz::survey::Mutation::kGroupCodes &&
                 reader.mutation != fuzz::survey::Mutation::kGroupCodeBytes)
-              break;
+              break;  // a list of changes used up
             continue;
           }
           if (!seen.insert(fuzz::survey::HashBytes(mutant->bytes)).second) continue;
@@ -411,8 +467,8 @@ int main(int argc, char** argv) {
                 ++tally.mutants;
                 ++tally.counts[static_cast<int>(judgement.value)];
                 if (judgement.value == ReadClass::kCrash || judgement.value == ReadClass::kHang ||
-                    judgement.value == ReadClass::kSilentLoss)
-                  keeper.Keep(readers[r], judgement.value, files[f], number, *shared, judgement.why);
+                    judgement.value == ReadClass::kSilentLoss || judgement.value == ReadClass::kSaid)
+                  keeper.Keep(readers[r], files[f], number, *shared, judgement);
                 progress.Show(++judged, expected, tally);
               });
         }

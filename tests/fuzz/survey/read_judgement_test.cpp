@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "fuzz/survey/read_outcome.h"
 
@@ -83,6 +84,57 @@ TEST(ReadJudgement, TheKindOfChangeDecidesWhatAQuietDifferenceIs) {
         << c.name;
     EXPECT_EQ(judgement.why, c.why) << c.name;
   }
+}
+
+// A said read keeps the lines the whole file's read did not say and how its
+// scene stands to the whole file's; after a change that left every byte of
+// data in place, a scene other than the whole file's is what was said of.
+TEST(ReadJudgement, ASaidReadTellsItsLinesItsSceneAndWhetherItReadOtherData) {
+  const auto said = [](void (*change)(ReadOutcome&)) {
+    ReadOutcome read = WholeRead();
+    read.said.push_back("1103 frames announced, 1098 read");
+    read.said.push_back("Warning: a blinn material read as Phong");
+    read.said.push_back("a second line");
+    change(read);
+    return read;
+  };
+  const ReadOutcome wholeScene = said([](ReadOutcome&) {});
+  const ReadOutcome fewerFrames = said([](ReadOutcome& r) {
+    r.census.counts[SceneCensus::kFrames] = 5;
+    r.census.counts[SceneCensus::kNodes] = 6;
+    r.census.digest = 78;
+  });
+  const ReadOutcome otherValues = said([](ReadOutcome& r) { r.census.digest = 79; });
+  const struct {
+    const char* name;
+    const ReadOutcome& read;
+    ChangeKind kind;
+    std::string scene;
+    std::string untrue;
+  } cases[] = {
+      {"count, the whole file's scene", wholeScene, ChangeKind::kCount, "as the whole file's", ""},
+      {"count, frames fell and nodes rose", fewerFrames, ChangeKind::kCount, "nodes 4 to 6, frames 10 to 5",
+       fuzz::survey::kNotTheFilesData},
+      {"count, other values", otherValues, ChangeKind::kCount, "contents differ", fuzz::survey::kNotTheFilesData},
+      // Changed values may read as another scene and be said soundly.
+      {"value, other values", otherValues, ChangeKind::kValue, "contents differ", ""},
+      {"removed, frames fell", fewerFrames, ChangeKind::kRemoves, "nodes 4 to 6, frames 10 to 5", ""},
+  };
+  for (const auto& c : cases) {
+    const fuzz::survey::Judgement judgement = fuzz::survey::Judge(WholeRead(), c.read, c.kind);
+    EXPECT_EQ(judgement.value, ReadClass::kSaid) << c.name;
+    EXPECT_EQ(judgement.why, "1103 frames announced, 1098 read") << c.name;
+    EXPECT_EQ(judgement.said, (std::vector<std::string>{"1103 frames announced, 1098 read", "a second line"})) << c.name;
+    EXPECT_EQ(judgement.scene, c.scene) << c.name;
+    EXPECT_EQ(judgement.untrue, c.untrue) << c.name;
+  }
+}
+
+TEST(ReadJudgement, WhatWasSaidIsOneFieldOfATabSeparatedLine) {
+  EXPECT_EQ(fuzz::survey::SaidColumn({"Line 7:\tthe group code", "two\nlines\r"}), "Line 7: the group code | two lines ");
+  EXPECT_EQ(fuzz::survey::SaidColumn({"a", "b", "c", "d", "e"}), "a | b | c | (2 more)");
+  const std::string column = fuzz::survey::SaidColumn({std::string(300, 'x')});
+  EXPECT_EQ(column, std::string(240, 'x') + "...");
 }
 
 TEST(ReadJudgement, AnOutcomeCrossesThePipeWhole) {
