@@ -160,11 +160,12 @@ bool ZevC3dDocument::ReadHeader(int& markerCount, ZevTime& start, int& frameCoun
     }
     // The header's frame range, the POINT group's "FRAMES" and the data
     // section's length all count the frames. Frames the data section holds
-    // past the header's are read, and that is said; a section that ends
-    // before them keeps what it holds, which the reader says. Where the
-    // header and "FRAMES" agree, it is the frame's size that is in doubt:
-    // their frames are read when the parameters vouch for the size (or
-    // less than a block is left behind them), else the file is refused.
+    // past the header's are read, and that is said, as are fewer where
+    // "FRAMES" counts exactly those; a section that ends before them keeps
+    // what it holds, which the reader says. Where the header and "FRAMES"
+    // agree, it is the frame's size that is in doubt: their frames are read
+    // when the parameters vouch for the size (or less than a block is left
+    // behind them), else the file is refused.
     long long frames = headerFrames;
     const int first = mFirstFrame;
     const int last = mLastFrame;
@@ -188,7 +189,10 @@ bool ZevC3dDocument::ReadHeader(int& markerCount, ZevTime& start, int& frameCoun
                           "and POINT:FRAMES announce; they are left out",
                           behind, headerFrames, first, last);
             say(text);
-        } else if (held > headerFrames && held <= INT32_MAX) {
+        } else if ((held > headerFrames && held <= INT32_MAX) ||
+                   (held > 0 && parameters.frames == held && FramesFill(mPointCount, held, dataBytes))) {
+            // More frames than the header's, or fewer where "FRAMES" counts
+            // exactly the frames the data section holds.
             frames = held;
             if (parameters.frames == held) {
                 std::snprintf(text, sizeof(text),
