@@ -92,19 +92,14 @@ bool ZevC3dDocument::ReadHeader(int& markerCount, ZevTime& start, int& frameCoun
     if (!FindParameterSection(stream, said))
         return false;
     const PointParameters parameters = ReadPointParameters();
-    auto say = [&](const char* text) {
-        if (!text || !*text)
-            return;
-        if (!said.IsEmpty())
-            said += "; ";
-        said += text;
-    };
+    mHeaderPointGroup = parameters.pointGroup;
+    auto say = [&said](const char* text) { Say(said, text); };
     // The header's data start block and the POINT group's "DATA_START"
     // both say where the frames begin; where they disagree the data are
     // read from one of them and that is said.
     const int headerStart = mDataStartBlock;
     mDataStartBlock = ChooseDataStart(parameters, headerFrames);
-    char text[256];
+    char text[400];
     if (parameters.dataStart >= 0 && parameters.dataStart != headerStart) {
         std::snprintf(text, sizeof(text),
                       "the header's data start block %d disagrees with POINT:DATA_START %d; the points read from "
@@ -121,6 +116,14 @@ bool ZevC3dDocument::ReadHeader(int& markerCount, ZevTime& start, int& frameCoun
     if (mDataStartBlock < 1 || static_cast<long>(mDataStartBlock - 1) * kBlockSize > size)
         return false;
     const long dataBytes = size - static_cast<long>(mDataStartBlock - 1) * kBlockSize;
+    // Reals or integers and the analog samples make up a frame's size with
+    // the points; where the header and the parameters disagree on one the
+    // frames are read by the one they fill the data section by.
+    if (!ChooseFrameForm(parameters, headerFrames, dataBytes, said) ||
+        !ChooseAnalogCount(parameters, headerFrames, dataBytes, said)) {
+        mHeaderReport = said;
+        return false;
+    }
     // The header's point count, the POINT group's "USED" and the rows of
     // its "LABELS" all count the points of a frame; where they disagree the
     // points are read by one of them and that is said.
@@ -157,14 +160,39 @@ bool ZevC3dDocument::ReadHeader(int& markerCount, ZevTime& start, int& frameCoun
     }
     // The header's frame range, the POINT group's "FRAMES" and the data
     // section's length all count the frames. Frames the data section holds
-    // past the header's are read, and that is said; a section that ends
-    // before them keeps what it holds, which the reader says.
+    // past the header's are read, and that is said, as are fewer where
+    // "FRAMES" counts exactly those; a section that ends before them keeps
+    // what it holds, which the reader says. Where the header and "FRAMES"
+    // agree, it is the frame's size that is in doubt: their frames are read
+    // when the parameters vouch for the size (or less than a block is left
+    // behind them), else the file is refused.
     long long frames = headerFrames;
     const int first = mFirstFrame;
     const int last = mLastFrame;
     if (!FramesFill(mPointCount, headerFrames, dataBytes)) {
         const long long held = FramesHeld(mPointCount, dataBytes);
-        if (held > headerFrames && held <= INT32_MAX) {
+        const long long behind = dataBytes - headerFrames * FrameBytes(mPointCount);
+        if (held > headerFrames && parameters.frames == headerFrames) {
+            if (behind >= kBlockSize && !ParametersVouchForFrameSize(parameters)) {
+                std::snprintf(text, sizeof(text),
+                              "the header's frames %d to %d (%lld) and POINT:FRAMES %d agree, but frames of %d points "
+                              "and %d analog samples (%lld bytes) leave %lld bytes of the data section behind them, "
+                              "and no frame size the parameters vouch for fills it",
+                              first, last, headerFrames, parameters.frames, mPointCount, mAnalogPerFrame,
+                              FrameBytes(mPointCount), behind);
+                say(text);
+                mHeaderReport = said;
+                return false;
+            }
+            std::snprintf(text, sizeof(text),
+                          "the data section holds %lld bytes behind the %lld frames that the header's frames %d to %d "
+                          "and POINT:FRAMES announce; they are left out",
+                          behind, headerFrames, first, last);
+            say(text);
+        } else if ((held > headerFrames && held <= INT32_MAX) ||
+                   (held > 0 && parameters.frames == held && FramesFill(mPointCount, held, dataBytes))) {
+            // More frames than the header's, or fewer where "FRAMES" counts
+            // exactly the frames the data section holds.
             frames = held;
             if (parameters.frames == held) {
                 std::snprintf(text, sizeof(text),
@@ -173,8 +201,8 @@ bool ZevC3dDocument::ReadHeader(int& markerCount, ZevTime& start, int& frameCoun
                               first, last, headerFrames, parameters.frames, frames);
             } else if (parameters.frames >= 0) {
                 std::snprintf(text, sizeof(text),
-                              "the header's frames %d to %d (%lld) and POINT:FRAMES %d disagree with the data "
-                              "section, which holds %lld; %lld frames read",
+                              "the header's frames %d to %d (%lld), POINT:FRAMES %d and the data section, which holds "
+                              "%lld, disagree; %lld frames read",
                               first, last, headerFrames, parameters.frames, held, frames);
             } else {
                 std::snprintf(text, sizeof(text),
@@ -192,6 +220,13 @@ bool ZevC3dDocument::ReadHeader(int& markerCount, ZevTime& start, int& frameCoun
         say(text);
     }
     say(parameters.recordReport.Buffer());
+    if (parameters.pointGroup == 0) {
+        // No group's parameters stand in for the points': only the header counts them.
+        std::snprintf(text, sizeof(text),
+                      "no POINT group read, so the header's counts, %d points in frames %d to %d, are all there is",
+                      headerPoints, first, last);
+        say(text);
+    }
     mHeaderReport = said;
     markerCount = mPointCount;
     start.SetSeconds(static_cast<float>(mFirstFrame) / mFrameRate);
@@ -235,11 +270,6 @@ bool ZevC3dDocument::FindParameterSection(std::FILE* stream, ZevString& said)
     return SeekBlock(headerBlock - 1);
 }
 
-long long ZevC3dDocument::FrameBytes(int points) const
-{
-    return mScaleFactor < 0.0f ? points * 16LL + mAnalogPerFrame * 4LL : points * 8LL + mAnalogPerFrame * 2LL;
-}
-
 ZevC3dDocument::PointParameters ZevC3dDocument::ReadPointParameters()
 {
     // Every group's values are kept: the POINT group record may come after
@@ -249,10 +279,17 @@ ZevC3dDocument::PointParameters ZevC3dDocument::ReadPointParameters()
     int frames[kGroups];
     int dataStart[kGroups];
     int labels[kGroups];
-    for (int g = 0; g < kGroups; ++g)
+    double scale[kGroups];
+    double rate[kGroups];
+    for (int g = 0; g < kGroups; ++g) {
         used[g] = frames[g] = dataStart[g] = labels[g] = -1;
+        scale[g] = rate[g] = kNone;
+    }
     std::string groupNames[kGroups];
-    int pointGroup = 1;
+    // No other group's parameters stand in for a POINT group the walk does
+    // not read: ANALOG has its own "USED" and "LABELS".
+    int pointGroup = 0;
+    int analogGroup = 0;
     PointParameters found;
     if (!BeginParameterSection())
         return found;
@@ -266,6 +303,12 @@ ZevC3dDocument::PointParameters ZevC3dDocument::ReadPointParameters()
             groupNames[-group] = record->name;
         if (C3dNameIs(*record, "POINT") && group < 0) {
             pointGroup = -group;
+        } else if (C3dNameIs(*record, "ANALOG") && group < 0) {
+            analogGroup = -group;
+        } else if (group > 0 && std::isnan(scale[group]) && C3dNameIs(*record, "SCALE") && scalar(*record)) {
+            scale[group] = record->value->GetAsDouble();
+        } else if (group > 0 && std::isnan(rate[group]) && C3dNameIs(*record, "RATE") && scalar(*record)) {
+            rate[group] = record->value->GetAsDouble();
         } else if (group > 0 && used[group] < 0 && C3dNameIs(*record, "USED") && scalar(*record)) {
             used[group] = record->value->GetAsUInt16();
         } else if (group > 0 && dataStart[group] < 0 && C3dNameIs(*record, "DATA_START") && scalar(*record)) {
@@ -287,11 +330,18 @@ ZevC3dDocument::PointParameters ZevC3dDocument::ReadPointParameters()
     const ZevC3dRecordDisagreement& disagreement = GetRecordDisagreement();
     // A damaged walk may have run on into the data.
     found.end = disagreement.count == 0 ? Tell() : 0;
-    if (pointGroup < kGroups) {
+    if (pointGroup > 0 && pointGroup < kGroups) {
+        found.pointGroup = pointGroup;
         found.used = used[pointGroup];
         found.frames = frames[pointGroup];
         found.dataStart = dataStart[pointGroup];
         found.labels = labels[pointGroup];
+        found.scale = scale[pointGroup];
+        found.rate = rate[pointGroup];
+    }
+    if (analogGroup > 0 && analogGroup < kGroups) {
+        found.analogUsed = used[analogGroup];
+        found.analogRate = rate[analogGroup];
     }
     if (disagreement.count == 0)
         return found;
@@ -346,66 +396,14 @@ ZevC3dDocument::PointParameters ZevC3dDocument::ReadPointParameters()
     return found;
 }
 
-bool ZevC3dDocument::FileBytesAreZero(long from, long to)
-{
-    if (!mStream)
-        return false;
-    bool zero = std::fseek(mStream, from, SEEK_SET) == 0;
-    uint8_t bytes[kBlockSize];
-    for (long at = from; zero && at < to;) {
-        const size_t wanted = static_cast<size_t>(std::min<long>(kBlockSize, to - at));
-        const size_t read = std::fread(bytes, 1, wanted, mStream);
-        zero = read == wanted;
-        for (size_t i = 0; zero && i < read; ++i)
-            zero = bytes[i] == 0;
-        at += static_cast<long>(wanted);
-    }
-    // The block buffer no longer follows the stream: the next seek loads it.
-    mCurrentBlock = -1;
-    mBlockFill = 0;
-    mBlockPosition = 0;
-    return zero;
-}
-
-bool ZevC3dDocument::FramesFill(int points, long long frames, long dataBytes)
-{
-    // The data section ends in its last block, padded with zeros: a count
-    // whose frames fill the section to within one block, with nothing but
-    // zeros behind them, is the one the data were written by.
-    if (points <= 0 || frames > dataBytes)
-        return false;
-    const long long bytes = frames * FrameBytes(points);
-    if (bytes > dataBytes || dataBytes - bytes >= kBlockSize)
-        return false;
-    const long dataStart = FileSize() - dataBytes;
-    return bytes == dataBytes || FileBytesAreZero(dataStart + static_cast<long>(bytes), FileSize());
-}
-
-long long ZevC3dDocument::FramesHeld(int points, long dataBytes)
-{
-    const long long frameBytes = FrameBytes(points);
-    if (points <= 0 || frameBytes <= 0)
-        return 0;
-    long long held = dataBytes / frameBytes;
-    // Only zeros that start inside the last block can be its padding.
-    const long dataStart = FileSize() - dataBytes;
-    while (held > 0 && (held - 1) * frameBytes > dataBytes - kBlockSize &&
-           FileBytesAreZero(dataStart + static_cast<long>((held - 1) * frameBytes),
-                            dataStart + static_cast<long>(held * frameBytes)))
-        --held;
-    return held;
-}
-
 int ZevC3dDocument::ChooseDataStart(const PointParameters& parameters, long long frames)
 {
     const int dataStart = parameters.dataStart;
-    const int used = parameters.used;
     const long size = FileSize();
     auto fills = [&](int block) {
         if (block <= mParameterBlock || static_cast<long>(block - 1) * kBlockSize > size)
             return false;
-        const long dataBytes = size - static_cast<long>(block - 1) * kBlockSize;
-        return FramesFill(mPointCount, frames, dataBytes) || (used > 0 && FramesFill(used, frames, dataBytes));
+        return FramesFillByEitherCount(parameters, frames, size - static_cast<long>(block - 1) * kBlockSize);
     };
     if (fills(mDataStartBlock))
         return mDataStartBlock;
@@ -524,7 +522,7 @@ void ZevC3dDocument::ApplyParameter(const ZevC3dParameter& record, ZevArray<ZevS
 
 bool ZevC3dDocument::GetMarkerNames(ZevArray<ZevString*>& names, bool actorPrefix)
 {
-    mPointGroup = 1;
+    mPointGroup = mHeaderPointGroup;
     mKeepPrefixes = false;
     mUnitFactor = 0.1;
     mAxisMap[0] = 1;
@@ -543,9 +541,10 @@ bool ZevC3dDocument::GetMarkerNames(ZevArray<ZevString*>& names, bool actorPrefi
         *names[i] = number;
     }
     // Markers without a label where "LABELS" names some, or where a damaged
-    // record may have hidden it, are said with their numbers.
+    // record or a lost POINT group may have hidden it, are said with their
+    // numbers.
     const int count = names.GetCount();
-    const bool damaged = GetRecordDisagreement().count > 0;
+    const bool damaged = GetRecordDisagreement().count > 0 || mHeaderPointGroup == 0;
     if (named < count && (named > 0 || damaged)) {
         char numbers[32];
         if (count - named == 1)

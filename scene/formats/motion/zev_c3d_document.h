@@ -9,6 +9,8 @@
 #include "scene/formats/motion/zev_motion_document.h"
 #include "scene/formats/motion/zev_motion_output_file.h"
 
+#include <limits>
+
 class ZevIOSettings;
 
 class ZevC3dDocument : public ZevC3dFile, public ZevMotionDocument {
@@ -54,15 +56,24 @@ public:
     const int32_t* GetAxisMap() const { return mAxisMap; }
 
 private:
+    // A real parameter value the walk did not find.
+    static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
     // What the header's walk of the parameter section finds: the POINT
-    // group's "USED", "FRAMES" and "DATA_START" values (-1 without one),
-    // the rows its "LABELS" records hold (-1 without one) and, said once,
+    // group's number (0 when the walk read none) and its "USED", "FRAMES"
+    // and "DATA_START" values (-1 without one), its "SCALE" and "RATE"
+    // (NaN without one), the rows its "LABELS" records hold (-1 without
+    // one); the ANALOG group's "USED" (-1) and "RATE" (NaN); and, said once,
     // the first record whose contents disagree with its next offset.
     struct PointParameters {
+        int pointGroup = 0;
         int used = -1;
         int frames = -1;
         int dataStart = -1;
         int labels = -1;
+        double scale = kNone;
+        double rate = kNone;
+        int analogUsed = -1;
+        double analogRate = kNone;
         // The file offset where the walk ended, behind the last record.
         long end = 0;
         ZevString recordReport;
@@ -71,6 +82,14 @@ private:
     struct PointCount {
         int points = 0;
         enum Source { eHeader, eUsed, eLabels } source = eHeader;
+    };
+    // The analog samples of a frame the ANALOG group gives: "USED" times
+    // the header's samples a frame, and times "RATE" over POINT:RATE when
+    // that is a whole number (-1 where a value is missing).
+    struct AnalogCounts {
+        long long bySamples = -1;
+        long long byRates = -1;
+        int ratesSamples = 0;
     };
     // Positions the buffer at the parameter section: the header's
     // parameter block when a section header starts there, else block 2
@@ -88,9 +107,26 @@ private:
     // the header's is the one that fills it; without a "USED" that
     // disagrees, the rows of "LABELS" where only they fill the data.
     PointCount ChoosePointCount(const PointParameters& parameters, long long frames, long dataBytes);
+    // Reals or integers, where the header's scale factor and POINT:SCALE
+    // disagree in sign: the form whose frames fill the data section,
+    // POINT:SCALE's first; false (said why) when neither does. A scale
+    // that disagrees in value alone is said.
+    bool ChooseFrameForm(const PointParameters& parameters, long long frames, long dataBytes, ZevString& said);
+    // The analog samples of a frame, where the header's count disagrees
+    // with the ANALOG group's: the ANALOG group's where its frames fill the
+    // data section, else the header's where they do; false (said why) when
+    // neither does. Header samples a frame that disagree with the rates
+    // the count agrees with are said.
+    bool ChooseAnalogCount(const PointParameters& parameters, long long frames, long dataBytes, ZevString& said);
+    AnalogCounts AnalogCountsOf(const PointParameters& parameters) const;
+    // Whether "USED", "SCALE" and the ANALOG group each vouch for the
+    // frame size the data are read by.
+    bool ParametersVouchForFrameSize(const PointParameters& parameters) const;
     // Whether that many frames of that many points fill the data bytes to
     // within their last block, the bytes behind them zeros.
     bool FramesFill(int points, long long frames, long dataBytes);
+    // The same with the header's point count or a "USED" that differs.
+    bool FramesFillByEitherCount(const PointParameters& parameters, long long frames, long dataBytes);
     // The whole frames of that many points the data bytes hold, less
     // frames of zeros at the end that may be the last block's padding.
     long long FramesHeld(int points, long dataBytes);
@@ -100,6 +136,8 @@ private:
     // The bytes of one frame of that many points and the header's analog
     // measurements.
     long long FrameBytes(int points) const;
+    // Adds one clause to what a read says, "; " between clauses.
+    static void Say(ZevString& said, const char* text);
     void ApplyParameter(const ZevC3dParameter& record, ZevArray<ZevString*>& names, int& named, bool actorPrefix);
     void ApplyScreenAxis(const char* text, int entry);
     void WriteTextRows(const char* baseName, const ZevArray<ZevString*>& names, bool labels);
@@ -108,4 +146,7 @@ private:
     ZevMotionOutputFile mOutput;
     const char* mWriteError = nullptr;
     ZevString mHeaderReport;
+    // The POINT group the header's walk read (0: none), which the names'
+    // walk starts from.
+    int32_t mHeaderPointGroup = 1;
 };

@@ -247,6 +247,7 @@ bool ZevC3dFile::ReadHeaderBlock(std::FILE* stream)
     float scale = 0.0f;
     if (!ReadReal(scale))
         return false;
+    mStoredScaleFactor = scale;
     if (scale >= 0.0f && (scale <= 0.001f || scale >= 1000.0f))
         scale = 0.1449f;
     if (!(scale == scale))

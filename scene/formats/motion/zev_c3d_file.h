@@ -158,6 +158,9 @@ protected:
     int32_t mLastFrame = 0;
     int32_t mMaxGap = 0;
     float mScaleFactor = 0.0f;
+    // The scale factor as the header stores it, before a value that cannot
+    // scale is replaced.
+    float mStoredScaleFactor = 0.0f;
     int32_t mDataStartBlock = 0;
     int32_t mAnalogSamplesPerFrame = 0;
     float mFrameRate = 0.0f;

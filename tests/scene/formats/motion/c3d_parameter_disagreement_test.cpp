@@ -1,18 +1,21 @@
 // The C3D walk of parameter records against a whole file changed in one
 // place: a dimension, a dimension count, a name length, a next offset, the
-// header's parameter block or data start. Each is read and says where the
-// file disagrees with itself (the data the same as the whole file's where
-// the change leaves them readable), or is refused. Every whole C3D file of
-// the repository reads with nothing said.
+// header's parameter block or data start, a field of a frame's size. Each
+// is read and says where the file disagrees with itself (the data the same
+// as the whole file's where the change leaves them readable), or is
+// refused. Every whole C3D file of the repository reads with nothing said.
+#include "c3d_test_builder.h"
 #include "motion_scene_files.h"
 
 #include "scene/animation/zev_anim_curve.h"
+#include "scene/formats/motion/zev_c3d_document.h"
 #include "scene/model/zev_node.h"
 #include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
@@ -167,6 +170,67 @@ std::vector<std::vector<float>> C3dKeyValues(const C3dRead& read)
     return values;
 }
 
+// A whole file changed in one place, what the read of it says and how its
+// data compare with the whole file's: eSame, the names and keys;
+// eSameValues, the names and the key values at other times; eSameKeys, the
+// keys under other names; eRefused, the file is refused and said is what
+// the document says (the import says only that it is corrupted).
+enum C3dChangedData { eSame, eSameValues, eSameKeys, eRefused };
+struct C3dChange {
+    const char* what;
+    const std::string& whole;
+    std::function<void(std::string&)> change;
+    std::string said;
+    C3dChangedData data;
+};
+
+// What the document says of a file it refuses (the import says only that
+// it is corrupted).
+std::string C3dRefusalReport(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+    ZevC3dDocument document;
+    int markers = 0;
+    int frames = 0;
+    ZevTime start;
+    double rate = 0.0;
+    double scale = 0.0;
+    if (!document.Open(path.string().c_str(), "rb") || document.ReadHeader(markers, start, frames, rate, scale))
+        return "(read)";
+    return document.GetHeaderReport().Buffer();
+}
+
+void ExpectC3dChangesRead(const std::vector<C3dChange>& cases)
+{
+    const test_support::ScratchFolder scratch;
+    for (const C3dChange& c : cases) {
+        SCOPED_TRACE(c.what);
+        const C3dRead wholeRead = ReadC3dBytes(scratch / "whole.c3d", c.whole);
+        ASSERT_TRUE(wholeRead.read) << wholeRead.said;
+        ASSERT_FALSE(wholeRead.keys.empty());
+        std::string changed = c.whole;
+        c.change(changed);
+        ASSERT_NE(changed, c.whole);
+        const C3dRead damaged = ReadC3dBytes(scratch / "damaged.c3d", changed);
+        if (c.data == eRefused) {
+            EXPECT_FALSE(damaged.read) << damaged.said;
+            EXPECT_EQ(C3dRefusalReport(scratch / "refused.c3d", changed), c.said);
+            continue;
+        }
+        ASSERT_TRUE(damaged.read) << damaged.said;
+        EXPECT_EQ(damaged.said, c.said);
+        if (c.data != eSameKeys) {
+            EXPECT_EQ(damaged.names, wholeRead.names);
+        }
+        // Compared whole: the walk's 120 curves of 1103 keys print past reading.
+        if (c.data == eSameValues) {
+            EXPECT_TRUE(C3dKeyValues(damaged) == C3dKeyValues(wholeRead));
+        } else {
+            EXPECT_TRUE(damaged.keys == wholeRead.keys);
+        }
+    }
+}
+
 } // namespace
 
 // Whole C3D files with one of their counts changed where no other count
@@ -190,21 +254,13 @@ TEST(C3dParameterDisagreement, CountsOtherThanTheDataAreSaidWithWhatWasRead)
     const std::string pointGroup = Bytes("\x05\xfdPOINT\x03\x00", 9);
     const std::string walkingFrames = Bytes("\x06\x03" "FRAMES\x07\x00\x02\x00\x4f\x04", 14);
 
-    enum Data { eSame, eSameValues, eSameKeys };
-    struct Case {
-        const char* what;
-        const std::string& whole;
-        std::function<void(std::string&)> change;
-        std::string said;
-        // eSame: the names and keys of the whole file; eSameValues: its
-        // names and key values at other times; eSameKeys: its keys under
-        // other names.
-        Data data;
-    };
     const std::string labelsLost = "; no POINT:LABELS read; the 40 markers are numbered 0000 to 0039";
-    const Case cases[] = {
+    ExpectC3dChangesRead({
         {"walking5: the header's last frame one less", walking, SetWord(8, 1102),
          "the header's frames 1 to 1102 (1102) disagree with POINT:FRAMES 1103 and the data section; 1103 frames read",
+         eSame},
+        {"walking5: the header's last frame one more", walking, SetWord(8, 1104),
+         "the header's frames 1 to 1104 (1104) disagree with POINT:FRAMES 1103 and the data section; 1103 frames read",
          eSame},
         {"walking5: the header's first frame one more", walking, SetWord(6, 2),
          "the header's frames 2 to 1103 (1102) disagree with POINT:FRAMES 1103 and the data section; 1103 frames read",
@@ -215,7 +271,9 @@ TEST(C3dParameterDisagreement, CountsOtherThanTheDataAreSaidWithWhatWasRead)
          "holds",
          eSame},
         {"walking5: the POINT group's name length one less", walking, Replace(pointGroup, "\x04" + pointGroup.substr(1)),
-         "the group record POIN is 1 bytes long by its contents, 850 by its next offset (2 records disagree)" + labelsLost,
+         "the group record POIN is 1 bytes long by its contents, 850 by its next offset (2 records disagree); no POINT "
+         "group read, so the header's counts, 40 points in frames 1 to 1103, are all there is" +
+             labelsLost,
          eSameKeys},
         {"walking5: USED's name length one less", walking,
          Replace(Bytes("\x04\x03USED", 6), Bytes("\x03\x03USED", 6)),
@@ -240,25 +298,7 @@ TEST(C3dParameterDisagreement, CountsOtherThanTheDataAreSaidWithWhatWasRead)
          "the header's point count and POINT:USED, 2, disagree with POINT:LABELS, which names 3; 3 markers read", eSame},
         {"old writer: the header's last frame 0", oldWriter, SetWord(8, 0),
          "the header's frames 0 to 0 (1) disagree with POINT:FRAMES 5 and the data section; 5 frames read", eSame},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const C3dRead wholeRead = ReadC3dBytes(scratch / "whole.c3d", c.whole);
-        ASSERT_TRUE(wholeRead.read) << wholeRead.said;
-        ASSERT_FALSE(wholeRead.keys.empty());
-        std::string changed = c.whole;
-        c.change(changed);
-        ASSERT_NE(changed, c.whole);
-        const C3dRead damaged = ReadC3dBytes(scratch / "damaged.c3d", changed);
-        ASSERT_TRUE(damaged.read) << damaged.said;
-        EXPECT_EQ(damaged.said, c.said);
-        if (c.data != eSameKeys)
-            EXPECT_EQ(damaged.names, wholeRead.names);
-        if (c.data == eSameValues)
-            EXPECT_EQ(C3dKeyValues(damaged), C3dKeyValues(wholeRead));
-        else
-            EXPECT_EQ(damaged.keys, wholeRead.keys);
-    }
+    });
     // The padded file is the whole file: read alike, nothing said.
     const C3dRead padded = ReadC3dBytes(scratch / "padded.c3d", integerPadded);
     const C3dRead unpadded = ReadC3dBytes(scratch / "unpadded.c3d", integer);
@@ -283,10 +323,18 @@ TEST(C3dParameterDisagreement, WholeFilesReadWithNothingSaid)
         {root / "fuzz/corpus/mocap_import", 1},
     };
     // Seeds damaged on purpose, each with what it says.
+    const std::string analogCountZeroed = "the header's analog count 0 disagrees with ANALOG:USED 2 x 2 samples a "
+                                           "frame (4); the frames read with 4 analog samples, by which they fill the "
+                                           "data section";
     const std::pair<std::string, std::string> damagedSeeds[] = {
         {"short_frames.c3d", "*"},
         {"c3d_zero_dimension.c3d", "*"},
         {"used_disagrees.c3d", "the header's point count 2 disagrees with POINT:USED 3; 3 markers read"},
+        {"analog_count_zeroed.c3d", analogCountZeroed},
+        {"c3d_analog_count_zeroed.c3d", analogCountZeroed},
+        {"scale_sign_flipped.c3d",
+         "the header's scale factor 1 disagrees with POINT:SCALE -1; the points read as reals, by which the frames fill "
+         "the data section"},
     };
     const test_support::ScratchFolder scratch;
     int files = 0;
@@ -313,4 +361,135 @@ TEST(C3dParameterDisagreement, WholeFilesReadWithNothingSaid)
         }
     }
     EXPECT_GE(files, 10);
+}
+
+namespace {
+
+// The bytes of the file at the offset with bits flipped.
+std::function<void(std::string&)> FlipBits(size_t offset, int bits)
+{
+    return [offset, bits](std::string& bytes) { bytes[offset] = static_cast<char>(bytes[offset] ^ bits); };
+}
+
+std::function<void(std::string&)> Append(std::string more)
+{
+    return [more = std::move(more)](std::string& bytes) { bytes += more; };
+}
+
+} // namespace
+
+// Whole C3D files with one field of a frame's size changed: the header's
+// analog count and samples a frame, its scale (whose sign picks reals or
+// integers) and ANALOG:USED and POINT:SCALE, the POINT group lost, bytes
+// behind the frames. Where the header's frames and POINT:FRAMES agree the
+// frame size is what is in doubt: the announced frames are read by the
+// size the parameters vouch for and the field that disagrees is named, or
+// the file is refused; analog samples are never read as points.
+TEST(C3dParameterDisagreement, AFrameSizeInDoubtNamesTheFieldAndReadsTheAnnouncedFrames)
+{
+    const std::filesystem::path root = C3dRepositoryRoot();
+    const std::string walking = test_support::ReadFileBytes(root / "tests/scene/formats/motion/data/walking5.c3d");
+    const std::string oldWriter =
+        test_support::ReadFileBytes(root / "tests/scene/formats/motion/data/old_writer_example.c3d");
+    // walking5: 40 points of four reals and 96 analog samples of a real
+    // (ANALOG:USED 12 at 2000 Hz, the points at 250 Hz) a frame, 1103 frames.
+    const std::string pointScale = Bytes("\x05\x03SCALE\x09\x00\x04\x00\x0a\xd7\x23\xbc", 15);
+    const std::string analogUsed = Bytes("\x04\x04USED\x07\x00\x02\x00\x0c\x00", 12);
+    const std::string pointGroup = Bytes("\x05\xfdPOINT\x03\x00", 9);
+    const std::string pointLost = "; no POINT group read, so the header's counts, 40 points in frames 1 to 1103, are "
+                                  "all there is; no POINT:LABELS read; the 40 markers are numbered 0000 to 0039";
+    const std::string junk(1024, '\x55');
+
+    ExpectC3dChangesRead({
+        {"the header's analog count 0", walking, SetWord(4, 0),
+         "the header's analog count 0 disagrees with ANALOG:USED 12 x 8 samples a frame (96); the frames read with 96 "
+         "analog samples, by which they fill the data section",
+         eSame},
+        {"the header's analog count one more", walking, SetWord(4, 97),
+         "the header's analog count 97 disagrees with ANALOG:USED 12 x 8 samples a frame (96); the frames read with 96 "
+         "analog samples, by which they fill the data section",
+         eSame},
+        {"the header's analog count's high byte 1", walking, SetWord(4, 352),
+         "the header's analog count 352 disagrees with ANALOG:USED 12 x 8 samples a frame (96); the frames read with "
+         "96 analog samples, by which they fill the data section",
+         eSame},
+        {"ANALOG:USED one more", walking, Replace(analogUsed, analogUsed.substr(0, 10) + Bytes("\x0d\x00", 2)),
+         "the header's analog count 96 disagrees with ANALOG:USED 13 x 8 samples a frame (104); the frames read with "
+         "96 analog samples, by which they fill the data section",
+         eSame},
+        {"the header's analog samples a frame 9", walking, SetWord(18, 9),
+         "the header's analog samples a frame, 9, disagree with ANALOG:RATE 2000 over POINT:RATE 250 (8)", eSame},
+        {"the header scale's sign flipped", walking, FlipBits(15, 0x80),
+         "the header's scale factor 0.01 disagrees with POINT:SCALE -0.01; the points read as reals, by which the "
+         "frames fill the data section",
+         eSame},
+        {"POINT:SCALE's sign flipped", walking, Replace(pointScale, pointScale.substr(0, 14) + "\x3c"),
+         "the header's scale factor -0.01 disagrees with POINT:SCALE 0.01; the points read as reals, by which the "
+         "frames fill the data section",
+         eSame},
+        {"the header scale's lowest bit flipped", walking, FlipBits(12, 0x01),
+         "the header's scale factor -0.010000001 disagrees with POINT:SCALE -0.01; the points read as reals", eSame},
+        {"the POINT group's name length 0", walking, Replace(pointGroup, std::string(1, '\0') + pointGroup.substr(1)),
+         "the parameter record at byte 830 has a name length of 0 and group number -3: the parameters end there" +
+             pointLost,
+         eSameKeys},
+        {"the POINT group's name length one more", walking, Replace(pointGroup, "\x06" + pointGroup.substr(1)),
+         "the group record POINT? has a next offset below 2, marking it last, but a record follows it; the parameters "
+         "end there" +
+             pointLost,
+         eSameKeys},
+        {"a block of bytes behind the frames", walking, Append(junk),
+         "the data section holds 1024 bytes behind the 1103 frames that the header's frames 1 to 1103 and "
+         "POINT:FRAMES announce; they are left out",
+         eSame},
+        // Our old writer's file has no ANALOG group to vouch for a frame of
+        // points alone.
+        {"old writer: a block of bytes behind the frames", oldWriter, Append(junk),
+         "the header's frames 0 to 4 (5) and POINT:FRAMES 5 agree, but frames of 3 points and 0 analog samples (24 "
+         "bytes) leave 1024 bytes of the data section behind them, and no frame size the parameters vouch for fills it",
+         eRefused},
+    });
+}
+
+// The POINT group's parameters are its own: the "USED" and "LABELS" of an
+// ANALOG group numbered 1 and met first are not the points', in the whole
+// file nor where the POINT group is lost.
+TEST(C3dParameterDisagreement, NoOtherGroupCountsOrNamesThePoints)
+{
+    const test_support::ScratchFolder scratch;
+    std::string analogCount;
+    AppendC3dWord(analogCount, 3);
+    std::string pointCount;
+    AppendC3dWord(pointCount, 2);
+    C3dTestFile file;
+    file.points = 2;
+    file.analog = 3;
+    file.last = 2;
+    file.records = C3dGroupRecord("ANALOG", 1) + C3dRecord("USED", 1, 2, {}, analogCount) +
+                   C3dTextRecord("LABELS", 1, {"VOLT1", "VOLT2", "VOLT3"}, 5) + C3dGroupRecord("POINT", 2) +
+                   C3dRecord("USED", 2, 2, {}, pointCount) + C3dTextRecord("LABELS", 2, {"HEAD", "HEEL"}, 4);
+    // Two frames of two points and three analog samples.
+    for (int frame = 0; frame < 2; ++frame) {
+        file.data += C3dIntegerPoint(10 * frame, 20 * frame, 30 * frame) + C3dIntegerPoint(1, 2, 3);
+        for (int sample = 0; sample < 3; ++sample)
+            AppendC3dWord(file.data, 1000 + sample);
+    }
+    const std::string whole = file.Bytes();
+    const C3dRead wholeRead = ReadC3dBytes(scratch / "whole.c3d", whole);
+    ASSERT_TRUE(wholeRead.read) << wholeRead.said;
+    ASSERT_EQ(wholeRead.said, "");
+    EXPECT_EQ(wholeRead.names, (std::vector<std::string>{"RootNode", "C3D:optical", "HEAD", "HEEL"}));
+
+    std::string lost = whole;
+    const size_t group = lost.find("\x05\xfePOINT");
+    ASSERT_NE(group, std::string::npos);
+    lost[group] = '\0';
+    const C3dRead damaged = ReadC3dBytes(scratch / "lost.c3d", lost);
+    ASSERT_TRUE(damaged.read) << damaged.said;
+    EXPECT_EQ(damaged.said, "the parameter record at byte " + std::to_string(group) +
+                                " has a name length of 0 and group number -2: the parameters end there; no POINT "
+                                "group read, so the header's counts, 2 points in frames 1 to 2, are all there is; no "
+                                "POINT:LABELS read; the 2 markers are numbered 0000 to 0001");
+    EXPECT_EQ(damaged.names, (std::vector<std::string>{"RootNode", "C3D:optical", "0000", "0001"}));
+    EXPECT_EQ(damaged.keys, wholeRead.keys);
 }
