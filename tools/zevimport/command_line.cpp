@@ -1,9 +1,9 @@
 #include "command_line.h"
 
 #include "scene/core/zev_manager.h"
-#include "scene/core/zev_status.h"
 #include "scene/io/zev_io_base.h"
 #include "scene/io/zev_io_plugin_registry.h"
+#include "scene/io/zev_whole_import.h"
 #include "scene/model/zev_scene.h"
 
 #include <cctype>
@@ -217,6 +217,5 @@ bool ImportScene(ZevImporter& importer, const std::string& path, ZevIOSettings* 
 {
     TerminalProgress progress(program, "reading");
     importer.SetProgressCallback(&TerminalProgress::Report, &progress);
-    return importer.Initialize(path.c_str(), -1, settings) && importer.Import(&scene, false) &&
-           !importer.GetStatus().IsError();
+    return importer.Initialize(path.c_str(), -1, settings) && ZevImportWhole(importer, &scene);
 }

@@ -68,10 +68,11 @@ private:
 };
 
 // Reads the file into the scene through the importer, with progress on a
-// terminal. False also when the reader went on past an error its status
-// names (a mesh whose faces name points it lacks, records it could not
-// read): the scene lacks what the error cost, so every scene program
-// refuses it as it refuses a failed read. The importer's status says why.
+// terminal. False also when the reader went on past an error, named in its
+// status (a mesh whose faces name points it lacks, records it could not
+// read) or in a file notification (a COLLADA index list cut short): the
+// scene lacks what the error cost, so every scene program refuses it as it
+// refuses a failed read (ZevImportWhole). The importer's status says why.
 bool ImportScene(ZevImporter& importer, const std::string& path, ZevIOSettings* settings, ZevScene& scene,
                  const char* program);
 

@@ -12,7 +12,6 @@
 #include "scene/io/zev_io_plugin_registry.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/model/zev_scene.h"
-#include "scene/processing/zev_user_notification.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -116,11 +115,9 @@ int main(int argc, char** argv)
             return finish(Refuse("cannot set option " + assignment + ": " + problem));
     }
 
-    // Entry 7 collects what readers report without failing.
-    if (dump)
-        ZevUserNotification::Create(manager, nullptr, nullptr);
     ZevImporter* importer = ZevImporter::Create(manager, "");
     ZevScene* scene = ZevScene::Create(manager, "myScene");
+    // The import keeps what readers report without failing (--dump prints it).
     const bool imported = ImportScene(*importer, fileName, manager->GetIOSettings(), *scene, kProgram);
     // A reader that kept less than the file announced says so on success.
     const ZevStatus& status = importer->GetStatus();

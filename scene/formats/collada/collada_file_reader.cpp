@@ -33,7 +33,8 @@ namespace {
 
 // The parser never reaches the network, loads no DTD, expands no entity
 // and prints nothing; text nodes may be large (big meshes).
-constexpr int kColladaParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE;
+constexpr int kColladaParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE |
+                                     XML_PARSE_BIG_LINES;
 
 const char* const kUnableToParse = "Unable to parse xml/dae file";
 
@@ -139,6 +140,7 @@ void ColladaFileReader::ResetDocumentState()
     mUnfitTargets.Clear();
     mTargetAliases.Clear();
     mBakedNodes.Clear();
+    mUnknownElements.Clear();
     mElementsById.Clear();
     mElementsByIdMade = false;
     mNodeDepth = 0;
@@ -179,6 +181,7 @@ bool ColladaFileReader::FileOpen(const char* fileName)
     if (xmlNode* clips = ColladaSupport::FindChildElement(mRoot, "library_animation_clips")) {
         for (xmlNode* clip = ColladaSupport::FindChildElement(clips, "animation_clip"); clip;
              clip = ColladaSupport::FindChildElement(clips, "animation_clip", clip)) {
+            mUnknownElements.Note(clip);
             auto* entry = new ColladaClipEntry;
             entry->id = ColladaSupport::GetAttribute(clip, "id");
             if (entry->id.IsEmpty())
@@ -312,6 +315,7 @@ bool ColladaFileReader::ImportDocument(ZevScene* scene, xmlNode* root)
         ReportUnreadAnimations();
         ReportUnreadClips();
     }
+    mUnknownElements.Say(*this);
     ChooseActiveStack(scene);
     ColladaRenamingStrategy strategy;
     strategy.DecodeScene(scene);
@@ -402,6 +406,10 @@ void ColladaFileReader::IndexSourcesAndAnimations()
         ++mSourceInputs[hash ? std::string_view(hash + 1) : std::string_view()];
     }
     for (xmlNode* animation : animations) {
+        mUnknownElements.Note(animation);
+        for (xmlNode* sampler = ColladaSupport::FindChildElement(animation, "sampler"); sampler;
+             sampler = ColladaSupport::FindChildElement(animation, "sampler", sampler))
+            mUnknownElements.Note(sampler);
         for (xmlNode* channel = ColladaSupport::FindChildElement(animation, "channel"); channel;
              channel = ColladaSupport::FindChildElement(animation, "channel", channel)) {
             const ZevString target = ColladaSupport::GetTargetReference(channel);

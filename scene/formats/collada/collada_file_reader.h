@@ -10,6 +10,7 @@
 #include "scene/formats/collada/collada_param_stack.h"
 #include "scene/formats/collada/collada_sampler_data.h"
 #include "scene/formats/collada/collada_source_read_ahead.h"
+#include "scene/formats/collada/collada_unknown_elements.h"
 #include "scene/formats/collada/collada_support.h"
 
 #include "scene/core/zev_array.h"
@@ -283,6 +284,8 @@ private:
     bool mElementsByIdMade = false;
     // What the primitive lists of the mesh being read leave out.
     ColladaListLosses mListLosses;
+    // Elements of no known name where the reader reads an element's children.
+    ColladaUnknownElements mUnknownElements;
 
     int mNodeDepth = 0;
     int mNodesBuilt = 0;

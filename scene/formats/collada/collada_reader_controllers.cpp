@@ -186,6 +186,7 @@ ZevGeometry* ColladaFileReader::ReadMorph(xmlNode* morph, ZevStringList& symbols
         return base;
     base->AddDeformer(blendShape);
     xmlNode* targets = ColladaSupport::FindChildElement(morph, "targets");
+    mUnknownElements.Note(targets);
     const xmlNode* targetSource = ColladaSupport::FindInputSource(targets, "MORPH_TARGET", mSources);
     const xmlNode* weightSource = ColladaSupport::FindInputSource(targets, "MORPH_WEIGHT", mSources);
     if (!targetSource || !weightSource)
@@ -237,6 +238,7 @@ bool ColladaFileReader::ReadSkin(xmlNode* skin)
         return false;
     auto* geometry = static_cast<ZevGeometry*>(entry->object);
     xmlNode* joints = ColladaSupport::FindChildElement(skin, "joints");
+    mUnknownElements.Note(joints);
     const xmlNode* jointSource = ColladaSupport::FindInputSource(joints, "JOINT", mSources);
     ZevArray<ZevCluster*> clusters;
     if (jointSource) {
@@ -260,7 +262,9 @@ bool ColladaFileReader::ReadSkin(xmlNode* skin)
             skinObject->AddCluster(cluster);
         }
     }
-    if (xmlNode* vertexWeights = ColladaSupport::FindChildElement(skin, "vertex_weights"))
+    xmlNode* vertexWeights = ColladaSupport::FindChildElement(skin, "vertex_weights");
+    mUnknownElements.Note(vertexWeights);
+    if (vertexWeights)
         ReadVertexWeights(vertexWeights, clusters, geometry->GetControlPointsCount(),
                           ColladaSupport::GetAttribute(controller, "id"));
     geometry->AddDeformer(skinObject);

@@ -535,6 +535,8 @@ ZevGeometry* ColladaFileReader::ReadMesh(xmlNode* meshElement, ZevStringList& sy
     xmlNode* vertices = ColladaSupport::FindChildElement(meshElement, "vertices");
     ZevLine* lastLine = nullptr;
     mListLosses.Clear();
+    for (const xmlNode* child = meshElement->children; child; child = child->next)
+        mUnknownElements.Note(child);
     for (const char* kind : {"lines", "linestrips"}) {
         ZevArray<xmlNode*> elements;
         ColladaSupport::CollectChildren(meshElement, kind, elements);

@@ -51,6 +51,7 @@ bool ColladaFileReader::ReadBindMaterial(ZevNode* node, xmlNode* instance, ZevSt
         technique = ColladaSupport::FindChildElement(bind, "technique");
     if (!technique)
         return true;
+    mUnknownElements.Note(technique);
     node->RemoveAllMaterials();
     for (xmlNode* material = ColladaSupport::FindChildElement(technique, "instance_material"); material;
          material = ColladaSupport::FindChildElement(technique, "instance_material", material)) {

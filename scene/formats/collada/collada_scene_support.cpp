@@ -8,6 +8,7 @@
 #include "scene/core/zev_object.h"
 #include "scene/core/zev_property.h"
 #include "scene/core/zev_xml_text.h"
+#include "scene/io/zev_whole_import.h"
 #include "scene/processing/zev_user_notification.h"
 
 #include <cstring>
@@ -165,7 +166,11 @@ bool ColladaSupport::FitsTransformStack(const xmlNode* node)
     return true;
 }
 
-void ColladaSupport::ReportError(ZevManager* manager, const char* text) { ColladaNotify(manager, "ERROR: ", text); }
+// Marked so that an import stops at it as at a status error.
+void ColladaSupport::ReportError(ZevManager* manager, const char* text)
+{
+    ColladaNotify(manager, kZevErrorDetailMark, text);
+}
 
 void ColladaSupport::ReportWarning(ZevManager* manager, const char* text)
 {

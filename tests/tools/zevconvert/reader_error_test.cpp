@@ -1,5 +1,6 @@
-// A reader that goes on past an error its status names has left part of the
-// file out, whichever reader it is: neither program calls that a success.
+// A reader that goes on past an error, named in its status or in a file
+// notification (COLLADA's "ERROR:" lines), has left part of the file out,
+// whichever reader it is: neither program calls that a success.
 // zevimport prints the status without "imported" and exits 1; zevconvert
 // says why on standard error, exits 1 and writes nothing, whatever the
 // output format.
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/damaged_duck.h"
 #include "tests/tools/program_run.h"
 
 namespace {
@@ -100,6 +102,14 @@ TEST(ZevconvertReaderError, AnErrorTheReaderWentOnPastIsNoImportAndWritesNothing
          std::filesystem::copy_file(kHere / "nurbs_zero_weights.zev", scratch / "nurbs.zev");
        },
        "status 1 Weight must be greater than 0"},
+      // The finding: one blank of the duck's index list became an x; the
+      // reader says so in a notification alone, its status at success.
+      {"a word in a COLLADA index list that is no index", "duck.dae",
+       [](const test_support::ScratchFolder& scratch) {
+         program_test::WriteBytes(scratch / "duck.dae",
+                                  test_support::DuckWithAWordThatIsNoIndex(kHere / "../../data/models/dae/duck.dae"));
+       },
+       "status 7 geometry \"LOD3spShape-lib\": polylist \"blinn3SG\": value 12738 of <p> (\"x402\") is no index"},
   };
   for (const Damaged& c : cases) {
     SCOPED_TRACE(c.what);

@@ -16,6 +16,7 @@
 #include "scene/core/zev_status.h"
 #include "scene/io/zev_io_base.h"
 #include "scene/io/zev_io_settings.h"
+#include "scene/io/zev_whole_import.h"
 #include "scene/geometry/zev_mesh.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/model/zev_node.h"
@@ -87,6 +88,7 @@ class OwnedImporter {
   OwnedImporter(const OwnedImporter&) = delete;
   OwnedImporter& operator=(const OwnedImporter&) = delete;
   ZevImporter* operator->() const { return importer; }
+  ZevImporter& operator*() const { return *importer; }
   void Destroy() {
     if (importer) importer->Destroy();
     importer = nullptr;
@@ -177,9 +179,9 @@ std::shared_ptr<geometry::CMF> ZevModelConverter::ImportZev(const std::filesyste
 
   ZevScene* scene = ZevScene::Create(manager.get(), "myScene");
   // A failed import would otherwise leave an empty model to be written over
-  // a good one; so would a reader that went on past an error its status
-  // names, with a model lacking what the error cost.
-  if (!importer->Import(scene, false) || importer->GetStatus().IsError()) {
+  // a good one; so would a reader that went on past an error (named in its
+  // status or in a file notification), with a model lacking what it cost.
+  if (!ZevImportWhole(*importer, scene)) {
     const std::string status = importer->GetStatus().GetErrorText();
     throw UnreadableModelSource("Call to ZevImporter::Import() failed. Error returned: " + status,
                                 "the file is damaged and cannot be read (" + status + ")");

@@ -14,6 +14,7 @@
 #include "assets/manager/asset_manager.h"
 #include "geometry/cmf.h"
 #include "geometry/material.h"
+#include "tests/support/damaged_duck.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/tools/converter/zev/converter_scene_support.h"
 
@@ -164,6 +165,9 @@ TEST(ModelConverterProgram, RefusedInputsSayWhyAndLeaveTheFolderUnchanged) {
     test.AddNode(test.AddNode(test.Root(), "empty"), "still empty");
     ASSERT_TRUE(test.Save((scratch / "nomesh.zev").string()));
   }
+  // An error its reader names in a notification alone, the status at success.
+  std::ofstream(scratch / "duck.dae", std::ios::binary)
+      << test_support::DuckWithAWordThatIsNoIndex(kTestsFolder / "data/models/dae/duck.dae");
 
   struct RefusedCase {
     std::string arguments;
@@ -180,6 +184,9 @@ TEST(ModelConverterProgram, RefusedInputsSayWhyAndLeaveTheFolderUnchanged) {
        "material name \"../outside\" is not a plain file name\n"},
       {Quoted(scratch / "nomesh.zev") + " " + Quoted(assets), 1,
        "model_converter: " + (scratch / "nomesh.zev").string() + " holds no mesh and no material\n"},
+      {Quoted(scratch / "duck.dae") + " " + Quoted(assets), 1,
+       std::string("model_converter: Call to ZevImporter::Import() failed. Error returned: ") +
+           test_support::kDuckNoIndexWords + "\n"},
       // A folder that cannot be made: the program says so, in its name.
       {Quoted(kTestsFolder / "data/converter/rock.zev") + " " + Quoted(scratch / "notes.zev" / "Assets"), 1,
        "model_converter: cannot make the asset folder " + (scratch / "notes.zev" / "Assets").string() + ": "},

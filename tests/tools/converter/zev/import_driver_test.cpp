@@ -7,6 +7,7 @@
 #include <string>
 
 #include "assets/asset_components.h"
+#include "tests/support/damaged_duck.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/tools/converter/zev/converter_scene_support.h"
 #include "tools/converter/zev/zev_model_converter.h"
@@ -121,22 +122,39 @@ TEST_F(ImportDriver, AFileThatFailsToImportGivesNoModelAndNoEntity) {
 
 // A reader may go on past an error and report it in its status alone: a
 // DXF polyface whose red face names a point it lacks still makes its red
-// material, and the model would be that material without the mesh.
+// material, and the model would be that material without the mesh. Or in a
+// file notification alone, its status at success: the duck whose index list
+// holds a word that is no index would be half a duck.
 TEST_F(ImportDriver, AReaderThatWentOnPastAnErrorGivesNoModelAndNoEntity) {
   std::ofstream(scratch / "bowl.dxf")
       << "0\nSECTION\n2\nENTITIES\n0\nPOLYLINE\n8\n0\n70\n64\n"
          "0\nVERTEX\n10\n0\n20\n0\n30\n0\n70\n192\n0\nVERTEX\n10\n1\n20\n0\n30\n0\n70\n192\n"
          "0\nVERTEX\n62\n1\n70\n128\n71\n1\n72\n2\n73\n9\n0\nSEQEND\n0\nENDSEC\n0\nEOF\n";
+  std::ofstream(scratch / "duck.dae", std::ios::binary)
+      << test_support::DuckWithAWordThatIsNoIndex(std::filesystem::path(TEST_SOURCE_DIR) /
+                                                  "../../../data/models/dae/duck.dae");
+  const struct {
+    const char* file;
+    const char* model;
+    std::string said;  // the status the message and the player's reason give
+  } cases[] = {
+      {"bowl.dxf", "bowl", "Index out of range"},
+      {"duck.dae", "duck", test_support::kDuckNoIndexWords},
+  };
   AssetEntityManager assets(scratch.path / "Assets");
-  try {
-    converter.ImportZev(scratch / "bowl.dxf", &assets);
-    FAIL() << "no exception";
-  } catch (const std::runtime_error& error) {
-    EXPECT_EQ(std::string(error.what()).rfind("Call to ZevImporter::Import() failed. Error returned: Index out of range", 0),
-              0u)
-        << error.what();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    try {
+      converter.ImportZev(scratch / c.file, &assets);
+      ADD_FAILURE() << "no exception";
+    } catch (const UnreadableModelSource& error) {
+      EXPECT_EQ(std::string(error.what()).rfind("Call to ZevImporter::Import() failed. Error returned: " + c.said, 0),
+                0u)
+          << error.what();
+      EXPECT_EQ(error.Reason().rfind("the file is damaged and cannot be read (" + c.said, 0), 0u) << error.Reason();
+    }
+    EXPECT_EQ(EntityAt(assets, c.model), nullptr);
   }
-  EXPECT_EQ(EntityAt(assets, "bowl"), nullptr);
 }
 
 TEST_F(ImportDriver, BadNamesAreRefusedBeforeAnyEntityIsMade) {

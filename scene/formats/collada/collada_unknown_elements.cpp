@@ -1,0 +1,139 @@
+#include "scene/formats/collada/collada_unknown_elements.h"
+
+#include "scene/formats/collada/collada_file_reader.h"
+#include "scene/formats/collada/collada_list_losses.h"
+
+#include "scene/core/zev_xml_text.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// The parents whose children the reader reads, and every element the
+// format lets them hold (read or not); "within" names the grandparent a
+// parent of a common name must have.
+struct ColladaKnownChildren {
+    const char* parent;
+    const char* within;
+    const char* children[6];
+};
+
+const ColladaKnownChildren kKnownChildren[] = {
+    {"vertices", nullptr, {"input", "extra"}},
+    {"triangles", nullptr, {"input", "p", "extra"}},
+    {"polylist", nullptr, {"input", "vcount", "p", "extra"}},
+    {"polygons", nullptr, {"input", "p", "ph", "extra"}},
+    {"lines", nullptr, {"input", "p", "extra"}},
+    {"linestrips", nullptr, {"input", "p", "extra"}},
+    {"trifans", nullptr, {"input", "p", "extra"}},
+    {"tristrips", nullptr, {"input", "p", "extra"}},
+    {"technique_common", "bind_material", {"instance_material"}},
+    {"animation", nullptr, {"asset", "animation", "source", "sampler", "channel", "extra"}},
+    {"sampler", nullptr, {"input"}},
+    {"joints", nullptr, {"input", "extra"}},
+    {"vertex_weights", nullptr, {"input", "vcount", "v", "extra"}},
+    {"targets", nullptr, {"input", "extra"}},
+    {"animation_clip", nullptr, {"asset", "instance_animation", "instance_formula", "extra"}},
+};
+
+constexpr int kKnownParents = static_cast<int>(sizeof kKnownChildren / sizeof kKnownChildren[0]);
+
+int ColladaParentKind(const xmlNode* parent)
+{
+    const char* name = ZevPlainText(parent->name);
+    for (int kind = 0; kind < kKnownParents; ++kind) {
+        const ColladaKnownChildren& known = kKnownChildren[kind];
+        if (std::strcmp(known.parent, name) != 0)
+            continue;
+        if (!known.within || (parent->parent && parent->parent->type == XML_ELEMENT_NODE &&
+                              std::strcmp(ZevPlainText(parent->parent->name), known.within) == 0))
+            return kind;
+    }
+    return -1;
+}
+
+bool ColladaKnownChild(const ColladaKnownChildren& known, const char* name)
+{
+    for (const char* child : known.children) {
+        if (child && std::strcmp(child, name) == 0)
+            return true;
+    }
+    return false;
+}
+
+ZevString ColladaParentNamed(const ColladaKnownChildren& known)
+{
+    ZevString text = ZevString("<") + known.parent + ">";
+    if (known.within)
+        text += ZevString(" in <") + known.within + ">";
+    return text;
+}
+
+// The line the element starts on. Past 65,535 libxml2 keeps lines only on
+// text nodes, each at the line where it ends: the text before the element
+// ends where the element starts (xmlGetLineNo would take the text after).
+long ColladaLineOf(const xmlNode* element)
+{
+    constexpr unsigned short kLineKept = 65535;
+    const xmlNode* before = element->prev;
+    if (element->line == kLineKept && before && before->type == XML_TEXT_NODE && before->psvi)
+        return static_cast<long>(reinterpret_cast<std::ptrdiff_t>(before->psvi));
+    return xmlGetLineNo(element);
+}
+
+} // namespace
+
+static_assert(kKnownParents == ColladaUnknownElements::kKindCount, "one entry per kind of parent");
+
+void ColladaUnknownElements::Note(const xmlNode* parent)
+{
+    const int kind = parent && parent->type == XML_ELEMENT_NODE ? ColladaParentKind(parent) : -1;
+    if (kind < 0)
+        return;
+    const ColladaKnownChildren& known = kKnownChildren[kind];
+    Entry& entry = mEntries[kind];
+    bool counted = false;
+    for (const xmlNode* child = parent->children; child; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE || ColladaKnownChild(known, ZevPlainText(child->name)))
+            continue;
+        if (!counted && !mParents.Insert(parent, true).inserted)
+            return;
+        counted = true;
+        if (!entry.first.IsEmpty()) {
+            ++entry.more;
+            continue;
+        }
+        const char* name = ZevPlainText(child->name);
+        char line[32];
+        std::snprintf(line, sizeof line, "%ld", ColladaLineOf(child));
+        entry.first = ZevString("<") + ColladaListTally::Word(name, name + std::strlen(name)) + "> at line " + line +
+                      " is no element of " + ColladaParentNamed(known) + ": it is left out";
+    }
+}
+
+void ColladaUnknownElements::Say(ColladaFileReader& reader)
+{
+    for (int kind = 0; kind < kKindCount; ++kind) {
+        const Entry& entry = mEntries[kind];
+        if (entry.first.IsEmpty())
+            continue;
+        ZevString text = entry.first;
+        if (entry.more > 0) {
+            char more[32];
+            std::snprintf(more, sizeof more, "%lld", entry.more);
+            text += ZevString(" (and ") + more + " more unknown element" + (entry.more > 1 ? "s" : "") + " in " +
+                    ColladaParentNamed(kKnownChildren[kind]) + " elements)";
+        }
+        reader.ReportError(text);
+    }
+    Clear();
+}
+
+void ColladaUnknownElements::Clear()
+{
+    for (Entry& entry : mEntries)
+        entry = Entry();
+    mParents.Clear();
+}

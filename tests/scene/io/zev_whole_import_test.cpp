@@ -1,0 +1,87 @@
+// An import is whole only when its reader left nothing out for an error,
+// whether the status names the error or only a file notification marked as
+// one does: both fail it, the reader's words then in the status. Warnings
+// do not, nor an error detail the notification held before the import.
+
+#include "scene/core/zev_manager.h"
+#include "scene/core/zev_status.h"
+#include "scene/io/zev_io_base.h"
+#include "scene/io/zev_io_settings.h"
+#include "scene/io/zev_whole_import.h"
+#include "scene/model/zev_scene.h"
+#include "scene/processing/zev_user_notification.h"
+#include "tests/support/damaged_duck.h"
+#include "tests/support/scratch_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+const std::filesystem::path kDuck = std::filesystem::path(TEST_SOURCE_DIR) / "../../data/models/dae/duck.dae";
+
+struct WholeImport {
+    bool whole = false;
+    int code = -1;
+    std::string text;
+};
+
+// Imports the file in a manager of its own, whose notification is opened
+// first (holding `earlier` when given) or left to the import.
+WholeImport ImportWhole(const std::filesystem::path& file, bool notificationOpen, const char* earlier)
+{
+    ZevManager* manager = ZevManager::Create();
+    manager->SetIOSettings(ZevIOSettings::Create(manager, "IOSRoot"));
+    if (notificationOpen) {
+        ZevUserNotification* notification = ZevUserNotification::Create(manager, nullptr, nullptr);
+        if (earlier)
+            notification->AddDetail(ZevUserNotification::eFileReadOrWrite, earlier);
+    }
+    ZevScene* scene = ZevScene::Create(manager, "");
+    ZevImporter* importer = ZevImporter::Create(manager, "");
+    WholeImport outcome;
+    EXPECT_TRUE(importer->Initialize(file.string().c_str(), -1, manager->GetIOSettings()));
+    outcome.whole = ZevImportWhole(*importer, scene);
+    outcome.code = importer->GetStatus().GetCode();
+    outcome.text = importer->GetStatus().GetErrorText();
+    importer->Destroy();
+    manager->Destroy();
+    return outcome;
+}
+
+TEST(ZevImportWhole, AnErrorOnlyANotificationNamesFailsItWithTheReadersWords)
+{
+    test_support::ScratchFolder scratch;
+    const std::filesystem::path damaged = scratch / "duck.dae";
+    std::ofstream(damaged, std::ios::binary) << test_support::DuckWithAWordThatIsNoIndex(kDuck);
+    const struct {
+        const char* what;
+        std::filesystem::path file;
+        bool notificationOpen;
+        const char* earlier;
+        bool whole;
+        int code;
+        std::string text;
+    } cases[] = {
+        {"the damaged duck", damaged, true, nullptr, false, ZevStatus::kInvalidFile, test_support::kDuckNoIndexWords},
+        // As zevimport without --dump and the game's start-up import.
+        {"the damaged duck, no notification open before", damaged, false, nullptr, false, ZevStatus::kInvalidFile,
+         test_support::kDuckNoIndexWords},
+        // Its reader warns of its blinn material: no error.
+        {"the duck as written", kDuck, true, nullptr, true, ZevStatus::kSuccess, ""},
+        {"the duck after an earlier error", kDuck, true, "ERROR: said of an earlier file\n", true,
+         ZevStatus::kSuccess, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const WholeImport outcome = ImportWhole(c.file, c.notificationOpen, c.earlier);
+        EXPECT_EQ(outcome.whole, c.whole);
+        EXPECT_EQ(outcome.code, c.code);
+        EXPECT_EQ(outcome.text, c.text);
+    }
+}
+
+} // namespace
