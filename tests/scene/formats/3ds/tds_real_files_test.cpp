@@ -326,38 +326,45 @@ std::vector<ZevVector4> TdsPlacedPoints(ZevNode& node)
 
 // Box08 of test1.3ds renamed "B x08" in its object: its node keeps its
 // place and animation without a mesh, and the mesh is kept in a node of its
-// own name that stands where the whole file's node puts it, with the same
-// materials.
+// own name under the top node that stands where the whole file's node puts
+// it, with the same materials, with the reference node or without (lengths
+// then scaled in the nodes).
 TEST(TdsRealFiles, AMeshNoNodeNamesIsKeptWhereTheFilePlacesIt)
 {
-    TdsReadFixture whole;
-    ASSERT_TRUE(whole.Read(TdsDataFolder() + "test1.3ds")) << whole.status.GetErrorText();
-    TdsReadFixture f;
-    ASSERT_TRUE(ReadTdsWithByte(f, "test1.3ds", 6308, ' ')) << f.status.GetErrorText();
+    for (bool reference : {true, false}) {
+        SCOPED_TRACE(reference ? "reference node" : "no reference node");
+        TdsReadFixture whole;
+        whole.Option("ReferenceNode", reference);
+        ASSERT_TRUE(whole.Read(TdsDataFolder() + "test1.3ds")) << whole.status.GetErrorText();
+        TdsReadFixture f;
+        f.Option("ReferenceNode", reference);
+        ASSERT_TRUE(ReadTdsWithByte(f, "test1.3ds", 6308, ' ')) << f.status.GetErrorText();
 
-    ZevNode* named = f.Node("Box08");
-    ZevNode* kept = f.Node("B x08");
-    ZevNode* original = whole.Node("Box08");
-    ASSERT_NE(named, nullptr);
-    ASSERT_NE(kept, nullptr);
-    ASSERT_NE(original, nullptr);
-    EXPECT_EQ(named->GetMesh(), nullptr);
-    EXPECT_STREQ(named->GetParent()->GetName(), original->GetParent()->GetName());
-    EXPECT_EQ(named->EvaluateGlobalTransform(ZevTime(0)).Compare(original->EvaluateGlobalTransform(ZevTime(0)), 1e-9), 0);
+        ZevNode* named = f.Node("Box08");
+        ZevNode* kept = f.Node("B x08");
+        ZevNode* original = whole.Node("Box08");
+        ASSERT_NE(named, nullptr);
+        ASSERT_NE(kept, nullptr);
+        ASSERT_NE(original, nullptr);
+        EXPECT_EQ(named->GetMesh(), nullptr);
+        EXPECT_STREQ(named->GetParent()->GetName(), original->GetParent()->GetName());
+        EXPECT_EQ(
+            named->EvaluateGlobalTransform(ZevTime(0)).Compare(original->EvaluateGlobalTransform(ZevTime(0)), 1e-9), 0);
 
-    ASSERT_NE(kept->GetMesh(), nullptr);
-    EXPECT_EQ(kept->GetParent(), f.Node("Zev_Root"));
-    EXPECT_EQ(kept->GetMesh()->GetPolygonCount(), original->GetMesh()->GetPolygonCount());
-    const std::vector<ZevVector4> keptPoints = TdsPlacedPoints(*kept);
-    const std::vector<ZevVector4> originalPoints = TdsPlacedPoints(*original);
-    ASSERT_EQ(keptPoints.size(), originalPoints.size());
-    ASSERT_FALSE(keptPoints.empty());
-    for (size_t i = 0; i < keptPoints.size(); ++i)
-        for (int k = 0; k < 3; ++k)
-            EXPECT_NEAR(keptPoints[i][k], originalPoints[i][k], 1e-3) << "point " << i << " axis " << k;
-    ASSERT_EQ(kept->GetMaterialCount(), original->GetMaterialCount());
-    for (int m = 0; m < kept->GetMaterialCount(); ++m)
-        EXPECT_STREQ(kept->GetMaterial(m)->GetName(), original->GetMaterial(m)->GetName());
+        ASSERT_NE(kept->GetMesh(), nullptr);
+        EXPECT_EQ(kept->GetParent(), reference ? f.Node("Zev_Root") : f.scene->GetRootNode());
+        EXPECT_EQ(kept->GetMesh()->GetPolygonCount(), original->GetMesh()->GetPolygonCount());
+        const std::vector<ZevVector4> keptPoints = TdsPlacedPoints(*kept);
+        const std::vector<ZevVector4> originalPoints = TdsPlacedPoints(*original);
+        ASSERT_EQ(keptPoints.size(), originalPoints.size());
+        ASSERT_FALSE(keptPoints.empty());
+        for (size_t i = 0; i < keptPoints.size(); ++i)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(keptPoints[i][k], originalPoints[i][k], 1e-3) << "point " << i << " axis " << k;
+        ASSERT_EQ(kept->GetMaterialCount(), original->GetMaterialCount());
+        for (int m = 0; m < kept->GetMaterialCount(); ++m)
+            EXPECT_STREQ(kept->GetMaterial(m)->GetName(), original->GetMaterial(m)->GetName());
+    }
 }
 
 } // namespace
