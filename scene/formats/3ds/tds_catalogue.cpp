@@ -609,15 +609,25 @@ constexpr int kThreeDsIndentLevels = 14;
 
 }  // namespace
 
-const char* ThreeDsChunkName(uint32_t id)
+namespace {
+
+const ThreeDsCatalogueEntry* FindCatalogueEntry(uint32_t id)
 {
     const auto* end = std::end(kThreeDsCatalogue);
     const auto* found = std::lower_bound(std::begin(kThreeDsCatalogue), end, id,
                                          [](const ThreeDsCatalogueEntry& entry, uint32_t key) { return entry.id < key; });
-    if (found != end && found->id == id)
-        return found->name;
-    return "UNKNOWN_CHUNK";
+    return found != end && found->id == id ? found : nullptr;
 }
+
+}  // namespace
+
+const char* ThreeDsChunkName(uint32_t id)
+{
+    const ThreeDsCatalogueEntry* entry = FindCatalogueEntry(id);
+    return entry ? entry->name : "UNKNOWN_CHUNK";
+}
+
+bool ThreeDsChunkIsNamed(uint32_t id) { return FindCatalogueEntry(id) != nullptr; }
 
 const char* ThreeDsDumpIndent(int depth)
 {

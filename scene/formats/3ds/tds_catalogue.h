@@ -10,6 +10,7 @@
 
 // "UNKNOWN_CHUNK" for an id the catalogue does not hold.
 const char* ThreeDsChunkName(uint32_t id);
+bool ThreeDsChunkIsNamed(uint32_t id);
 // Three characters "|  " per level; depths past 14 get the full 14 levels.
 const char* ThreeDsDumpIndent(int depth);
 void ThreeDsDumpChunkHeader(FILE* file, const ThreeDsChunk* chunk, int depth);

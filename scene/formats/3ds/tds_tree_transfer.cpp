@@ -2,6 +2,7 @@
 
 #include "scene/formats/3ds/tds_catalogue.h"
 #include "scene/formats/3ds/tds_chunk_data.h"
+#include "scene/formats/3ds/tds_chunk_holdings.h"
 #include "scene/formats/3ds/tds_encoding.h"
 #include "scene/formats/3ds/tds_toolkit.h"
 
@@ -22,69 +23,6 @@ void FailTreeRead(int32_t code)
     ThreeDsPushError(ERR_READING_DATABASE);
 }
 
-// The sub-chunks a chunk of an id holds in the files of the format, as id
-// ranges: what tells a chunk's own sub-chunks from its parent's.
-struct ThreeDsHolding {
-    uint16_t holder;
-    uint16_t first;
-    uint16_t last;
-};
-
-constexpr ThreeDsHolding kHoldings[] = {
-    {M3DMAGIC, M3D_VERSION, M3D_VERSION}, {M3DMAGIC, MDATA, MDATA}, {M3DMAGIC, KFDATA, KFDATA},
-    {M3DMAGIC, XDATA_SECTION, XDATA_SECTION},
-    {CMAGIC, M3D_VERSION, M3D_VERSION}, {CMAGIC, MDATA, MDATA}, {CMAGIC, KFDATA, KFDATA},
-    {CMAGIC, XDATA_SECTION, XDATA_SECTION},
-    {MLIBMAGIC, M3D_VERSION, M3D_VERSION}, {MLIBMAGIC, MESH_VERSION, MESH_VERSION}, {MLIBMAGIC, MAT_ENTRY, MAT_ENTRY},
-    // The 3D editor chunk: settings, background, fog, views, materials, objects.
-    {MDATA, MASTER_SCALE, MASTER_SCALE}, {MDATA, 0x1100, 0x1500}, {MDATA, 0x2100, 0x2303}, {MDATA, 0x3000, 0x3000},
-    {MDATA, MESH_VERSION, MESH_VERSION}, {MDATA, NAMED_OBJECT, NAMED_OBJECT}, {MDATA, 0x7000, 0x7FFF},
-    {MDATA, MAT_ENTRY, MAT_ENTRY},
-    {SOLID_BGND, COLOR_F, LIN_COLOR_F}, {AMBIENT_LIGHT, COLOR_F, LIN_COLOR_F}, {0x3000, 0x3010, 0x3080},
-    {NAMED_OBJECT, 0x4010, 0x4017}, {NAMED_OBJECT, N_TRI_OBJECT, N_TRI_OBJECT},
-    {NAMED_OBJECT, N_DIRECT_LIGHT, N_DIRECT_LIGHT}, {NAMED_OBJECT, 0x4700, 0x4700},
-    {N_TRI_OBJECT, 0x4110, 0x41FF},
-    {N_DIRECT_LIGHT, COLOR_F, LIN_COLOR_F}, {N_DIRECT_LIGHT, 0x4610, 0x46FF},
-    {0x4700, 0x4710, 0x47FF},
-    // A material: its name, colours, amounts, settings and maps.
-    {MAT_ENTRY, 0xA000, 0xA2FF}, {MAT_ENTRY, 0xA310, 0xA34F},
-    {0xA010, COLOR_F, LIN_COLOR_F}, {0xA020, COLOR_F, LIN_COLOR_F}, {0xA030, COLOR_F, LIN_COLOR_F},
-    {0xA040, INT_PERCENTAGE, FLOAT_PERCENTAGE}, {0xA041, INT_PERCENTAGE, FLOAT_PERCENTAGE},
-    {0xA042, INT_PERCENTAGE, FLOAT_PERCENTAGE}, {0xA050, INT_PERCENTAGE, FLOAT_PERCENTAGE},
-    {0xA052, INT_PERCENTAGE, FLOAT_PERCENTAGE}, {0xA053, INT_PERCENTAGE, FLOAT_PERCENTAGE},
-    {0xA084, INT_PERCENTAGE, FLOAT_PERCENTAGE},
-    // The keyframer: its header, segment, time and nodes; a node's header,
-    // pivot, box, tracks and id.
-    {KFDATA, 0xB001, 0xB00F},
-    {0xB001, 0xB010, 0xB0FF}, {0xB002, 0xB010, 0xB0FF}, {0xB003, 0xB010, 0xB0FF}, {0xB004, 0xB010, 0xB0FF},
-    {0xB005, 0xB010, 0xB0FF}, {0xB006, 0xB010, 0xB0FF}, {0xB007, 0xB010, 0xB0FF},
-};
-
-// A texture map's amount, file name and settings (the maps and masks).
-bool IsMapId(uint32_t id)
-{
-    return id == 0xA200 || id == 0xA204 || id == 0xA210 || id == 0xA220 || id == 0xA230 ||
-           (id >= 0xA33A && id <= 0xA34C && id != 0xA33B && id != 0xA33F);
-}
-
-// Whether a chunk of holder id holds sub-chunks of id child in files;
-// known: whether the holder's sub-chunks are listed at all.
-bool Holds(uint32_t holder, uint32_t child, bool& known)
-{
-    known = IsMapId(holder);
-    if (known)
-        return (child >= INT_PERCENTAGE && child <= FLOAT_PERCENTAGE) || child == 0xA300 ||
-               (child >= 0xA351 && child <= 0xA36F);
-    for (const ThreeDsHolding& holding : kHoldings) {
-        if (holding.holder != holder)
-            continue;
-        known = true;
-        if (child >= holding.first && child <= holding.last)
-            return true;
-    }
-    return false;
-}
-
 // A chunk whose length says 6 (a header alone) while chunks of its own
 // kind follow it, ones its parent does not hold: those chunks (and its
 // own data before them) are its content and the length is wrong. The
@@ -95,8 +33,8 @@ void ExtendHeaderOnlyChunk(const ThreeDsChunk* parent, ThreeDsChunk* child, int6
 {
     bool parentKnown = false;
     bool childKnown = false;
-    Holds(parent->id, 0, parentKnown);
-    Holds(child->id, 0, childKnown);
+    ThreeDsHoldsInFiles(parent->id, 0, parentKnown);
+    ThreeDsHoldsInFiles(child->id, 0, childKnown);
     if (!parentKnown || !childKnown)
         return;
     const int64_t resume = ThreeDsTell();
@@ -113,8 +51,8 @@ void ExtendHeaderOnlyChunk(const ThreeDsChunk* parent, ThreeDsChunk* child, int6
         const uint32_t id = ThreeDsReadU16();
         const uint32_t size = ThreeDsReadU32();
         bool known = false;
-        if (ThreeDsErrorsPending() || size < 6 || position + int64_t(size) > parentEnd || !Holds(child->id, id, known) ||
-            Holds(parent->id, id, known))
+        if (ThreeDsErrorsPending() || size < 6 || position + int64_t(size) > parentEnd || !ThreeDsHoldsInFiles(child->id, id, known) ||
+            ThreeDsHoldsInFiles(parent->id, id, known))
             break;
         position += size;
         ++held;
@@ -128,8 +66,27 @@ void ExtendHeaderOnlyChunk(const ThreeDsChunk* parent, ThreeDsChunk* child, int6
     child->length = uint32_t(position - int64_t(child->position));
 }
 
-// fileSize bounds every chunk: one reaching past it was cut short.
-void ReadChildrenAtDepth(ThreeDsChunk* chunk, int depth, bool xdata, int64_t fileSize)
+// A chunk the reader does not know inside one whose sub-chunks carry the
+// scene (an id the catalogue does not name, or one its holder does not
+// hold) is passed over: the read says it, with its place and size. True
+// when said; what stands inside it is not checked again.
+bool SayChunkPassedOver(const ThreeDsChunk* holder, const ThreeDsChunk* child)
+{
+    if (!ThreeDsChecksSubChunks(holder->id) || ThreeDsKnowsSubChunk(holder->id, child->id))
+        return false;
+    if (ThreeDsChunkIsNamed(child->id))
+        ThreeDsNoteRead("%s (0x%04X) at byte %u, %u bytes, inside %s: no chunk it holds, passed over",
+                        ThreeDsChunkName(child->id), child->id, child->position, child->length,
+                        ThreeDsChunkName(holder->id));
+    else
+        ThreeDsNoteRead("chunk 0x%04X at byte %u, %u bytes, inside %s: an id the reader does not know, passed over",
+                        child->id, child->position, child->length, ThreeDsChunkName(holder->id));
+    return true;
+}
+
+// fileSize bounds every chunk: one reaching past it was cut short. checked:
+// whether the sub-chunks are checked for chunks the reader does not know.
+void ReadChildrenAtDepth(ThreeDsChunk* chunk, int depth, bool xdata, int64_t fileSize, bool checked)
 {
     if (depth > kThreeDsMaxChunkDepth) {
         FailTreeRead(ERR_INVALID_CHUNK);
@@ -194,7 +151,8 @@ void ReadChildrenAtDepth(ThreeDsChunk* chunk, int depth, bool xdata, int64_t fil
             childEnd = int64_t(child->position) + child->length;
         }
         ThreeDsAppendChild(chunk, child);
-        ReadChildrenAtDepth(child, depth + 1, xdata || child->id == XDATA_ENTRY, fileSize);
+        const bool childChecked = checked && !xdata && !SayChunkPassedOver(chunk, child);
+        ReadChildrenAtDepth(child, depth + 1, xdata || child->id == XDATA_ENTRY, fileSize, childChecked);
         ThreeDsSetCurrentFileBySlot(chunk->readSlot);
         ThreeDsSeek(childEnd);
     }
@@ -211,7 +169,7 @@ void ReadChildrenOf(ThreeDsChunk* chunk, bool xdata)
         FailTreeRead(ERR_INVALID_ARG);
         return;
     }
-    ReadChildrenAtDepth(chunk, 0, xdata, ThreeDsFileSize(file));
+    ReadChildrenAtDepth(chunk, 0, xdata, ThreeDsFileSize(file), true);
 }
 
 // Where a run of whole chunk headers starting at the position ends: each

@@ -35,11 +35,6 @@ void CopyThreeDsRecordName(char* destination, const char* source)
     std::memcpy(destination, source, strnlen(source, 10));
 }
 
-uint32_t ThreeDsLesserCount(uint32_t count, int limit)
-{
-    return count < uint32_t(limit) ? count : uint32_t(limit);
-}
-
 ZevDouble3 ThreeDsSolidBackground(ThreeDsDatabase* database)
 {
     ThreeDsBackground* background = nullptr;
@@ -193,18 +188,18 @@ bool ThreeDsFileReader::Read(ZevDocument* document)
     FreeRecords();
     if (ToolkitFailed())
         built = false;
-    NoteWhatWasReadOtherwise();
+    SayReadNotes();
     return built && mStatus->GetCode() == 0;
 }
 
-void ThreeDsFileReader::NoteWhatWasReadOtherwise()
+void ThreeDsFileReader::SayReadNotes()
 {
     const int count = ThreeDsReadNoteCount();
     for (int i = 0; i < count && ThreeDsReadNoteAt(i); ++i)
         ZevAddFileNotification(*mManager, (ZevString(ThreeDsReadNoteAt(i)) + "\n").Buffer());
     if (count > kThreeDsReadNoteLimit) {
         char more[96];
-        std::snprintf(more, sizeof(more), "... and %d more counts or lengths the file holds otherwise\n",
+        std::snprintf(more, sizeof(more), "... and %d more things the read noted\n",
                       count - kThreeDsReadNoteLimit);
         ZevAddFileNotification(*mManager, more);
     }
@@ -256,6 +251,7 @@ bool ThreeDsFileReader::GatherRecords()
     // A keyframer without nodes of a kind still gives one node per mesh,
     // light or camera, named after it.
     const uint32_t objectNodeCount = ThreeDsObjectMotionCount(mDatabase);
+    mObjectNodesFromKeyframer = objectNodeCount > 0;
     if (objectNodeCount ? !ReadRecords(mObjectNodeRecords, objectNodeCount, ThreeDsGetObjectMotionByIndex)
                         : !MakeNodeRecords(mObjectNodeRecords, mMeshRecords, [](ThreeDsObjectMotion** record) {
                               ThreeDsInitObjectMotion(record, 0, 0, 0, 0, 0);
@@ -264,7 +260,10 @@ bool ThreeDsFileReader::GatherRecords()
     mObjectNodes.Resize(mObjectNodeRecords.GetCount());
 
     if (mLight) {
-        const uint32_t omniNodes = ThreeDsLesserCount(ThreeDsOmniLightMotionCount(mDatabase), mOmniLightRecords.GetCount());
+        // Every light node is read, as many as there are: each meets its
+        // light by name.
+        const uint32_t omniNodes = ThreeDsOmniLightMotionCount(mDatabase);
+        mOmniLightNodesFromKeyframer = omniNodes > 0;
         if (omniNodes ? !ReadRecords(mOmniLightNodeRecords, omniNodes, ThreeDsGetOmniLightMotionByIndex)
                       : !MakeNodeRecords(mOmniLightNodeRecords, mOmniLightRecords, [](ThreeDsOmniLightMotion** record) {
                             ThreeDsInitOmniLightMotion(record, 0, 0);
@@ -272,7 +271,8 @@ bool ThreeDsFileReader::GatherRecords()
             return false;
         mOmniLightNodes.Resize(mOmniLightNodeRecords.GetCount());
 
-        const uint32_t spotNodes = ThreeDsLesserCount(ThreeDsSpotLightMotionCount(mDatabase), mSpotLightRecords.GetCount());
+        const uint32_t spotNodes = ThreeDsSpotLightMotionCount(mDatabase);
+        mSpotLightNodesFromKeyframer = spotNodes > 0;
         if (spotNodes ? !ReadRecords(mSpotLightNodeRecords, spotNodes, ThreeDsGetSpotLightMotionByIndex)
                       : !MakeNodeRecords(mSpotLightNodeRecords, mSpotLightRecords, [](ThreeDsSpotLightMotion** record) {
                             ThreeDsInitSpotLightMotion(record, 0, 0, 0, 0, 0, 0);
@@ -284,6 +284,7 @@ bool ThreeDsFileReader::GatherRecords()
 
     if (mCamera) {
         const uint32_t cameraNodes = ThreeDsCameraMotionCount(mDatabase);
+        mCameraNodesFromKeyframer = cameraNodes > 0;
         if (cameraNodes ? !ReadRecords(mCameraNodeRecords, cameraNodes, ThreeDsGetCameraMotionByIndex)
                         : !MakeNodeRecords(mCameraNodeRecords, mCameraRecords, [](ThreeDsCameraMotion** record) {
                               ThreeDsInitCameraMotion(record, 0, 0, 0, 0);
@@ -371,6 +372,10 @@ void ThreeDsFileReader::FreeRecords()
     ReleaseThreeDsRecords(mSpotLightNodeRecords, ThreeDsReleaseSpotLightMotion);
     ReleaseThreeDsRecords(mCameraRecords, ThreeDsReleaseCamera);
     ReleaseThreeDsRecords(mCameraNodeRecords, ThreeDsReleaseCameraMotion);
+    mObjectNodesFromKeyframer = false;
+    mOmniLightNodesFromKeyframer = false;
+    mSpotLightNodesFromKeyframer = false;
+    mCameraNodesFromKeyframer = false;
     for (ZevArray<ZevSurfaceMaterial*>* list : mMeshMaterials)
         delete list;
     mMeshMaterials.Clear();
@@ -378,12 +383,15 @@ void ThreeDsFileReader::FreeRecords()
     mPivotCopiesOfMesh.clear();
     mMeshes.Clear();
     mObjectNodes.Clear();
+    mKeptMeshNodes.Clear();
     mOmniLights.Clear();
     mOmniLightNodes.Clear();
+    mOmniLightOfNode.clear();
     mSpotLights.Clear();
     mSpotLightTargets.Clear();
     mSpotLightNodes.Clear();
     mSpotLightTargetNodes.Clear();
+    mSpotLightOfNode.clear();
     mCameras.Clear();
     mCameraTargets.Clear();
     mCameraNodes.Clear();

@@ -6,6 +6,7 @@
 // attributes from the object records, nodes and their hierarchy from the
 // keyframer, joined by name.
 
+#include "scene/core/zev_affine_matrix.h"
 #include "scene/core/zev_array.h"
 #include "scene/core/zev_sorted_map.h"
 #include "scene/core/zev_string.h"
@@ -65,6 +66,10 @@ struct ThreeDsPivotCopy {
 
 // The first file texture connected to the scene with that name, or null.
 ZevFileTexture* ThreeDsFindFileTexture(ZevScene* scene, const char* name);
+
+// A mesh record's placement (MESH_MATRIX, rows the images of the axes, then
+// the origin) in the file's Z-up frame; a degenerate one counts as identity.
+ZevAffineMatrix ThreeDsMeshPlacement(const float* localMatrix);
 
 class ThreeDsFileReader : public ZevFileReader {
 public:
@@ -127,9 +132,10 @@ private:
     // pending (the status then holds its text).
     bool GatherRecords();
     bool ToolkitFailed();
-    // Says what the read took otherwise than the file's counts and lengths
-    // say (the toolkit's read notes).
-    void NoteWhatWasReadOtherwise();
+    // Says the toolkit's read notes: what the read took otherwise than the
+    // file's counts and lengths say, chunks it passed over, and keyframer
+    // nodes and objects whose names do not meet.
+    void SayReadNotes();
     template <typename Record>
     bool ReadRecords(ZevArray<Record*>& records, uint32_t count, void (*get)(ThreeDsDatabase*, uint32_t, Record**));
     template <typename Motion, typename Source, typename Init>
@@ -143,6 +149,9 @@ private:
     // subtracted; a mesh already holding another pivot is copied first.
     ZevMesh* MeshForPivot(int meshIndex, const double pivot[3]);
     void ConnectMeshMaterials(int meshIndex, ZevNode* node, ZevMesh* mesh);
+    // The meshes no keyframer node took (meshTaken false), each in a node of
+    // its own name placed by its mesh matrix; said.
+    void KeepMeshesNoNodeNames(const std::vector<bool>& meshTaken);
 
     // Options.
     bool mTexture = true;
@@ -179,6 +188,14 @@ private:
 
     ZevArray<ThreeDsObjectMotion*> mObjectNodeRecords;
     ZevArray<ZevNode*> mObjectNodes;
+    // Nodes of meshes no keyframer node names; linked under the top node.
+    ZevArray<ZevNode*> mKeptMeshNodes;
+    // Whether the node records of a kind came from the keyframer, or were
+    // made one per object for a keyframer without nodes of that kind.
+    bool mObjectNodesFromKeyframer = false;
+    bool mOmniLightNodesFromKeyframer = false;
+    bool mSpotLightNodesFromKeyframer = false;
+    bool mCameraNodesFromKeyframer = false;
 
     ZevScene* mScene = nullptr;
     ZevAnimStack* mAnimStack = nullptr;
@@ -193,6 +210,8 @@ private:
     ZevArray<ZevLight*> mOmniLights;
     ZevArray<ThreeDsOmniLightMotion*> mOmniLightNodeRecords;
     ZevArray<ZevNode*> mOmniLightNodes;
+    // Per light node, the light record it names (-1: none).
+    std::vector<int> mOmniLightOfNode;
 
     ZevArray<ThreeDsLight*> mSpotLightRecords;
     ZevArray<ZevLight*> mSpotLights;
@@ -200,6 +219,7 @@ private:
     ZevArray<ThreeDsSpotLightMotion*> mSpotLightNodeRecords;
     ZevArray<ZevNode*> mSpotLightNodes;
     ZevArray<ZevNode*> mSpotLightTargetNodes;
+    std::vector<int> mSpotLightOfNode;
 
     ZevArray<ThreeDsCamera*> mCameraRecords;
     ZevArray<ZevCamera*> mCameras;

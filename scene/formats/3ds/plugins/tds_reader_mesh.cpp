@@ -102,8 +102,9 @@ bool ThreeDsFaceInside(const ThreeDsFace& face, int vertexCount)
     return face.v1 < vertexCount && face.v2 < vertexCount && face.v3 < vertexCount;
 }
 
-// The record's placement inverted; a degenerate one counts as identity.
-ZevAffineMatrix ThreeDsInverseLocalMatrix(const float* m)
+} // namespace
+
+ZevAffineMatrix ThreeDsMeshPlacement(const float* m)
 {
     ZevAffineMatrix matrix;
     for (int row = 0; row < 4; ++row)
@@ -113,10 +114,8 @@ ZevAffineMatrix ThreeDsInverseLocalMatrix(const float* m)
                                m[2] * (double(m[3]) * m[7] - double(m[4]) * m[6]);
     if (!(std::fabs(determinant) >= 9.999999974752427e-7))
         matrix.SetIdentity();
-    return matrix.Inverse();
+    return matrix;
 }
-
-} // namespace
 
 void ThreeDsFileReader::SetMeshFailure()
 {
@@ -158,7 +157,7 @@ bool ThreeDsFileReader::BuildMesh(ThreeDsMeshObject* record, ZevMesh* mesh)
     ZevLayer* layer0 = mesh->GetLayer(0);
     ZevLayerElementUV* uvElement = layer0 ? layer0->GetUVs(LE::TextureDiffuse) : nullptr;
 
-    const ZevAffineMatrix inverse = ThreeDsInverseLocalMatrix(record->localMatrix);
+    const ZevAffineMatrix inverse = ThreeDsMeshPlacement(record->localMatrix).Inverse();
 
     // Materials and textures per face.
     int meshIndex = mMeshBeingBuilt >= 0 && mMeshBeingBuilt < mMeshes.GetCount() && mMeshes[mMeshBeingBuilt] == mesh

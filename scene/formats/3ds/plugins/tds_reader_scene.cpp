@@ -10,6 +10,7 @@
 #include "scene/core/zev_manager.h"
 #include "scene/core/zev_property_types.h"
 #include "scene/core/zev_time.h"
+#include "scene/formats/3ds/plugins/tds_reader_names.h"
 #include "scene/formats/3ds/tds_camera_records.h"
 #include "scene/formats/3ds/tds_light_records.h"
 #include "scene/formats/3ds/tds_motion_records.h"
@@ -31,6 +32,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -58,6 +60,59 @@ ZevNode* ThreeDsSceneNode(ZevScene* scene, const char* name)
 {
     return static_cast<ZevNode*>(
         scene->GetRootProperty().FindSrcObject(ZevCriteria::ObjectType(ZevNode::ClassId), name));
+}
+
+// A kind of light or camera node: its chunk id, what its object is, what a
+// node without one is read as, and whether its records came from the
+// keyframer (only then is a mismatch said).
+struct ThreeDsNodeKind {
+    uint32_t tag;
+    const char* object;
+    const char* fate;
+    bool fromKeyframer;
+};
+
+// One node per record, named after it, with a target node when targets are
+// given; each takes the attribute (and its target the marker) of the first
+// object of its name when reading objects of the kind is on (usable). Says
+// the nodes whose object the 3D editor lacks and the objects no node took.
+// Per node, the object it took (-1: none).
+template <typename NodeRecord, typename ObjectRecord, typename Attribute>
+std::vector<int> ThreeDsMeetNodes(ZevScene* scene, const ZevArray<NodeRecord*>& records, ZevArray<ZevNode*>& nodes,
+                                  ZevArray<ZevNode*>* targets, const ZevArray<ObjectRecord*>& objects,
+                                  const ZevArray<Attribute*>& attributes, const ZevArray<ZevMarker*>* markers,
+                                  bool usable, const ThreeDsNodeKind& kind)
+{
+    const auto objectOfName = ThreeDsFirstOfName(objects, [&](int o) { return usable && attributes[o]; });
+    std::vector<bool> taken(size_t(objects.GetCount()), false);
+    std::vector<int> objectOfNode(size_t(records.GetCount()), -1);
+    for (int i = 0; i < records.GetCount(); ++i) {
+        const NodeRecord* record = records[i];
+        if (!record)
+            continue;
+        const ZevString name = ThreeDsNodeName(record->name, nullptr);
+        ZevNode* node = ZevNode::Create(scene, name.Buffer());
+        ZevNode* target = targets ? ZevNode::Create(scene, ThreeDsTargetName(record->name).Buffer()) : nullptr;
+        nodes[i] = node;
+        if (targets)
+            (*targets)[i] = target;
+        if (!node || (targets && !target))
+            continue;
+        const auto found = objectOfName.find(record->name);
+        if (found == objectOfName.end()) {
+            if (kind.fromKeyframer)
+                ThreeDsSayNodeWithoutObject(kind.tag, name, record->name, kind.object, kind.fate);
+            continue;
+        }
+        node->SetNodeAttribute(attributes[found->second]);
+        if (target && markers)
+            target->SetNodeAttribute((*markers)[found->second]);
+        objectOfNode[size_t(i)] = found->second;
+        taken[size_t(found->second)] = true;
+    }
+    if (kind.fromKeyframer)
+        ThreeDsSayObjectsNoNodeTook(objects, taken, records, kind.object);
+    return objectOfNode;
 }
 
 } // namespace
@@ -271,25 +326,19 @@ ZevMesh* ThreeDsFileReader::MeshForPivot(int meshIndex, const double pivot[3])
 
 bool ThreeDsFileReader::CreateNodes()
 {
-    // The first mesh record of each name that has its mesh.
-    std::unordered_map<std::string, int> meshOfName;
-    for (int m = 0; mMesh && m < mMeshRecords.GetCount(); ++m) {
-        if (mMeshRecords[m] && mMeshes[m])
-            meshOfName.emplace(mMeshRecords[m]->name, m);
-    }
+    // Nodes meet their objects by name, the first object of each name.
+    const auto meshOfName = ThreeDsFirstOfName(mMeshRecords, [this](int m) { return mMesh && mMeshes[m]; });
+    std::vector<bool> meshTaken(size_t(mMeshRecords.GetCount()), false);
     for (int i = 0; i < mObjectNodeRecords.GetCount(); ++i) {
         mObjectNodes[i] = nullptr;
         ThreeDsObjectMotion* record = mObjectNodeRecords[i];
         if (!record)
             continue;
         const ZevString name = ThreeDsNodeName(record->name, record->instance);
-        int match = -1;
-        if (mMesh) {
-            const auto found = meshOfName.find(record->name);
-            if (found != meshOfName.end())
-                match = found->second;
-        }
-        if (match >= 0) {
+        const auto found = meshOfName.find(record->name);
+        if (found != meshOfName.end()) {
+            const int match = found->second;
+            meshTaken[size_t(match)] = true;
             const double scale = mReferenceNode ? 1.0 : mScaleFactor;
             const double pivot[3] = {record->pivot.x * scale, record->pivot.z * scale, -record->pivot.y * scale};
             ZevMesh* mesh = MeshForPivot(match, pivot);
@@ -299,58 +348,27 @@ bool ThreeDsFileReader::CreateNodes()
                 ConnectMeshMaterials(match, node, mesh);
                 mObjectNodes[i] = node;
             }
+        } else if (mMesh && mObjectNodesFromKeyframer && !ThreeDsIsDummyNode(record->name)) {
+            ThreeDsSayNodeWithoutObject(OBJECT_NODE_TAG, name, record->name, "mesh", "the node is read without a mesh");
         }
         if (!mObjectNodes[i])
             mObjectNodes[i] = ZevNode::Create(mScene, name.Buffer());
     }
+    if (mMesh && mObjectNodesFromKeyframer)
+        KeepMeshesNoNodeNames(meshTaken);
 
-    for (int i = 0; i < mOmniLightNodeRecords.GetCount(); ++i) {
-        ThreeDsOmniLightMotion* record = mOmniLightNodeRecords[i];
-        if (!record)
-            continue;
-        ZevNode* node = ZevNode::Create(mScene, ThreeDsNodeName(record->name, nullptr).Buffer());
-        mOmniLightNodes[i] = node;
-        for (int l = 0; node && mLight && l < mOmniLightRecords.GetCount(); ++l) {
-            if (mOmniLightRecords[l] && std::strcmp(mOmniLightRecords[l]->name, record->name) == 0) {
-                node->SetNodeAttribute(mOmniLights[l]);
-                break;
-            }
-        }
-    }
-
-    for (int i = 0; i < mSpotLightNodeRecords.GetCount(); ++i) {
-        ThreeDsSpotLightMotion* record = mSpotLightNodeRecords[i];
-        if (!record)
-            continue;
-        ZevNode* node = ZevNode::Create(mScene, ThreeDsNodeName(record->name, nullptr).Buffer());
-        ZevNode* target = ZevNode::Create(mScene, ThreeDsTargetName(record->name).Buffer());
-        mSpotLightNodes[i] = node;
-        mSpotLightTargetNodes[i] = target;
-        for (int l = 0; node && target && mLight && l < mSpotLightRecords.GetCount(); ++l) {
-            if (mSpotLightRecords[l] && std::strcmp(mSpotLightRecords[l]->name, record->name) == 0) {
-                node->SetNodeAttribute(mSpotLights[l]);
-                target->SetNodeAttribute(mSpotLightTargets[l]);
-                break;
-            }
-        }
-    }
-
-    for (int i = 0; i < mCameraNodeRecords.GetCount(); ++i) {
-        ThreeDsCameraMotion* record = mCameraNodeRecords[i];
-        if (!record)
-            continue;
-        ZevNode* node = ZevNode::Create(mScene, ThreeDsNodeName(record->name, nullptr).Buffer());
-        ZevNode* target = ZevNode::Create(mScene, ThreeDsTargetName(record->name).Buffer());
-        mCameraNodes[i] = node;
-        mCameraTargetNodes[i] = target;
-        for (int c = 0; node && target && mCamera && c < mCameraRecords.GetCount(); ++c) {
-            if (mCameraRecords[c] && std::strcmp(mCameraRecords[c]->name, record->name) == 0) {
-                node->SetNodeAttribute(mCameras[c]);
-                target->SetNodeAttribute(mCameraTargets[c]);
-                break;
-            }
-        }
-    }
+    const ThreeDsNodeKind omni{LIGHT_NODE_TAG, "omni light", "the node is read without a light",
+                               mOmniLightNodesFromKeyframer};
+    mOmniLightOfNode = ThreeDsMeetNodes(mScene, mOmniLightNodeRecords, mOmniLightNodes, nullptr, mOmniLightRecords,
+                                        mOmniLights, nullptr, mLight, omni);
+    const ThreeDsNodeKind spot{SPOTLIGHT_NODE_TAG, "spotlight", "the node and its target are read without a light",
+                               mSpotLightNodesFromKeyframer};
+    mSpotLightOfNode = ThreeDsMeetNodes(mScene, mSpotLightNodeRecords, mSpotLightNodes, &mSpotLightTargetNodes,
+                                        mSpotLightRecords, mSpotLights, &mSpotLightTargets, mLight, spot);
+    const ThreeDsNodeKind camera{CAMERA_NODE_TAG, "camera", "the node and its target are read without a camera",
+                                 mCameraNodesFromKeyframer};
+    ThreeDsMeetNodes(mScene, mCameraNodeRecords, mCameraNodes, &mCameraTargetNodes, mCameraRecords, mCameras,
+                     &mCameraTargets, mCamera, camera);
     return true;
 }
 
@@ -436,6 +454,8 @@ bool ThreeDsFileReader::LinkObjectNodes(ZevScene* scene)
         if (mObjectNodeRecords[i])
             ThreeDsLinkNode(names, TopNode(), mObjectNodes[i], mObjectNodeRecords[i]->parent);
     }
+    for (ZevNode* node : mKeptMeshNodes)
+        TopNode()->AddChild(node);
     return true;
 }
 

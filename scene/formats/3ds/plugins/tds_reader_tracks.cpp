@@ -288,9 +288,11 @@ bool ThreeDsFileReader::AnimateOmniLightNodes()
             continue;
         ImportPositionTrack(node, record->position.keyCount, record->position.keys, record->position.values);
         ImportColorTrack(node, record->color.keyCount, record->color.keys, record->color.values);
+        // The multiplier of the light the node names.
+        const int named = size_t(i) < mOmniLightOfNode.size() ? mOmniLightOfNode[size_t(i)] : -1;
         if (ZevLight* light = node->GetLight()) {
-            if (i < mOmniLightRecords.GetCount() && mOmniLightRecords[i])
-                light->Intensity.Set(mOmniLightRecords[i]->multiplier * 100.0);
+            if (named >= 0 && mOmniLightRecords[named])
+                light->Intensity.Set(mOmniLightRecords[named]->multiplier * 100.0);
         }
     }
     return true;
@@ -306,9 +308,10 @@ bool ThreeDsFileReader::AnimateSpotLightNodes()
         ImportPositionTrack(node, record->position.keyCount, record->position.keys, record->position.values);
         ImportColorTrack(node, record->color.keyCount, record->color.keys, record->color.values);
         ImportHotspotTrack(node, record->hotspot.keyCount, record->hotspot.keys, record->hotspot.values);
+        const int named = size_t(i) < mSpotLightOfNode.size() ? mSpotLightOfNode[size_t(i)] : -1;
         if (ZevLight* light = node->GetLight()) {
-            if (i < mSpotLightRecords.GetCount() && mSpotLightRecords[i])
-                light->Intensity.Set(mSpotLightRecords[i]->multiplier * 100.0);
+            if (named >= 0 && mSpotLightRecords[named])
+                light->Intensity.Set(mSpotLightRecords[named]->multiplier * 100.0);
         }
         ImportPositionTrack(mSpotLightTargetNodes[i], record->targetPosition.keyCount, record->targetPosition.keys,
                             record->targetPosition.values);

@@ -17,6 +17,7 @@
 #include "scene/geometry/zev_texture.h"
 #include "scene/model/zev_camera.h"
 #include "scene/model/zev_global_camera_settings.h"
+#include "tests/scene/core/file_notifications.h"
 #include "tests/scene/geometry/poisoned_alloc_hooks.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,16 @@ void TdsPutObjectNode(ThreeDsDatabase* database, const char* name, const ThreeDs
     motion->pivot = pivot;
     ThreeDsPutObjectMotion(database, motion);
     ThreeDsReleaseObjectMotion(&motion);
+}
+
+void TdsPutOmniLight(ThreeDsDatabase* database, const char* name, float multiplier)
+{
+    ThreeDsLight* light = nullptr;
+    ThreeDsInitOmniLight(&light);
+    std::strncpy(light->name, name, 10);
+    light->multiplier = multiplier;
+    ThreeDsPutOmniLight(database, light);
+    ThreeDsReleaseLight(&light);
 }
 
 TEST(TdsReader, AFileWithoutKeyframerGivesOneNodePerMesh)
@@ -303,12 +314,7 @@ TEST(TdsReader, TheFileIsClosedBeforeTheBuildAndTheBackgroundStillReachesTheCame
 TEST(TdsReader, LightsBecomePointAndSpotLightsWithIntensity)
 {
     TdsReadFixture f;
-    ThreeDsLight* omni = nullptr;
-    ThreeDsInitOmniLight(&omni);
-    std::strncpy(omni->name, "Omni", 10);
-    omni->multiplier = 1.5f;
-    ThreeDsPutOmniLight(f.database, omni);
-    ThreeDsReleaseLight(&omni);
+    TdsPutOmniLight(f.database, "Omni", 1.5f);
     ThreeDsLight* spot = nullptr;
     ThreeDsInitSpotLight(&spot);
     std::strncpy(spot->name, "Spot", 10);
@@ -321,6 +327,53 @@ TEST(TdsReader, LightsBecomePointAndSpotLightsWithIntensity)
     ASSERT_NE(f.Node("Spot")->GetLight(), nullptr);
     EXPECT_EQ(f.Node("Spot")->GetLight()->LightType.Get(), 2);
     EXPECT_EQ(f.Node("Spot")->GetTarget(), f.Node("Spot.Target"));
+}
+
+// Light and camera nodes meet their objects by name, whatever the order
+// or number of either: each light node takes the multiplier of the light it
+// names, a node past the lights' count is read, and a node whose light or
+// camera the 3D editor lacks, or an object no node names, is said.
+TEST(TdsReader, LightAndCameraNodesMeetTheirObjectsByName)
+{
+    TdsReadFixture f;
+    for (const auto& [name, multiplier] : {std::pair<const char*, float>{"Omni", 1.5f}, {"Lamp", 2.0f}, {"Spare", 0.5f}})
+        TdsPutOmniLight(f.database, name, multiplier);
+    for (const char* name : {"Lamp", "Omni", "Ghost", "Spare"}) {
+        ThreeDsOmniLightMotion* motion = nullptr;
+        ThreeDsInitOmniLightMotion(&motion, 1, 0);
+        std::strncpy(motion->name, name, 10);
+        ThreeDsPutOmniLightMotion(f.database, motion);
+        ThreeDsReleaseOmniLightMotion(&motion);
+    }
+    ThreeDsCamera* camera = nullptr;
+    ThreeDsInitCamera(&camera);
+    std::strncpy(camera->name, "Lens", 10);
+    ThreeDsPutCamera(f.database, camera);
+    ThreeDsReleaseCamera(&camera);
+    ThreeDsCameraMotion* cameraNode = nullptr;
+    ThreeDsInitCameraMotion(&cameraNode, 1, 0, 0, 1);
+    std::strncpy(cameraNode->name, "Cam", 10);
+    ThreeDsPutCameraMotion(f.database, cameraNode);
+    ThreeDsReleaseCameraMotion(&cameraNode);
+
+    ASSERT_TRUE(f.SaveAndRead()) << f.status.GetErrorText();
+    for (const auto& [name, intensity] : {std::pair<const char*, double>{"Lamp", 200.0}, {"Omni", 150.0}, {"Spare", 50.0}}) {
+        ASSERT_NE(f.Node(name), nullptr) << name;
+        ASSERT_NE(f.Node(name)->GetLight(), nullptr) << name;
+        EXPECT_NEAR(f.Node(name)->GetLight()->Intensity.Get(), intensity, 1e-4) << name;
+    }
+    ASSERT_NE(f.Node("Ghost"), nullptr);
+    EXPECT_EQ(f.Node("Ghost")->GetLight(), nullptr);
+    ASSERT_NE(f.Node("Cam"), nullptr);
+    EXPECT_EQ(f.Node("Cam")->GetCamera(), nullptr);
+    EXPECT_EQ(f.Node("Cam")->GetTarget(), f.Node("Cam.Target"));
+    EXPECT_EQ(FileNotificationDetails(*f.manager),
+              (std::vector<std::string>{
+                  "LIGHT_NODE_TAG \"Ghost\" names \"Ghost\", which is no omni light the 3D editor holds: the node is "
+                  "read without a light\n",
+                  "CAMERA_NODE_TAG \"Cam\" names \"Cam\", which is no camera the 3D editor holds: the node and its "
+                  "target are read without a camera\n",
+                  "camera \"Lens\" of the 3D editor is named by no keyframer node: left out\n"}));
 }
 
 TEST(TdsReader, TracksBecomeCurvesInYUp)

@@ -1,6 +1,8 @@
 // Every 3DS file of the test data imports and agrees with its manifest.
 #include "tds_reader_test_support.h"
 
+#include "scene/core/zev_affine_matrix.h"
+#include "scene/core/zev_time.h"
 #include "scene/geometry/zev_texture.h"
 #include "scene/model/zev_take_info.h"
 #include "tests/scene/core/file_notifications.h"
@@ -242,6 +244,126 @@ TEST(TdsRealFiles, ChunksWhoseLengthSaysSixReadTheSubChunksThatFollowThem)
         EXPECT_EQ(FileNotificationDetails(*f.manager), std::vector<std::string>{c.said}) << c.file << " at " << c.at;
         EXPECT_EQ(TdsSceneAndMaterialsDigest(*f.scene), TdsSceneAndMaterialsDigest(*whole.scene))
             << c.file << " at " << c.at;
+    }
+}
+
+// The file with one byte changed at `at`, read into the fixture.
+bool ReadTdsWithByte(TdsReadFixture& f, const char* file, uint32_t at, char value)
+{
+    std::string bytes = ScratchFolder::ReadFile(TdsDataFolder() + file);
+    EXPECT_LT(at, bytes.size()) << file;
+    if (at >= bytes.size())
+        return false;
+    bytes[at] = value;
+    const std::string path = f.folder.Sub(file);
+    ScratchFolder::WriteFile(path, bytes);
+    return f.Read(path);
+}
+
+// One byte of a real file changed where its structure lives (byte offsets
+// from the files' chunk walk): an object's name that is no longer its
+// node's, and the ids of the 3D editor chunk, a mesh, a face list, the
+// keyframer, a node and a track. The read says what it passed over, with
+// its place and size, and the names that no longer meet.
+TEST(TdsRealFiles, ChangedIdsAndNamesAreSaid)
+{
+    const std::string boxNode = "OBJECT_NODE_TAG \"Box01\" names \"Box01\", which is no mesh the 3D editor holds: "
+                                "the node is read without a mesh\n";
+    struct Case {
+        const char* file;
+        uint32_t at;
+        char value;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        // Box08's NAMED_OBJECT at 6301, its name from 6307.
+        {"test1.3ds", 6308, ' ',
+         {"OBJECT_NODE_TAG \"Box08\" names \"Box08\", which is no mesh the 3D editor holds: the node is read without "
+          "a mesh\n",
+          "mesh \"B x08\" of the 3D editor is named by no keyframer node: kept in a node of its own name\n"}},
+        // MDATA at 16, holding the one object.
+        {"RotatingCube.3DS", 16, 0x3C,
+         {"chunk 0x3D3C at byte 16, 792 bytes, inside M3DMAGIC: an id the reader does not know, passed over\n",
+          boxNode}},
+        // Box01's N_TRI_OBJECT at 54.
+        {"RotatingCube.3DS", 54, 0x01,
+         {"chunk 0x4101 at byte 54, 754 bytes, inside NAMED_OBJECT: an id the reader does not know, passed over\n",
+          boxNode}},
+        // Its FACE_ARRAY at 650.
+        {"RotatingCube.3DS", 650, 0x21,
+         {"chunk 0x4121 at byte 650, 158 bytes, inside N_TRI_OBJECT: an id the reader does not know, passed over\n"}},
+        // KFDATA at 808 made a node tag, which the main chunk does not hold;
+        // without keyframer the mesh gets a node of its own, as in any such file.
+        {"RotatingCube.3DS", 808, 0x01,
+         {"AMBIENT_NODE_TAG (0xB001) at byte 808, 4201 bytes, inside M3DMAGIC: no chunk it holds, passed over\n"}},
+        // Box01's ROT_TRACK_TAG at 947.
+        {"RotatingCube.3DS", 947, 0x2B,
+         {"chunk 0xB02B at byte 947, 4024 bytes, inside OBJECT_NODE_TAG: an id the reader does not know, passed "
+          "over\n"}},
+        // Box08's OBJECT_NODE_TAG at 10150.
+        {"test1.3ds", 10150, 0x0B,
+         {"chunk 0xB00B at byte 10150, 168 bytes, inside KFDATA: an id the reader does not know, passed over\n",
+          "mesh \"Box08\" of the 3D editor is named by no keyframer node: kept in a node of its own name\n"}},
+    };
+    for (const Case& c : cases) {
+        TdsReadFixture f;
+        EXPECT_TRUE(ReadTdsWithByte(f, c.file, c.at, c.value)) << c.file << " at " << c.at << ": "
+                                                              << f.status.GetErrorText();
+        EXPECT_EQ(FileNotificationDetails(*f.manager), c.said) << c.file << " at " << c.at;
+    }
+}
+
+// Each control point of the node's mesh where the scene puts it at frame 0.
+std::vector<ZevVector4> TdsPlacedPoints(ZevNode& node)
+{
+    std::vector<ZevVector4> points;
+    ZevMesh* mesh = node.GetMesh();
+    const ZevAffineMatrix global = node.EvaluateGlobalTransform(ZevTime(0));
+    for (int i = 0; mesh && i < mesh->GetControlPointsCount(); ++i)
+        points.push_back(global.TransformPoint(mesh->GetControlPointAt(i)));
+    return points;
+}
+
+// Box08 of test1.3ds renamed "B x08" in its object: its node keeps its
+// place and animation without a mesh, and the mesh is kept in a node of its
+// own name under the top node that stands where the whole file's node puts
+// it, with the same materials, with the reference node or without (lengths
+// then scaled in the nodes).
+TEST(TdsRealFiles, AMeshNoNodeNamesIsKeptWhereTheFilePlacesIt)
+{
+    for (bool reference : {true, false}) {
+        SCOPED_TRACE(reference ? "reference node" : "no reference node");
+        TdsReadFixture whole;
+        whole.Option("ReferenceNode", reference);
+        ASSERT_TRUE(whole.Read(TdsDataFolder() + "test1.3ds")) << whole.status.GetErrorText();
+        TdsReadFixture f;
+        f.Option("ReferenceNode", reference);
+        ASSERT_TRUE(ReadTdsWithByte(f, "test1.3ds", 6308, ' ')) << f.status.GetErrorText();
+
+        ZevNode* named = f.Node("Box08");
+        ZevNode* kept = f.Node("B x08");
+        ZevNode* original = whole.Node("Box08");
+        ASSERT_NE(named, nullptr);
+        ASSERT_NE(kept, nullptr);
+        ASSERT_NE(original, nullptr);
+        EXPECT_EQ(named->GetMesh(), nullptr);
+        EXPECT_STREQ(named->GetParent()->GetName(), original->GetParent()->GetName());
+        EXPECT_EQ(
+            named->EvaluateGlobalTransform(ZevTime(0)).Compare(original->EvaluateGlobalTransform(ZevTime(0)), 1e-9), 0);
+
+        ASSERT_NE(kept->GetMesh(), nullptr);
+        EXPECT_EQ(kept->GetParent(), reference ? f.Node("Zev_Root") : f.scene->GetRootNode());
+        EXPECT_EQ(kept->GetMesh()->GetPolygonCount(), original->GetMesh()->GetPolygonCount());
+        const std::vector<ZevVector4> keptPoints = TdsPlacedPoints(*kept);
+        const std::vector<ZevVector4> originalPoints = TdsPlacedPoints(*original);
+        ASSERT_EQ(keptPoints.size(), originalPoints.size());
+        ASSERT_FALSE(keptPoints.empty());
+        for (size_t i = 0; i < keptPoints.size(); ++i)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(keptPoints[i][k], originalPoints[i][k], 1e-3) << "point " << i << " axis " << k;
+        ASSERT_EQ(kept->GetMaterialCount(), original->GetMaterialCount());
+        for (int m = 0; m < kept->GetMaterialCount(); ++m)
+            EXPECT_STREQ(kept->GetMaterial(m)->GetName(), original->GetMaterial(m)->GetName());
     }
 }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -198,6 +199,57 @@ TEST_F(ThreeDsTreeTransferTest, PayloadsMadeOfSubChunksAreWrittenOnce)
     ASSERT_NE(readEntry, nullptr);
     EXPECT_EQ(readEntry->child, nullptr);
     ThreeDsFreeChunk(&root);
+}
+
+// The notes a tree read left, in order.
+std::vector<std::string> ReadNotes()
+{
+    std::vector<std::string> notes;
+    for (int i = 0; i < ThreeDsReadNoteCount() && ThreeDsReadNoteAt(i); ++i)
+        notes.push_back(ThreeDsReadNoteAt(i));
+    return notes;
+}
+
+// Where the scene's chunks stand, the optional ones files carry read with no
+// note; a chunk of an id the reader does not know, or one its holder does
+// not hold, is noted once with its place and size, and what stands inside a
+// noted chunk is not looked at.
+TEST_F(ThreeDsTreeTransferTest, ChunksTheReaderDoesNotKnowWhereTheSceneStandsAreNoted)
+{
+    Bytes f32(4, 0);
+    const Bytes xdata = Chunk(0x8000, Chunk(0x8001, Chunk(0x8002, {'a', 0})));
+    const Bytes mesh = Chunk(0x4100, Join({Chunk(0x4110, {0, 0}), Chunk(0x4165, {1}), Chunk(0x4160, Bytes(48, 0))}));
+    const Bytes object = Chunk(0x4000, Join({{'a', 0}, Chunk(0x4010, {}), mesh, xdata}));
+    const Bytes editor = Chunk(0x3D3D, Join({Chunk(0x3D3E, f32), Chunk(0x0100, f32), Chunk(0x1400, f32),
+                                             Chunk(0x2100, Chunk(0x0010, Bytes(12, 0))), Chunk(0x2310, {}),
+                                             Chunk(0x3000, Chunk(0x3010, Bytes(16, 0))), Chunk(0x7001, Bytes(14, 0)),
+                                             xdata, object}));
+    const Bytes node = Chunk(0xB002, Join({Chunk(0xB030, {0, 0}), Chunk(0xB010, {'a', 0, 0, 0, 0, 0, 0xFF, 0xFF}),
+                                           Chunk(0xB014, Bytes(24, 0)), Chunk(0xB015, f32), xdata}));
+    const Bytes keyframer = Chunk(0xB000, Join({Chunk(0xB00A, {5, 0, 0, 30, 0, 0, 0}), node}));
+    const Bytes whole = Chunk(0x4D4D, Join({Chunk(0x0002, f32), editor, keyframer, xdata}));
+    ThreeDsClearReadNotes();
+    ThreeDsChunk* root = nullptr;
+    ThreeDsReadChunkTree(OpenMemory(whole)->slot, &root);
+    ASSERT_FALSE(ThreeDsErrorsPending()) << ThreeDsLastErrorText();
+    EXPECT_EQ(ReadNotes(), std::vector<std::string>{});
+    ThreeDsFreeChunk(&root);
+
+    // An unknown id in a node (at 18), a node tag in the main chunk (at 26)
+    // holding a chunk of an unknown id, and a light inside a mesh (at 58).
+    const Bytes odd =
+        Chunk(0x4D4D, Join({Chunk(0xB000, Chunk(0xB002, Chunk(0xB0F0, {1, 2}))), Chunk(0xB001, Chunk(0x9999, {})),
+                            Chunk(0x3D3D, Chunk(0x4000, Join({{'b', 0}, Chunk(0x4100, Chunk(0x4600, Bytes(12, 0)))})))}));
+    ThreeDsClearReadNotes();
+    ThreeDsReadChunkTree(OpenMemory(odd)->slot, &root);
+    ASSERT_FALSE(ThreeDsErrorsPending()) << ThreeDsLastErrorText();
+    EXPECT_EQ(ReadNotes(),
+              (std::vector<std::string>{
+                  "chunk 0xB0F0 at byte 18, 8 bytes, inside OBJECT_NODE_TAG: an id the reader does not know, passed over",
+                  "AMBIENT_NODE_TAG (0xB001) at byte 26, 12 bytes, inside M3DMAGIC: no chunk it holds, passed over",
+                  "N_DIRECT_LIGHT (0x4600) at byte 58, 18 bytes, inside N_TRI_OBJECT: no chunk it holds, passed over"}));
+    ThreeDsFreeChunk(&root);
+    ThreeDsClearReadNotes();
 }
 
 }  // namespace
