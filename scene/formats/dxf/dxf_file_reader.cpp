@@ -12,10 +12,12 @@
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 DxfFileReader::DxfFileReader(ZevManager& manager, int id, ZevStatus& status) : ZevFileReader(manager, id, status) {}
 
@@ -216,12 +218,25 @@ bool DxfFileReader::SkipSection(const char* name)
     });
 }
 
+void DxfFileReader::SayDamage(long long line, const std::string& sentence)
+{
+    std::vector<std::string>& said = mDamageSaid[line];
+    if (std::find(said.begin(), said.end(), sentence) == said.end())
+        said.push_back(sentence);
+}
+
 void DxfFileReader::ReportSkipped()
 {
-    // Each thing the drawing holds and the read leaves out, a sentence each.
+    // Each thing the drawing holds and the read leaves out, a sentence each,
+    // damage read past first.
     std::string text;
+    for (const auto& [line, sentences] : mDamageSaid) {
+        for (const std::string& sentence : sentences)
+            text += (text.empty() ? "" : " ") + sentence;
+    }
     if (!mSkipped.empty())
-        text += "Skipped entities that give no meshes:" + DxfCountsByKind(mSkipped);
+        text += (text.empty() ? "" : " ") + std::string("Skipped entities that give no meshes:") +
+                DxfCountsByKind(mSkipped);
     for (const auto& [label, skipped] : mSkippedSections) {
         text += text.empty() ? "" : " ";
         text += "Skipped " + std::to_string(skipped.sections) + (skipped.sections == 1 ? " section " : " sections ");
@@ -327,6 +342,7 @@ bool DxfFileReader::Read(ZevDocument* document)
     mSkipped.clear();
     mSkippedSections.clear();
     mMissingBlocks.clear();
+    mDamageSaid.clear();
     mDerivation = mIOSettings ? mIOSettings->GetEnumSelectedIndex("Import|AdvOptGrp|Dxf|ObjectDerivation", 0) : 0;
     mWeld = mIOSettings ? mIOSettings->GetBoolProp("Import|AdvOptGrp|Dxf|WeldVertices", true) : true;
     mReferenceNode = mIOSettings ? mIOSettings->GetBoolProp("Import|AdvOptGrp|Dxf|ReferenceNode", true) : true;
