@@ -291,7 +291,8 @@ bool DxfFileReader::GatherPolyline(DxfAccumulator& target, int color, DxfPolylin
 {
     const int base = target.points.GetCount();
     const int faces = target.faces.GetCount();
-    const std::string polyline = "POLYLINE of line " + std::to_string(mGroups.LineAt(mPolylineStart));
+    // Lines are counted from the file's start: only for what is said.
+    const auto polyline = [&] { return "POLYLINE of line " + std::to_string(mGroups.LineAt(mPolylineStart)); };
     // Where each face record's VERTEX starts, by the record's offset.
     std::vector<std::pair<int, int64_t>> faceVertices;
     // The first entity met where only VERTEX and SEQEND belong.
@@ -318,7 +319,7 @@ bool DxfFileReader::GatherPolyline(DxfAccumulator& target, int color, DxfPolylin
         // over; before anything else the sequence ends (its SEQEND lost, or
         // this is it), and the pass reads what stands there.
         const long long line = mGroups.LineAt(start);
-        const std::string said = "Line " + std::to_string(line) + ": " + DxfQuoted(value) + " in the " + polyline +
+        const std::string said = "Line " + std::to_string(line) + ": " + DxfQuoted(value) + " in the " + polyline() +
                                  ", where only VERTEX and SEQEND belong";
         if (misplaced.empty())
             misplaced = said;
@@ -347,7 +348,7 @@ bool DxfFileReader::GatherPolyline(DxfAccumulator& target, int color, DxfPolylin
         return misplaced.empty() ? Damaged(mPolylineStart, lost) : Stop((misplaced + "; " + lost).c_str());
     }
     for (const std::string& disagreement : counts.Disagreements())
-        SayDamage(mGroups.LineAt(mPolylineStart), "The " + polyline + " " + disagreement + ".");
+        SayDamage(mGroups.LineAt(mPolylineStart), "The " + polyline() + " " + disagreement + ".");
     // 2D and 3D polylines and polygon meshes give no faces.
     if (target.faces.GetCount() == faces)
         Skip("POLYLINE");
