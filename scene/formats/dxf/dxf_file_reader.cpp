@@ -218,22 +218,49 @@ bool DxfFileReader::SkipSection(const char* name)
     });
 }
 
-void DxfFileReader::SayDamage(long long line, const std::string& sentence)
+void DxfFileReader::SayDamage(const DamageNote& note)
 {
-    std::vector<std::string>& said = mDamageSaid[line];
-    if (std::find(said.begin(), said.end(), sentence) == said.end())
-        said.push_back(sentence);
+    std::vector<DamageNote>& said = mDamageSaid[note.entity >= 0 ? note.entity : note.polyline];
+    if (std::find(said.begin(), said.end(), note) == said.end())
+        said.push_back(note);
+}
+
+std::string DxfFileReader::MisplacedText(const DamageNote& note, long long line, long long polylineLine)
+{
+    const std::string more = note.more == 0 ? ""
+                             : " and " + std::to_string(note.more) + (note.more == 1 ? " more entity" : " more entities");
+    return "Line " + std::to_string(line) + ": " + DxfQuoted(note.word.c_str()) + more + " in the POLYLINE of line " +
+           std::to_string(polylineLine) + ", where only VERTEX and SEQEND belong";
+}
+
+std::string DxfFileReader::DamageText()
+{
+    // Each polyline stands before what is said of its sequence.
+    std::map<int64_t, long long> lines;
+    for (const auto& [at, notes] : mDamageSaid) {
+        for (const DamageNote& note : notes)
+            lines[note.polyline] = 0;
+        lines[at] = 0;
+    }
+    for (auto& [at, line] : lines)
+        line = mGroups.LineAt(at);
+    std::string text;
+    for (const auto& [at, notes] : mDamageSaid) {
+        for (const DamageNote& note : notes) {
+            const long long polyline = lines[note.polyline];
+            text += text.empty() ? "" : " ";
+            text += note.entity >= 0 ? MisplacedText(note, lines[at], polyline) + "."
+                                     : "The POLYLINE of line " + std::to_string(polyline) + " " + note.count + ".";
+        }
+    }
+    return text;
 }
 
 void DxfFileReader::ReportSkipped()
 {
     // Each thing the drawing holds and the read leaves out, a sentence each,
     // damage read past first.
-    std::string text;
-    for (const auto& [line, sentences] : mDamageSaid) {
-        for (const std::string& sentence : sentences)
-            text += (text.empty() ? "" : " ") + sentence;
-    }
+    std::string text = DamageText();
     if (!mSkipped.empty())
         text += (text.empty() ? "" : " ") + std::string("Skipped entities that give no meshes:") +
                 DxfCountsByKind(mSkipped);

@@ -291,12 +291,12 @@ bool DxfFileReader::GatherPolyline(DxfAccumulator& target, int color, DxfPolylin
 {
     const int base = target.points.GetCount();
     const int faces = target.faces.GetCount();
-    // Lines are counted from the file's start: only for what is said.
-    const auto polyline = [&] { return "POLYLINE of line " + std::to_string(mGroups.LineAt(mPolylineStart)); };
     // Where each face record's VERTEX starts, by the record's offset.
     std::vector<std::pair<int, int64_t>> faceVertices;
-    // The first entity met where only VERTEX and SEQEND belong.
-    std::string misplaced;
+    // The first entity met where only VERTEX and SEQEND belong, and how
+    // many more.
+    DamageNote misplaced;
+    misplaced.polyline = mPolylineStart;
     int code = 0;
     char value[DxfGroupReader::kLineSize];
     for (;;) {
@@ -315,15 +315,15 @@ bool DxfFileReader::GatherPolyline(DxfAccumulator& target, int color, DxfPolylin
             continue;
         }
         // A VERTEX or the SEQEND misspelt, or a record's code turned into
-        // 0: said. What a VERTEX follows took a record's place and is passed
-        // over; before anything else the sequence ends (its SEQEND lost, or
-        // this is it), and the pass reads what stands there.
-        const long long line = mGroups.LineAt(start);
-        const std::string said = "Line " + std::to_string(line) + ": " + DxfQuoted(value) + " in the " + polyline() +
-                                 ", where only VERTEX and SEQEND belong";
-        if (misplaced.empty())
-            misplaced = said;
-        SayDamage(line, said + ".");
+        // 0. What a VERTEX follows took a record's place and is passed over;
+        // before anything else the sequence ends (its SEQEND lost, or this
+        // is it), and the pass reads what stands there.
+        if (misplaced.entity < 0) {
+            misplaced.entity = start;
+            misplaced.word = value;
+        } else {
+            ++misplaced.more;
+        }
         bool vertexFollows = false;
         if (!IsDxfPassEnd(value)) {
             if (!ReadEntityGroups([](int, const char*) {}))
@@ -343,12 +343,21 @@ bool DxfFileReader::GatherPolyline(DxfAccumulator& target, int color, DxfPolylin
     }
     // A point lost puts every face naming a later one on the wrong point.
     if (counts.PointsLost()) {
+        const long long polyline = mGroups.LineAt(mPolylineStart);
         const std::string lost = "the POLYLINE " + counts.Disagreements().front() +
                                  ": which point each face names no one can tell";
-        return misplaced.empty() ? Damaged(mPolylineStart, lost) : Stop((misplaced + "; " + lost).c_str());
+        if (misplaced.entity < 0)
+            return Damaged(mPolylineStart, lost);
+        return Stop((MisplacedText(misplaced, mGroups.LineAt(misplaced.entity), polyline) + "; " + lost).c_str());
     }
-    for (const std::string& disagreement : counts.Disagreements())
-        SayDamage(mGroups.LineAt(mPolylineStart), "The " + polyline() + " " + disagreement + ".");
+    if (misplaced.entity >= 0)
+        SayDamage(misplaced);
+    for (const std::string& disagreement : counts.Disagreements()) {
+        DamageNote note;
+        note.polyline = mPolylineStart;
+        note.count = disagreement;
+        SayDamage(note);
+    }
     // 2D and 3D polylines and polygon meshes give no faces.
     if (target.faces.GetCount() == faces)
         Skip("POLYLINE");

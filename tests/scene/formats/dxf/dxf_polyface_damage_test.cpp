@@ -158,4 +158,35 @@ TEST(DxfPolyfaceDamage, MeshPolylinesAreHeldToTheCountsTheyAnnounce)
     }
 }
 
+// A block is read again for each INSERT: what its polyline lost is said once,
+// its first misplaced entity with its line and how many more stood in the
+// sequence.
+TEST(DxfPolyfaceDamage, ABlocksDamageIsSaidOnceHoweverOftenItIsInserted)
+{
+    DxfText text;
+    text.Section("BLOCKS").Group(0, "BLOCK").Group(8, "0").Group(2, "B").Group(70, 0);
+    text.Group(10, 0.0).Group(20, 0.0).Group(30, 0.0);
+    // The POLYLINE on line 19.
+    text.Group(0, "POLYLINE").Group(8, "0").Group(66, 1).Group(70, 64).Group(71, 4).Group(72, 4);
+    for (int k = 0; k < 4; ++k)
+        text.Group(0, "VERTEX").Group(8, "0").Group(10, k % 2).Group(20, k / 2).Group(30, 0.0).Group(70, 192);
+    // Faces on lines 79, 91, 103 and 115; the first and the third misspelt.
+    for (const char* word : {"VERTE", "VERTEX", "VERTEZ", "VERTEX"})
+        text.Group(0, word).Group(8, "0").Group(70, 128).Group(71, 1).Group(72, 2).Group(73, 4);
+    text.Group(0, "SEQEND").Group(0, "ENDBLK").End();
+    text.Section("ENTITIES");
+    for (int k = 0; k < 3; ++k)
+        text.Group(0, "INSERT").Group(8, "0").Group(2, "B").Group(10, 2.0 * k);
+    text.End();
+    for (int mode = 0; mode < 3; ++mode) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        DxfReadFixture f;
+        ASSERT_TRUE(f.ReadText(text.Text(), mode)) << f.status.GetErrorText();
+        EXPECT_EQ(std::string(f.status.GetErrorText()),
+                  "The POLYLINE of line 19 announces 4 faces (group 72) and holds 2. Line 79: \"VERTE\" and 1 more "
+                  "entity in the POLYLINE of line 19, where only VERTEX and SEQEND belong.");
+        EXPECT_EQ(PolygonsBelow(*f.scene->GetRootNode()), 6);
+    }
+}
+
 } // namespace
