@@ -12,10 +12,12 @@
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 DxfFileReader::DxfFileReader(ZevManager& manager, int id, ZevStatus& status) : ZevFileReader(manager, id, status) {}
 
@@ -216,12 +218,52 @@ bool DxfFileReader::SkipSection(const char* name)
     });
 }
 
+void DxfFileReader::SayDamage(const DamageNote& note)
+{
+    std::vector<DamageNote>& said = mDamageSaid[note.entity >= 0 ? note.entity : note.polyline];
+    if (std::find(said.begin(), said.end(), note) == said.end())
+        said.push_back(note);
+}
+
+std::string DxfFileReader::MisplacedText(const DamageNote& note, long long line, long long polylineLine)
+{
+    const std::string more = note.more == 0 ? ""
+                             : " and " + std::to_string(note.more) + (note.more == 1 ? " more entity" : " more entities");
+    return "Line " + std::to_string(line) + ": " + DxfQuoted(note.word.c_str()) + more + " in the POLYLINE of line " +
+           std::to_string(polylineLine) + ", where only VERTEX and SEQEND belong";
+}
+
+std::string DxfFileReader::DamageText()
+{
+    // Each polyline stands before what is said of its sequence.
+    std::map<int64_t, long long> lines;
+    for (const auto& [at, notes] : mDamageSaid) {
+        for (const DamageNote& note : notes)
+            lines[note.polyline] = 0;
+        lines[at] = 0;
+    }
+    for (auto& [at, line] : lines)
+        line = mGroups.LineAt(at);
+    std::string text;
+    for (const auto& [at, notes] : mDamageSaid) {
+        for (const DamageNote& note : notes) {
+            const long long polyline = lines[note.polyline];
+            text += text.empty() ? "" : " ";
+            text += note.entity >= 0 ? MisplacedText(note, lines[at], polyline) + "."
+                                     : "The POLYLINE of line " + std::to_string(polyline) + " " + note.count + ".";
+        }
+    }
+    return text;
+}
+
 void DxfFileReader::ReportSkipped()
 {
-    // Each thing the drawing holds and the read leaves out, a sentence each.
-    std::string text;
+    // Each thing the drawing holds and the read leaves out, a sentence each,
+    // damage read past first.
+    std::string text = DamageText();
     if (!mSkipped.empty())
-        text += "Skipped entities that give no meshes:" + DxfCountsByKind(mSkipped);
+        text += (text.empty() ? "" : " ") + std::string("Skipped entities that give no meshes:") +
+                DxfCountsByKind(mSkipped);
     for (const auto& [label, skipped] : mSkippedSections) {
         text += text.empty() ? "" : " ";
         text += "Skipped " + std::to_string(skipped.sections) + (skipped.sections == 1 ? " section " : " sections ");
@@ -327,6 +369,7 @@ bool DxfFileReader::Read(ZevDocument* document)
     mSkipped.clear();
     mSkippedSections.clear();
     mMissingBlocks.clear();
+    mDamageSaid.clear();
     mDerivation = mIOSettings ? mIOSettings->GetEnumSelectedIndex("Import|AdvOptGrp|Dxf|ObjectDerivation", 0) : 0;
     mWeld = mIOSettings ? mIOSettings->GetBoolProp("Import|AdvOptGrp|Dxf|WeldVertices", true) : true;
     mReferenceNode = mIOSettings ? mIOSettings->GetBoolProp("Import|AdvOptGrp|Dxf|ReferenceNode", true) : true;

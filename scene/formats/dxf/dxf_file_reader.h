@@ -25,6 +25,7 @@ class ZevSurfaceLambert;
 struct ZevReaderCreation;
 struct DxfAccumulator;
 struct DxfInsert;
+class DxfPolylineCounts;
 class DxfRecordCodes;
 
 class DxfFileReader : public ZevFileReader {
@@ -176,8 +177,35 @@ private:
         });
     }
     bool ReadFaceEntity(FaceEntity& face);
-    bool ReadPolylineHeader(int& color, bool& verticesFollow);
-    bool GatherPolyline(DxfAccumulator& target, int color, bool verticesFollow);
+    // The POLYLINE's groups, up to the code-0 group after them, which is
+    // left to be read: its colour resolved, its layer and start kept, what
+    // it announces of its sequence.
+    bool ReadPolylineHeader(int& color, DxfPolylineCounts& counts);
+    // The sequence after the header, up to its SEQEND, held to the counts
+    // the header announced.
+    bool GatherPolyline(DxfAccumulator& target, int color, DxfPolylineCounts& counts);
+    // One VERTEX record from the group after its code 0 up to the next
+    // code-0 group, which is left to be read; counted when counts is given.
+    bool ReadVertexRecord(DxfAccumulator& target, int base, int polylineColor, DxfPolylineCounts* counts);
+    // Damage read past in a POLYLINE's sequence (where it starts): the
+    // first entity other than VERTEX and SEQEND there, with how many more
+    // stood there, or a count its records disagree with.
+    struct DamageNote {
+        int64_t polyline = 0;
+        int64_t entity = -1;
+        std::string word;
+        int more = 0;
+        std::string count;
+        bool operator==(const DamageNote&) const = default;
+    };
+    // Said once however often a block is read again.
+    void SayDamage(const DamageNote& note);
+    // "Line 83: "VERTE" in the POLYLINE of line 5, where only VERTEX and
+    // SEQEND belong" of an entity, lines given.
+    static std::string MisplacedText(const DamageNote& note, long long line, long long polylineLine);
+    // The damage said, a sentence each, in the file's order; lines are
+    // counted in one pass.
+    std::string DamageText();
     void AddFaceToAccumulator(const FaceEntity& face, DxfAccumulator& target);
     int ResolveColor(int color, const char* layer);
     ZevSurfaceLambert* MaterialForColor(int color);
@@ -213,6 +241,8 @@ private:
     std::map<std::string, SkippedSections> mSkippedSections;
     // Blocks that INSERTs name and the drawing lacks, and how often.
     std::map<std::string, int> mMissingBlocks;
+    // Damage read past, by where it stands.
+    std::map<int64_t, std::vector<DamageNote>> mDamageSaid;
     int mDerivation = 0;
     bool mWeld = true;
     bool mReferenceNode = true;

@@ -60,6 +60,25 @@ void AddDxfTriangle(ZevTextBlock& out, int a, int b, int c)
     AddDxfGroup(out, " 73\n   ", c);
 }
 
+// A polygon of fewer than three corners names no face a polyface holds.
+bool IsDxfFace(int corners, int first)
+{
+    return corners >= 3 && first >= 0;
+}
+
+// The face records a mesh's polyface holds (group 72): one per polygon of up
+// to four corners, a fan of triangles for a larger one.
+int DxfFaceRecords(ZevMesh& mesh)
+{
+    int records = 0;
+    for (int f = 0; f < mesh.GetPolygonCount(); ++f) {
+        const int n = mesh.GetPolygonSize(f);
+        if (IsDxfFace(n, mesh.GetPolygonVertexIndex(f)))
+            records += n <= 4 ? 1 : n - 2;
+    }
+    return records;
+}
+
 ZevLayerElementMaterial* MeshMaterialElement(ZevMesh* mesh)
 {
     ZevLayer* layer = mesh && mesh->GetLayerCount() > 0 ? mesh->GetLayer(0) : nullptr;
@@ -247,7 +266,7 @@ void DxfFileWriter::WriteMeshPolyline(ZevNode& node)
         AddDxfGroup(out, " 62\n   ", polylineColor);
     }
     AddDxfGroup(out, " 66\n   1\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 70\n   64\n 71\n   ", pointCount);
-    AddDxfGroup(out, " 72\n   ", polygonCount);
+    AddDxfGroup(out, " 72\n   ", DxfFaceRecords(*mesh));
 
     // The deformed shape is computed on a copy; the scene keeps its mesh.
     ZevArray<ZevVector4> points;
@@ -277,7 +296,7 @@ void DxfFileWriter::WriteMeshPolyline(ZevNode& node)
     for (int f = 0; f < polygonCount; ++f) {
         const int n = mesh->GetPolygonSize(f);
         const int first = mesh->GetPolygonVertexIndex(f);
-        if (n <= 0 || first < 0)
+        if (!IsDxfFace(n, first))
             continue;
         const int* v = vertices + first;
         int faceColor = 0;

@@ -30,6 +30,8 @@ void DxfGroupReader::Attach(ZevFile* file)
     mBlockStart = file ? file->Tell() : 0;
     mSize = 0;
     mPosition = 0;
+    mCountedTo = 0;
+    mCountedLine = 1;
 }
 
 bool DxfGroupReader::Seek(int64_t position)
@@ -130,8 +132,11 @@ bool DxfGroupReader::AtEnd()
 long long DxfGroupReader::LineAt(int64_t position)
 {
     const int64_t resume = Tell();
-    long long line = 1;
-    if (!Seek(0))
+    // Counting goes on from the last position asked for when this one lies
+    // past it: lines asked in the file's order cost one pass over it.
+    const bool onward = position >= mCountedTo;
+    long long line = onward ? mCountedLine : 1;
+    if (!Seek(onward ? mCountedTo : 0))
         return 0;
     while (Tell() < position) {
         if (mPosition >= mSize && !Fill())
@@ -141,6 +146,8 @@ long long DxfGroupReader::LineAt(int64_t position)
         for (; mPosition < end; ++mPosition)
             line += mBlock[mPosition] == '\n' ? 1 : 0;
     }
+    mCountedTo = Tell();
+    mCountedLine = line;
     Seek(resume);
     return line;
 }

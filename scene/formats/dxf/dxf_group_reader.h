@@ -35,8 +35,9 @@ public:
     // The code line the last read stopped at, without the blanks around
     // it, when it held no number; null otherwise.
     const char* BadCode() const { return mBadCode ? mBadCodeText : nullptr; }
-    // The 1-based line at a position, counted from the file's start; for
-    // messages only, as it reads the file up to there.
+    // The 1-based line at a position, counted from the file's start, or on
+    // from the last position asked for before it; for messages only, as it
+    // reads the file up to there.
     long long LineAt(int64_t position);
 
 private:
@@ -52,6 +53,9 @@ private:
     int64_t mBlockStart = 0;
     int mSize = 0;
     int mPosition = 0;
+    // The line LineAt reached last, and where.
+    int64_t mCountedTo = 0;
+    long long mCountedLine = 1;
 };
 
 // A code line: an integer and nothing else but blanks.

@@ -3,6 +3,7 @@
 #include "scene/core/zev_status.h"
 #include "scene/formats/dxf/dxf_accumulator.h"
 #include "scene/formats/dxf/dxf_file_reader.h"
+#include "scene/formats/dxf/dxf_polyline_counts.h"
 #include "scene/formats/dxf/dxf_record_codes.h"
 #include "scene/geometry/zev_layer_element.h"
 #include "scene/geometry/zev_mesh.h"
@@ -243,50 +244,120 @@ bool DxfFileReader::ReadFaceIntoBlock(DxfAccumulator& block)
     return true;
 }
 
-bool DxfFileReader::ReadPolylineHeader(int& color, bool& verticesFollow)
+bool DxfFileReader::ReadPolylineHeader(int& color, DxfPolylineCounts& counts)
 {
     char layer[DxfGroupReader::kLineSize] = "";
     color = 0;
-    int code = 0;
-    char value[DxfGroupReader::kLineSize];
+    int flags = 0;
+    int first = 0;
+    int second = 0;
     DxfRecordCodes record("POLYLINE", mGroups.GroupStart(), {8, 10, 20, 30, 62, 70, 71, 72});
-    while (ReadGroup(code, value)) {
-        if (code == 0) {
-            verticesFollow = std::strcmp(value, "VERTEX") == 0;
-            color = ResolveColor(color, layer);
-            mPolylineLayer = layer;
-            mPolylineStart = record.Start();
-            return true;
-        }
+    const bool read = ReadEntityGroups([&](int code, const char* value) {
         if (!TakeRecordGroup(record, code))
-            return false;
+            return;
         if (code == 8)
             std::strcpy(layer, value);
-        else if (code == 62 && !RecordInt(code, value, color))
-            return false;
-    }
-    return false;
+        else if (code == 62)
+            RecordInt(code, value, color);
+        else if (code == 70)
+            RecordInt(code, value, flags);
+        else if (code == 71)
+            RecordInt(code, value, first);
+        else if (code == 72)
+            RecordInt(code, value, second);
+    });
+    if (!read)
+        return false;
+    counts.Announce(flags, first, second);
+    color = ResolveColor(color, layer);
+    mPolylineLayer = layer;
+    mPolylineStart = record.Start();
+    return true;
 }
 
-bool DxfFileReader::GatherPolyline(DxfAccumulator& target, int color, bool verticesFollow)
+namespace {
+
+// Where a section, a block or the drawing ends: what follows a sequence that
+// lost its SEQEND, read by the pass that holds the polyline.
+bool IsDxfPassEnd(const char* word)
 {
-    if (!verticesFollow) {
-        Skip("POLYLINE");
-        return true;
-    }
+    return std::strcmp(word, "ENDSEC") == 0 || std::strcmp(word, "ENDBLK") == 0 || std::strcmp(word, "EOF") == 0 ||
+           std::strcmp(word, "SECTION") == 0;
+}
+
+} // namespace
+
+bool DxfFileReader::GatherPolyline(DxfAccumulator& target, int color, DxfPolylineCounts& counts)
+{
     const int base = target.points.GetCount();
     const int faces = target.faces.GetCount();
     // Where each face record's VERTEX starts, by the record's offset.
     std::vector<std::pair<int, int64_t>> faceVertices;
-    for (bool more = true; more;) {
-        const int64_t vertex = mGroups.GroupStart();
-        const int before = target.faces.GetCount();
-        more = ReadVertex(target, base, color);
-        if (target.faces.GetCount() > before)
-            faceVertices.emplace_back(before, vertex);
+    // The first entity met where only VERTEX and SEQEND belong, and how
+    // many more.
+    DamageNote misplaced;
+    misplaced.polyline = mPolylineStart;
+    int code = 0;
+    char value[DxfGroupReader::kLineSize];
+    for (;;) {
+        // The code-0 group after the header or the record before.
+        if (!ReadGroup(code, value))
+            return false;
+        const int64_t start = mGroups.GroupStart();
+        if (std::strcmp(value, "SEQEND") == 0)
+            break;
+        if (std::strcmp(value, "VERTEX") == 0) {
+            const int before = target.faces.GetCount();
+            if (!ReadVertexRecord(target, base, color, &counts))
+                return false;
+            if (target.faces.GetCount() > before)
+                faceVertices.emplace_back(before, start);
+            continue;
+        }
+        // A VERTEX or the SEQEND misspelt, or a record's code turned into
+        // 0. What a VERTEX follows took a record's place and is passed over;
+        // before anything else the sequence ends (its SEQEND lost, or this
+        // is it), and the pass reads what stands there.
+        if (misplaced.entity < 0) {
+            misplaced.entity = start;
+            misplaced.word = value;
+        } else {
+            ++misplaced.more;
+        }
+        bool vertexFollows = false;
+        if (!IsDxfPassEnd(value)) {
+            if (!ReadEntityGroups([](int, const char*) {}))
+                return false;
+            const int64_t next = mGroups.Tell();
+            if (!ReadGroup(code, value))
+                return false;
+            vertexFollows = std::strcmp(value, "VERTEX") == 0;
+            if (vertexFollows && !mGroups.Seek(next))
+                return false;
+        }
+        if (!vertexFollows) {
+            if (!mGroups.Seek(start))
+                return false;
+            break;
+        }
     }
-    if (mStopped)
-        return false;
+    // A point lost puts every face naming a later one on the wrong point.
+    if (counts.PointsLost()) {
+        const long long polyline = mGroups.LineAt(mPolylineStart);
+        const std::string lost = "the POLYLINE " + counts.Disagreements().front() +
+                                 ": which point each face names no one can tell";
+        if (misplaced.entity < 0)
+            return Damaged(mPolylineStart, lost);
+        return Stop((MisplacedText(misplaced, mGroups.LineAt(misplaced.entity), polyline) + "; " + lost).c_str());
+    }
+    if (misplaced.entity >= 0)
+        SayDamage(misplaced);
+    for (const std::string& disagreement : counts.Disagreements()) {
+        DamageNote note;
+        note.polyline = mPolylineStart;
+        note.count = disagreement;
+        SayDamage(note);
+    }
     // 2D and 3D polylines and polygon meshes give no faces.
     if (target.faces.GetCount() == faces)
         Skip("POLYLINE");
@@ -316,32 +387,35 @@ bool DxfFileReader::GatherPolyline(DxfAccumulator& target, int color, bool verti
 
 bool DxfFileReader::ReadVertex(DxfAccumulator& target, int base, int polylineColor)
 {
+    int code = 0;
+    char value[DxfGroupReader::kLineSize];
+    return ReadVertexRecord(target, base, polylineColor, nullptr) && ReadGroup(code, value) &&
+           std::strcmp(value, "VERTEX") == 0;
+}
+
+bool DxfFileReader::ReadVertexRecord(DxfAccumulator& target, int base, int polylineColor, DxfPolylineCounts* counts)
+{
     double location[3] = {0.0, 0.0, 0.0};
     int color = polylineColor;
     int flags = 0;
     int numbers[4] = {0, 0, 0, 0};
-    int code = 0;
-    char value[DxfGroupReader::kLineSize];
     DxfRecordCodes record("VERTEX", mGroups.GroupStart(), {8, 10, 20, 30, 62, 70, 71, 72, 73, 74});
-    for (;;) {
-        if (!ReadGroup(code, value))
-            return false;
-        if (code == 0)
-            break;
+    const bool read = ReadEntityGroups([&](int code, const char* value) {
         if (!TakeRecordGroup(record, code))
-            return false;
-        bool read = true;
+            return;
         if (code >= 10 && code <= 30 && code % 10 == 0)
-            read = RecordReal(code, value, location[code / 10 - 1]);
+            RecordReal(code, value, location[code / 10 - 1]);
         else if (code == 62)
-            read = RecordInt(code, value, color);
+            RecordInt(code, value, color);
         else if (code == 70)
-            read = RecordInt(code, value, flags);
+            RecordInt(code, value, flags);
         else if (code >= 71 && code <= 74)
-            read = RecordInt(code, value, numbers[code - 71]);
-        if (!read)
-            return false;
-    }
+            RecordInt(code, value, numbers[code - 71]);
+    });
+    if (!read)
+        return false;
+    if (counts)
+        counts->Hold(flags, numbers[0] != 0 && numbers[1] != 0 && numbers[2] != 0);
     if (flags == 192) {
         // A point given in part lost a group (its polyface point only: the
         // vertices of other polylines give nothing).
@@ -375,32 +449,32 @@ bool DxfFileReader::ReadVertex(DxfAccumulator& target, int base, int polylineCol
             }
         }
     }
-    return std::strcmp(value, "VERTEX") == 0;
+    return true;
 }
 
 bool DxfFileReader::ReadPolylineIntoLayer(ZevSortedNameMap& layers)
 {
     int color = 0;
-    bool verticesFollow = false;
-    if (!ReadPolylineHeader(color, verticesFollow))
+    DxfPolylineCounts counts;
+    if (!ReadPolylineHeader(color, counts))
         return false;
     DxfAccumulator* accumulator = LayerAccumulator(layers, mPolylineLayer.Buffer());
-    return accumulator && GatherPolyline(*accumulator, color, verticesFollow);
+    return accumulator && GatherPolyline(*accumulator, color, counts);
 }
 
 bool DxfFileReader::ReadPolylineIntoBlock(DxfAccumulator& block)
 {
     int color = 0;
-    bool verticesFollow = false;
-    return ReadPolylineHeader(color, verticesFollow) && GatherPolyline(block, color, verticesFollow);
+    DxfPolylineCounts counts;
+    return ReadPolylineHeader(color, counts) && GatherPolyline(block, color, counts);
 }
 
 ZevMesh* DxfFileReader::ReadPolylineMesh(ZevNode* node)
 {
     int color = 0;
-    bool verticesFollow = false;
+    DxfPolylineCounts counts;
     DxfAccumulator accumulator;
-    if (!ReadPolylineHeader(color, verticesFollow) || !GatherPolyline(accumulator, color, verticesFollow))
+    if (!ReadPolylineHeader(color, counts) || !GatherPolyline(accumulator, color, counts))
         return nullptr;
     const int pointCount = accumulator.points.GetCount();
     ZevMesh* mesh = ZevMesh::Create(mScene, "");

@@ -507,8 +507,17 @@ bool ObjStatementReader::HandleSurface(char* rest)
     while (!ended && mLines.ReadStatement()) {
         const char* keyword = mLines.GetKeyword();
         ended = std::strcmp(keyword, "end") == 0;
-        if (std::strcmp(keyword, "parm") != 0)
+        if (ended || keyword[0] == '#')
             continue;
+        // What the surface does not take (a trimming loop, a keyword
+        // damaged) is said, as outside the block.
+        if (std::strcmp(keyword, "parm") != 0) {
+            char where[64];
+            std::snprintf(where, sizeof(where), " on line %d, inside the surface block begun on line %d\n",
+                          mLines.GetLineNumber(), line);
+            mReader.Notify((ZevString("Object not supported : ") + keyword + where).Buffer());
+            continue;
+        }
         SplitObjTokens(mLines.GetRest(), mTokens);
         if (mTokens.GetCount() < 2)
             continue;

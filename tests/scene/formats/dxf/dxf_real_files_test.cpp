@@ -35,23 +35,40 @@ int DxfManifestEntityCount(const std::string& file, const std::string& kind)
     return std::stoi(match[1]);
 }
 
+// The face records (flags 128) of a file's polyface meshes, as the manifest
+// counts them.
+int DxfManifestPolyfaceFaces(const std::string& file)
+{
+    const std::string all = ScratchFolder::ReadFile(DxfDataFolder() + "manifest.json");
+    const size_t at = all.find("\"path\": \"" + file + "\"");
+    const size_t next = all.find("\"path\": ", at + 1);
+    const std::string entry = all.substr(at, next == std::string::npos ? std::string::npos : next - at);
+    int faces = 0;
+    const std::regex records("\"face_records_flags128\": (\\d+)");
+    for (std::sregex_iterator it(entry.begin(), entry.end(), records), end; it != end; ++it)
+        faces += std::stoi((*it)[1]);
+    return faces;
+}
+
 TEST(DxfRealFiles, EveryFileImportsInEveryModeAndMatchesItsManifest)
 {
-    for (const char* name : {"lineTest.dxf", "POLI-ALL210_12.DXF", "columns_R2007.dxf", "insert_bricscad_level_1.dxf"}) {
-        const int faces = DxfManifestEntityCount(name, "3DFACE");
+    for (const char* name :
+         {"lineTest.dxf", "POLI-ALL210_12.DXF", "columns_R2007.dxf", "insert_bricscad_level_1.dxf", "wuson.dxf"}) {
+        const int faceEntities = DxfManifestEntityCount(name, "3DFACE");
+        const int faces = faceEntities + DxfManifestPolyfaceFaces(name);
         const int inserts = DxfManifestEntityCount(name, "INSERT");
-        ASSERT_GE(faces, 0) << name;
+        ASSERT_GE(faceEntities, 0) << name;
         for (int mode = 0; mode < 3; ++mode) {
             DxfReadFixture f;
             ASSERT_TRUE(f.Read(DxfDataFolder() + name, mode)) << name << " mode " << mode;
-            // None of these files holds a polyface mesh: the 3D faces are
-            // all the polygons there are.
+            // The 3D faces and the polyface faces (all triangles) are all
+            // the polygons there are.
             EXPECT_EQ(PolygonsBelow(*f.scene->GetRootNode()), faces) << name << " mode " << mode;
             if (mode == 1) {
                 // One node per 3D face and one per insert of a block with
-                // contents; these polylines are no polyface meshes and give
-                // no node.
-                EXPECT_EQ(static_cast<int>(f.ChildNames().size()), faces + inserts) << name;
+                // contents; the polylines outside blocks are no polyface
+                // meshes and give no node.
+                EXPECT_EQ(static_cast<int>(f.ChildNames().size()), faceEntities + inserts) << name;
             }
             // Every entity of the section that gives no mesh is counted by
             // kind in the status; inserted blocks add theirs. A whole file

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace {
@@ -162,6 +163,38 @@ TEST_F(DxfWriterTest, WrittenDrawingsReadBack)
     const ZevMesh& mesh = *f.Reference()->GetChild(0)->GetMesh();
     EXPECT_EQ(mesh.GetControlPointsCount(), 3);
     EXPECT_EQ(mesh.GetPolygonCount(), 1);
+}
+
+// A polyface announces the face records it holds: a polygon of more than
+// four corners goes out as a fan of triangles, and one of fewer than three
+// names no face a polyface holds. Read back, the drawing agrees with itself.
+TEST_F(DxfWriterTest, APolyfaceAnnouncesTheFaceRecordsItHolds)
+{
+    ZevMesh* mesh = ZevMesh::Create(scene, "");
+    mesh->InitControlPoints(5);
+    const double corners[5][2] = {{0, 0}, {2, 0}, {3, 1}, {1, 2}, {-1, 1}};
+    for (int k = 0; k < 5; ++k)
+        mesh->GetControlPoints()[k] = ZevVector4(corners[k][0], corners[k][1], 0, 1);
+    for (const std::vector<int>& polygon : {std::vector<int>{0, 1, 2, 3, 4}, {0, 1}, {0, 1, 2}}) {
+        mesh->BeginPolygon();
+        for (const int k : polygon)
+            mesh->AddPolygon(k);
+        mesh->EndPolygon();
+    }
+    ZevNode* node = ZevNode::Create(scene, "pentagon");
+    node->SetNodeAttribute(mesh);
+    scene->GetRootNode()->AddChild(node);
+    const std::string text = WriteText();
+    // The layer table's 65, then the polyline's counts.
+    EXPECT_EQ(ValuesAfter(text, " 71").front(), "   5");
+    EXPECT_EQ(ValuesAfter(text, " 72")[1], "   4");
+    const std::vector<std::string> flags = ValuesAfter(text, " 70");
+    EXPECT_EQ(std::count(flags.begin(), flags.end(), "   128"), 4);
+    DxfReadFixture f;
+    ASSERT_TRUE(f.Read(folder.Sub("out.dxf"), 1)) << f.status.GetErrorText();
+    EXPECT_STREQ(f.status.GetErrorText(), "");
+    ASSERT_EQ(f.ChildNames(), std::vector<std::string>{"POLYLINE"});
+    EXPECT_EQ(f.Reference()->GetChild(0)->GetMesh()->GetPolygonCount(), 4);
 }
 
 } // namespace

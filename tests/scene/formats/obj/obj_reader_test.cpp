@@ -349,6 +349,41 @@ TEST(ObjReader, ASurfaceBlockTheFileCutsOffIsRefused)
     EXPECT_STREQ(curve.status.GetErrorText(), "Unexpected end of file inside the curve block begun on line 5");
 }
 
+// What a surface block holds besides its "parm" and "end" statements is said
+// with its line, as statements the reader does not take are elsewhere: a
+// "parm" whose keyword was damaged leaves the surface without its knots, a
+// trimming loop is not read. Comments say nothing.
+TEST(ObjReader, StatementsASurfaceBlockDoesNotReadAreSaidWithTheirLines)
+{
+    // "surf" on line 20, "parm v" on line 22.
+    const std::string patch = BicubicPatchText("g patch\n");
+    std::string misspelt = patch;
+    misspelt.replace(misspelt.find("parm v"), 4, "parn");
+    struct Case {
+        const char* what;
+        std::string text;
+        bool built;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {"a parm misspelt", misspelt + "end\n", false,
+         {"Object not supported : parn on line 22, inside the surface block begun on line 20\n"}},
+        {"a trimming loop and a comment", patch + "trim 0 1 1\n# loop\nend\n", true,
+         {"Object not supported : trim on line 23, inside the surface block begun on line 20\n"}},
+        {"a comment alone", patch + "# nothing more\nend\n", true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ObjReadFixture f;
+        ASSERT_TRUE(f.ReadText(c.text)) << f.status.GetErrorText();
+        bool built = false;
+        for (int i = 0; i < f.scene->GetRootNode()->GetChildCount(); ++i)
+            built = built || std::string(f.scene->GetRootNode()->GetChild(i)->GetName()) == "patch";
+        EXPECT_EQ(built, c.built);
+        EXPECT_EQ(f.Notifications(), c.said);
+    }
+}
+
 // Lines are read where the reader's 64 KB blocks hold them: every kind of
 // line end falling on a block's last byte, and lines running across it,
 // must still read as one line each.
