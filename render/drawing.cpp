@@ -7,6 +7,7 @@
 #include "assets/manager/asset_manager.h"
 #include "render/detail_level.h"
 #include "render/drawn_levels.h"
+#include "render/held_thing.h"
 #include "render/render_system.h"
 #include "world/region.h"
 #include "world/region_manager.h"
@@ -16,6 +17,10 @@ namespace world {
 namespace math = platform::math;
 
 namespace {
+
+// The share of the depth range, at its front, that a held thing is drawn
+// in: nothing of the world comes that near the eye.
+constexpr float kHeldDepthShare = 0.01f;
 
 float SquaredHorizontalDistanceToCentre(const Region& region, math::float3 eye) {
   const RegionRectangle& r = region.rectangle;
@@ -314,13 +319,36 @@ void RenderSystem::DrawAimMarker(math::float3 eye) {
   for (const bool alpha : {false, true}) {
     for (const auto& mesh : model->meshes) {
       mesh->PrepareForRendering(*context, *states, alpha, wireframe);
-      // Seen over what lies in front of it: the held item is carried
-      // between the eye and where the offered action lands.
+      // Seen over whatever lies between it and the eye, the held thing in
+      // the hand too.
       context->OMSetDepthStencilState(states->DepthNone(), 0);
       mesh->Draw(*context, marker.world, view, projection, alpha);
     }
   }
   light(true);
+}
+
+void RenderSystem::DrawHeldThing() {
+  if (!heldModel || !context || !states) return;
+  const auto cmf = FrameModel(heldModel->first, heldModel->second);
+  if (!cmf) return;
+  if (boundedModel.lock() != cmf) {
+    boundedModel = cmf;
+    heldBounds = render::ModelBounds(*cmf);
+  }
+  const auto model = heldBounds ? cmf->GetLodModel(device.get(), 0) : nullptr;
+  if (!model) return;
+  const math::float4x4 world = render::InHand(*heldBounds, heldTurn, holderEye, holderDirection);
+  // Over the world, however near it is (the hand may reach into a trunk
+  // or the ground): the held thing's depths go to the front of the range,
+  // where it still hides its own far side.
+  const platform::gfx::Viewport whole = context->RSGetViewport();
+  platform::gfx::Viewport front = whole;
+  front.maxDepth = whole.minDepth + (whole.maxDepth - whole.minDepth) * kHeldDepthShare;
+  context->RSSetViewports(front);
+  DrawModel(model, world, false);
+  DrawModel(model, world, true);
+  context->RSSetViewports(whole);
 }
 
 void RenderSystem::DrawTerrain(const std::shared_ptr<Region>& region, bool alpha) {

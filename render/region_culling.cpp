@@ -106,6 +106,10 @@ void RenderSystem::CollectStaticModels(math::float3 eye) {
 void RenderSystem::ListInstance(RenderInstanceLists& lists, const Position& position, const Model& model,
                                 math::float3 eye) {
   if (hiddenEntity != 0 && position.id == hiddenEntity) return;
+  if (heldThing != 0 && position.id == heldThing) {
+    heldModel.emplace(model.modelAssetId, model.assetSource);
+    return;
+  }
   if (aimMarker != 0 && position.id == aimMarker) {
     if (math::Distance(position.position, eye) <= staticDrawDistance) {
       aimMarkerInstance.emplace(static_cast<std::int32_t>(position.id), position.position,

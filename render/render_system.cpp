@@ -195,6 +195,11 @@ void RenderSystem::Render() {
   hiddenEntity = player.cameraMode == 0 ? position.id : 0;
   aimMarker = player.indicatorEntity;
   aimMarkerInstance.reset();
+  heldThing = agent.heldItem;
+  heldModel.reset();
+  heldTurn = agent.heldOrientation;
+  holderEye = position.position + agent.eyeOffset;
+  holderDirection = agent.viewDirection;
   frameModels.clear();
   lastFrameEntry = nullptr;
   frameDetailModels.clear();
@@ -222,6 +227,7 @@ void RenderSystem::Render() {
     CollectStaticModels(camera.eye);
     const RegionInstanceMap jobs = CollectVoxelJobs(camera.eye, frustum);
     DrawPasses(std::move(regions), camera.eye, jobs);
+    DrawHeldThing();
     DrawAimMarker(camera.eye);
   }
   frameModels.clear();

@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/gfxkit/common_states.h"
@@ -114,6 +115,9 @@ class RenderSystem : public WorldSystem {
   // The player's aim marker, listed apart, over everything drawn before it
   // and in its material's own colour, unlit.
   void DrawAimMarker(platform::math::float3 eye);
+  // What the camera's agent holds, listed apart, in its hand (render::InHand)
+  // over everything drawn before it.
+  void DrawHeldThing();
 
   // Listener actions: event 9 (sizes below 1 count as 1) and events 2 and 3.
   void SetViewport(std::int32_t width, std::int32_t height);
@@ -181,6 +185,17 @@ class RenderSystem : public WorldSystem {
   // face the view.
   std::uint32_t aimMarker = 0;
   std::optional<RenderInstance> aimMarkerInstance;
+  // What the camera's agent holds (its "heldItem"), 0 for none, and its
+  // model (asset id, source) when the frame found it; drawn in the hand of
+  // the agent's eye, turned as it holds it.
+  std::uint32_t heldThing = 0;
+  std::optional<std::pair<std::int32_t, std::int32_t>> heldModel;
+  platform::math::float4 heldTurn{0, 0, 0, 1};
+  platform::math::float3 holderEye{0, 0, 0};
+  platform::math::float3 holderDirection{0, 0, 1};
+  // The held model's bounds, found again only for another model.
+  std::weak_ptr<geometry::CMF> boundedModel;
+  std::optional<platform::math::BoundingBox> heldBounds;
   std::shared_ptr<TerrainSystem> terrain;
   TerrainModelSource terrainModels;
   std::shared_ptr<platform::gfx::Model> ocean;

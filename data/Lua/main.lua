@@ -328,11 +328,31 @@ end
 
 local ShowControls
 
+-- The bindings in the order of actions, except that actions sharing a key
+-- stand together where the first of them stands: Space jumps when walking
+-- and rises when flying, and a page never shows one without the other.
+local function BindingsByKey()
+  local list, ordered, placed = Global.GetBindingList(), {}, {}
+  for i, row in ipairs(list) do
+    if not placed[i] then
+      ordered[#ordered + 1] = row
+      placed[i] = true
+      for j = i + 1, #list do
+        if row.key and not placed[j] and list[j].key == row.key then
+          ordered[#ordered + 1] = list[j]
+          placed[j] = true
+        end
+      end
+    end
+  end
+  return ordered
+end
+
 -- One row per binding of game.json, keys then mouse buttons, each in the
--- order of actions. Clicking a key row waits for the new key.
+-- order of actions (BindingsByKey). Clicking a key row waits for the new key.
 local function BindingRows()
   local entries = {}
-  for _, row in ipairs(Global.GetBindingList()) do
+  for _, row in ipairs(BindingsByKey()) do
     local action = row.action
     if row.key then
       local text = ActionName(action) .. ": " .. KeyName(row.key)

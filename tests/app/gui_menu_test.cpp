@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -16,6 +17,7 @@
 #include "core/event_bus.h"
 #include "core/durable_file.h"
 #include "core/event_ids.h"
+#include "core/json_parser.h"
 #include "gui/gui_system.h"
 #include "gui/script_host.h"
 #include "gui/style_values.h"
@@ -502,6 +504,30 @@ TEST_F(MenuLists, AKeyAnotherActionHasIsNamedAndSwapped) {
     EXPECT_EQ(Rows(), c.rows);
     EXPECT_EQ(StatusLine(), c.status);
   }
+}
+
+// The shipped bindings in the 800x600 window, more than one page: Space is
+// named for both its actions together, on the first page, and each of them
+// is still a row of its own to rebind.
+TEST_F(MenuLists, BothActionsOfTheSpaceBarStandTogetherOnTheFirstPage) {
+  std::ifstream file(fs::path(PROJECT_DATA_DIR) / "Config" / "Game" / "game.json");
+  const JsonParser shipped(file);
+  std::map<int, int> keys;
+  for (const JsonParser& binding : shipped.Get("keyBindings").GetArray()) {
+    keys[binding.Get<int>("action")] = binding.Get<int>("key");
+  }
+  ASSERT_EQ(keys.at(64), ' ');
+  ASSERT_EQ(keys.at(16384), ' ');
+  harness.game->GetKeyBindings() = keys;
+  ClickOn("controls");
+  ASSERT_TRUE(Element("panel_more")) << "the list fits one page";
+  const std::vector<std::string> rows = Rows();
+  const auto jump = std::find(rows.begin(), rows.end(), "Jump when walking: Space");
+  ASSERT_NE(jump, rows.end()) << ::testing::PrintToString(rows);
+  ASSERT_NE(jump + 1, rows.end()) << ::testing::PrintToString(rows);
+  EXPECT_EQ(*(jump + 1), "Rise when flying: Space") << ::testing::PrintToString(rows);
+  EXPECT_TRUE(Element("binding:64"));
+  EXPECT_TRUE(Element("binding:16384"));
 }
 
 }  // namespace

@@ -242,9 +242,9 @@ TEST(HintAndClick, TheSameWithAPickaxeOfOnesOwnConvertedFromAnObjFile) {
                               "' >/dev/null 2>&1";
   ASSERT_EQ(std::system(convert.c_str()), 0);
   const SweepResult result = PlayTheSweep(connection.get(), folder, "own_pickaxe");
-  // The world keeps its own colliding copy of a model without volumes: it
-  // has no name to tell.
-  EXPECT_EQ(result.heldName, "an item") << "the pickaxe ahead was never offered and picked up";
+  // The world keeps its own colliding copy of a model without volumes,
+  // named by a number: the output names it by the file it copies.
+  EXPECT_EQ(result.heldName, "pickaxe") << "the pickaxe ahead was never offered and picked up";
   EXPECT_GT(result.strikes, 0) << "no strike was offered with the pickaxe held";
 }
 

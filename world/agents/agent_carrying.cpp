@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "assets/manager/asset_manager.h"
 #include "core/debug_log.h"
@@ -99,6 +100,31 @@ bool AgentSystem::TakesHeldItem(const Agent& agent, uint32_t entityId) {
   return takes;
 }
 
+std::vector<geometry::CollisionModel> AgentSystem::ReleasedShapes(const Agent& agent, float3 aimed) {
+  const uint32_t itemId = agent.heldItem;
+  if (itemId == 0 || !Holds<Position, Model>(itemId)) return {};
+  const auto& types = regionManager->typeTable;
+  const auto read = static_cast<uint32_t>(types.Bit<Position>() | types.Bit<Model>());
+  std::optional<Position> body;
+  std::shared_ptr<geometry::CMF> model;
+  TaskManager::Instance().RunTask(
+      Task("Agent_ReadHeldItem", LockSet(read, 0, regionManager->GetEntityRegionIds(itemId)), [&] {
+        const auto item = regionManager->GetProxy<Position, Model>(itemId);
+        if (!item) return;
+        body = item->Get<Position>();
+        const Model& look = item->Get<Model>();
+        model = AssetManager::Instance()->GetModelById(look.modelAssetId, look.assetSource);
+      }));
+  const auto shape = model ? model->GetCollisionModel() : nullptr;
+  if (!body || !shape || shape->volumes.empty()) return {};
+  geometry::CollisionModel placed = shape->Transformed(body->GetWorldMatrix());
+  const float3 over = OverPoint(*body, placed, aimed);
+  const float3 from = DropPoint(*body, placed, aimed);
+  std::vector<geometry::CollisionModel> shapes{placed.Transformed(float4x4::Translation(over - body->position))};
+  if (!(from == over)) shapes.push_back(placed.Transformed(float4x4::Translation(from - body->position)));
+  return shapes;
+}
+
 void AgentSystem::DropItem(Agent& agent, const std::optional<float3>& aimed, bool into) {
   const uint32_t itemId = agent.heldItem;
   if (itemId == 0 || !Holds<Position, Model>(itemId)) return;
@@ -167,13 +193,16 @@ void AgentSystem::DropItem(Agent& agent, const std::optional<float3>& aimed, boo
   agent.heldItem = 0;
 }
 
-float3 AgentSystem::DropPoint(const Position& held, const geometry::CollisionModel& shape, float3 aimed) {
-  // Hanging just over the aimed point, its lowest point above it.
+float3 AgentSystem::OverPoint(const Position& held, const geometry::CollisionModel& shape, float3 aimed) {
   const platform::math::BoundingBox bounds = shape.GetBounds();
   const float3 origin = held.position;
-  const float3 over = aimed + float3{origin.x - bounds.center.x,
-                                     origin.y - (bounds.center.y - bounds.extents.y) + kDropClearance,
-                                     origin.z - bounds.center.z};
+  return aimed + float3{origin.x - bounds.center.x, origin.y - (bounds.center.y - bounds.extents.y) + kDropClearance,
+                        origin.z - bounds.center.z};
+}
+
+float3 AgentSystem::DropPoint(const Position& held, const geometry::CollisionModel& shape, float3 aimed) {
+  const float3 origin = held.position;
+  const float3 over = OverPoint(held, shape, aimed);
   // Aimed at the side of something, the item hanging there would stick in
   // it: stepping back towards where it is held finds room.
   for (int step = 0; step < kDropSteps; ++step) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/math/vector.h"
 #include "world/agent.h"
@@ -72,6 +73,11 @@ class AgentSystem : public WorldSystem {
   // Whether the entity is a construction that takes the item the agent
   // holds when the item touches it. Reads both entities' Model.
   bool TakesHeldItem(const Agent& agent, uint32_t entityId);
+  // The held item's collision model, in world space, hanging just over
+  // `aimed` as DropItemAt lets it go there; and, when that touches
+  // something, also where DropItemAt lets it go from instead. Empty when it
+  // holds nothing that collides. Reads the item's Position and Model.
+  std::vector<geometry::CollisionModel> ReleasedShapes(const Agent& agent, platform::math::float3 aimed);
 
   // Bodies of the deferred tasks; each does nothing for an entity that is
   // gone by the time it runs.
@@ -101,6 +107,10 @@ class AgentSystem : public WorldSystem {
   // point tried touches something.
   platform::math::float3 DropPoint(const Position& held, const geometry::CollisionModel& shape,
                                    platform::math::float3 aimed);
+  // Where that item hangs just over `aimed`, its lowest point above it:
+  // the first point DropPoint tries.
+  static platform::math::float3 OverPoint(const Position& held, const geometry::CollisionModel& shape,
+                                          platform::math::float3 aimed);
   // Whether the collision model, in world space, touches anything.
   bool Touches(geometry::CollisionModel& shape);
   // Fuses the item into the struck entity as a new world model; false when

@@ -19,6 +19,7 @@
 #include "world/player_component.h"
 #include "world/region_manager.h"
 #include "world/systems/collision_system.h"
+#include "world/systems/drop_taker.h"
 #include "world/systems/gjk.h"
 #include "world/terrain/terrain_system.h"
 #include "world/terrain_component.h"
@@ -291,10 +292,7 @@ bool ActionSystem::NearestEntity(const RegionSet& regions, const Position& posit
       nearestPlacement = other.GetWorldMatrix();
     }
   }
-  if (nearestShape) {
-    const platform::math::BoundingBox bounds = nearestShape->Transformed(nearestPlacement).GetBounds();
-    hit.top = bounds.center + float3{0, bounds.extents.y, 0};
-  }
+  if (nearestShape) hit.top = TopMiddle(nearestShape->Transformed(nearestPlacement));
   return hit.hit;
 }
 

@@ -33,6 +33,7 @@
 #include "world/systems/entity_region.h"
 #include "world/systems/resource_system.h"
 #include "world/systems/spawn_site.h"
+#include "world/systems/thing_name.h"
 #include "world/terrain/terrain_system.h"
 
 namespace world {
@@ -209,19 +210,13 @@ void PlayerSystem::ReportPress(uint32_t action, bool taken) {
 void PlayerSystem::ReportHeldItem(const Agent& agent) {
   const uint32_t item = agent.heldItem;
   if (item == agentSnapshot.heldItem) return;
-  // A game model is named by its file; a world's own copies by a number,
-  // which tells the player nothing.
   std::string name;
   if (item != 0) {
     const auto modelBit = static_cast<uint32_t>(regionManager->typeTable.Bit<Model>());
     TaskManager::Instance().RunTask(
         Task("PlayerSystem_HeldItemName", LockSet(modelBit, 0, EntityRegionIdOrZero(*regionManager, item)), [&] {
           if ((MaskOf(*regionManager, item) & modelBit) == 0) return;
-          const auto proxy = regionManager->GetProxy<Model>(item);
-          if (!proxy || proxy->Get<Model>().assetSource != AssetManager::kGameSource) return;
-          const auto model = AssetManager::Instance()->GetModelById(proxy->Get<Model>().modelAssetId,
-                                                                    AssetManager::kGameSource);
-          if (model) name = model->GetName();
+          if (const auto proxy = regionManager->GetProxy<Model>(item)) name = ThingName(proxy->Get<Model>());
         }));
   }
   EventBus::Raise<const char*, std::vector<std::string>>(event_id::CallScript, "UpdateHeldItem",

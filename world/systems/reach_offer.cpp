@@ -1,12 +1,16 @@
 #include "world/systems/reach_offer.h"
 
+#include <optional>
+
 #include "core/system_manager.h"
+#include "geometry/collision_model.h"
 #include "world/agent.h"
 #include "world/agent_input.h"
 #include "world/agents/agent_system.h"
 #include "world/position.h"
 #include "world/systems/action_system.h"
 #include "world/systems/construct_system.h"
+#include "world/systems/drop_taker.h"
 #include "world/systems/resource_system.h"
 
 namespace world {
@@ -17,6 +21,32 @@ template <typename T>
 std::shared_ptr<T> Running(const SystemManager& systems, const char* name) {
   auto system = systems.GetSystem<T>(name);
   return system && system->IsEnabled() ? system : nullptr;
+}
+
+// A thing falls this far below where the reach lands before it is taken to
+// lie on the ground: a long one let go on a slope lies partly lower.
+constexpr float kFallBelowLanding = 0.5f;
+
+// Where a construction that takes what the agent holds gets it, let go now:
+// the reach on the construction, or the thing let go where the reach lands
+// meeting it (a long one may reach over the construction's edge). It then
+// falls onto the construction's top middle, so that, however near its edge
+// the reach touched it, it lands on it.
+std::optional<platform::math::float3> TakerOfDrop(const SystemManager& systems, AgentSystem& carrier,
+                                                  RegionManager& regions, const RegionSet& regionSet,
+                                                  const Agent& agent, const ReachHit& hit) {
+  if (!Running<ConstructSystem>(systems, "ConstructSystem")) return std::nullopt;
+  if (!hit.terrain && carrier.TakesHeldItem(agent, hit.target)) return hit.top;
+  // Over where the reach lands it may reach over the construction already;
+  // stepped back from there to where it touches nothing, it may still fall
+  // onto it.
+  for (const geometry::CollisionModel& released : carrier.ReleasedShapes(agent, hit.landing)) {
+    if (const auto top = TakerOfFall(regions, regionSet, released, hit.landing.y - kFallBelowLanding,
+                                     [&](uint32_t entity) { return carrier.TakesHeldItem(agent, entity); })) {
+      return top;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -42,12 +72,9 @@ ReachOffer DecideOffer(const SystemManager& systems, RegionManager& regions, con
   }
   if ((agent.allowedInputs & Drop) != 0 && agent.heldItem != 0) {
     offer.actions |= Drop;
-    if (!hit.terrain && Running<ConstructSystem>(systems, "ConstructSystem") &&
-        carrier->TakesHeldItem(agent, hit.target)) {
+    if (const auto into = TakerOfDrop(systems, *carrier, regions, regionSet, agent, hit)) {
       offer.actions |= kOfferTakenByTarget;
-      // Let go over the edge the reach touched, a long thing could fall
-      // beside it: it falls onto the middle, and the marker shows it there.
-      offer.landing = hit.top;
+      offer.landing = *into;
     }
   }
   return offer;

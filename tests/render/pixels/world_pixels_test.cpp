@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "geometry/device_model.h"
 #include "platform/keyboard.h"
@@ -18,13 +21,13 @@ namespace {
 using namespace render_test;
 using test_support::Rgba;
 
-// A cube two units wide around the origin, every face showing from both
+// A cube `2 s` units wide around the origin, every face showing from both
 // sides; `normal`, when given, is every face's normal instead of its own.
-std::shared_ptr<geometry::CMF> Cube(std::optional<math::float3> normal = std::nullopt) {
-  auto cube = std::make_shared<geometry::CMF>("cube");
+std::shared_ptr<geometry::CMF> Cube(std::optional<math::float3> normal = std::nullopt, float s = 1,
+                                    const std::string& name = "cube") {
+  auto cube = std::make_shared<geometry::CMF>(name);
   const int group = cube->AddLodGroup(1000);
   geometry::Mesh mesh;
-  const float s = 1;
   const auto face = [&](math::float3 a, math::float3 b, math::float3 c, math::float3 d, math::float3 own) {
     mesh.AddPart(Quad(a, b, c, d, normal.value_or(own)));
   };
@@ -63,6 +66,14 @@ class WorldPixelsTest : public RenderWorldTest {
     screen.reset();
   }
 
+  // The terrain of every region: flat, at height 0.
+  void FlatTerrain() {
+    auto flat = geometry::CreateModelFromVertices(
+        drawDevice.get(), Quad({0, 0, 0}, {128, 0, 0}, {128, 0, 128}, {0, 0, 128}, {0, 1, 0})->vertices,
+        {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2}, nullptr, true, true);
+    render->SetTerrainModelSource([flat](const std::shared_ptr<world::Region>&) { return flat; });
+  }
+
   void Draw() {
     screen->Clear();
     render->UpdateRegions(0.016, regions->GetLoadedRegions());
@@ -82,10 +93,7 @@ TEST_F(WorldPixelsTest, APlayerSeesALitCubeOnFlatTerrainUnderAClearSkyAndItsEdge
   AddPlayer({10, 0, 10}, {0, 0, 1}, 0, {0, 1, 0});
   AddStatic({10, 1, 14}, Register(Cube()));
   regions->UpdateLoadedRegions(0, 0, 100000);
-  auto flat = geometry::CreateModelFromVertices(
-      drawDevice.get(), Quad({0, 0, 0}, {128, 0, 0}, {128, 0, 128}, {0, 0, 128}, {0, 1, 0})->vertices,
-      {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2}, nullptr, true, true);
-  render->SetTerrainModelSource([flat](const std::shared_ptr<world::Region>&) { return flat; });
+  FlatTerrain();
 
   Draw();
   const Rgba centre = screen->Pixel(kWidth / 2, kHeight / 2);
@@ -102,8 +110,10 @@ TEST_F(WorldPixelsTest, APlayerSeesALitCubeOnFlatTerrainUnderAClearSkyAndItsEdge
 }
 
 // The aim marker, a small level square where the offered action lands, and
-// the held item carried half-way to it on the view axis: seen over the
-// item, facing the eye (level, the square would be edge-on) and in its
+// a thing half-way to it on the view axis, where the agent system carries
+// what is held (not held here: a held thing is drawn in the hand, as
+// HeldThingPixels shows): seen over the thing, facing the eye (level, the
+// square would be edge-on) and in its
 // material's own colour, whichever way the light falls. The models here
 // have no material, so the marker's colour is full white, while the item,
 // lit only by the faint light from below, is dim.
@@ -142,6 +152,75 @@ TEST_P(AimMarkerPixels, TheMarkerIsSeenOverTheHeldItemInFrontOfIt) {
   EXPECT_FALSE(IsClear(beside)) << "the held item round the marker";
   EXPECT_LT(std::max({beside[0], beside[1], beside[2]}), 200) << "the held item, dimly lit";
 }
+
+// What the player holds, where the agent system carries it (half its hold
+// distance ahead of the eye): drawn low on the right of the view, whatever
+// its size, so that the pixels round the cross show what they show with
+// empty hands (the lit cube ahead, the ground), while the held thing is
+// seen there and nowhere else.
+struct HeldView {
+  std::string name;
+  float half;  // of the held cube's side
+  math::float3 direction;  // unit
+};
+
+void PrintTo(const HeldView& view, std::ostream* out) { *out << view.name; }
+
+class HeldThingPixels : public WorldPixelsTest, public testing::WithParamInterface<HeldView> {};
+
+TEST_P(HeldThingPixels, TheCrossAndWhatItPointsAtStayInView) {
+  const HeldView& param = GetParam();
+  Build();
+  EventBus::Raise<std::int32_t, std::int32_t>(event_id::OutputSize, kWidth, kHeight);
+  const math::float3 eye{10, 1, 10};
+  AddStatic(eye + param.direction * 5.0f, Register(Cube(std::nullopt, 0.5f, "ahead_" + param.name)));
+  world::Position carried(eye + param.direction * 0.75f, {0, 0, 0, 1}, {1, 1, 1});
+  world::Model look(Register(Cube(std::nullopt, param.half, "held_" + param.name)), 0);
+  const uint32_t held = regions->CreateEntity(carried, look);
+  ASSERT_NE(held, 0u);
+  world::Position body({10, 0, 10}, {0, 0, 0, 1}, {1, 1, 1});
+  world::Agent agent;
+  agent.eyeOffset = {0, 1, 0};
+  agent.viewDirection = param.direction;
+  agent.heldItem = held;
+  world::Player player;
+  const uint32_t holder = regions->CreateEntity(body, player, agent);
+  regions->UpdateLoadedRegions(0, 0, 100000);
+  FlatTerrain();
+
+  Draw();
+  const std::vector<std::uint8_t> holding = screen->Pixels();
+  regions->GetProxy<world::Agent>(holder)->Get<world::Agent>().heldItem = 0;
+  regions->SetComponentMask(held, 0);
+  Draw();
+  const std::vector<std::uint8_t> empty = screen->Pixels();
+  ASSERT_EQ(holding.size(), empty.size());
+
+  // Round the cross: a sixth of the picture's height each way.
+  const int cx = kWidth / 2, cy = kHeight / 2, round = kHeight / 6;
+  int seen = 0, covered = 0, astray = 0;
+  for (int row = 0; row < kHeight; ++row) {
+    const int y = kHeight - 1 - row;  // read from the bottom up
+    for (int x = 0; x < kWidth; ++x) {
+      const std::size_t at = (std::size_t(row) * kWidth + x) * 4;
+      if (std::equal(holding.begin() + at, holding.begin() + at + 3, empty.begin() + at)) continue;
+      ++seen;
+      if (std::abs(x - cx) <= round && std::abs(y - cy) <= round) ++covered;
+      if (x <= cx || y <= cy) ++astray;
+    }
+  }
+  EXPECT_FALSE(IsClear(screen->Pixel(cx, cy))) << "the cube ahead is seen at the cross";
+  EXPECT_GT(seen, 0) << "the held thing is not drawn";
+  EXPECT_EQ(covered, 0) << "the held thing covers pixels round the cross";
+  EXPECT_EQ(astray, 0) << "the held thing is drawn elsewhere than low on the right";
+}
+
+INSTANTIATE_TEST_SUITE_P(Things, HeldThingPixels,
+                         testing::Values(HeldView{"SmallLookingLevel", 0.1f, {0, 0, 1}},
+                                         HeldView{"LargeLookingLevel", 1.0f, {0, 0, 1}},
+                                         HeldView{"LargeLookingDown", 1.0f,
+                                                  math::Normalize(math::float3{0.3f, -0.5f, 0.8f})}),
+                         [](const auto& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(Views, AimMarkerPixels,
                          testing::Values(MarkerView{"Level", {0, 0, 1}},

@@ -5,6 +5,8 @@
 // Q drops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -52,6 +54,15 @@ class CampfireTest : public PlayerSeatTest {
     world.Tick(kFrame);
     Click(AgentInput::PickUp);
     return PlayerAgent().heldItem == stick ? stick : 0;
+  }
+
+  // Looks at `point`, the body turned that way too, as the mouse turns
+  // it: what is held turns with the body.
+  void Face(float3 point) {
+    LookAt(point);
+    const float3 ahead = PlayerAgent().forward;
+    const float half = 0.5f * std::atan2(ahead.x, ahead.z);
+    PoseOf(player).rotation = {0, std::sin(half), 0, std::cos(half)};
   }
 
   // Walking, the feet at `feet` on the levelled ground of the spawn site.
@@ -176,6 +187,75 @@ TEST_F(CampfireTest, AStickDroppedWithTheCrossBesideThePitLandsThereAndLaysNothi
                                                    << "; the cross was on " << aimed.x << ", " << aimed.z;
   EXPECT_NEAR(lies.y, Ground(lies.x, lies.z), 0.1f);
   EXPECT_TRUE(IsFirePit());
+}
+
+// The cross on the bare ground round the ring, near and a little further,
+// on every side, the player facing it from beyond it or from its side (the
+// stick held across the view then lies along the ring or across it,
+// reaching towards the pit): where the hint says only "Q: drop", the stick
+// lands where the marker stood and the pit stays a pit; where a stick let
+// go would reach over the stones, the hint says "Q: drop it in" and Q lays
+// the campfire.
+TEST_F(CampfireTest, BesideTheRingTheHintSaysWhatADropDoes) {
+  ASSERT_NE(player, 0u);
+  ASSERT_NE(pit, 0u);
+  const auto shape = AssetManager::Instance()->GetModelById(firePit, AssetManager::kGameSource);
+  ASSERT_TRUE(shape && shape->GetCollisionModel());
+  const platform::math::BoundingBox ring =
+      shape->GetCollisionModel()->Transformed(PoseOf(pit).GetWorldMatrix()).GetBounds();
+  const float outer = std::max(ring.extents.x, ring.extents.z);
+  const int drop = KeyOf(AgentInput::Drop);
+  int dropped = 0, taken = 0;
+  for (int eighth = 0; eighth < 8; ++eighth) {
+    const float side = static_cast<float>(eighth) * 0.25f * kPi;
+    const float3 out = Level(side);
+    const float3 along{-out.z, 0, out.x};
+    for (const float beyond : {0.1f, 0.2f, 0.6f}) {
+      float3 aimed = pitAt + out * (outer + beyond);
+      aimed.y = Ground(aimed.x, aimed.z);
+      for (const bool fromAside : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << "side " << side << ", " << beyond << " beyond the ring, standing "
+                                          << (fromAside ? "aside" : "beyond it"));
+        const uint32_t stick = Nearest(DrawnAs(GameAssetId("stick")), pitAt);
+        ASSERT_NE(stick, 0u) << "no stick lies in the world";
+        const Position home = PoseOf(stick);
+        ASSERT_EQ(TakeStick(), stick) << "no stick was taken";
+        StandAt(aimed + (fromAside ? along : out) * 1.4f);
+        Face(aimed);
+        world.Tick(kFrame, 2);
+        ASSERT_NE(offered & AgentInput::Drop, 0u) << "the hint offers " << offered;
+        const uint32_t indicator = world.Regions().GetProxy<Player>(player)->Get<Player>().indicatorEntity;
+        ASSERT_NE(indicator, 0u) << "no marker stands";
+        const float3 marker = PoseOf(indicator).position;
+        const bool offeredIn = (offered & world::kOfferTakenByTarget) != 0;
+        Tap(drop);
+        EXPECT_EQ(PlayerAgent().heldItem, 0u);
+        LetFall(stick);
+        if (offeredIn) {
+          ++taken;
+          EXPECT_FALSE(Exists(stick)) << "the hint said \"drop it in\", yet the stick lies at "
+                                      << PoseOf(stick).position.x << ", " << PoseOf(stick).position.z;
+          EXPECT_TRUE(IsCampfire());
+        } else {
+          ++dropped;
+          EXPECT_TRUE(IsFirePit()) << "the hint said \"drop\", yet the pit took the stick";
+          ASSERT_TRUE(Exists(stick));
+          const float3 lies = PoseOf(stick).position;
+          EXPECT_LT(HorizontalDistance(lies, marker), 0.3f) << "the stick lies at " << lies.x << ", " << lies.z
+                                                            << "; the marker stood at " << marker.x << ", "
+                                                            << marker.z;
+          // Back where it was taken from, out of the way of the next aim.
+          PoseOf(stick) = home;
+          world.Tick(kFrame);
+        }
+        RestorePit();
+      }
+    }
+  }
+  // Both answers come up round the ring: near it a stick reaches over the
+  // stones, further out it does not.
+  EXPECT_GT(dropped, 0);
+  EXPECT_GT(taken, 0);
 }
 
 // Let go while it already touches the pit or the ground within the ring

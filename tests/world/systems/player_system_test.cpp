@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "world/model_component.h"
 #include "world/systems/action_system.h"
 #include "world/systems/resource_system.h"
+#include "world/systems/spawn_site.h"
 #include "world/deferred_tasks.h"
 #include "world/environment/atmosphere_system.h"
 #include "world/interaction.h"
@@ -252,6 +254,62 @@ TEST_F(PlayerSystemTest, TheHintAndTheIndicatorFollowWhatAPressWouldDo) {
   EXPECT_EQ(Record<Player>(id).indicatorEntity, 0u);
   RunDeferredTasks(regions->deferredTasks);
   EXPECT_EQ(regions->GetProxy<Position>(indicator), nullptr);
+}
+
+// The game's output names what is held as the player knows it: by its
+// model's file, in lower case like every other thing; a model of one's own
+// without collision volumes is laid as a world copy named by a number, and
+// goes by the file it copies; only a thing built of others has no name.
+TEST_F(PlayerSystemTest, WhatIsHeldIsToldByItsModelsFileInLowerCase) {
+  Heard heard(EventBus::worldGeneration.load());
+  const uint32_t id = AddPlayer({10, 0, 10});
+  const auto lying = [&](int asset, int source) {
+    Position position({30, 0, 30}, {0, 0, 0, 1}, {1, 1, 1});
+    Model look(asset, source);
+    return regions->CreateEntity(position, look);
+  };
+  // A model of one's own as the converter leaves it: its meshes, no volumes.
+  auto own = std::make_shared<geometry::CMF>("Hand_Axe");
+  geometry::Mesh blade;
+  blade.AddPart(play_test::BoxPart({0.3f, 0.05f, 0.02f}));
+  own->AddMesh(blade, own->AddLodGroup(1000));
+  const int ownAsset = AssetManager::Instance()->AddModel(own, AssetManager::kGameSource);
+  std::shared_ptr<Entity> ownEntity;
+  ASSERT_TRUE(AssetManager::Instance()->GetEntity(ownAsset, AssetManager::kGameSource, ownEntity));
+  ownEntity->AdoptComponent(new ModelAsset(1, 1, ""));
+  const std::optional<SpawnBody> laid = SpawnItemBody(ownAsset);
+  ASSERT_TRUE(laid);
+  ASSERT_EQ(laid->assetSource, AssetManager::kWorldSource);
+  // A thing built of others: a world model of its own.
+  auto built = std::make_shared<geometry::CMF>("");
+  geometry::Mesh parts;
+  parts.AddPart(play_test::BoxPart({0.1f, 0.4f, 0.1f}));
+  built->AddMesh(parts, built->AddLodGroup(1000));
+  const int builtAsset = AssetManager::Instance()->AddModel(built, AssetManager::kWorldSource);
+  const struct {
+    const char* what;
+    int asset;
+    int source;
+    const char* told;
+  } cases[] = {
+      // As the shipped "Stone.zev" is named.
+      {"a game model named with a capital", play_test::BoxModel("Pebble", {0.2f, 0.2f, 0.2f}, "oak"),
+       AssetManager::kGameSource, "\"pebble\""},
+      {"a model of one's own", ownAsset, AssetManager::kGameSource, "\"hand_axe\""},
+      {"a model of one's own laid as a world copy", laid->assetId, laid->assetSource, "\"hand_axe\""},
+      {"a thing built of others", builtAsset, AssetManager::kWorldSource, "\"\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Record<Agent>(id).heldItem = lying(c.asset, c.source);
+    heard.lines->clear();
+    Update();
+    EXPECT_TRUE(heard.Has(std::string("UpdateHeldItem:") + c.told)) << ::testing::PrintToString(*heard.lines);
+    Record<Agent>(id).heldItem = 0;
+    heard.lines->clear();
+    Update();
+    EXPECT_TRUE(heard.Has("UpdateHeldItem:false"));
+  }
 }
 
 TEST_F(PlayerSystemTest, ReportsEnergyChangesPositionAndTemperature) {
