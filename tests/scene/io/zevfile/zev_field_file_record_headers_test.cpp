@@ -273,6 +273,115 @@ TEST(ZevFieldFileRecordHeaders, AHeaderOfZerosWhereTheBlockGoesOnIsReadBackAndSa
     }
 }
 
+// A top-level record whose name length was changed reads its name into its
+// values or its block, where the reader finds no section of that name: the
+// record is read back at the one name length its bytes fit and said, or the
+// file is refused naming the record.
+TEST(ZevFieldFileRecordHeaders, ATopLevelNameLengthItsBytesDoNotFitIsReadBackAndSaidOrRefusedWithThePlace)
+{
+    ScratchFolder scratch;
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "64-bit records" : "32-bit records");
+        const std::string good = WriteSample(scratch, wide);
+        const size_t nameLength = wide ? 24 : 12;
+
+        struct Case {
+            const char* record;
+            int length; // the name length set
+            const char* misfit;
+        };
+        const Case cases[] = {
+            {"Parent", 7, "its block from byte"},
+            {"Parent", 0xFF, "), where its "}, // its name runs past its block or into it
+            {"Parent", 5, "its block from byte"},
+            {"Tail", 5, "its block from byte"},
+            {"Before", 7, "bytes of values from byte"},
+            {"After", 4, "its block from byte"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.record) + " " + std::to_string(c.length));
+            std::string bytes = good;
+            const size_t at = RecordAt(bytes, c.record, wide);
+            bytes[at + nameLength] = static_cast<char>(c.length);
+            std::vector<std::string> notes;
+            EXPECT_EQ(ReadSample(bytes, wide, &notes), kWhole);
+            ASSERT_EQ(notes.size(), 1u);
+            const std::string given = std::string(c.record).substr(0, std::min<size_t>(c.length, 6));
+            EXPECT_EQ(notes[0].rfind("the record at byte " + std::to_string(at) + " gives its name length as " +
+                                         std::to_string(c.length) + " (\"" + given,
+                                     0),
+                      0u)
+                << notes[0];
+            EXPECT_NE(notes[0].find(c.misfit), std::string::npos) << notes[0];
+            EXPECT_NE(notes[0].find(std::string(": its bytes fit \"") + c.record + "\" and are read as it"),
+                      std::string::npos)
+                << notes[0];
+        }
+
+        // Another length of the values moves the block as a name length
+        // would, but no name length fits the bytes: refused, the record named.
+        std::string bytes = good;
+        const size_t at = RecordAt(bytes, "Parent", wide);
+        SetWord(bytes, at + 2 * (wide ? 8 : 4), 1, wide);
+        const std::string valuesEnd = std::to_string(at + nameLength + 1 + 6 + 1);
+        EXPECT_EQ(ReadSample(bytes, wide),
+                  "refused: File is corrupted : the record \"Parent\" at byte " + std::to_string(at) +
+                      " (name length 6): its block from byte " + valuesEnd +
+                      " starts with no record, and its bytes fit no other name length");
+    }
+}
+
+// A record the walk cannot read names where it lies, whatever the level.
+TEST(ZevFieldFileRecordHeaders, ARefusedRecordIsNamedWithItsByte)
+{
+    ScratchFolder scratch;
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "64-bit records" : "32-bit records");
+        const std::string good = WriteSample(scratch, wide);
+        const int word = wide ? 8 : 4;
+        const size_t parent = RecordAt(good, "Parent", wide);
+        const size_t values = RecordAt(good, "Values", wide);
+        const uint64_t valuesEnd = Word(good, values, wide);
+        const uint64_t parentEnd = Word(good, parent, wide);
+
+        struct Case {
+            const char* record;
+            int word; // 0 end offset, 2 the values' length; 3: the first value's code
+            uint64_t value;
+            std::string read;
+        };
+        const std::string at = std::to_string(values);
+        const std::string valuesStart = std::to_string(values + 3 * word + 1 + 6);
+        const Case cases[] = {
+            {"Values", 2, 16,
+             "1 11 12 status: File is corrupted : the record \"Values\" at byte " + at +
+                 " gives its values as 16 bytes from byte " + valuesStart + ", past its end at byte " +
+                 std::to_string(valuesEnd)},
+            {"Values", 0, parentEnd + 1,
+             "1 11 12 status: File is corrupted : the record \"Values\" at byte " + at + " gives its end offset as " +
+                 std::to_string(parentEnd + 1) + ", outside its block's bytes " + at + " to " +
+                 std::to_string(parentEnd)},
+            {"Values", 0, parentEnd - 5,
+             "1 11 12 status: File is corrupted : the record \"Values\" at byte " + at + " ends at byte " +
+                 std::to_string(parentEnd - 5) + ", where no record header fits before byte " +
+                 std::to_string(parentEnd)},
+            {"Values", 3, 'q',
+             "1 11 12 status: File is corrupted : the record \"Values\" at byte " + at +
+                 " holds no whole value at byte " + valuesStart + " (code 0x71) of its values from byte " + valuesStart},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.read);
+            std::string bytes = good;
+            const size_t place = RecordAt(bytes, c.record, wide);
+            if (c.word == 3)
+                bytes[place + 3 * word + 1 + std::strlen(c.record)] = static_cast<char>(c.value);
+            else
+                SetWord(bytes, place + static_cast<size_t>(c.word * word), c.value, wide);
+            EXPECT_EQ(ReadSample(bytes, wide), c.read);
+        }
+    }
+}
+
 // Where a name's last letters also read as values ("PolygonVertexIndex" as
 // "PolygonVertex" and the int "ndex"; "TypeFlags" as "Type" and the float
 // "lags"), the record read back keeps its whole name; a character value
