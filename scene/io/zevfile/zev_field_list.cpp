@@ -638,7 +638,7 @@ bool ZevFieldList::ParseBinary()
             // past it.
             const int64_t end = lengthsFit && valuesEnd <= limit ? RecoveredRecordEnd(valuesEnd, limit) : -1;
             if (end < 0) {
-                Fail("the record \"%s\" at byte %" PRId64 " gives its end offset as 0 and is no null record", name,
+                Fail("the record \"%s\" at byte %" PRId64 " gives its end offset as 0 and is no null record", shown,
                      position);
                 return false;
             }
@@ -651,9 +651,14 @@ bool ZevFieldList::ParseBinary()
                      name, position, end);
         }
         if (header.end <= static_cast<uint64_t>(position) || header.end > static_cast<uint64_t>(limit)) {
-            Fail("the record \"%s\" at byte %" PRId64 " gives its end offset as %" PRIu64
-                 ", outside its block's bytes %" PRId64 " to %" PRId64,
-                 shown, position, header.end, position, limit);
+            if (mRegionEnd <= 0 && header.end > static_cast<uint64_t>(limit))
+                Fail("the record \"%s\" at byte %" PRId64 " gives its end offset as %" PRIu64
+                     ", past the file's end at byte %" PRId64,
+                     shown, position, header.end, limit);
+            else
+                Fail("the record \"%s\" at byte %" PRId64 " gives its end offset as %" PRIu64
+                     ", outside its block's bytes %" PRId64 " to %" PRId64,
+                     shown, position, header.end, position, limit);
             return false;
         }
         if (!lengthsFit || static_cast<uint64_t>(valuesStart) + header.valueLength > header.end) {
@@ -667,6 +672,7 @@ bool ZevFieldList::ParseBinary()
             Fail("no memory for the record \"%s\" at byte %" PRId64, shown, position);
             return false;
         }
+        field->SetRecordStart(position);
         // The byte length bounds the values inside the record; the count
         // only repeats how many there are.
         if (header.valueCount > 0 || header.valueLength > 0) {

@@ -160,7 +160,8 @@ private:
     int RebuildNameLength(int64_t position, RecordHeader& header, char* name);
     // Says the name length read back (given: the name as the header's
     // length read it, shown; misfit: what did not fit it), or fails the
-    // parse naming the record.
+    // parse naming the record; a printable name that no other length fits
+    // is read on as given.
     bool SayNameLength(int64_t position, int givenLength, const char* given, const char* misfit, int readings,
                        const char* name);
     // Fails the parse naming the byte where a value list stops being values.

@@ -144,6 +144,11 @@ bool ZevFieldList::SayNameLength(int64_t position, int givenLength, const char* 
              position, givenLength, given, misfit, name);
         return true;
     }
+    // A printable name that no other length fits either is taken as given:
+    // the damage lies past it, where the walk, or the block's own parse
+    // when a reader enters it, names its place.
+    if (readings == 0 && IsPrintableName(name, givenLength))
+        return true;
     Fail("the record \"%s\" at byte %" PRId64 " (name length %d): %s, and %s", given, position, givenLength, misfit,
          readings > 1 ? "its bytes fit more than one other name length" : "its bytes fit no other name length");
     return false;

@@ -134,3 +134,60 @@ TEST(ZevImporterSectionNames, ASectionNameLengthItsBytesDoNotFitIsReadBackAndSai
 }
 
 } // namespace
+
+namespace {
+
+// A refusal names the record and its byte: a record inside "Objects" whose
+// end offset passes its block, and (in ZEV 7) a "Documents" block whose
+// "Count" says there is none.
+TEST(ZevImporterSectionNames, ARefusedFileNamesTheRecordAndItsByte)
+{
+    struct Case {
+        const char* file;
+        const char* section;
+        const char* child;
+        bool count; // the child's first value set to 0; else its end offset past the section's end
+    };
+    const Case cases[] = {
+        {"zev5_reader/objects_binary.zev", "Objects", "Model", false},
+        {"zev7_reader/scene_binary7400.zev", "Objects", "Model", false},
+        {"zev7_reader/scene_binary7400.zev", "Documents", "Count", true},
+    };
+    test_support::ScratchFolder scratch;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.section + " " + c.child);
+        std::string bytes = test_support::ReadFileBytes(kSectionCorpus / c.file);
+        bool wide = false;
+        const size_t section = TopLevelRecord(bytes, c.section, wide);
+        const size_t header = wide ? 25 : 13;
+        // Neither section holds values: its block starts after its name.
+        const size_t child = section + header + std::strlen(c.section);
+        ASSERT_EQ(bytes.compare(child + header, std::strlen(c.child), c.child), 0);
+        uint64_t sectionEnd = 0;
+        std::memcpy(&sectionEnd, bytes.data() + section, wide ? 8 : 4);
+        std::string expected;
+        if (c.count) {
+            const size_t value = child + header + std::strlen(c.child);
+            ASSERT_EQ(bytes[value], 'I');
+            std::memset(&bytes[value + 1], 0, 4);
+            expected = std::string("\"") + c.section + "\" at byte " + std::to_string(section) + " gives its \"" +
+                       c.child + "\" as 0";
+        } else {
+            const uint64_t past = sectionEnd + 1;
+            std::memcpy(&bytes[child], &past, wide ? 8 : 4);
+            expected = std::string("the record \"") + c.child + "\" at byte " + std::to_string(child) +
+                       " gives its end offset as " + std::to_string(past) + ", outside its block's bytes " +
+                       std::to_string(child) + " to " + std::to_string(sectionEnd);
+        }
+        const fs::path damaged = scratch.Path() / ("refused" + std::to_string(&c - cases) + ".zev");
+        std::ofstream(damaged, std::ios::binary) << bytes;
+        const SectionReadOutcome read = ReadSectionScene(damaged);
+        EXPECT_FALSE(read.read);
+        EXPECT_EQ(read.code, ZevStatus::kInvalidFile);
+        // The file as the reader names it, then the place.
+        EXPECT_EQ(read.text.rfind("File is corrupted ", 0), 0u) << read.text;
+        EXPECT_TRUE(read.text.ends_with(damaged.filename().string() + ": " + expected)) << read.text;
+    }
+}
+
+} // namespace

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -319,15 +320,29 @@ TEST(ZevFieldFileRecordHeaders, ATopLevelNameLengthItsBytesDoNotFitIsReadBackAnd
         }
 
         // Another length of the values moves the block as a name length
-        // would, but no name length fits the bytes: refused, the record named.
+        // would, and no other name length fits the bytes. A printable name
+        // is read on as given, the walk naming the damage past it; one that
+        // runs into unprintable bytes is refused, the record named.
+        const size_t at = RecordAt(good, "Parent", wide);
+        const std::string position = std::to_string(at);
         std::string bytes = good;
-        const size_t at = RecordAt(bytes, "Parent", wide);
         SetWord(bytes, at + 2 * (wide ? 8 : 4), 1, wide);
-        const std::string valuesEnd = std::to_string(at + nameLength + 1 + 6 + 1);
-        EXPECT_EQ(ReadSample(bytes, wide),
-                  "refused: File is corrupted : the record \"Parent\" at byte " + std::to_string(at) +
-                      " (name length 6): its block from byte " + valuesEnd +
-                      " starts with no record, and its bytes fit no other name length");
+        const size_t valuesStart = at + nameLength + 1 + 6;
+        char code[8];
+        std::snprintf(code, sizeof(code), "0x%02x", static_cast<unsigned char>(good[valuesStart]));
+        EXPECT_EQ(ReadSample(bytes, wide), "refused: File is corrupted : the record \"Parent\" at byte " + position +
+                                               " holds no whole value at byte " + std::to_string(valuesStart) +
+                                               " (code " + code + ") of its values from byte " +
+                                               std::to_string(valuesStart));
+        const auto after = static_cast<unsigned char>(good[valuesStart]);
+        ASSERT_TRUE(after < 0x20 || after > 0x7E);
+        bytes[at + nameLength] = 7;
+        char shown[8];
+        std::snprintf(shown, sizeof(shown), "\\x%02x", after);
+        EXPECT_EQ(ReadSample(bytes, wide), "refused: File is corrupted : the record \"Parent" + std::string(shown) +
+                                               "\" at byte " + position + " (name length 7): its block from byte " +
+                                               std::to_string(valuesStart + 2) +
+                                               " starts with no record, and its bytes fit no other name length");
     }
 }
 
@@ -346,7 +361,7 @@ TEST(ZevFieldFileRecordHeaders, ARefusedRecordIsNamedWithItsByte)
 
         struct Case {
             const char* record;
-            int word; // 0 end offset, 2 the values' length; 3: the first value's code
+            int word; // 0 end offset, 2 the values' length; 3: the first value's code; 4: an array's count
             uint64_t value;
             std::string read;
         };
@@ -368,6 +383,9 @@ TEST(ZevFieldFileRecordHeaders, ARefusedRecordIsNamedWithItsByte)
             {"Values", 3, 'q',
              "1 11 12 status: File is corrupted : the record \"Values\" at byte " + at +
                  " holds no whole value at byte " + valuesStart + " (code 0x71) of its values from byte " + valuesStart},
+            {"Ints", 4, 4,
+             "1 2 3 [4 5 6] {} 10 11 12 status: File is corrupted : the array of the record \"Ints\" at byte " +
+                 std::to_string(RecordAt(good, "Ints", wide)) + " does not hold the elements its header announces"},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.read);
@@ -375,10 +393,30 @@ TEST(ZevFieldFileRecordHeaders, ARefusedRecordIsNamedWithItsByte)
             const size_t place = RecordAt(bytes, c.record, wide);
             if (c.word == 3)
                 bytes[place + 3 * word + 1 + std::strlen(c.record)] = static_cast<char>(c.value);
+            else if (c.word == 4)
+                SetWord(bytes, place + 3 * word + 1 + std::strlen(c.record) + 1, c.value, false);
             else
                 SetWord(bytes, place + static_cast<size_t>(c.word * word), c.value, wide);
             EXPECT_EQ(ReadSample(bytes, wide), c.read);
         }
+
+        // The section as a whole: its FileId against the code after its
+        // records, and bytes past its footer that no footer ends.
+        const size_t section = RecordAt(good, "FileId", wide);
+        size_t null = section;
+        while (Word(good, null, wide) != 0)
+            null = static_cast<size_t>(Word(good, null, wide));
+        const std::string blockEnd = std::to_string(null + (wide ? 25 : 13));
+        std::string otherId = good;
+        otherId[section + 3 * word + 1 + 6 + 1 + 4] ^= 0x20;
+        EXPECT_EQ(ReadSample(otherId, wide),
+                  "refused: File is corrupted : the section at byte " + std::to_string(section) +
+                      " gives a \"FileId\" and \"CreationTime\" that the code after its records at byte " + blockEnd +
+                      " does not match");
+        EXPECT_EQ(ReadSample(good + "tail!", wide),
+                  "refused: File is corrupted : the main section ends at byte " + blockEnd +
+                      " and the file goes on to byte " + std::to_string(good.size() + 5) +
+                      " without a section footer at its end");
     }
 }
 
