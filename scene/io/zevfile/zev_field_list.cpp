@@ -719,7 +719,7 @@ bool ZevFieldList::ParseBinary()
                     Note("\"%s\" at byte %" PRId64 " holds bytes past its %d values that are no values: the %d read",
                          name, position, announced, announced);
                 } else {
-                    FailValues(shown, position, valuesStart, data, length);
+                    FailValues(shown, position, valuesStart, data, length, announced);
                     return false;
                 }
             }

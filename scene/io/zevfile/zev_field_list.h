@@ -165,7 +165,8 @@ private:
     bool SayNameLength(int64_t position, int givenLength, const char* given, const char* misfit, int readings,
                        const char* name);
     // Fails the parse naming the byte where a value list stops being values.
-    void FailValues(const char* shown, int64_t position, int64_t valuesStart, const uint8_t* data, uint32_t length);
+    void FailValues(const char* shown, int64_t position, int64_t valuesStart, const uint8_t* data, uint32_t length,
+                    int32_t announced);
     // A name as a message shows it: bytes outside printable ASCII as \xNN,
     // a long one cut with "...".
     static constexpr int kNameInTextSize = 48;

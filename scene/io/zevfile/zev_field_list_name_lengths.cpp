@@ -155,7 +155,7 @@ bool ZevFieldList::SayNameLength(int64_t position, int givenLength, const char* 
 }
 
 void ZevFieldList::FailValues(const char* shown, int64_t position, int64_t valuesStart, const uint8_t* data,
-                              uint32_t length)
+                              uint32_t length, int32_t announced)
 {
     uint32_t at = 0;
     while (at < length) {
@@ -170,6 +170,7 @@ void ZevFieldList::FailValues(const char* shown, int64_t position, int64_t value
              "from byte %" PRId64,
              shown, position, valuesStart + at, data[at], valuesStart);
     else
-        Fail("the record \"%s\" at byte %" PRId64 " holds values from byte %" PRId64 " that its field cannot take",
-             shown, position, valuesStart);
+        Fail("the record \"%s\" at byte %" PRId64 " announces %d values that its %u bytes from byte %" PRId64
+             " do not hold",
+             shown, position, announced, length, valuesStart);
 }

@@ -138,20 +138,24 @@ TEST(ZevImporterSectionNames, ASectionNameLengthItsBytesDoNotFitIsReadBackAndSai
 namespace {
 
 // A refusal names the record and its byte: a record inside "Objects" whose
-// end offset passes its block, and (in ZEV 7) a "Documents" block whose
-// "Count" says there is none.
+// end offset passes its block, (in ZEV 7) a "Documents" block whose "Count"
+// says there is none, and a header extension whose first record announces
+// a value in no bytes (no reader's probe opens it: the file is still a ZEV
+// file, damaged, not one of an unexpected type).
 TEST(ZevImporterSectionNames, ARefusedFileNamesTheRecordAndItsByte)
 {
     struct Case {
         const char* file;
         const char* section;
         const char* child;
-        bool count; // the child's first value set to 0; else its end offset past the section's end
+        enum { kEndPastSection, kFirstValueZero, kNoValueBytes } damage;
     };
     const Case cases[] = {
-        {"zev5_reader/objects_binary.zev", "Objects", "Model", false},
-        {"zev7_reader/scene_binary7400.zev", "Objects", "Model", false},
-        {"zev7_reader/scene_binary7400.zev", "Documents", "Count", true},
+        {"zev5_reader/objects_binary.zev", "Objects", "Model", Case::kEndPastSection},
+        {"zev7_reader/scene_binary7400.zev", "Objects", "Model", Case::kEndPastSection},
+        {"zev7_reader/scene_binary7400.zev", "Documents", "Count", Case::kFirstValueZero},
+        {"zev5_reader/objects_binary.zev", "ZEVHeaderExtension", "ZEVHeaderVersion", Case::kNoValueBytes},
+        {"zev7_reader/poses_binary7500.zev", "ZEVHeaderExtension", "ZEVHeaderVersion", Case::kNoValueBytes},
     };
     test_support::ScratchFolder scratch;
     for (const Case& c : cases) {
@@ -166,7 +170,13 @@ TEST(ZevImporterSectionNames, ARefusedFileNamesTheRecordAndItsByte)
         uint64_t sectionEnd = 0;
         std::memcpy(&sectionEnd, bytes.data() + section, wide ? 8 : 4);
         std::string expected;
-        if (c.count) {
+        const int word = wide ? 8 : 4;
+        if (c.damage == Case::kNoValueBytes) {
+            std::memset(&bytes[child + 2 * word], 0, word);
+            expected = std::string("the record \"") + c.child + "\" at byte " + std::to_string(child) +
+                       " announces 1 values that its 0 bytes from byte " +
+                       std::to_string(child + header + std::strlen(c.child)) + " do not hold";
+        } else if (c.damage == Case::kFirstValueZero) {
             const size_t value = child + header + std::strlen(c.child);
             ASSERT_EQ(bytes[value], 'I');
             std::memset(&bytes[value + 1], 0, 4);
