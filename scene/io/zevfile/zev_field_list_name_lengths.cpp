@@ -71,13 +71,14 @@ bool ZevFieldList::RecordFitsNameLength(int64_t position, const RecordHeader& he
                       blockStart, end);
         return false;
     }
-    RecordHeader first;
+    RecordHeader first{};
+    const bool read = ReadHeader(blockStart, first);
     // A null record or an end offset of 0 at the block's head is the
     // block's own to read back when it is entered.
-    if (ReadHeader(blockStart, first) && (IsNullRecord(first) || first.end == 0))
+    if (read && (IsNullRecord(first) || first.end == 0))
         return true;
     const uint64_t room = first.end - static_cast<uint64_t>(blockStart);
-    if (first.end > static_cast<uint64_t>(blockStart) && first.end <= static_cast<uint64_t>(end - HeaderSize()) &&
+    if (read && first.end > static_cast<uint64_t>(blockStart) && first.end <= static_cast<uint64_t>(end - HeaderSize()) &&
         first.valueLength <= room && static_cast<uint64_t>(HeaderSize() + first.nameLength) <= room - first.valueLength)
         return true;
     std::snprintf(misfit, kMisfitSize, "its block from byte %" PRId64 " starts with no record", blockStart);
