@@ -10,6 +10,7 @@
 #include "scene/io/zev_io_plugin_registry.h"
 
 #include <cstddef>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -244,21 +245,39 @@ int ProbeZevMajorVersion(ZevReaderClass readerClass, ZevManager& manager, ZevImp
     return major;
 }
 
+constexpr char kCorruptedStart[] = "File is corrupted";
+
 ZevFileReader* ChooseZevReaderByVersion(ZevManager& manager, ZevImporter& importer, int id)
 {
     const ZevReaderCreation creation{manager, importer, id, importer.GetStatus(), 0};
-    const int zev5Major = ProbeZevMajorVersion(eZev5SceneReader, manager, importer, id);
+    // The first probe that found a ZEV file it could not read for damage
+    // (its header extension, say): that reader's own open names the place
+    // rather than "Unexpected file type". The field file says so with code
+    // 7 and "File is corrupted"; a file of another kind gets neither.
+    int damagedClass = -1;
+    const auto probe = [&](ZevReaderClass readerClass) {
+        importer.GetStatus().Clear();
+        const int major = ProbeZevMajorVersion(readerClass, manager, importer, id);
+        const ZevStatus& said = importer.GetStatus();
+        if (major < 0 && damagedClass < 0 && said.GetCode() == ZevStatus::kInvalidFile &&
+            std::strncmp(said.GetErrorText(), kCorruptedStart, sizeof(kCorruptedStart) - 1) == 0)
+            damagedClass = readerClass;
+        return major;
+    };
+    const int zev5Major = probe(eZev5SceneReader);
     if (zev5Major >= 0 && zev5Major < 6)
         return ZevCreateReaderOfClass(eZev5SceneReader, creation);
-    if (ProbeZevMajorVersion(eZev6FileReader, manager, importer, id) == 6)
+    if (probe(eZev6FileReader) == 6)
         return ZevCreateReaderOfClass(eZev6FileReader, creation);
-    if (ProbeZevMajorVersion(eZev7FileReader, manager, importer, id) == 7)
+    if (probe(eZev7FileReader) == 7)
         return ZevCreateReaderOfClass(eZev7FileReader, creation);
     // The header (all the first probe reads) names a version whose reader
     // could not open the file: the file is damaged, cut short say, and that
     // reader's own open says so rather than "Unexpected file type".
     if (zev5Major == 6 || zev5Major == 7)
         return ZevCreateReaderOfClass(zev5Major == 6 ? eZev6FileReader : eZev7FileReader, creation);
+    if (damagedClass >= 0)
+        return ZevCreateReaderOfClass(static_cast<ZevReaderClass>(damagedClass), creation);
     return nullptr;
 }
 

@@ -190,11 +190,17 @@ bool Zev7FileReader::FileOpenAny(const char* fileName, ZevStream* stream, void* 
         mImpl->collectStatistics = (openFlags & eParseForStatistics) != 0;
     }
     if (!OpenWithWidth(fileName, stream, streamData, true)) {
-        // The 32-bit record form is tried once more on a fresh field file.
+        // The 32-bit record form is tried once more on a fresh field file;
+        // a file of the other form refuses it without a word, and then the
+        // first attempt's reason (a damaged header extension) is the answer.
+        const ZevStatus wideStatus = *mStatus;
         FileClose();
         mStatus->Clear();
-        if (!OpenWithWidth(fileName, stream, streamData, false))
+        if (!OpenWithWidth(fileName, stream, streamData, false)) {
+            if (!mStatus->IsError())
+                *mStatus = wideStatus;
             return false;
+        }
     }
     PeekOpenTimeData(mImpl->peekGlobalSettings, mImpl->collectStatistics);
     return true;

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -236,9 +237,15 @@ bool Zev7FileReader::ReadDocuments(ZevDocument* document)
     if (!file.FieldReadBegin("Documents"))
         return true;
     bool result = true;
+    const int64_t position = file.FieldReadRecordPosition();
     if (file.FieldReadBlockBegin()) {
-        if (file.FieldReadNamedInt("Count", 0) <= 0) {
-            mStatus->SetCode(ZevStatus::kInvalidFile, "File is corrupted %s", file.GetFileBaseName());
+        if (const int count = file.FieldReadNamedInt("Count", 0); count <= 0) {
+            // A binary file names the record's byte; an ASCII one its name alone.
+            char place[48] = {};
+            if (position >= 0)
+                std::snprintf(place, sizeof(place), " at byte %lld", static_cast<long long>(position));
+            mStatus->SetCode(ZevStatus::kInvalidFile, "File is corrupted %s: \"Documents\"%s gives its \"Count\" as %d",
+                             file.GetFileBaseName(), place, count);
             result = false;
         }
         const int records = result ? file.FieldGetInstanceCount("Document") : 0;

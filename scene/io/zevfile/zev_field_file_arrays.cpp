@@ -415,12 +415,17 @@ void ZevFieldFileImpl::EndBinaryArray(int64_t headerPosition, uint64_t written, 
     CheckStreamError();
 }
 
-void ZevFieldFileImpl::ReportDamagedArray()
+void ZevFieldFileImpl::ReportDamagedArray(const ZevField& field)
 {
     // Read as an empty array it would go unnoticed: a mesh without its
     // polygons, imported "successfully".
-    if (!mStatus->IsError())
-        mStatus->SetCode(ZevStatus::kInvalidFile, "File is corrupted %s", mGivenName.Buffer());
+    if (mStatus->IsError())
+        return;
+    const char* name = mBlock ? mBlock->GetGroupName(mBlock->GetCurrentGroupIndex()) : "";
+    mStatus->SetCode(ZevStatus::kInvalidFile,
+                     "File is corrupted %s: the array of the record \"%s\" at byte %lld does not hold the elements "
+                     "its header announces",
+                     mGivenName.Buffer(), name, static_cast<long long>(field.GetRecordStart()));
 }
 
 void ZevFieldFileImpl::NoteRecountedArray(const ZevField& field, int held)
@@ -453,7 +458,7 @@ const T* ZevFieldFileImpl::ReadArray(int& count, char typeCode, ZevArrayRoom* ro
         NoteRecountedArray(*field, read ? elements : 0);
     if (!read || (reinterpret_cast<uintptr_t>(data) & 15) != 0) {
         if (field->ArrayWasDamaged())
-            ReportDamagedArray();
+            ReportDamagedArray(*field);
         return empty;
     }
     count = elements;
@@ -472,7 +477,7 @@ bool ZevFieldFileImpl::ReadArrayRuns(int itemElements, ZevArrayRuns& runs)
         if (field->ReadArrayRuns(index, elementSize, itemElements, runs))
             return true;
         if (field->ArrayWasDamaged())
-            ReportDamagedArray();
+            ReportDamagedArray(*field);
         return false;
     }
     int count = 0;

@@ -269,7 +269,7 @@ private:
     bool StreamWrite(const void* bytes, uint64_t size);
     // A binary array that fails its own checks: code 7, as for a block
     // that cannot be parsed.
-    void ReportDamagedArray();
+    void ReportDamagedArray(const ZevField& field);
     // An ASCII array whose element list the field's last read found of
     // another length than announced: noted in mRecountedArrays.
     void NoteRecountedArray(const ZevField& field, int held);

@@ -553,8 +553,11 @@ bool ZevFieldList::ParseBinary()
         mStreamSize = StreamSize(mStream);
     const int64_t streamSize = mStreamSize;
     int64_t regionEnd = mRegionEnd > 0 ? mRegionEnd : streamSize;
-    if (regionEnd > streamSize || mStart < 0 || mStart > regionEnd)
+    if (regionEnd > streamSize || mStart < 0 || mStart > regionEnd) {
+        Fail("the block at byte %" PRId64 " lies outside the %" PRId64 " bytes of %s", mStart,
+             std::min(regionEnd, streamSize), regionEnd > streamSize ? "the file" : "its record");
         return false;
+    }
     if (!mBuffer && regionEnd - mStart <= kOnePieceLimit && regionEnd > mStart) {
         const int64_t size = regionEnd - mStart;
         if (mSpareBuffer && mSpareSize >= size) {
@@ -582,10 +585,22 @@ bool ZevFieldList::ParseBinary()
     const int64_t limit = regionEnd;
     int64_t position = mStart;
     char name[256];
+    // The record before, named when the walk finds no header where its end
+    // offset leads.
+    char before[kNameInTextSize] = {};
+    int64_t beforePosition = -1;
     while (true) {
         RecordHeader header;
-        if (position + HeaderSize() > limit || !ReadHeader(position, header))
+        if (position + HeaderSize() > limit || !ReadHeader(position, header)) {
+            if (beforePosition < 0)
+                Fail("the block at byte %" PRId64 " holds no record header before its end at byte %" PRId64, mStart,
+                     limit);
+            else
+                Fail("the record \"%s\" at byte %" PRId64 " ends at byte %" PRId64
+                     ", where no record header fits before byte %" PRId64,
+                     before, beforePosition, position, limit);
             return false;
+        }
         if (IsNullRecord(header)) {
             if (EndsBlock(position)) {
                 mBlockEnd = position + HeaderSize();
@@ -595,9 +610,24 @@ bool ZevFieldList::ParseBinary()
                 return false;
         }
         const int64_t nameStart = position + HeaderSize();
-        if (!ReadAt(nameStart, name, header.nameLength))
+        if (!ReadAt(nameStart, name, header.nameLength)) {
+            Fail("the record at byte %" PRId64 " gives its name length as %d, past the end of its block at byte %" PRId64,
+                 position, header.nameLength, limit);
             return false;
+        }
         name[header.nameLength] = 0;
+        // A top-level record whose name length was changed reads its name
+        // into its values or block: read back at the length its bytes fit.
+        char misfit[kMisfitSize];
+        if (mRegionEnd <= 0 && header.end != 0 && !RecordFitsNameLength(position, header, limit, misfit)) {
+            char given[kNameInTextSize];
+            NameInText(name, header.nameLength, given);
+            const int givenLength = header.nameLength;
+            if (!SayNameLength(position, givenLength, given, misfit, RebuildNameLength(position, header, name), name))
+                return false;
+        }
+        char shown[kNameInTextSize];
+        NameInText(name, header.nameLength, shown);
         const int64_t valuesStart = nameStart + header.nameLength;
         const bool lengthsFit = header.valueCount <= 0x7FFFFFFF && header.valueLength <= 0xFFFFFFFFu;
         const int64_t valuesEnd = valuesStart + static_cast<int64_t>(lengthsFit ? header.valueLength : 0);
@@ -608,7 +638,7 @@ bool ZevFieldList::ParseBinary()
             // past it.
             const int64_t end = lengthsFit && valuesEnd <= limit ? RecoveredRecordEnd(valuesEnd, limit) : -1;
             if (end < 0) {
-                Fail("the record \"%s\" at byte %" PRId64 " gives its end offset as 0 and is no null record", name,
+                Fail("the record \"%s\" at byte %" PRId64 " gives its end offset as 0 and is no null record", shown,
                      position);
                 return false;
             }
@@ -620,13 +650,29 @@ bool ZevFieldList::ParseBinary()
                 Note("\"%s\" at byte %" PRId64 " gives its end offset as 0: read to the end of its values at byte %" PRId64,
                      name, position, end);
         }
-        if (header.end <= static_cast<uint64_t>(position) || header.end > static_cast<uint64_t>(limit))
+        if (header.end <= static_cast<uint64_t>(position) || header.end > static_cast<uint64_t>(limit)) {
+            if (mRegionEnd <= 0 && header.end > static_cast<uint64_t>(limit))
+                Fail("the record \"%s\" at byte %" PRId64 " gives its end offset as %" PRIu64
+                     ", past the file's end at byte %" PRId64,
+                     shown, position, header.end, limit);
+            else
+                Fail("the record \"%s\" at byte %" PRId64 " gives its end offset as %" PRIu64
+                     ", outside its block's bytes %" PRId64 " to %" PRId64,
+                     shown, position, header.end, position, limit);
             return false;
-        if (!lengthsFit || static_cast<uint64_t>(valuesStart) + header.valueLength > header.end)
+        }
+        if (!lengthsFit || static_cast<uint64_t>(valuesStart) + header.valueLength > header.end) {
+            Fail("the record \"%s\" at byte %" PRId64 " gives its values as %" PRIu64 " bytes from byte %" PRId64
+                 ", past its end at byte %" PRIu64,
+                 shown, position, header.valueLength, valuesStart, header.end);
             return false;
+        }
         ZevField* field = AddField(name);
-        if (!field)
+        if (!field) {
+            Fail("no memory for the record \"%s\" at byte %" PRId64, shown, position);
             return false;
+        }
+        field->SetRecordStart(position);
         // The byte length bounds the values inside the record; the count
         // only repeats how many there are.
         if (header.valueCount > 0 || header.valueLength > 0) {
@@ -644,11 +690,16 @@ bool ZevFieldList::ParseBinary()
                 // Its values are read through a window as they are asked for.
             } else {
                 auto* block = static_cast<uint8_t*>(ZevTryMalloc(ZevField::kOwnedValuesLead + length));
-                if (!block)
+                if (!block) {
+                    Fail("no memory for the %u bytes of values of the record \"%s\" at byte %" PRId64, length, shown,
+                         position);
                     return false;
+                }
                 uint8_t* copy = block + ZevField::kOwnedValuesLead;
                 if (!ReadAt(valuesStart, copy, length)) {
                     ZevFree(block);
+                    Fail("the values of the record \"%s\" at byte %" PRId64 " cannot be read from byte %" PRId64,
+                         shown, position, valuesStart);
                     return false;
                 }
                 data = copy;
@@ -668,6 +719,7 @@ bool ZevFieldList::ParseBinary()
                     Note("\"%s\" at byte %" PRId64 " holds bytes past its %d values that are no values: the %d read",
                          name, position, announced, announced);
                 } else {
+                    FailValues(shown, position, valuesStart, data, length, announced);
                     return false;
                 }
             }
@@ -676,6 +728,8 @@ bool ZevFieldList::ParseBinary()
             field->SetChildBlockOffset(valuesEnd);
             field->SetRecordEnd(static_cast<int64_t>(header.end));
         }
+        std::memcpy(before, shown, sizeof(before));
+        beforePosition = position;
         position = static_cast<int64_t>(header.end);
     }
 }

@@ -64,6 +64,8 @@ struct ZevFieldValues {
     int64_t childOffset = 0;
     // Binary: the end offset of the field's record, where its block ends.
     int64_t recordEnd = 0;
+    // Binary: where the field's record starts, for a message naming it.
+    int64_t recordStart = 0;
     // The result of the last read that had to convert or copy.
     void* scratch = nullptr;
     size_t scratchSize = 0;
@@ -103,6 +105,8 @@ public:
     int64_t GetChildBlockOffset() const { return mValues.childOffset; }
     void SetRecordEnd(int64_t position) { mValues.recordEnd = position; }
     int64_t GetRecordEnd() const { return mValues.recordEnd; }
+    void SetRecordStart(int64_t position) { mValues.recordStart = position; }
+    int64_t GetRecordStart() const { return mValues.recordStart; }
     bool IsBinary() const
     {
         return mValues.data != nullptr || mValues.streamed != nullptr || mValues.streamedArray != nullptr;

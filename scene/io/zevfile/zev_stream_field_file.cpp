@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -320,8 +321,14 @@ bool ZevStreamFieldFile::ReadHeader(bool mustBeZev, bool checkCrc, bool openMain
         if (checkCrc && !CheckCrc())
             return false;
         uint8_t block[zevformat::kCipherBlockSize];
+        const int64_t blockStart = stream->Tell();
         if (stream->Read(block, sizeof(block)) != sizeof(block)) {
-            ReportCorrupt();
+            char reason[128];
+            std::snprintf(reason, sizeof(reason),
+                          "the file ends inside the %d-byte cipher block from byte %" PRId64
+                          " after its header extension",
+                          zevformat::kCipherBlockSize, blockStart);
+            ReportCorrupt(reason);
             return false;
         }
         impl.mCipherLayer = new ZevEncryptedFileStream(block + zevformat::kCipherKeyOffset, stream->Tell(),
@@ -521,9 +528,23 @@ bool ZevStreamFieldFile::OpenSection(int index)
                                 impl.RecordWidth());
         list->SetArrayStreams(&impl.mArrays);
         list->SetReadNotes(&impl.mRecountedArrays);
-        if (!list->Parse() || (impl.mBinary && !CheckFileId(list, index)) ||
-            (impl.mBinary && index == 0 && !MainSectionEndsTheWalk(list))) {
-            const ZevString failure(list->GetFailure());
+        char reason[160] = {};
+        const bool parsed = list->Parse();
+        if (!parsed) {
+            std::snprintf(reason, sizeof(reason), "%s", list->GetFailure());
+        } else if (impl.mBinary && !CheckFileId(list, index)) {
+            std::snprintf(reason, sizeof(reason),
+                          "the section at byte %" PRId64 " gives a \"FileId\" and \"CreationTime\" that the code "
+                          "after its records at byte %" PRId64 " does not match",
+                          impl.mSectionStarts[index], list->GetBlockEnd());
+        } else if (impl.mBinary && index == 0 && !MainSectionEndsTheWalk(list)) {
+            std::snprintf(reason, sizeof(reason),
+                          "the main section ends at byte %" PRId64 " and the file goes on to byte %" PRId64
+                          " without a section footer at its end",
+                          list->GetBlockEnd(), ZevFieldList::StreamSize(impl.mStream));
+        }
+        if (!parsed || *reason) {
+            const ZevString failure(reason);
             delete list;
             ResetFieldState();
             ReportCorrupt(failure.Buffer());

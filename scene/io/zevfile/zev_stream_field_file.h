@@ -174,6 +174,9 @@ public:
     void FieldReadBlockEnd() override;
     void FieldReadRewind();
     bool FieldReadIsBlock() override;
+    // Where the current field's record starts in a binary file, for a
+    // reader naming the place of what it refuses; -1 without one.
+    int64_t FieldReadRecordPosition() const;
     int FieldGetCount();
     const char* FieldGetName(int index);
     int FieldGetInstanceCount(const char* name) override;

@@ -98,6 +98,12 @@ bool ZevStreamFieldFile::FieldReadIsBlock()
     return mImpl->mCurrentField && mImpl->mCurrentField->GetChildBlockOffset() > 0;
 }
 
+int64_t ZevStreamFieldFile::FieldReadRecordPosition() const
+{
+    const ZevField* field = mImpl->mCurrentField;
+    return field && mImpl->mBinary ? field->GetRecordStart() : -1;
+}
+
 int ZevStreamFieldFile::FieldGetCount() { return mImpl->mBlock ? mImpl->mBlock->GetGroupCount() : 0; }
 
 const char* ZevStreamFieldFile::FieldGetName(int index)

@@ -70,7 +70,9 @@ TEST(SceneProgramFileNames, ADamagedFileIsNamedAsGiven) {
       EXPECT_NE(said.find("File is corrupted"), std::string::npos) << said;
       EXPECT_EQ(said.find(absolute), std::string::npos) << said;
       if (std::string(program.name) == "zevdump") {
-        EXPECT_EQ(run.err, "zevdump: cannot read " + given + ": File is corrupted " + given + "\n");
+        // Then where the damage lies.
+        EXPECT_EQ(run.err.rfind("zevdump: cannot read " + given + ": File is corrupted " + given + ": ", 0), 0u)
+            << run.err;
       }
     }
   }

@@ -505,7 +505,7 @@ TEST_F(Zev7DispatchTest, DocumentsWithoutCountAreCorrupt)
     ZevScene* read = ReadScene(path);
     EXPECT_EQ(read, nullptr);
     EXPECT_EQ(lastStatus.GetCode(), 7);
-    EXPECT_STREQ(lastStatus.GetErrorText(), "File is corrupted nodocs.zev");
+    EXPECT_STREQ(lastStatus.GetErrorText(), "File is corrupted nodocs.zev: \"Documents\" gives its \"Count\" as 0");
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -270,6 +271,152 @@ TEST(ZevFieldFileRecordHeaders, AHeaderOfZerosWhereTheBlockGoesOnIsReadBackAndSa
             EXPECT_EQ(ReadSample(bytes, wide, &notes), expected);
             EXPECT_TRUE(notes.empty());
         }
+    }
+}
+
+// A top-level record whose name length was changed reads its name into its
+// values or its block, where the reader finds no section of that name: the
+// record is read back at the one name length its bytes fit and said, or the
+// file is refused naming the record.
+TEST(ZevFieldFileRecordHeaders, ATopLevelNameLengthItsBytesDoNotFitIsReadBackAndSaidOrRefusedWithThePlace)
+{
+    ScratchFolder scratch;
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "64-bit records" : "32-bit records");
+        const std::string good = WriteSample(scratch, wide);
+        const size_t nameLength = wide ? 24 : 12;
+
+        struct Case {
+            const char* record;
+            int length; // the name length set
+            const char* misfit;
+        };
+        const Case cases[] = {
+            {"Parent", 7, "its block from byte"},
+            {"Parent", 0xFF, "), where its "}, // its name runs past its block or into it
+            {"Parent", 5, "its block from byte"},
+            {"Tail", 5, "its block from byte"},
+            {"Before", 7, "bytes of values from byte"},
+            {"After", 4, "its block from byte"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.record) + " " + std::to_string(c.length));
+            std::string bytes = good;
+            const size_t at = RecordAt(bytes, c.record, wide);
+            bytes[at + nameLength] = static_cast<char>(c.length);
+            std::vector<std::string> notes;
+            EXPECT_EQ(ReadSample(bytes, wide, &notes), kWhole);
+            ASSERT_EQ(notes.size(), 1u);
+            const std::string given = std::string(c.record).substr(0, std::min<size_t>(c.length, 6));
+            EXPECT_EQ(notes[0].rfind("the record at byte " + std::to_string(at) + " gives its name length as " +
+                                         std::to_string(c.length) + " (\"" + given,
+                                     0),
+                      0u)
+                << notes[0];
+            EXPECT_NE(notes[0].find(c.misfit), std::string::npos) << notes[0];
+            EXPECT_NE(notes[0].find(std::string(": its bytes fit \"") + c.record + "\" and are read as it"),
+                      std::string::npos)
+                << notes[0];
+        }
+
+        // Another length of the values moves the block as a name length
+        // would, and no other name length fits the bytes. A printable name
+        // is read on as given, the walk naming the damage past it; one that
+        // runs into unprintable bytes is refused, the record named.
+        const size_t at = RecordAt(good, "Parent", wide);
+        const std::string position = std::to_string(at);
+        std::string bytes = good;
+        SetWord(bytes, at + 2 * (wide ? 8 : 4), 1, wide);
+        const size_t valuesStart = at + nameLength + 1 + 6;
+        char code[8];
+        std::snprintf(code, sizeof(code), "0x%02x", static_cast<unsigned char>(good[valuesStart]));
+        EXPECT_EQ(ReadSample(bytes, wide), "refused: File is corrupted : the record \"Parent\" at byte " + position +
+                                               " holds no whole value at byte " + std::to_string(valuesStart) +
+                                               " (code " + code + ") of its values from byte " +
+                                               std::to_string(valuesStart));
+        const auto after = static_cast<unsigned char>(good[valuesStart]);
+        ASSERT_TRUE(after < 0x20 || after > 0x7E);
+        bytes[at + nameLength] = 7;
+        char shown[8];
+        std::snprintf(shown, sizeof(shown), "\\x%02x", after);
+        EXPECT_EQ(ReadSample(bytes, wide), "refused: File is corrupted : the record \"Parent" + std::string(shown) +
+                                               "\" at byte " + position + " (name length 7): its block from byte " +
+                                               std::to_string(valuesStart + 2) +
+                                               " starts with no record, and its bytes fit no other name length");
+    }
+}
+
+// A record the walk cannot read names where it lies, whatever the level.
+TEST(ZevFieldFileRecordHeaders, ARefusedRecordIsNamedWithItsByte)
+{
+    ScratchFolder scratch;
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "64-bit records" : "32-bit records");
+        const std::string good = WriteSample(scratch, wide);
+        const int word = wide ? 8 : 4;
+        const size_t parent = RecordAt(good, "Parent", wide);
+        const size_t values = RecordAt(good, "Values", wide);
+        const uint64_t valuesEnd = Word(good, values, wide);
+        const uint64_t parentEnd = Word(good, parent, wide);
+
+        struct Case {
+            const char* record;
+            int word; // 0 end offset, 2 the values' length; 3: the first value's code; 4: an array's count
+            uint64_t value;
+            std::string read;
+        };
+        const std::string at = std::to_string(values);
+        const std::string valuesStart = std::to_string(values + 3 * word + 1 + 6);
+        const Case cases[] = {
+            {"Values", 2, 16,
+             "1 11 12 status: File is corrupted : the record \"Values\" at byte " + at +
+                 " gives its values as 16 bytes from byte " + valuesStart + ", past its end at byte " +
+                 std::to_string(valuesEnd)},
+            {"Values", 0, parentEnd + 1,
+             "1 11 12 status: File is corrupted : the record \"Values\" at byte " + at + " gives its end offset as " +
+                 std::to_string(parentEnd + 1) + ", outside its block's bytes " + at + " to " +
+                 std::to_string(parentEnd)},
+            {"Values", 0, parentEnd - 5,
+             "1 11 12 status: File is corrupted : the record \"Values\" at byte " + at + " ends at byte " +
+                 std::to_string(parentEnd - 5) + ", where no record header fits before byte " +
+                 std::to_string(parentEnd)},
+            {"Values", 3, 'q',
+             "1 11 12 status: File is corrupted : the record \"Values\" at byte " + at +
+                 " holds no whole value at byte " + valuesStart + " (code 0x71) of its values from byte " + valuesStart},
+            {"Ints", 4, 4,
+             "1 2 3 [4 5 6] {} 10 11 12 status: File is corrupted : the array of the record \"Ints\" at byte " +
+                 std::to_string(RecordAt(good, "Ints", wide)) + " does not hold the elements its header announces"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.read);
+            std::string bytes = good;
+            const size_t place = RecordAt(bytes, c.record, wide);
+            if (c.word == 3)
+                bytes[place + 3 * word + 1 + std::strlen(c.record)] = static_cast<char>(c.value);
+            else if (c.word == 4)
+                SetWord(bytes, place + 3 * word + 1 + std::strlen(c.record) + 1, c.value, false);
+            else
+                SetWord(bytes, place + static_cast<size_t>(c.word * word), c.value, wide);
+            EXPECT_EQ(ReadSample(bytes, wide), c.read);
+        }
+
+        // The section as a whole: its FileId against the code after its
+        // records, and bytes past its footer that no footer ends.
+        const size_t section = RecordAt(good, "FileId", wide);
+        size_t null = section;
+        while (Word(good, null, wide) != 0)
+            null = static_cast<size_t>(Word(good, null, wide));
+        const std::string blockEnd = std::to_string(null + (wide ? 25 : 13));
+        std::string otherId = good;
+        otherId[section + 3 * word + 1 + 6 + 1 + 4] ^= 0x20;
+        EXPECT_EQ(ReadSample(otherId, wide),
+                  "refused: File is corrupted : the section at byte " + std::to_string(section) +
+                      " gives a \"FileId\" and \"CreationTime\" that the code after its records at byte " + blockEnd +
+                      " does not match");
+        EXPECT_EQ(ReadSample(good + "tail!", wide),
+                  "refused: File is corrupted : the main section ends at byte " + blockEnd +
+                      " and the file goes on to byte " + std::to_string(good.size() + 5) +
+                      " without a section footer at its end");
     }
 }
 

@@ -1,0 +1,177 @@
+// A top-level record whose name length was changed reads its name into its
+// values or its block, and the reader finds no section of that name: the
+// scene would read as empty without a word. Its bytes are read back at the
+// one name length they fit, or the parse fails naming the record.
+#include "scene/io/zevfile/zev_field_list.h"
+
+#include "scene/io/zevfile/zev_field_values.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Values stepped over in all the name lengths tried: a long value list of
+// short values cannot make the rebuild walk it once per length.
+constexpr int64_t kMostNameLengthSteps = int64_t{1} << 22;
+
+bool IsPrintableName(const char* name, int length)
+{
+    for (int i = 0; i < length; ++i)
+        if (static_cast<unsigned char>(name[i]) < 0x20 || static_cast<unsigned char>(name[i]) > 0x7E)
+            return false;
+    return length > 0;
+}
+
+} // namespace
+
+void ZevFieldList::NameInText(const char* name, int length, char* text)
+{
+    // Room for one escape and the cut mark after the last character kept.
+    constexpr int kRoom = kNameInTextSize - 4 - 4;
+    int used = 0;
+    for (int i = 0; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (used >= kRoom) {
+            std::memcpy(text + used, "...", 4);
+            return;
+        }
+        if (c < 0x20 || c > 0x7E || c == '"' || c == '\\')
+            used += std::snprintf(text + used, 5, "\\x%02x", c);
+        else
+            text[used++] = static_cast<char>(c);
+    }
+    text[used] = 0;
+}
+
+bool ZevFieldList::RecordFitsNameLength(int64_t position, const RecordHeader& header, int64_t limit, char* misfit)
+{
+    if (header.end <= static_cast<uint64_t>(position) || header.end > static_cast<uint64_t>(limit))
+        return true;
+    const auto end = static_cast<int64_t>(header.end);
+    const int64_t valuesStart = position + HeaderSize() + header.nameLength;
+    if (valuesStart > end) {
+        std::snprintf(misfit, kMisfitSize, "its name passes its end at byte %" PRId64, end);
+        return false;
+    }
+    if (header.valueLength > static_cast<uint64_t>(end - valuesStart)) {
+        std::snprintf(misfit, kMisfitSize, "its %" PRIu64 " bytes of values from byte %" PRId64 " pass its end at byte %" PRId64,
+                      header.valueLength, valuesStart, end);
+        return false;
+    }
+    const int64_t blockStart = valuesStart + static_cast<int64_t>(header.valueLength);
+    if (blockStart == end)
+        return true;
+    // A block ends with its null record at the record's end.
+    RecordHeader last;
+    if (end - blockStart < HeaderSize() || !ReadHeader(end - HeaderSize(), last) || !IsNullRecord(last)) {
+        std::snprintf(misfit, kMisfitSize, "its block from byte %" PRId64 " has no null record at its end at byte %" PRId64,
+                      blockStart, end);
+        return false;
+    }
+    RecordHeader first{};
+    const bool read = ReadHeader(blockStart, first);
+    // A null record or an end offset of 0 at the block's head is the
+    // block's own to read back when it is entered.
+    if (read && (IsNullRecord(first) || first.end == 0))
+        return true;
+    const uint64_t room = first.end - static_cast<uint64_t>(blockStart);
+    if (read && first.end > static_cast<uint64_t>(blockStart) && first.end <= static_cast<uint64_t>(end - HeaderSize()) &&
+        first.valueLength <= room && static_cast<uint64_t>(HeaderSize() + first.nameLength) <= room - first.valueLength)
+        return true;
+    std::snprintf(misfit, kMisfitSize, "its block from byte %" PRId64 " starts with no record", blockStart);
+    return false;
+}
+
+bool ZevFieldList::ValuesReach(int64_t from, int64_t to)
+{
+    int64_t steps = 0;
+    while (from < to) {
+        // The code and what its payload's size is read from (an array's
+        // header).
+        uint8_t head[13] = {};
+        const int64_t available = std::min<int64_t>(sizeof(head), to - from);
+        if (available < 2 || !ReadAt(from, head, available) || ++steps > kMostNameLengthSteps)
+            return false;
+        const int64_t size = ZevBinaryPayloadSize(head + 1, static_cast<uint32_t>(available - 1), static_cast<char>(head[0]),
+                                                  mBigEndian);
+        if (size < 0 || size > to - from - 1)
+            return false;
+        from += 1 + size;
+    }
+    return from == to;
+}
+
+int ZevFieldList::RebuildNameLength(int64_t position, RecordHeader& header, char* name)
+{
+    const int64_t nameStart = position + HeaderSize();
+    const auto end = static_cast<int64_t>(header.end);
+    char bytes[256];
+    const int longest = static_cast<int>(std::min<int64_t>(255, end - nameStart));
+    if (longest <= 0 || header.valueLength > static_cast<uint64_t>(end - nameStart) ||
+        !ReadAt(nameStart, bytes, longest))
+        return 0;
+    int found = 0;
+    int fits = 0;
+    for (int length = 1; length <= longest && IsPrintableName(bytes, length); ++length) {
+        const int64_t valuesStart = nameStart + length;
+        const int64_t valuesEnd = valuesStart + static_cast<int64_t>(header.valueLength);
+        if (valuesEnd > end || !ValuesReach(valuesStart, valuesEnd))
+            continue;
+        // The block must lead, record by record as written, to its null
+        // record at the record's end.
+        if (valuesEnd < end && ChainEnd(valuesEnd, end, true) != end - HeaderSize())
+            continue;
+        fits = length;
+        if (++found > 1)
+            return 2;
+    }
+    if (found != 1)
+        return found;
+    header.nameLength = fits;
+    std::memcpy(name, bytes, static_cast<size_t>(fits));
+    name[fits] = 0;
+    return 1;
+}
+
+bool ZevFieldList::SayNameLength(int64_t position, int givenLength, const char* given, const char* misfit,
+                                 int readings, const char* name)
+{
+    if (readings == 1) {
+        Note("the record at byte %" PRId64 " gives its name length as %d (\"%s\"), where %s: its bytes fit \"%s\" and "
+             "are read as it",
+             position, givenLength, given, misfit, name);
+        return true;
+    }
+    // A printable name that no other length fits either is taken as given:
+    // the damage lies past it, where the walk, or the block's own parse
+    // when a reader enters it, names its place.
+    if (readings == 0 && IsPrintableName(name, givenLength))
+        return true;
+    Fail("the record \"%s\" at byte %" PRId64 " (name length %d): %s, and %s", given, position, givenLength, misfit,
+         readings > 1 ? "its bytes fit more than one other name length" : "its bytes fit no other name length");
+    return false;
+}
+
+void ZevFieldList::FailValues(const char* shown, int64_t position, int64_t valuesStart, const uint8_t* data,
+                              uint32_t length, int32_t announced)
+{
+    uint32_t at = 0;
+    while (at < length) {
+        const int64_t size =
+            ZevBinaryPayloadSize(data + at + 1, length - at - 1, static_cast<char>(data[at]), mBigEndian);
+        if (size < 0 || static_cast<uint64_t>(size) > length - at - 1)
+            break;
+        at += 1 + static_cast<uint32_t>(size);
+    }
+    if (at < length)
+        Fail("the record \"%s\" at byte %" PRId64 " holds no whole value at byte %" PRId64 " (code 0x%02x) of its values "
+             "from byte %" PRId64,
+             shown, position, valuesStart + at, data[at], valuesStart);
+    else
+        Fail("the record \"%s\" at byte %" PRId64 " announces %d values that its %u bytes from byte %" PRId64
+             " do not hold",
+             shown, position, announced, length, valuesStart);
+}

@@ -1,0 +1,203 @@
+// A binary ZEV file whose top-level "Objects" or "Connections" record gives
+// a name length one more, or 255, reads that name into the record's block:
+// neither the ZEV 5 nor the ZEV 7 reader knows a section of that name, and
+// the scene would read as its root alone without a word. Each such file is
+// read back as the whole file is, and said with the record's byte.
+
+#include "scene/core/zev_manager.h"
+#include "scene/core/zev_status.h"
+#include "scene/io/zev_io_base.h"
+#include "scene/io/zev_io_settings.h"
+#include "scene/model/zev_scene.h"
+#include "scene/processing/zev_user_notification.h"
+#include "tests/support/scratch_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSectionCorpus = fs::path(TEST_SOURCE_DIR) / "../../../fuzz/corpus";
+
+struct SectionReadOutcome {
+    bool read = false;
+    int code = 0;
+    std::string text;
+    std::vector<std::string> notes;
+    std::vector<std::string> objects;
+};
+
+SectionReadOutcome ReadSectionScene(const fs::path& path)
+{
+    ZevManager* manager = ZevManager::Create();
+    ZevIOSettings* settings = ZevIOSettings::Create(manager, "IOSRoot");
+    manager->SetIOSettings(settings);
+    ZevUserNotification::Create(manager, nullptr, nullptr);
+    ZevScene* scene = ZevScene::Create(manager, "");
+    ZevImporter* importer = ZevImporter::Create(manager, "");
+    SectionReadOutcome outcome;
+    outcome.read = importer->Initialize(path.c_str(), -1, settings) && importer->Import(scene, false);
+    outcome.code = importer->GetStatus().GetCode();
+    outcome.text = importer->GetStatus().GetErrorText();
+    importer->Destroy();
+    for (int i = 0; i < scene->GetSrcObjectCount<ZevObject>(); ++i) {
+        const ZevObject* object = scene->GetSrcObject<ZevObject>(i);
+        outcome.objects.push_back(std::string(object->GetClassId().GetName()) + " " + object->GetName());
+    }
+    const ZevNotificationEntry* entry = manager->GetUserNotification()->GetEntry(ZevUserNotification::eFileReadOrWrite);
+    for (int i = 0; entry && i < entry->GetDetailCount(); ++i)
+        outcome.notes.push_back(entry->GetDetail(i)->Buffer());
+    manager->Destroy();
+    return outcome;
+}
+
+// Where the top-level record named name starts: the records after the
+// 27-byte file header are walked end offset to end offset (64-bit words
+// from version 7500 on, whose binary header says so).
+size_t TopLevelRecord(const std::string& bytes, const std::string& name, bool& wide)
+{
+    int32_t version = 0;
+    std::memcpy(&version, bytes.data() + 23, 4);
+    wide = version >= 7500;
+    const size_t header = wide ? 25 : 13;
+    for (size_t at = 27; at + header <= bytes.size();) {
+        uint64_t end = 0;
+        std::memcpy(&end, bytes.data() + at, wide ? 8 : 4);
+        const auto length = static_cast<unsigned char>(bytes[at + header - 1]);
+        if (end <= at || end > bytes.size())
+            break;
+        if (bytes.compare(at + header, length, name) == 0 && length == name.size())
+            return at;
+        at = static_cast<size_t>(end);
+    }
+    ADD_FAILURE() << "no top-level record " << name;
+    return 0;
+}
+
+TEST(ZevImporterSectionNames, ASectionNameLengthItsBytesDoNotFitIsReadBackAndSaid)
+{
+    struct Case {
+        const char* file;
+        const char* record;
+        int length; // the name length set; 0: one more than the name's
+    };
+    const Case cases[] = {
+        {"zev5_reader/objects_binary.zev", "Objects", 0},
+        {"zev5_reader/objects_binary.zev", "Objects", 0xFF},
+        {"zev5_reader/objects_binary.zev", "Connections", 0},
+        {"zev7_reader/scene_binary7400.zev", "Objects", 0},
+        {"zev7_reader/scene_binary7400.zev", "Objects", 0xFF},
+        {"zev7_reader/scene_binary7400.zev", "Connections", 0},
+        {"zev7_reader/poses_binary7500.zev", "Objects", 0},
+        {"zev7_reader/poses_binary7500.zev", "Connections", 0xFF},
+    };
+    test_support::ScratchFolder scratch;
+    for (const Case& c : cases) {
+        const std::string label = std::string(c.file) + " " + c.record + " " + std::to_string(c.length);
+        SCOPED_TRACE(label);
+        // Read where media a file embeds may be put beside it.
+        const fs::path source = scratch.Path() / ("whole" + std::to_string(&c - cases) + ".zev");
+        fs::copy_file(kSectionCorpus / c.file, source);
+        const SectionReadOutcome whole = ReadSectionScene(source);
+        ASSERT_TRUE(whole.read) << whole.text;
+        ASSERT_TRUE(whole.notes.empty());
+        ASSERT_GT(whole.objects.size(), 4u);
+
+        std::string bytes = test_support::ReadFileBytes(source);
+        bool wide = false;
+        const size_t at = TopLevelRecord(bytes, c.record, wide);
+        const int length = c.length ? c.length : static_cast<int>(std::strlen(c.record)) + 1;
+        bytes[at + (wide ? 24 : 12)] = static_cast<char>(length);
+        const fs::path damaged = scratch.Path() / ("damaged" + std::to_string(&c - cases) + ".zev");
+        std::ofstream(damaged, std::ios::binary) << bytes;
+
+        const SectionReadOutcome read = ReadSectionScene(damaged);
+        EXPECT_TRUE(read.read) << read.text;
+        EXPECT_EQ(read.code, 0) << read.text;
+        EXPECT_EQ(read.objects, whole.objects);
+        ASSERT_EQ(read.notes.size(), 1u);
+        const std::string said = "the record at byte " + std::to_string(at) + " gives its name length as " +
+                                 std::to_string(length) + " (\"" + c.record;
+        EXPECT_EQ(read.notes[0].rfind(said, 0), 0u) << read.notes[0];
+        EXPECT_NE(read.notes[0].find(std::string("its bytes fit \"") + c.record + "\" and are read as it"),
+                  std::string::npos)
+            << read.notes[0];
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A refusal names the record and its byte: a record inside "Objects" whose
+// end offset passes its block, (in ZEV 7) a "Documents" block whose "Count"
+// says there is none, and a header extension whose first record announces
+// a value in no bytes (no reader's probe opens it: the file is still a ZEV
+// file, damaged, not one of an unexpected type).
+TEST(ZevImporterSectionNames, ARefusedFileNamesTheRecordAndItsByte)
+{
+    struct Case {
+        const char* file;
+        const char* section;
+        const char* child;
+        enum { kEndPastSection, kFirstValueZero, kNoValueBytes } damage;
+    };
+    const Case cases[] = {
+        {"zev5_reader/objects_binary.zev", "Objects", "Model", Case::kEndPastSection},
+        {"zev7_reader/scene_binary7400.zev", "Objects", "Model", Case::kEndPastSection},
+        {"zev7_reader/scene_binary7400.zev", "Documents", "Count", Case::kFirstValueZero},
+        {"zev5_reader/objects_binary.zev", "ZEVHeaderExtension", "ZEVHeaderVersion", Case::kNoValueBytes},
+        {"zev7_reader/poses_binary7500.zev", "ZEVHeaderExtension", "ZEVHeaderVersion", Case::kNoValueBytes},
+    };
+    test_support::ScratchFolder scratch;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.section + " " + c.child);
+        std::string bytes = test_support::ReadFileBytes(kSectionCorpus / c.file);
+        bool wide = false;
+        const size_t section = TopLevelRecord(bytes, c.section, wide);
+        const size_t header = wide ? 25 : 13;
+        // Neither section holds values: its block starts after its name.
+        const size_t child = section + header + std::strlen(c.section);
+        ASSERT_EQ(bytes.compare(child + header, std::strlen(c.child), c.child), 0);
+        uint64_t sectionEnd = 0;
+        std::memcpy(&sectionEnd, bytes.data() + section, wide ? 8 : 4);
+        std::string expected;
+        const int word = wide ? 8 : 4;
+        if (c.damage == Case::kNoValueBytes) {
+            std::memset(&bytes[child + 2 * word], 0, word);
+            expected = std::string("the record \"") + c.child + "\" at byte " + std::to_string(child) +
+                       " announces 1 values that its 0 bytes from byte " +
+                       std::to_string(child + header + std::strlen(c.child)) + " do not hold";
+        } else if (c.damage == Case::kFirstValueZero) {
+            const size_t value = child + header + std::strlen(c.child);
+            ASSERT_EQ(bytes[value], 'I');
+            std::memset(&bytes[value + 1], 0, 4);
+            expected = std::string("\"") + c.section + "\" at byte " + std::to_string(section) + " gives its \"" +
+                       c.child + "\" as 0";
+        } else {
+            const uint64_t past = sectionEnd + 1;
+            std::memcpy(&bytes[child], &past, wide ? 8 : 4);
+            expected = std::string("the record \"") + c.child + "\" at byte " + std::to_string(child) +
+                       " gives its end offset as " + std::to_string(past) + ", outside its block's bytes " +
+                       std::to_string(child) + " to " + std::to_string(sectionEnd);
+        }
+        const fs::path damaged = scratch.Path() / ("refused" + std::to_string(&c - cases) + ".zev");
+        std::ofstream(damaged, std::ios::binary) << bytes;
+        const SectionReadOutcome read = ReadSectionScene(damaged);
+        EXPECT_FALSE(read.read);
+        EXPECT_EQ(read.code, ZevStatus::kInvalidFile);
+        // The file as the reader names it, then the place.
+        EXPECT_EQ(read.text.rfind("File is corrupted ", 0), 0u) << read.text;
+        EXPECT_TRUE(read.text.ends_with(damaged.filename().string() + ": " + expected)) << read.text;
+    }
+}
+
+} // namespace
