@@ -152,6 +152,14 @@ private:
     // The meshes no keyframer node took (meshTaken false), each in a node of
     // its own name placed by its mesh matrix; said.
     void KeepMeshesNoNodeNames(const std::vector<bool>& meshTaken);
+    // A node no keyframer node places takes its object record's placement
+    // and values as static values: a mesh's node where its mesh matrix puts
+    // it; a light's or camera's node (and target node) at the record's
+    // position (and target), with its colour, hotspot, field of view, roll.
+    void PlaceMeshNode(ZevNode* node, const ThreeDsMeshObject* record);
+    void PlaceOmniLightNode(ZevNode* node, const ThreeDsLight& light);
+    void PlaceSpotLightNode(ZevNode* node, ZevNode* target, const ThreeDsLight& light);
+    void PlaceCameraNode(ZevNode* node, ZevNode* target, const ThreeDsCamera& camera);
 
     // Options.
     bool mTexture = true;
@@ -191,7 +199,8 @@ private:
     // Nodes of meshes no keyframer node names; linked under the top node.
     ZevArray<ZevNode*> mKeptMeshNodes;
     // Whether the node records of a kind came from the keyframer, or were
-    // made one per object for a keyframer without nodes of that kind.
+    // made one per object for a keyframer without nodes of that kind (record
+    // i then stands for object i).
     bool mObjectNodesFromKeyframer = false;
     bool mOmniLightNodesFromKeyframer = false;
     bool mSpotLightNodesFromKeyframer = false;

@@ -34,34 +34,9 @@ void ThreeDsSayObjectNoNodeTook(const char* kind, const char* name, const std::u
         ThreeDsNoteRead("%s \"%s\" of the 3D editor is named by no keyframer node: %s", kind, name, fate);
 }
 
-namespace {
-
-// The placement in the scene's Y-up frame, its origin scaled as the reader
-// scales positions.
-ZevAffineMatrix ThreeDsYUpPlacement(const float* localMatrix, double scale)
-{
-    const ZevAffineMatrix zUp = ThreeDsMeshPlacement(localMatrix);
-    auto yUp = [&zUp](int row, double factor) {
-        const ZevVector4 r = zUp.GetRow(row);
-        return ZevVector4(r[0] * factor, r[2] * factor, -r[1] * factor, 0.0);
-    };
-    // The Y-up axes are the file's X, Z and -Y.
-    ZevAffineMatrix placement;
-    placement.SetRow(0, yUp(0, 1.0));
-    placement.SetRow(1, yUp(2, 1.0));
-    placement.SetRow(2, yUp(1, -1.0));
-    ZevVector4 origin = yUp(3, scale);
-    origin[3] = 1.0;
-    placement.SetRow(3, origin);
-    return placement;
-}
-
-} // namespace
-
 void ThreeDsFileReader::KeepMeshesNoNodeNames(const std::vector<bool>& meshTaken)
 {
     std::unordered_set<std::string> nodeNames;
-    const double scale = mReferenceNode ? 1.0 : mScaleFactor;
     for (int m = 0; m < mMeshRecords.GetCount(); ++m) {
         ThreeDsMeshObject* record = mMeshRecords[m];
         if (meshTaken[size_t(m)] || !record || !mMeshes[m])
@@ -69,8 +44,6 @@ void ThreeDsFileReader::KeepMeshesNoNodeNames(const std::vector<bool>& meshTaken
         if (nodeNames.empty())
             nodeNames = ThreeDsNodeNames(mObjectNodeRecords);
         ThreeDsSayObjectNoNodeTook("mesh", record->name, nodeNames, "kept in a node of its own name");
-        // Its points are in its own frame: the node stands where its matrix
-        // puts it, with no pivot.
         const double noPivot[3] = {0.0, 0.0, 0.0};
         ZevMesh* mesh = MeshForPivot(m, noPivot);
         ZevNode* node = mesh ? ZevNode::Create(mScene, record->name) : nullptr;
@@ -78,13 +51,7 @@ void ThreeDsFileReader::KeepMeshesNoNodeNames(const std::vector<bool>& meshTaken
             continue;
         node->SetNodeAttribute(mesh);
         ConnectMeshMaterials(m, node, mesh);
-        const ZevAffineMatrix placement = ThreeDsYUpPlacement(record->localMatrix, scale);
-        const ZevVector4 translation = placement.GetTranslation();
-        const ZevVector4 rotation = placement.GetRotation();
-        const ZevVector4 scaling = placement.GetScaling();
-        node->LclTranslation.Set(ZevDouble3(translation[0], translation[1], translation[2]));
-        node->LclRotation.Set(ZevDouble3(rotation[0], rotation[1], rotation[2]));
-        node->LclScaling.Set(ZevDouble3(scaling[0], scaling[1], scaling[2]));
+        PlaceMeshNode(node, record);
         mKeptMeshNodes.Add(node);
     }
 }

@@ -74,16 +74,19 @@ struct ThreeDsNodeKind {
 
 // One node per record, named after it, with a target node when targets are
 // given; each takes the attribute (and its target the marker) of the first
-// object of its name when reading objects of the kind is on (usable). Says
-// the nodes whose object the 3D editor lacks and the objects no node took.
-// Per node, the object it took (-1: none).
+// object of its name when reading objects of the kind is on (usable), or,
+// for records made one per object, of its own object. Says the nodes whose
+// object the 3D editor lacks and the objects no node took. Per node, the
+// object it took (-1: none).
 template <typename NodeRecord, typename ObjectRecord, typename Attribute>
 std::vector<int> ThreeDsMeetNodes(ZevScene* scene, const ZevArray<NodeRecord*>& records, ZevArray<ZevNode*>& nodes,
                                   ZevArray<ZevNode*>* targets, const ZevArray<ObjectRecord*>& objects,
                                   const ZevArray<Attribute*>& attributes, const ZevArray<ZevMarker*>* markers,
                                   bool usable, const ThreeDsNodeKind& kind)
 {
-    const auto objectOfName = ThreeDsFirstOfName(objects, [&](int o) { return usable && attributes[o]; });
+    auto usableObject = [&](int o) { return usable && o < objects.GetCount() && attributes[o]; };
+    const auto objectOfName =
+        kind.fromKeyframer ? ThreeDsFirstOfName(objects, usableObject) : std::unordered_map<std::string, int>();
     std::vector<bool> taken(size_t(objects.GetCount()), false);
     std::vector<int> objectOfNode(size_t(records.GetCount()), -1);
     for (int i = 0; i < records.GetCount(); ++i) {
@@ -98,17 +101,22 @@ std::vector<int> ThreeDsMeetNodes(ZevScene* scene, const ZevArray<NodeRecord*>& 
             (*targets)[i] = target;
         if (!node || (targets && !target))
             continue;
-        const auto found = objectOfName.find(record->name);
-        if (found == objectOfName.end()) {
-            if (kind.fromKeyframer)
-                ThreeDsSayNodeWithoutObject(kind.tag, name, record->name, kind.object, kind.fate);
-            continue;
+        int object = -1;
+        if (!kind.fromKeyframer) {
+            // Made for object i: two objects of one name each keep their own.
+            object = usableObject(i) ? i : -1;
+        } else if (const auto found = objectOfName.find(record->name); found != objectOfName.end()) {
+            object = found->second;
+        } else {
+            ThreeDsSayNodeWithoutObject(kind.tag, name, record->name, kind.object, kind.fate);
         }
-        node->SetNodeAttribute(attributes[found->second]);
+        if (object < 0)
+            continue;
+        node->SetNodeAttribute(attributes[object]);
         if (target && markers)
-            target->SetNodeAttribute((*markers)[found->second]);
-        objectOfNode[size_t(i)] = found->second;
-        taken[size_t(found->second)] = true;
+            target->SetNodeAttribute((*markers)[object]);
+        objectOfNode[size_t(i)] = object;
+        taken[size_t(object)] = true;
     }
     if (kind.fromKeyframer)
         ThreeDsSayObjectsNoNodeTook(objects, taken, records, kind.object);
@@ -207,7 +215,7 @@ bool ThreeDsFileReader::CreateNodeAttributes()
             BuildMesh(mMeshRecords[i], mMeshes[i]);
             mMeshBeingBuilt = -1;
         }
-        // Only the record's name is asked for from here on.
+        // Only the record's name and matrix are asked for from here on.
         if (mMeshRecords[i])
             ThreeDsFreeMeshArrays(mMeshRecords[i], 0x7F);
     }
@@ -326,8 +334,11 @@ ZevMesh* ThreeDsFileReader::MeshForPivot(int meshIndex, const double pivot[3])
 
 bool ThreeDsFileReader::CreateNodes()
 {
-    // Nodes meet their objects by name, the first object of each name.
-    const auto meshOfName = ThreeDsFirstOfName(mMeshRecords, [this](int m) { return mMesh && mMeshes[m]; });
+    // Keyframer nodes meet their meshes by name, the first mesh of each
+    // name; a record made for mesh i holds mesh i.
+    auto usableMesh = [this](int m) { return mMesh && m < mMeshes.GetCount() && mMeshes[m]; };
+    const auto meshOfName = mObjectNodesFromKeyframer ? ThreeDsFirstOfName(mMeshRecords, usableMesh)
+                                                      : std::unordered_map<std::string, int>();
     std::vector<bool> meshTaken(size_t(mMeshRecords.GetCount()), false);
     for (int i = 0; i < mObjectNodeRecords.GetCount(); ++i) {
         mObjectNodes[i] = nullptr;
@@ -335,9 +346,13 @@ bool ThreeDsFileReader::CreateNodes()
         if (!record)
             continue;
         const ZevString name = ThreeDsNodeName(record->name, record->instance);
-        const auto found = meshOfName.find(record->name);
-        if (found != meshOfName.end()) {
-            const int match = found->second;
+        int match = -1;
+        if (!mObjectNodesFromKeyframer) {
+            match = usableMesh(i) ? i : -1;
+        } else if (const auto found = meshOfName.find(record->name); found != meshOfName.end()) {
+            match = found->second;
+        }
+        if (match >= 0) {
             meshTaken[size_t(match)] = true;
             const double scale = mReferenceNode ? 1.0 : mScaleFactor;
             const double pivot[3] = {record->pivot.x * scale, record->pivot.z * scale, -record->pivot.y * scale};

@@ -271,6 +271,10 @@ bool ThreeDsFileReader::AnimateObjectNodes()
         ZevNode* node = mObjectNodes[i];
         if (!record || !node)
             continue;
+        if (!mObjectNodesFromKeyframer) {
+            PlaceMeshNode(node, i < mMeshRecords.GetCount() ? mMeshRecords[i] : nullptr);
+            continue;
+        }
         if (!ImportPositionTrack(node, record->position.keyCount, record->position.keys, record->position.values) ||
             !ImportRotationTrack(node, record->rotation.keyCount, record->rotation.keys, record->rotation.values) ||
             !ImportScaleTrack(node, record->scale.keyCount, record->scale.keys, record->scale.values))
@@ -286,8 +290,12 @@ bool ThreeDsFileReader::AnimateOmniLightNodes()
         ZevNode* node = mOmniLightNodes[i];
         if (!record || !node)
             continue;
-        ImportPositionTrack(node, record->position.keyCount, record->position.keys, record->position.values);
-        ImportColorTrack(node, record->color.keyCount, record->color.keys, record->color.values);
+        if (!mOmniLightNodesFromKeyframer && i < mOmniLightRecords.GetCount() && mOmniLightRecords[i]) {
+            PlaceOmniLightNode(node, *mOmniLightRecords[i]);
+        } else {
+            ImportPositionTrack(node, record->position.keyCount, record->position.keys, record->position.values);
+            ImportColorTrack(node, record->color.keyCount, record->color.keys, record->color.values);
+        }
         // The multiplier of the light the node names.
         const int named = size_t(i) < mOmniLightOfNode.size() ? mOmniLightOfNode[size_t(i)] : -1;
         if (ZevLight* light = node->GetLight()) {
@@ -305,16 +313,22 @@ bool ThreeDsFileReader::AnimateSpotLightNodes()
         ZevNode* node = mSpotLightNodes[i];
         if (!record || !node)
             continue;
-        ImportPositionTrack(node, record->position.keyCount, record->position.keys, record->position.values);
-        ImportColorTrack(node, record->color.keyCount, record->color.keys, record->color.values);
-        ImportHotspotTrack(node, record->hotspot.keyCount, record->hotspot.keys, record->hotspot.values);
+        const bool own = !mSpotLightNodesFromKeyframer && i < mSpotLightRecords.GetCount() && mSpotLightRecords[i];
+        if (own) {
+            PlaceSpotLightNode(node, mSpotLightTargetNodes[i], *mSpotLightRecords[i]);
+        } else {
+            ImportPositionTrack(node, record->position.keyCount, record->position.keys, record->position.values);
+            ImportColorTrack(node, record->color.keyCount, record->color.keys, record->color.values);
+            ImportHotspotTrack(node, record->hotspot.keyCount, record->hotspot.keys, record->hotspot.values);
+        }
         const int named = size_t(i) < mSpotLightOfNode.size() ? mSpotLightOfNode[size_t(i)] : -1;
         if (ZevLight* light = node->GetLight()) {
             if (named >= 0 && mSpotLightRecords[named])
                 light->Intensity.Set(mSpotLightRecords[named]->multiplier * 100.0);
         }
-        ImportPositionTrack(mSpotLightTargetNodes[i], record->targetPosition.keyCount, record->targetPosition.keys,
-                            record->targetPosition.values);
+        if (!own)
+            ImportPositionTrack(mSpotLightTargetNodes[i], record->targetPosition.keyCount, record->targetPosition.keys,
+                                record->targetPosition.values);
     }
     return true;
 }
@@ -326,6 +340,10 @@ bool ThreeDsFileReader::AnimateCameraNodes()
         ZevNode* node = mCameraNodes[i];
         if (!record || !node)
             continue;
+        if (!mCameraNodesFromKeyframer && i < mCameraRecords.GetCount() && mCameraRecords[i]) {
+            PlaceCameraNode(node, mCameraTargetNodes[i], *mCameraRecords[i]);
+            continue;
+        }
         ImportPositionTrack(node, record->position.keyCount, record->position.keys, record->position.values);
         ImportFovTrack(node, record->fieldOfView.keyCount, record->fieldOfView.keys, record->fieldOfView.values);
         ImportRollTrack(node, record->roll.keyCount, record->roll.keys, record->roll.values);

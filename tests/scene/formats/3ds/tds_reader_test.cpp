@@ -24,6 +24,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -59,6 +60,37 @@ void TdsPutOmniLight(ThreeDsDatabase* database, const char* name, float multipli
     light->multiplier = multiplier;
     ThreeDsPutOmniLight(database, light);
     ThreeDsReleaseLight(&light);
+}
+
+void TdsPutOmniLightNode(ThreeDsDatabase* database, const char* name)
+{
+    ThreeDsOmniLightMotion* motion = nullptr;
+    ThreeDsInitOmniLightMotion(&motion, 1, 0);
+    std::strncpy(motion->name, name, 10);
+    ThreeDsPutOmniLightMotion(database, motion);
+    ThreeDsReleaseOmniLightMotion(&motion);
+}
+
+// A camera of the name with the record's defaults, then what setUp sets.
+void TdsPutCamera(ThreeDsDatabase* database, const char* name,
+                  const std::function<void(ThreeDsCamera&)>& setUp = nullptr)
+{
+    ThreeDsCamera* camera = nullptr;
+    ThreeDsInitCamera(&camera);
+    std::strncpy(camera->name, name, 10);
+    if (setUp)
+        setUp(*camera);
+    ThreeDsPutCamera(database, camera);
+    ThreeDsReleaseCamera(&camera);
+}
+
+void TdsPutCameraNode(ThreeDsDatabase* database, const char* name)
+{
+    ThreeDsCameraMotion* motion = nullptr;
+    ThreeDsInitCameraMotion(&motion, 1, 0, 0, 1);
+    std::strncpy(motion->name, name, 10);
+    ThreeDsPutCameraMotion(database, motion);
+    ThreeDsReleaseCameraMotion(&motion);
 }
 
 TEST(TdsReader, AFileWithoutKeyframerGivesOneNodePerMesh)
@@ -247,15 +279,12 @@ TEST(TdsReader, CamerasTakeFocalLengthAndScaledPlanesAndATarget)
 {
     TdsReadFixture f;
     f.Option("Rescaling", false);
-    ThreeDsCamera* camera = nullptr;
-    ThreeDsInitCamera(&camera);
-    std::strncpy(camera->name, "Cam", 10);
-    camera->fieldOfView = 45.0f;
-    camera->nearRange = 10.0f;
-    camera->farRange = 1000.0f;
-    camera->target = {0, 10, 0};
-    ThreeDsPutCamera(f.database, camera);
-    ThreeDsReleaseCamera(&camera);
+    TdsPutCamera(f.database, "Cam", [](ThreeDsCamera& camera) {
+        camera.fieldOfView = 45.0f;
+        camera.nearRange = 10.0f;
+        camera.farRange = 1000.0f;
+        camera.target = {0, 10, 0};
+    });
     ASSERT_TRUE(f.SaveAndRead()) << f.status.GetErrorText();
     ZevNode* node = f.Node("Cam");
     ASSERT_NE(node, nullptr);
@@ -291,12 +320,7 @@ TEST(TdsReader, TheFileIsClosedBeforeTheBuildAndTheBackgroundStillReachesTheCame
     background->solid = ThreeDsColor{0.25f, 0.5f, 0.75f};
     ThreeDsPutBackground(f.database, background);
     ThreeDsReleaseBackground(&background);
-    ThreeDsCamera* camera = nullptr;
-    ThreeDsInitCamera(&camera);
-    std::strncpy(camera->name, "Cam", 10);
-    camera->target = {0, 10, 0};
-    ThreeDsPutCamera(f.database, camera);
-    ThreeDsReleaseCamera(&camera);
+    TdsPutCamera(f.database, "Cam", [](ThreeDsCamera& camera) { camera.target = {0, 10, 0}; });
 
     TdsBuildWatchReader reader(*f.manager, 0, f.status);
     reader.SetIOSettings(f.settings);
@@ -338,23 +362,10 @@ TEST(TdsReader, LightAndCameraNodesMeetTheirObjectsByName)
     TdsReadFixture f;
     for (const auto& [name, multiplier] : {std::pair<const char*, float>{"Omni", 1.5f}, {"Lamp", 2.0f}, {"Spare", 0.5f}})
         TdsPutOmniLight(f.database, name, multiplier);
-    for (const char* name : {"Lamp", "Omni", "Ghost", "Spare"}) {
-        ThreeDsOmniLightMotion* motion = nullptr;
-        ThreeDsInitOmniLightMotion(&motion, 1, 0);
-        std::strncpy(motion->name, name, 10);
-        ThreeDsPutOmniLightMotion(f.database, motion);
-        ThreeDsReleaseOmniLightMotion(&motion);
-    }
-    ThreeDsCamera* camera = nullptr;
-    ThreeDsInitCamera(&camera);
-    std::strncpy(camera->name, "Lens", 10);
-    ThreeDsPutCamera(f.database, camera);
-    ThreeDsReleaseCamera(&camera);
-    ThreeDsCameraMotion* cameraNode = nullptr;
-    ThreeDsInitCameraMotion(&cameraNode, 1, 0, 0, 1);
-    std::strncpy(cameraNode->name, "Cam", 10);
-    ThreeDsPutCameraMotion(f.database, cameraNode);
-    ThreeDsReleaseCameraMotion(&cameraNode);
+    for (const char* name : {"Lamp", "Omni", "Ghost", "Spare"})
+        TdsPutOmniLightNode(f.database, name);
+    TdsPutCamera(f.database, "Lens");
+    TdsPutCameraNode(f.database, "Cam");
 
     ASSERT_TRUE(f.SaveAndRead()) << f.status.GetErrorText();
     for (const auto& [name, intensity] : {std::pair<const char*, double>{"Lamp", 200.0}, {"Omni", 150.0}, {"Spare", 50.0}}) {
@@ -374,6 +385,136 @@ TEST(TdsReader, LightAndCameraNodesMeetTheirObjectsByName)
                   "CAMERA_NODE_TAG \"Cam\" names \"Cam\", which is no camera the 3D editor holds: the node and its "
                   "target are read without a camera\n",
                   "camera \"Lens\" of the 3D editor is named by no keyframer node: left out\n"}));
+}
+
+// A keyframer with a node of a kind whose object the 3D editor lacks, and
+// an object of that kind no node names: both are said, the object left out.
+TEST(TdsReader, ALightOrCameraNoNodeNamesIsSaidAndLeftOut)
+{
+    struct Case {
+        const char* kind;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {"omni light",
+         {"LIGHT_NODE_TAG \"Other\" names \"Other\", which is no omni light the 3D editor holds: the node is read "
+          "without a light\n",
+          "omni light \"Alone\" of the 3D editor is named by no keyframer node: left out\n"}},
+        {"spotlight",
+         {"SPOTLIGHT_NODE_TAG \"Other\" names \"Other\", which is no spotlight the 3D editor holds: the node and its "
+          "target are read without a light\n",
+          "spotlight \"Alone\" of the 3D editor is named by no keyframer node: left out\n"}},
+        {"camera",
+         {"CAMERA_NODE_TAG \"Other\" names \"Other\", which is no camera the 3D editor holds: the node and its "
+          "target are read without a camera\n",
+          "camera \"Alone\" of the 3D editor is named by no keyframer node: left out\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        TdsReadFixture f;
+        const std::string kind = c.kind;
+        if (kind == "camera") {
+            TdsPutCamera(f.database, "Alone");
+            TdsPutCameraNode(f.database, "Other");
+        } else if (kind == "omni light") {
+            TdsPutOmniLight(f.database, "Alone", 1.0f);
+            TdsPutOmniLightNode(f.database, "Other");
+        } else {
+            ThreeDsLight* light = nullptr;
+            ThreeDsInitSpotLight(&light);
+            std::strncpy(light->name, "Alone", 10);
+            ThreeDsPutSpotLight(f.database, light);
+            ThreeDsReleaseLight(&light);
+            ThreeDsSpotLightMotion* node = nullptr;
+            ThreeDsInitSpotLightMotion(&node, 1, 0, 0, 0, 0, 1);
+            std::strncpy(node->name, "Other", 10);
+            ThreeDsPutSpotLightMotion(f.database, node);
+            ThreeDsReleaseSpotLightMotion(&node);
+        }
+        ASSERT_TRUE(f.SaveAndRead()) << f.status.GetErrorText();
+        EXPECT_EQ(FileNotificationDetails(*f.manager), c.said);
+        EXPECT_EQ(f.Node("Alone"), nullptr);
+        ASSERT_NE(f.Node("Other"), nullptr);
+    }
+}
+
+// A file without keyframer nodes: each light and camera gets a node of its
+// own name that stands where its record puts it, a target node where the
+// record aims, and the record's colour, hotspot, field of view and roll;
+// two lights of one name (the second renamed in the file) each keep their
+// own. Nothing is said.
+TEST(TdsReader, WithoutKeyframerNodesLightsAndCamerasStandWhereTheirRecordsPutThem)
+{
+    TdsReadFixture f;
+    auto putOmni = [&f](const char* name, const ThreeDsPoint& position, const ThreeDsColor& color) {
+        ThreeDsLight* light = nullptr;
+        ThreeDsInitOmniLight(&light);
+        std::strncpy(light->name, name, 10);
+        light->position = position;
+        light->color = color;
+        ThreeDsPutOmniLight(f.database, light);
+        ThreeDsReleaseLight(&light);
+    };
+    putOmni("LampA", {1, 2, 3}, {0.25f, 0.5f, 0.75f});
+    putOmni("LampB", {-1, -2, -3}, {0.5f, 0.0f, 1.0f});
+    ThreeDsLight* spot = nullptr;
+    ThreeDsInitSpotLight(&spot);
+    std::strncpy(spot->name, "Spot", 10);
+    spot->position = {4, 5, 6};
+    spot->color = {1.0f, 0.5f, 0.0f};
+    spot->spot->target = {7, 8, 9};
+    spot->spot->hotspot = 30.0f;
+    spot->spot->falloff = 40.0f;
+    ThreeDsPutSpotLight(f.database, spot);
+    ThreeDsReleaseLight(&spot);
+    TdsPutCamera(f.database, "Cam", [](ThreeDsCamera& camera) {
+        camera.position = {10, 11, 12};
+        camera.target = {13, 14, 15};
+        camera.fieldOfView = 60.0f;
+        camera.roll = 15.0f;
+    });
+    std::string bytes = ScratchFolder::ReadFile(f.Save());
+    const size_t renamed = bytes.find(std::string("LampB") + '\0');
+    ASSERT_NE(renamed, std::string::npos);
+    bytes.replace(renamed, 5, "LampA");
+    const std::string path = f.folder.Sub("renamed.3ds");
+    ScratchFolder::WriteFile(path, bytes);
+    ASSERT_TRUE(f.Read(path)) << f.status.GetErrorText();
+    EXPECT_EQ(FileNotificationDetails(*f.manager), std::vector<std::string>{});
+
+    std::vector<ZevNode*> lamps;
+    for (int i = 0; i < f.scene->GetSrcObjectCount<ZevNode>(); ++i) {
+        if (std::string(f.scene->GetSrcObject<ZevNode>(i)->GetName()) == "LampA")
+            lamps.push_back(f.scene->GetSrcObject<ZevNode>(i));
+    }
+    ASSERT_EQ(lamps.size(), 2u);
+    struct Placed {
+        ZevNode* node;
+        ThreeDsPoint at;
+    };
+    const Placed placed[] = {{lamps[0], {1, 2, 3}},          {lamps[1], {-1, -2, -3}},
+                             {f.Node("Spot"), {4, 5, 6}},    {f.Node("Spot.Target"), {7, 8, 9}},
+                             {f.Node("Cam"), {10, 11, 12}},  {f.Node("Cam.Target"), {13, 14, 15}}};
+    // Rescaling: the reference node scales file units by 2.54.
+    const double scale = 2.54;
+    for (const Placed& p : placed) {
+        ASSERT_NE(p.node, nullptr);
+        const ZevVector4 at = p.node->EvaluateGlobalTransform().GetTranslation();
+        EXPECT_NEAR(at[0], p.at.x * scale, 1e-5) << p.node->GetName();
+        EXPECT_NEAR(at[1], p.at.z * scale, 1e-5) << p.node->GetName();
+        EXPECT_NEAR(at[2], -p.at.y * scale, 1e-5) << p.node->GetName();
+    }
+    const auto rgb = [](const ZevDouble3& c) { return std::vector<double>{c[0], c[1], c[2]}; };
+    ASSERT_NE(lamps[0]->GetLight(), nullptr);
+    ASSERT_NE(lamps[1]->GetLight(), nullptr);
+    EXPECT_EQ(rgb(lamps[0]->GetLight()->Color.Get()), (std::vector<double>{0.25, 0.5, 0.75}));
+    EXPECT_EQ(rgb(lamps[1]->GetLight()->Color.Get()), (std::vector<double>{0.5, 0.0, 1.0}));
+    ASSERT_NE(f.Node("Spot")->GetLight(), nullptr);
+    EXPECT_EQ(rgb(f.Node("Spot")->GetLight()->Color.Get()), (std::vector<double>{1.0, 0.5, 0.0}));
+    EXPECT_NEAR(f.Node("Spot")->GetLight()->OuterAngle.Get(), 30.0, 1e-5);
+    ASSERT_NE(f.Node("Cam")->GetCamera(), nullptr);
+    EXPECT_NEAR(f.Node("Cam")->GetCamera()->FieldOfView.Get(), 60.0, 1e-4);
+    EXPECT_NEAR(f.Node("Cam")->GetCamera()->Roll.Get(), 15.0, 1e-5);
 }
 
 TEST(TdsReader, TracksBecomeCurvesInYUp)

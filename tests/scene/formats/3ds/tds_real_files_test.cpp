@@ -3,12 +3,15 @@
 
 #include "scene/core/zev_affine_matrix.h"
 #include "scene/core/zev_time.h"
+#include "scene/formats/3ds/tds_scene_settings.h"
 #include "scene/geometry/zev_texture.h"
 #include "scene/model/zev_take_info.h"
 #include "tests/scene/core/file_notifications.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -364,6 +367,134 @@ TEST(TdsRealFiles, AMeshNoNodeNamesIsKeptWhereTheFilePlacesIt)
         ASSERT_EQ(kept->GetMaterialCount(), original->GetMaterialCount());
         for (int m = 0; m < kept->GetMaterialCount(); ++m)
             EXPECT_STREQ(kept->GetMaterial(m)->GetName(), original->GetMaterial(m)->GetName());
+    }
+}
+
+
+// The file with its keyframer cut off. These files hold it last in the main
+// chunk, so the main chunk ends where it starts. Empty without one.
+std::string TdsWithoutKeyframer(const std::string& bytes)
+{
+    auto u16 = [&bytes](size_t at) { return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8; };
+    size_t at = 6;
+    while (at + 6 <= bytes.size()) {
+        const uint32_t length = u16(at + 2) | u16(at + 4) << 16;
+        if (u16(at) == 0xB000) {
+            std::string cut = bytes.substr(0, at);
+            for (int i = 0; i < 4; ++i)
+                cut[2 + i] = static_cast<char>((at >> (8 * i)) & 0xff);
+            return cut;
+        }
+        if (length < 6)
+            break;
+        at += length;
+    }
+    return "";
+}
+
+struct TdsFileMesh {
+    std::string name;
+    std::vector<ThreeDsPoint> points;
+    std::vector<ThreeDsFace> faces;
+};
+
+// The meshes of a 3DS file as the toolkit holds them: the 3D editor's
+// points, which stand in the world, and the faces. masterScale: the file's.
+std::vector<TdsFileMesh> TdsFileMeshes(const std::string& path, float& masterScale)
+{
+    std::vector<TdsFileMesh> meshes;
+    ThreeDsFile* file = ThreeDsOpenFile(path.c_str(), "rb");
+    ThreeDsDatabase* database = nullptr;
+    ThreeDsInitDatabase(&database);
+    ThreeDsLoadDatabase(file, database);
+    ThreeDsMeshSettings* settings = nullptr;
+    ThreeDsInitMeshSettings(&settings);
+    ThreeDsGetMeshSettings(database, &settings);
+    masterScale = settings ? settings->masterScale : 0.0f;
+    for (uint32_t i = 0; i < ThreeDsMeshCount(database) && !ThreeDsErrorsPending(); ++i) {
+        ThreeDsMeshObject* mesh = nullptr;
+        ThreeDsGetMeshByIndex(database, i, &mesh);
+        if (!mesh)
+            break;
+        meshes.push_back({mesh->name, std::vector<ThreeDsPoint>(mesh->vertices, mesh->vertices + mesh->vertexCount),
+                          std::vector<ThreeDsFace>(mesh->faces, mesh->faces + mesh->faceCount)});
+        ThreeDsFreeMeshObject(&mesh);
+    }
+    EXPECT_FALSE(ThreeDsErrorsPending()) << path << ": " << ThreeDsLastErrorText();
+    ThreeDsReleaseMeshSettings(&settings);
+    ThreeDsReleaseDatabase(&database);
+    ThreeDsCloseFile(file);
+    return meshes;
+}
+
+// The real files with their keyframer cut off, and test1.3ds so cut with
+// Box02's object renamed Box01: every mesh gets a node of its name holding
+// it, and each corner of each face lands, through its node, where the
+// file's point stands, turned to Y-up and scaled, with the reference node
+// or without. Nothing is said.
+TEST(TdsRealFiles, WithoutTheKeyframerEachMeshStandsWhereTheFilePutsIt)
+{
+    struct Case {
+        const char* file;
+        const char* renamed; // an object's name, given the name of an earlier one
+    };
+    const Case cases[] = {{"cube_hierarchy.3ds", nullptr},
+                          {"cube_with_materials.3ds", nullptr},
+                          {"RotatingCube.3DS", nullptr},
+                          {"test1.3ds", nullptr},
+                          {"test1.3ds", "Box02"}};
+    for (const Case& c : cases) {
+        for (bool reference : {true, false}) {
+            SCOPED_TRACE(std::string(c.file) + (c.renamed ? " with " + std::string(c.renamed) + " renamed" : "") +
+                         (reference ? ", reference node" : ", no reference node"));
+            std::string bytes = TdsWithoutKeyframer(ScratchFolder::ReadFile(TdsDataFolder() + c.file));
+            ASSERT_FALSE(bytes.empty());
+            if (c.renamed) {
+                const size_t at = bytes.find(std::string(c.renamed) + '\0');
+                ASSERT_NE(at, std::string::npos);
+                bytes.replace(at, 5, "Box01");
+            }
+            TdsReadFixture f;
+            f.Option("ReferenceNode", reference);
+            const std::string path = f.folder.Sub(c.file);
+            ScratchFolder::WriteFile(path, bytes);
+            float masterScale = 0.0f;
+            const std::vector<TdsFileMesh> meshes = TdsFileMeshes(path, masterScale);
+            ASSERT_FALSE(meshes.empty());
+            ASSERT_TRUE(f.Read(path)) << f.status.GetErrorText();
+            EXPECT_EQ(FileNotificationDetails(*f.manager), std::vector<std::string>{});
+            const double scale = 2.54 * (masterScale > 0.0f ? masterScale : 1.0);
+
+            // The nodes holding meshes, in the order they were made.
+            std::vector<ZevNode*> nodes;
+            for (int i = 0; i < f.scene->GetSrcObjectCount<ZevNode>(); ++i) {
+                if (f.scene->GetSrcObject<ZevNode>(i)->GetMesh())
+                    nodes.push_back(f.scene->GetSrcObject<ZevNode>(i));
+            }
+            ASSERT_EQ(nodes.size(), meshes.size());
+            for (size_t m = 0; m < meshes.size(); ++m) {
+                const TdsFileMesh& file = meshes[m];
+                ZevNode* node = nodes[m];
+                EXPECT_EQ(node->GetName(), file.name);
+                ZevMesh* mesh = node->GetMesh();
+                ASSERT_EQ(mesh->GetPolygonCount(), int(file.faces.size())) << file.name;
+                const ZevAffineMatrix global = node->EvaluateGlobalTransform(ZevTime(0));
+                double farthest = 0.0;
+                for (int p = 0; p < mesh->GetPolygonCount(); ++p) {
+                    const ThreeDsFace& face = file.faces[size_t(p)];
+                    const uint16_t corners[3] = {face.v1, face.v2, face.v3};
+                    for (int k = 0; k < 3; ++k) {
+                        const ZevVector4 at =
+                            global.TransformPoint(mesh->GetControlPointAt(mesh->GetPolygonVertex(p, k)));
+                        const ThreeDsPoint& point = file.points[corners[k]];
+                        const double expected[3] = {point.x * scale, point.z * scale, -point.y * scale};
+                        for (int axis = 0; axis < 3; ++axis)
+                            farthest = std::max(farthest, std::fabs(at[axis] - expected[axis]));
+                    }
+                }
+                EXPECT_LT(farthest, 1e-3) << file.name;
+            }
+        }
     }
 }
 
