@@ -128,14 +128,14 @@ Game::Game(GameServices services)
     AssetManager::Instance()->LoadGameAssets(root_ / "Assets");
     if (std::string missing = MissingAssetsProblem(root_ / "Assets", AssetManager::Instance()->MissingGameAssetFiles());
         !missing.empty()) {
+      DebugLog(missing);
       startupProblems_.push_back(std::move(missing));
     }
     // A source the start-up could not convert, or a texture it left out, is
-    // named where the player looks; the log has had it already.
+    // named where the player looks; the asset manager has logged it once.
     for (std::string& problem : AssetManager::Instance()->GetModelSourceProblems()) {
       startupProblems_.push_back(std::move(problem));
     }
-    for (const std::string& problem : startupProblems_) DebugLog(problem);
     CreateDevice();
     RegisterEventHandlers();
 

@@ -76,7 +76,9 @@ float CollisionVolume::GetMass() const {
   const std::optional<double> density = LookUpDensity(materialPath);
   if (!density) {
     if (!materialPath.empty())
-      SayOnce("The material \"" + materialPath + "\" has no record among the game's assets: each volume of it weighs 1");
+      SayOnce("The material \"" + materialPath +
+              "\" has no record among the game's assets: each volume of it weighs 1 kg, and a tool of it has no "
+              "strength and breaks at its first strike (name its parts after one of the game's materials)");
     return 1.0f;
   }
   return static_cast<float>(static_cast<double>(GetVolume()) * *density);

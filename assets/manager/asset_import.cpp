@@ -1,13 +1,16 @@
 #include <algorithm>
 #include <exception>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "assets/manager/asset_manager.h"
+#include "assets/asset_components.h"
 #include "assets/manager/material_check.h"
+#include "assets/manager/material_strength_check.h"
 #include "core/debug_log.h"
 #include "core/file_names.h"
 #include "tools/converter/material_names.h"
@@ -24,6 +27,23 @@ bool IsModelSource(const std::filesystem::path& file) {
 // The same file whichever separators the two paths use.
 bool SamePath(const std::filesystem::path& a, const std::filesystem::path& b) {
   return a.lexically_normal().generic_string() == b.lexically_normal().generic_string();
+}
+
+// The names of the game's materials: those with a record of their
+// strength among the game's assets, in the order the records were made.
+struct GameMaterials {
+  std::vector<std::string> names;
+  std::set<std::string> set;
+};
+
+GameMaterials GameMaterialsOf(AssetEntityManager* game) {
+  GameMaterials materials;
+  if (!game) return materials;
+  for (const std::shared_ptr<Entity>& entity : game->GetEntitiesWithComponent(std::string(MaterialAsset::kName))) {
+    const auto path = entity->GetComponent<PathID>(std::string(PathID::kName));
+    if (path && materials.set.insert(path->path).second) materials.names.push_back(path->path);
+  }
+  return materials;
 }
 
 }  // namespace
@@ -120,6 +140,7 @@ void AssetManager::ImportModels() {
              rename.to + " for the game");
   }
   std::map<std::string, std::string> checkedTextures;
+  const GameMaterials gameMaterials = GameMaterialsOf(GetGameEntityManager());
   for (std::size_t i = 0; i < round.size(); ++i) {
     try {
       converter->WriteConvertedModel(*round[i].model, folder);
@@ -129,6 +150,11 @@ void AssetManager::ImportModels() {
     }
     for (const std::string& problem : UnusableMaterialParts(*round[i].model, folder, checkedTextures)) {
       NoteModelSourceProblem(roundSources[i], problem);
+    }
+    if (round[i].sharedMaterials) continue;
+    const auto known = [&](const std::string& name) { return gameMaterials.set.count(name) != 0; };
+    if (std::string weak = WeakMaterialNote(*round[i].model, known, gameMaterials.names); !weak.empty()) {
+      NoteModelSourceProblem(roundSources[i], weak);
     }
   }
   std::shared_ptr<AssetEntityManager> game = SetManager(kGameSource);
@@ -142,7 +168,8 @@ void AssetManager::NoteUnconvertedSource(const std::filesystem::path& source, co
 }
 
 void AssetManager::NoteModelSourceProblem(const std::filesystem::path& source, const std::string& note) {
-  ShowError("Model source " + source.string() + ": " + note);
+  // The model was converted: a note, not a failure, so no error banner.
+  DebugLog("Model source " + source.string() + ": " + note);
   std::lock_guard<std::mutex> guard(cacheMutex_);
   modelSourceProblems_.push_back("model source " + source.filename().string() + ": " + note);
 }

@@ -74,8 +74,9 @@ TEST(ModelSourceProblems, ASceneWithoutAMeshIsNamedOnTheMenuAndInTheLog) {
   harness.Frame(1.0 / 60.0);
   platform::CloseDebugLogFile();
 
+  // Once, as the asset manager met it.
   const std::string expected =
-      "model source columns.zev was not converted: " + source.string() + " holds no mesh and no material";
+      "Model source " + source.string() + " was not converted: " + source.string() + " holds no mesh and no material";
   const std::string log = harness.folder.Read("debug.log");
   EXPECT_NE(log.find(expected + "\n"), std::string::npos) << log;
   // The menu names the file from the game's folder.
@@ -133,7 +134,15 @@ TEST(ModelSourceProblems, AnOwnTexturedPickaxeIsDrawnWithItsTextureTheTreesKeepT
   };
   EXPECT_TRUE(named("model source crate.zev: the texture Textures/crate/cracked.png of material crate cannot be used ("))
       << ::testing::PrintToString(problems);
-  EXPECT_FALSE(named("model source pickaxe")) << ::testing::PrintToString(problems);
+  // Its texture is found; only its volumes, which name no material, are.
+  EXPECT_EQ(std::count_if(problems.begin(), problems.end(),
+                          [](const std::string& problem) { return problem.rfind("model source pickaxe", 0) == 0; }),
+            1)
+      << ::testing::PrintToString(problems);
+  EXPECT_TRUE(named("model source pickaxe.zev: the volumes under its \"collision\" node name no material, so it has "
+                    "no strength: as a tool it breaks at its first strike. Name them after one of the game's "
+                    "materials: ash, "))
+      << ::testing::PrintToString(problems);
 
   ASSERT_NO_FATAL_FAILURE(ExpectTheTestPictureDrawnInANewWorld(harness));
   EXPECT_TRUE(harness.game->GetWorld()->IsRunning());
@@ -168,7 +177,10 @@ TEST(ModelSourceProblems, AnOwnPickaxeConvertedInItsOwnFolderIsDrawnWithItsPictu
   harness.folder.Write("Config/World/world.json", R"({"width":128,"regionWidth":64,"preSimulation":false})");
   std::vector<std::string> problems;
   ASSERT_NO_FATAL_FAILURE(problems = StartAndListTheProblems(harness));
-  EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+  // Its picture is found; only its material, none of the game's, is named.
+  ASSERT_EQ(problems.size(), 1u) << ::testing::PrintToString(problems);
+  EXPECT_EQ(problems[0].rfind("model source pickaxe.zev: its parts name \"pickaxe\", no material of the game", 0), 0u)
+      << problems[0];
   EXPECT_EQ(harness.folder.Read("Assets/Textures/pickaxe/pickaxe.jpg"),
             own_model::ReadBytes(own_model::TestPicture()));
 

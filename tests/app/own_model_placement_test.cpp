@@ -55,8 +55,8 @@ TEST(OwnModelPlacement, TheLogGivesEachModelsPlacementAndTheMenuNamesOneDrawnFar
   const std::string log = harness.folder.Read("converter.log");
   EXPECT_TRUE(HasLine(log,
                       "Model pickaxe: 2.54 x 2.54 x 2.54 m (x, y up, z), the middle of its mesh at x 0.00, y -35.56, z "
-                      "-370.84 from its origin, its nearest point 371.16 m away: further than its size, so it is "
-                      "drawn apart from where the game places it"))
+                      "-370.84 from its origin, 372.54 m away: its mesh does not hold its origin, so it is drawn "
+                      "apart from where the game places it"))
       << log.substr(0, 2000);
   EXPECT_TRUE(HasLine(log,
                       "Model blocks: 5.08 x 5.08 x 5.08 m (x, y up, z), the middle of its mesh at x 0.00, y 0.00, z "
@@ -66,18 +66,23 @@ TEST(OwnModelPlacement, TheLogGivesEachModelsPlacementAndTheMenuNamesOneDrawnFar
                       "Model rock: 1.00 x 1.00 x 0.00 m (x, y up, z), the middle of its mesh at x 0.50, y 0.50, z 0.00 "
                       "from its origin"));
 
+  // Said once on standard error, without a banner round it.
   const std::string far =
-      "model source pickaxe.zev: its mesh lies 371.16 m from its origin (its middle at x 0.00, y -35.56, z "
-      "-370.84), further than its size (2.54 m): the game lays a model by its origin, so it is drawn that far from "
-      "where it lies. Move the mesh to its origin before converting";
-  EXPECT_NE(harness.folder.Read("debug.log").find(far + "\n"), std::string::npos);
+      "pickaxe.zev: the game lays a model by its origin (its point 0, 0, 0), but the middle of this one's mesh is "
+      "372.54 m from it (at x 0.00, y -35.56, z -370.84), so it is drawn that far from where it lies, out of sight. "
+      "Move the mesh onto its origin in your modelling program, resting on it, and convert it again\n";
+  const std::string debug = harness.folder.Read("debug.log");
+  const size_t said = debug.find(far);
+  ASSERT_NE(said, std::string::npos) << debug;
+  EXPECT_EQ(debug.find(far, said + 1), std::string::npos) << "said twice:\n" << debug;
+  EXPECT_EQ(debug.find("!*"), std::string::npos) << debug;
   // The blocks' own problem (a mesh of several materials) is listed too.
   std::vector<std::string> placed;
-  std::copy_if(problems.begin(), problems.end(), std::back_inserter(placed),
-               [](const std::string& problem) { return problem.find("its mesh lies") != std::string::npos; });
+  std::copy_if(problems.begin(), problems.end(), std::back_inserter(placed), [](const std::string& problem) {
+    return problem.find("the game lays a model by its origin") != std::string::npos;
+  });
   ASSERT_EQ(placed.size(), 1u) << ::testing::PrintToString(problems);
-  EXPECT_EQ(placed[0].rfind("model source pickaxe.zev: its mesh lies 371.16 m from its origin", 0), 0u)
-      << placed[0];
+  EXPECT_EQ(placed[0].rfind("model source pickaxe.zev: the game lays a model by its origin", 0), 0u) << placed[0];
   harness.Stop();
 }
 
@@ -89,7 +94,10 @@ TEST(OwnModelPlacement, A3dsCubeCentredOnItsOriginLiesWhereThePickaxeLies) {
   test_support::WriteThreeDsCube(game / "cube.3ds", 0, 0, 0, 0.1f);
   ASSERT_NO_FATAL_FAILURE(ConvertIntoModels(harness, game / "cube.3ds", "pickaxe"));
   ASSERT_NO_THROW(harness.StartAndInitialize(800, 600));
-  EXPECT_EQ(ListedProblems(harness), std::vector<std::string>{});
+  // Placed well and of a pickaxe's size; only its want of a material is listed.
+  const std::vector<std::string> problems = ListedProblems(harness);
+  ASSERT_EQ(problems.size(), 1u) << ::testing::PrintToString(problems);
+  EXPECT_EQ(problems[0].rfind("model source pickaxe.zev: its parts name \"CubeMat\", no material of the game", 0), 0u) << problems[0];
   EXPECT_TRUE(HasLine(harness.folder.Read("converter.log"),
                       "Model pickaxe: 0.51 x 0.51 x 0.51 m (x, y up, z), the middle of its mesh at x 0.00, y 0.00, z "
                       "0.00 from its origin"));

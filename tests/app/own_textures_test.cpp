@@ -88,7 +88,7 @@ TEST(OwnTextures, APictureLeftWhereItWasIsDrawnWhereverTheGamesFolderIs) {
     // Where the lost one was looked for, in the player's and the game
     // folder's terms, and what to do: one line, without "; " inside.
     const std::string lost =
-        "model source gone.zev: texture lost.jpg of gone was not found at ~/tk/gone/lost.jpg, "
+        "Model source Assets/Models/gone.zev: texture lost.jpg of gone was not found at ~/tk/gone/lost.jpg, "
         "../../../../tk/gone/lost.jpg from Assets/Models/ or Assets/Models/lost.jpg: put it beside gone.zev in "
         "data/Assets/Models/";
     EXPECT_NE(printed.find(lost), std::string::npos) << printed;

@@ -69,7 +69,10 @@ TEST(SphereVolume, AnUnrecordedMaterialWeighsOneAndIsSaidOnce) {
   platform::CloseDebugLogFile();
   std::ifstream in(scratch.path / "log.txt", std::ios::binary);
   const std::string text{std::istreambuf_iterator<char>(in), {}};
-  const std::string line = "The material \"moonrock\" has no record among the game's assets";
+  // In a player's words: the unit, what it means for a tool, the remedy.
+  const std::string line =
+      "The material \"moonrock\" has no record among the game's assets: each volume of it weighs 1 kg, and a tool "
+      "of it has no strength and breaks at its first strike (name its parts after one of the game's materials)\n";
   ASSERT_NE(text.find(line), std::string::npos) << text;
   EXPECT_EQ(text.find(line, text.find(line) + 1), std::string::npos) << text;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/math/matrix.h"
+#include "tools/converter/shipped_models.h"
 
 using platform::math::float3;
 
@@ -12,21 +13,50 @@ namespace {
 
 // Nearer than this, a small thing is still found beside the spot it lies at.
 constexpr float kNearEnough = 1.0f;
+// Beyond this many times (or below its inverse) the size of the model it
+// replaces, a thing is nothing a player can handle as that thing.
+constexpr float kSizeFactor = 10.0f;
+
+// The option that keeps a 3DS file's units one to one, as the README gives it.
+constexpr char kKeepThreeDsUnits[] = "--opt 'Import|AdvOptGrp|FileFormat|Max_3ds|Rescaling=false'";
 
 bool IsFinite(float3 p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
-// Metres to the centimetre, never "-0.00".
-std::string Metres(float value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(value));
+std::string Fixed(double value, const char* format) {
+  char text[48];
+  std::snprintf(text, sizeof text, format, value);
   std::string shown = text;
-  if (shown == "-0.00") shown = "0.00";
+  if (shown.rfind("-0", 0) == 0 && shown.find_first_not_of("-0.") == std::string::npos) shown.erase(0, 1);
   return shown;
+}
+
+// Metres to the centimetre, never "-0.00".
+std::string Metres(float value) { return Fixed(static_cast<double>(value), "%.2f"); }
+
+float MiddleDistance(const MeshPlacement& placement) { return platform::math::Length(placement.Middle()); }
+
+std::string MiddleText(const MeshPlacement& placement) {
+  const float3 middle = placement.Middle();
+  return "x " + Metres(middle.x) + ", y " + Metres(middle.y) + ", z " + Metres(middle.z);
+}
+
+// A factor near the limit keeps a decimal, so that it never reads as ten.
+std::string Factor(double factor) { return Fixed(factor, factor < 20.0 ? "%.1f" : "%.0f"); }
+
+// "140 times" for a larger one, "1/18 of" for a smaller one.
+std::string TimesText(float times) {
+  if (times >= 1.0f) return Factor(static_cast<double>(times)) + " times";
+  return "1/" + Factor(1.0 / static_cast<double>(times)) + " of";
 }
 
 }  // namespace
 
 float3 MeshPlacement::Size() const { return highest - lowest; }
+
+float MeshPlacement::LongestSide() const {
+  const float3 size = Size();
+  return std::max({size.x, size.y, size.z});
+}
 
 float3 MeshPlacement::Middle() const { return (lowest + highest) * 0.5f; }
 
@@ -37,8 +67,7 @@ float MeshPlacement::DistanceFromOrigin() const {
 
 bool MeshPlacement::FarFromOrigin() const {
   if (!hasMesh) return false;
-  const float3 size = Size();
-  return DistanceFromOrigin() > std::max({size.x, size.y, size.z, kNearEnough});
+  return MiddleDistance(*this) > platform::math::Length(Size()) * 0.5f + kNearEnough;
 }
 
 MeshPlacement PlacementOf(const geometry::CMF& model) {
@@ -66,25 +95,52 @@ MeshPlacement PlacementOf(const geometry::CMF& model) {
   return placement;
 }
 
+std::optional<float> TimesShippedSize(const std::string& modelName, const MeshPlacement& placement) {
+  const std::optional<ShippedModel> shipped = FindShippedModel(modelName);
+  if (!placement.hasMesh || !shipped || !(shipped->longestSide > 0.0f)) return std::nullopt;
+  return placement.LongestSide() / shipped->longestSide;
+}
+
+bool SizeFarFromShipped(const std::string& modelName, const MeshPlacement& placement) {
+  const std::optional<float> times = TimesShippedSize(modelName, placement);
+  return times && (*times > kSizeFactor || *times < 1.0f / kSizeFactor);
+}
+
 std::string DescribePlacement(const std::string& modelName, const MeshPlacement& placement) {
   if (!placement.hasMesh) return "Model " + modelName + ": no mesh";
-  const float3 size = placement.Size(), middle = placement.Middle();
+  const float3 size = placement.Size();
   std::string line = "Model " + modelName + ": " + Metres(size.x) + " x " + Metres(size.y) + " x " + Metres(size.z) +
-                     " m (x, y up, z), the middle of its mesh at x " + Metres(middle.x) + ", y " + Metres(middle.y) +
-                     ", z " + Metres(middle.z) + " from its origin";
+                     " m (x, y up, z), the middle of its mesh at " + MiddleText(placement) + " from its origin";
   if (placement.FarFromOrigin()) {
-    line += ", its nearest point " + Metres(placement.DistanceFromOrigin()) +
-            " m away: further than its size, so it is drawn apart from where the game places it";
+    line += ", " + Metres(MiddleDistance(placement)) +
+            " m away: its mesh does not hold its origin, so it is drawn apart from where the game places it";
+  }
+  if (SizeFarFromShipped(modelName, placement)) {
+    line += ", " + TimesText(*TimesShippedSize(modelName, placement)) + " the size of the game's own " + modelName +
+            " (" + Metres(FindShippedModel(modelName)->longestSide) + " m long)";
   }
   return line;
 }
 
-std::string FarFromOriginNote(const MeshPlacement& placement) {
-  if (!placement.FarFromOrigin()) return {};
-  const float3 size = placement.Size(), middle = placement.Middle();
-  return "its mesh lies " + Metres(placement.DistanceFromOrigin()) + " m from its origin (its middle at x " +
-         Metres(middle.x) + ", y " + Metres(middle.y) + ", z " + Metres(middle.z) + "), further than its size (" +
-         Metres(std::max({size.x, size.y, size.z})) +
-         " m): the game lays a model by its origin, so it is drawn that far from where it lies. Move the mesh to "
-         "its origin before converting";
+std::string PlacementNote(const std::string& modelName, const MeshPlacement& placement) {
+  std::string note;
+  if (placement.FarFromOrigin()) {
+    note = "the game lays a model by its origin (its point 0, 0, 0), but the middle of this one's mesh is " +
+           Metres(MiddleDistance(placement)) + " m from it (at " + MiddleText(placement) +
+           "), so it is drawn that far from where it lies, out of sight. Move the mesh onto its origin in your "
+           "modelling program, resting on it, and convert it again";
+  }
+  if (SizeFarFromShipped(modelName, placement)) {
+    const float times = *TimesShippedSize(modelName, placement);
+    note += std::string(note.empty() ? "it" : ". It") + " is " + Metres(placement.LongestSide()) + " m long, " +
+            TimesText(times) + " the size of the game's own " + modelName + " it replaces (" +
+            Metres(FindShippedModel(modelName)->longestSide) + " m). Scale it to about that size in your modelling program";
+    // A 3DS file's units are read as inches, 2.54 of the game's metres
+    // each: the commonest reason for a model far too large.
+    if (times > 1.0f) {
+      note += std::string(" (a 3DS file's units become 2.54 m each: zevconvert ") + kKeepThreeDsUnits +
+              " keeps them one metre each)";
+    }
+  }
+  return note;
 }

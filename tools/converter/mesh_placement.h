@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "geometry/cmf.h"
@@ -16,14 +17,17 @@ struct MeshPlacement {
 
   // The sides of the box round every vertex.
   platform::math::float3 Size() const;
+  // The longest of them.
+  float LongestSide() const;
   // The middle of that box, from the origin.
   platform::math::float3 Middle() const;
   // How far the box's nearest point is from the origin (0 with the origin
   // inside it).
   float DistanceFromOrigin() const;
-  // Whether the box lies further from the origin than its own longest side
-  // and more than a metre: the model is then drawn apart from the spot it
-  // is laid at.
+  // Whether the mesh does not hold its origin: its middle lies further from
+  // the origin than half the box's diagonal, by more than a metre. The model
+  // is then drawn apart from the spot it is laid at. A thing resting on its
+  // origin, or with a corner there, holds it.
   bool FarFromOrigin() const;
 };
 
@@ -31,10 +35,21 @@ struct MeshPlacement {
 // mesh placed by its own transform.
 MeshPlacement PlacementOf(const geometry::CMF& model);
 
+// How many times as long as the game's own model of that name the model is
+// (longest side to longest side); nothing when the game ships no model of
+// that name or the model has no mesh.
+std::optional<float> TimesShippedSize(const std::string& modelName, const MeshPlacement& placement);
+
+// Whether the model is more than ten times, or less than a tenth of, the
+// size of the game's own model it takes the place of.
+bool SizeFarFromShipped(const std::string& modelName, const MeshPlacement& placement);
+
 // One line for the converter's log: the model's size and where its mesh
-// lies from its origin ("Model <name>: no mesh" without one).
+// lies from its origin ("Model <name>: no mesh" without one), and what is
+// wrong with either.
 std::string DescribePlacement(const std::string& modelName, const MeshPlacement& placement);
 
-// A player's words for a model whose mesh lies far from its origin (empty
-// for one that does not); holds no "; ".
-std::string FarFromOriginNote(const MeshPlacement& placement);
+// A player's words for a model drawn out of sight of where it lies, or far
+// from the size of the game's model it replaces, with what to do (empty for
+// one that is neither); one note for both, holding no "; ".
+std::string PlacementNote(const std::string& modelName, const MeshPlacement& placement);

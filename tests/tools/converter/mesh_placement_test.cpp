@@ -48,22 +48,54 @@ struct PlacementCase {
   bool far;
 };
 
-TEST(MeshPlacement, AModelIsFarFromItsOriginOnlyWhenItsMeshLiesFurtherThanItsSizeAndAMetre) {
+TEST(MeshPlacement, AModelIsFarFromItsOriginWhenItsMiddleLiesBeyondHalfItsSizeByMoreThanAMetre) {
   const std::vector<PlacementCase> cases{
       {"centred on its origin", {-0.2f, -0.05f, -0.4f}, {0.2f, 0.05f, 0.4f}, false},
       {"a corner at its origin", {0, 0, -2.54f}, {2.54f, 2.54f, 0}, false},
       {"a head above its origin, as the agent's", {-0.42f, 1.1f, -0.49f}, {0.42f, 1.98f, 0.65f}, false},
+      {"a tall tree resting on its origin", {-3, 0, -3}, {3, 25, 3}, false},
       {"a small stone 0.9 m off", {0.85f, 0, 0}, {0.95f, 0.1f, 0.1f}, false},
       {"a small stone 1.5 m off", {1.45f, 0, 0}, {1.55f, 0.1f, 0.1f}, true},
       {"a 3DS cube 146 units behind and 14 below", {-1.27f, -36.83f, -372.11f}, {1.27f, -34.29f, -369.57f}, true},
+      // Its nearest point (83 m) is nearer than its side (127 m), yet the
+      // origin lies far outside it: nothing of it is near where it lies.
+      {"a 127 m cube beside its origin within its own size", {-127, -77.57f, -209.85f}, {0, 49.43f, -82.85f}, true},
       {"a huge cube that holds its origin", {-80, -10, -70}, {90, 125, 90}, false},
   };
   for (const PlacementCase& c : cases) {
     const MeshPlacement placement = PlacementOf(ModelOf({MeshOf(BoxCorners(c.low, c.high))}));
     ASSERT_TRUE(placement.hasMesh) << c.what;
     EXPECT_EQ(placement.FarFromOrigin(), c.far) << c.what;
-    EXPECT_EQ(FarFromOriginNote(placement).empty(), !c.far) << c.what;
+    // "thing" is no model the game ships: only where it lies is weighed.
+    EXPECT_EQ(PlacementNote("thing", placement).empty(), !c.far) << c.what;
   }
+}
+
+struct SizeCase {
+  const char* name;
+  float side;  // of a cube resting on its origin
+  bool flagged;
+};
+
+TEST(MeshPlacement, AModelFarFromTheSizeOfTheShippedOneItReplacesIsFlagged) {
+  // The shipped pickaxe is 0.91 m long, the shipped stone 0.12 m.
+  const std::vector<SizeCase> cases{
+      {"pickaxe", 0.51f, false},  {"pickaxe", 9.0f, false},    {"pickaxe", 9.2f, true},   {"pickaxe", 127, true},
+      {"pickaxe", 0.095f, false}, {"pickaxe", 0.089f, true},   {"Stone", 1.0f, false},    {"Stone", 1.3f, true},
+      {"chair", 500, false},      {"pickaxe_of_mine", 127, false},
+  };
+  for (const SizeCase& c : cases) {
+    const float half = c.side / 2;
+    const MeshPlacement placement = PlacementOf(ModelOf({MeshOf(BoxCorners({-half, 0, -half}, {half, c.side, half}))}));
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.side));
+    EXPECT_FALSE(placement.FarFromOrigin());
+    EXPECT_EQ(SizeFarFromShipped(c.name, placement), c.flagged);
+    EXPECT_EQ(PlacementNote(c.name, placement).empty(), !c.flagged);
+    EXPECT_EQ(DescribePlacement(c.name, placement).find("the size of the game's own") != std::string::npos,
+              c.flagged);
+  }
+  EXPECT_FALSE(TimesShippedSize("chair", PlacementOf(ModelOf({MeshOf({{0, 0, 0}, {1, 1, 1}})}))));
+  EXPECT_FALSE(TimesShippedSize("pickaxe", PlacementOf(geometry::CMF("pickaxe"))));
 }
 
 TEST(MeshPlacement, TheBoxTakesEveryMeshOfEveryLevelInItsPlaceAndSkipsBrokenVertices) {
@@ -88,15 +120,36 @@ TEST(MeshPlacement, TheLogLineGivesTheSizeAndWhereTheMeshLiesInMetres) {
             "from its origin");
 
   const MeshPlacement far = PlacementOf(ModelOf({MeshOf(BoxCorners({-1, -15, -147}, {1, -13, -145}))}));
-  EXPECT_EQ(DescribePlacement("pickaxe", far),
-            "Model pickaxe: 2.00 x 2.00 x 2.00 m (x, y up, z), the middle of its mesh at x 0.00, y -14.00, z "
-            "-146.00 from its origin, its nearest point 145.58 m away: further than its size, so it is drawn apart "
-            "from where the game places it");
-  EXPECT_EQ(FarFromOriginNote(far),
-            "its mesh lies 145.58 m from its origin (its middle at x 0.00, y -14.00, z -146.00), further than its "
-            "size (2.00 m): the game lays a model by its origin, so it is drawn that far from where it lies. Move "
-            "the mesh to its origin before converting");
-  EXPECT_EQ(FarFromOriginNote(far).find("; "), std::string::npos) << "the game's separator between problems";
+  EXPECT_EQ(DescribePlacement("thing", far),
+            "Model thing: 2.00 x 2.00 x 2.00 m (x, y up, z), the middle of its mesh at x 0.00, y -14.00, z "
+            "-146.00 from its origin, 146.67 m away: its mesh does not hold its origin, so it is drawn apart from "
+            "where the game places it");
+  EXPECT_EQ(PlacementNote("thing", far),
+            "the game lays a model by its origin (its point 0, 0, 0), but the middle of this one's mesh is 146.67 m "
+            "from it (at x 0.00, y -14.00, z -146.00), so it is drawn that far from where it lies, out of sight. "
+            "Move the mesh onto its origin in your modelling program, resting on it, and convert it again");
+
+  // The README's road with a 3DS cube of 50 units, 57.6 behind and 5.5
+  // below its origin: both wrong, said in one note.
+  const MeshPlacement both = PlacementOf(ModelOf({MeshOf(BoxCorners({-127, -77.57f, -209.85f}, {0, 49.43f, -82.85f}))}));
+  EXPECT_EQ(DescribePlacement("pickaxe", both),
+            "Model pickaxe: 127.00 x 127.00 x 127.00 m (x, y up, z), the middle of its mesh at x -63.50, y -14.07, z "
+            "-146.35 from its origin, 160.15 m away: its mesh does not hold its origin, so it is drawn apart from "
+            "where the game places it, 140 times the size of the game's own pickaxe (0.91 m long)");
+  EXPECT_EQ(PlacementNote("pickaxe", both),
+            "the game lays a model by its origin (its point 0, 0, 0), but the middle of this one's mesh is 160.15 m "
+            "from it (at x -63.50, y -14.07, z -146.35), so it is drawn that far from where it lies, out of sight. "
+            "Move the mesh onto its origin in your modelling program, resting on it, and convert it again. It is "
+            "127.00 m long, 140 times the size of the game's own pickaxe it replaces (0.91 m). Scale it to about "
+            "that size in your modelling program (a 3DS file's units become 2.54 m each: zevconvert --opt "
+            "'Import|AdvOptGrp|FileFormat|Max_3ds|Rescaling=false' keeps them one metre each)");
+  EXPECT_EQ(PlacementNote("pickaxe", both).find("; "), std::string::npos) << "the game's separator between problems";
+
+  // Too small: no word of the 3DS units, which would make it smaller still.
+  const MeshPlacement tiny = PlacementOf(ModelOf({MeshOf(BoxCorners({-0.02f, 0, -0.02f}, {0.02f, 0.04f, 0.02f}))}));
+  EXPECT_EQ(PlacementNote("pickaxe", tiny),
+            "it is 0.04 m long, 1/23 of the size of the game's own pickaxe it replaces (0.91 m). Scale it to "
+            "about that size in your modelling program");
 
   const MeshPlacement none = PlacementOf(geometry::CMF("materials"));
   EXPECT_FALSE(none.hasMesh);

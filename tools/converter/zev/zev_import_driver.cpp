@@ -210,7 +210,7 @@ std::shared_ptr<geometry::CMF> ZevModelConverter::ImportZev(const std::filesyste
   // lies from there tell a player at once why it is not where it was laid.
   const MeshPlacement placement = PlacementOf(*model);
   SendDump(DescribePlacement(name, placement));
-  if (std::string far = FarFromOriginNote(placement); !far.empty()) running.notes.push_back(std::move(far));
+  if (std::string note = PlacementNote(name, placement); !note.empty()) running.notes.push_back(std::move(note));
 
   {
     std::lock_guard<std::mutex> outcomeGuard(outcomes->mutex);

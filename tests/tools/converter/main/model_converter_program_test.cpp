@@ -118,9 +118,9 @@ TEST(ModelConverterProgram, AMeshFarFromItsOriginIsConvertedAndSaidOnStandardErr
       RunConverter(scratch, Quoted(kTestsFolder / "data/converter/rock.zev") + " " + Quoted(scratch / "Assets"));
   EXPECT_EQ(converted.exitCode, 0);
   EXPECT_EQ(converted.err,
-            "model_converter: its mesh lies 2.69 m from its origin (its middle at x 1.50, y 3.00, z 0.00), further "
-            "than its size (1.00 m): the game lays a model by its origin, so it is drawn that far from where it "
-            "lies. Move the mesh to its origin before converting\n");
+            "model_converter: the game lays a model by its origin (its point 0, 0, 0), but the middle of this one's "
+            "mesh is 3.35 m from it (at x 1.50, y 3.00, z 0.00), so it is drawn that far from where it lies, out of "
+            "sight. Move the mesh onto its origin in your modelling program, resting on it, and convert it again\n");
   EXPECT_TRUE(std::filesystem::exists(scratch / "Assets" / "rock.cmf"));
 }
 

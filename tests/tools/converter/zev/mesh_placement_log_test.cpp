@@ -41,8 +41,8 @@ TEST(MeshPlacementLog, EachConversionSaysTheModelsSizeAndWhereItsMeshLiesFromIts
        false},
       {scratch / "far_cube.3ds",
        "Model far_cube: 2.54 x 2.54 x 2.54 m (x, y up, z), the middle of its mesh at x 0.00, y -35.56, z -370.84 "
-       "from its origin, its nearest point 371.16 m away: further than its size, so it is drawn apart from where "
-       "the game places it",
+       "from its origin, 372.54 m away: its mesh does not hold its origin, so it is drawn apart from where the game "
+       "places it",
        true},
   };
   for (const PlacementLogCase& c : cases) {
@@ -55,7 +55,7 @@ TEST(MeshPlacementLog, EachConversionSaysTheModelsSizeAndWhereItsMeshLiesFromIts
     EXPECT_EQ(std::count(sent.begin(), sent.end(), c.line), 1) << ::testing::PrintToString(sent);
     const std::vector<std::string> notes = converter.TakeConversionNotes(model->GetName());
     const auto far = std::find_if(notes.begin(), notes.end(), [](const std::string& note) {
-      return note.rfind("its mesh lies ", 0) == 0;
+      return note.rfind("the game lays a model by its origin", 0) == 0;
     });
     EXPECT_EQ(far != notes.end(), c.noted) << ::testing::PrintToString(notes);
   }
