@@ -365,6 +365,11 @@ TEST(C3dParameterDisagreement, WholeFilesReadWithNothingSaid)
     const std::string analogCountZeroed = "the header's analog count 0 disagrees with ANALOG:USED 2 x 2 samples a "
                                            "frame (4); the frames read with 4 analog samples, by which they fill the "
                                            "data section";
+    const std::string decScaleZero =
+        "the header's scale factor 0 is no usable scale; the points read as integers scaled by POINT:SCALE 0.14490029";
+    const std::string rateDisagrees = "the header's frame rate 60 disagrees with POINT:RATE 50; the frames read at "
+                                      "POINT:RATE's 50 a second, as ANALOG:RATE 100 over the header's 2 analog samples "
+                                      "a frame gives";
     const std::pair<std::string, std::string> damagedSeeds[] = {
         {"short_frames.c3d", "*"},
         {"c3d_zero_dimension.c3d", "*"},
@@ -374,6 +379,10 @@ TEST(C3dParameterDisagreement, WholeFilesReadWithNothingSaid)
         {"scale_sign_flipped.c3d",
          "the header's scale factor 1 disagrees with POINT:SCALE -1; the points read as reals, by which the frames fill "
          "the data section"},
+        {"dec_scale_exponent_zero.c3d", decScaleZero},
+        {"c3d_dec_scale_exponent_zero.c3d", decScaleZero},
+        {"rate_disagrees.c3d", rateDisagrees},
+        {"c3d_rate_disagrees.c3d", rateDisagrees},
     };
     const test_support::ScratchFolder scratch;
     int files = 0;
