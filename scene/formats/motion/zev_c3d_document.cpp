@@ -219,6 +219,11 @@ bool ZevC3dDocument::ReadHeader(int& markerCount, ZevTime& start, int& frameCoun
                       first, last, headerFrames, parameters.frames, frames);
         say(text);
     }
+    // The header's rate and POINT:RATE both time the frames.
+    if (!ChooseFrameRate(parameters, said)) {
+        mHeaderReport = said;
+        return false;
+    }
     say(parameters.recordReport.Buffer());
     if (parameters.pointGroup == 0) {
         // No group's parameters stand in for the points': only the header counts them.
@@ -281,15 +286,17 @@ ZevC3dDocument::PointParameters ZevC3dDocument::ReadPointParameters()
     int labels[kGroups];
     double scale[kGroups];
     double rate[kGroups];
+    double cameraRate[kGroups];
     for (int g = 0; g < kGroups; ++g) {
         used[g] = frames[g] = dataStart[g] = labels[g] = -1;
-        scale[g] = rate[g] = kNone;
+        scale[g] = rate[g] = cameraRate[g] = kNone;
     }
     std::string groupNames[kGroups];
     // No other group's parameters stand in for a POINT group the walk does
     // not read: ANALOG has its own "USED" and "LABELS".
     int pointGroup = 0;
     int analogGroup = 0;
+    int trialGroup = 0;
     PointParameters found;
     if (!BeginParameterSection())
         return found;
@@ -305,10 +312,15 @@ ZevC3dDocument::PointParameters ZevC3dDocument::ReadPointParameters()
             pointGroup = -group;
         } else if (C3dNameIs(*record, "ANALOG") && group < 0) {
             analogGroup = -group;
+        } else if (C3dNameIs(*record, "TRIAL") && group < 0) {
+            trialGroup = -group;
         } else if (group > 0 && std::isnan(scale[group]) && C3dNameIs(*record, "SCALE") && scalar(*record)) {
             scale[group] = record->value->GetAsDouble();
         } else if (group > 0 && std::isnan(rate[group]) && C3dNameIs(*record, "RATE") && scalar(*record)) {
             rate[group] = record->value->GetAsDouble();
+        } else if (group > 0 && std::isnan(cameraRate[group]) && C3dNameIs(*record, "CAMERA_RATE") &&
+                   scalar(*record)) {
+            cameraRate[group] = record->value->GetAsDouble();
         } else if (group > 0 && used[group] < 0 && C3dNameIs(*record, "USED") && scalar(*record)) {
             used[group] = record->value->GetAsUInt16();
         } else if (group > 0 && dataStart[group] < 0 && C3dNameIs(*record, "DATA_START") && scalar(*record)) {
@@ -343,6 +355,8 @@ ZevC3dDocument::PointParameters ZevC3dDocument::ReadPointParameters()
         found.analogUsed = used[analogGroup];
         found.analogRate = rate[analogGroup];
     }
+    if (trialGroup > 0 && trialGroup < kGroups)
+        found.cameraRate = cameraRate[trialGroup];
     if (disagreement.count == 0)
         return found;
     const int group = std::abs(static_cast<int>(disagreement.groupNumber));
@@ -693,8 +707,8 @@ void ZevC3dDocument::WriteFrame(const ZevArray<ZevVector4>& points, int count, c
         double xyz[3] = {-source[0], source[2], source[1]};
         bool storable = true;
         for (const double value : xyz) {
-            // Millimetres as a real: refused past its range, never clipped.
-            if (!(std::fabs(value / 0.1) <= static_cast<double>(std::numeric_limits<float>::max())))
+            // Millimetres as a DEC real: refused past its range, never clipped.
+            if (!(std::fabs(value / 0.1) <= static_cast<double>(kLargestDecReal)))
                 storable = false;
         }
         if (!storable && point.valid)

@@ -10,6 +10,7 @@
 #include "scene/formats/motion/zev_motion_output_file.h"
 
 #include <limits>
+#include <string>
 
 class ZevIOSettings;
 
@@ -35,7 +36,9 @@ public:
     // Where the header disagrees with the parameter section or the data
     // (its point count with "USED", "LABELS" or the data section, its frames
     // with "FRAMES" and the data section, its data start with "DATA_START",
-    // its parameter block with where the section is) and what was read by;
+    // its parameter block with where the section is, its scale and rate
+    // with "SCALE" and "RATE") and what was read by, a scale or rate that
+    // is none and what replaced it;
     // the first parameter record whose contents disagree with its next
     // offset; and markers left without a label.
     ZevString GetHeaderReport() const override { return mHeaderReport; }
@@ -62,8 +65,9 @@ private:
     // group's number (0 when the walk read none) and its "USED", "FRAMES"
     // and "DATA_START" values (-1 without one), its "SCALE" and "RATE"
     // (NaN without one), the rows its "LABELS" records hold (-1 without
-    // one); the ANALOG group's "USED" (-1) and "RATE" (NaN); and, said once,
-    // the first record whose contents disagree with its next offset.
+    // one); the ANALOG group's "USED" (-1) and "RATE" (NaN); the TRIAL
+    // group's "CAMERA_RATE" (NaN); and, said once, the first record whose
+    // contents disagree with its next offset.
     struct PointParameters {
         int pointGroup = 0;
         int used = -1;
@@ -74,6 +78,7 @@ private:
         double rate = kNone;
         int analogUsed = -1;
         double analogRate = kNone;
+        double cameraRate = kNone;
         // The file offset where the walk ended, behind the last record.
         long end = 0;
         ZevString recordReport;
@@ -110,8 +115,13 @@ private:
     // Reals or integers, where the header's scale factor and POINT:SCALE
     // disagree in sign: the form whose frames fill the data section,
     // POINT:SCALE's first; false (said why) when neither does. A scale
-    // that disagrees in value alone is said.
+    // that disagrees in value alone is said, and a header scale that is
+    // no scale is replaced as ChooseScaleForUnusable says.
     bool ChooseFrameForm(const PointParameters& parameters, long long frames, long dataBytes, ZevString& said);
+    // Reals or integers, and the integers' scale, where the header's scale
+    // factor is no scale and was replaced: POINT:SCALE's where usable, else
+    // 0.1449, in the form whose frames fill the data section; said.
+    void ChooseScaleForUnusable(const PointParameters& parameters, long long frames, long dataBytes, ZevString& said);
     // The analog samples of a frame, where the header's count disagrees
     // with the ANALOG group's: the ANALOG group's where its frames fill the
     // data section, else the header's where they do; false (said why) when
@@ -138,6 +148,13 @@ private:
     long long FrameBytes(int points) const;
     // Adds one clause to what a read says, "; " between clauses.
     static void Say(ZevString& said, const char* text);
+    // The shortest text that reads back as the file's single-precision value.
+    static std::string RealText(double value);
+    // The rate the frames are timed by: the header's, or POINT:RATE where
+    // the header's is no rate; where both are rates and disagree, the one
+    // ANALOG:RATE over the analog samples a frame or TRIAL:CAMERA_RATE
+    // vouches for, else false (said why). What was replaced is said.
+    bool ChooseFrameRate(const PointParameters& parameters, ZevString& said);
     void ApplyParameter(const ZevC3dParameter& record, ZevArray<ZevString*>& names, int& named, bool actorPrefix);
     void ApplyScreenAxis(const char* text, int entry);
     void WriteTextRows(const char* baseName, const ZevArray<ZevString*>& names, bool labels);

@@ -20,6 +20,24 @@ float C3dFloatFromBits(uint32_t bits)
     return value;
 }
 
+// A DEC single real: a word of sign, an 8-bit exponent and the fraction's
+// top 7 bits, then a word of its low 16 bits, each word little-endian; the
+// value is 0.1fraction x 2^(exponent - 128). An exponent of 0 is zero (with
+// the sign set, an operand the DEC machines reserved: read as zero too).
+float DecRealValue(const uint8_t bytes[4])
+{
+    const uint32_t high = static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8);
+    const uint32_t low = static_cast<uint32_t>(bytes[2]) | (static_cast<uint32_t>(bytes[3]) << 8);
+    const int exponent = static_cast<int>((high >> 7) & 0xFFu);
+    if (exponent == 0)
+        return 0.0f;
+    const uint32_t mantissa = 0x800000u | ((high & 0x7Fu) << 16) | low;
+    // Exact for every exponent above 2; the two below are a float's
+    // subnormals, rounded as the conversion rounds.
+    const double magnitude = std::ldexp(static_cast<double>(mantissa), exponent - ZevC3dFile::kDecExponentBias - 24);
+    return static_cast<float>((high & 0x8000u) ? -magnitude : magnitude);
+}
+
 int16_t C3dSaturatingInt16(double value)
 {
     if (!(value == value))
@@ -127,16 +145,10 @@ bool ZevC3dFile::ReadInt16(int16_t& value)
 
 float ZevC3dFile::ConvertReal(const uint8_t bytes[4], int processorType)
 {
+    if (processorType == eDec)
+        return DecRealValue(bytes);
     uint8_t result[4] = {bytes[0], bytes[1], bytes[2], bytes[3]};
-    const bool zero = bytes[0] == 0 && (bytes[1] & 0x7F) == 0 && bytes[2] == 0 && bytes[3] == 0;
-    if (processorType == eDec) {
-        if (zero)
-            return 0.0f;
-        result[0] = bytes[2];
-        result[1] = bytes[3];
-        result[2] = bytes[0];
-        result[3] = static_cast<uint8_t>(bytes[1] - 1);
-    } else if (processorType == eMips) {
+    if (processorType == eMips) {
         result[0] = bytes[3];
         result[1] = bytes[2];
         result[2] = bytes[1];
@@ -260,6 +272,7 @@ bool ZevC3dFile::ReadHeaderBlock(std::FILE* stream)
         return false;
     mDataStartBlock = dataStart;
     mAnalogSamplesPerFrame = analogSamples;
+    mStoredFrameRate = rate;
     mFrameRate = (rate <= 0.001f || rate >= 1000.0f || !(rate == rate)) ? 30.0f : rate;
     uint16_t key = 0;
     uint16_t events = 0;
@@ -276,17 +289,26 @@ void ZevC3dFile::WriteInt16(uint16_t value)
 
 void ZevC3dFile::EncodeDecReal(float value, uint8_t bytes[4])
 {
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof(bits));
-    uint8_t b[4] = {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8), static_cast<uint8_t>(bits >> 16),
-                    static_cast<uint8_t>(bits >> 24)};
-    if (b[3] == 0x80)
-        b[3] = 0;
-    const bool zero = b[0] == 0 && b[1] == 0 && b[2] == 0 && b[3] == 0;
-    bytes[0] = b[2];
-    bytes[1] = zero ? b[3] : static_cast<uint8_t>(b[3] + 1);
-    bytes[2] = b[0];
-    bytes[3] = b[1];
+    bytes[0] = bytes[1] = bytes[2] = bytes[3] = 0;
+    // No DEC real holds a NaN; zero, and what lies below the smallest DEC
+    // real, are four zero bytes. Past the largest (infinities too) the
+    // largest of the value's sign is written.
+    if (!(value == value) || value == 0.0f)
+        return;
+    const double magnitude = std::min(std::fabs(static_cast<double>(value)), static_cast<double>(kLargestDecReal));
+    int exponent = 0;
+    const double fraction = std::frexp(magnitude, &exponent);
+    const int decExponent = exponent + kDecExponentBias;
+    if (decExponent < 1)
+        return;
+    // A float's mantissa has 24 bits, the hidden one first: exact.
+    const uint32_t mantissa = static_cast<uint32_t>(std::ldexp(fraction, 24));
+    const uint32_t high = (value < 0.0f ? 0x8000u : 0u) | (static_cast<uint32_t>(decExponent) << 7) |
+                          ((mantissa >> 16) & 0x7Fu);
+    bytes[0] = static_cast<uint8_t>(high);
+    bytes[1] = static_cast<uint8_t>(high >> 8);
+    bytes[2] = static_cast<uint8_t>(mantissa);
+    bytes[3] = static_cast<uint8_t>(mantissa >> 8);
 }
 
 void ZevC3dFile::WriteReal(float value)

@@ -136,8 +136,13 @@ public:
 
     // Converts four bytes of a real in the given processor format.
     static float ConvertReal(const uint8_t bytes[4], int processorType);
-    // The four DEC bytes of a value.
+    // The four DEC bytes of a value: zero below the smallest DEC real, the
+    // largest of its sign past the largest (below a float's own).
     static void EncodeDecReal(float value, uint8_t bytes[4]);
+    // A DEC real is 0.1fraction x 2^(exponent - 128).
+    static constexpr int kDecExponentBias = 128;
+    // (1 - 2^-24) x 2^127: the largest value the DEC form holds.
+    static constexpr float kLargestDecReal = 0x1.fffffep126f;
 
 protected:
     const uint8_t* Fetch(int count);
@@ -164,6 +169,9 @@ protected:
     int32_t mDataStartBlock = 0;
     int32_t mAnalogSamplesPerFrame = 0;
     float mFrameRate = 0.0f;
+    // The frame rate as the header stores it, before a value that is no
+    // rate is replaced.
+    float mStoredFrameRate = 0.0f;
 
     int32_t mPointGroup = 1;
     bool mKeepPrefixes = false;

@@ -11,14 +11,6 @@
 
 namespace {
 
-// The shortest text that reads back as the file's single-precision value.
-std::string C3dRealText(double value)
-{
-    char text[32];
-    const std::to_chars_result written = std::to_chars(text, text + sizeof(text), static_cast<float>(value));
-    return std::string(text, written.ptr);
-}
-
 const char* C3dFormName(bool reals) { return reals ? "reals" : "integers"; }
 
 // An integer scale as the header block's read takes it: a value that
@@ -29,6 +21,13 @@ float C3dIntegerScale(double scale)
 }
 
 } // namespace
+
+std::string ZevC3dDocument::RealText(double value)
+{
+    char text[32];
+    const std::to_chars_result written = std::to_chars(text, text + sizeof(text), static_cast<float>(value));
+    return std::string(text, written.ptr);
+}
 
 void ZevC3dDocument::Say(ZevString& said, const char* text)
 {
@@ -106,12 +105,16 @@ bool ZevC3dDocument::ChooseFrameForm(const PointParameters& parameters, long lon
 {
     const double pointScale = parameters.scale;
     const float stored = mStoredScaleFactor;
+    if (!(stored == mScaleFactor)) {
+        ChooseScaleForUnusable(parameters, frames, dataBytes, said);
+        return true;
+    }
     if (std::isnan(pointScale) || static_cast<float>(pointScale) == stored)
         return true;
     const bool headerReals = mScaleFactor < 0.0f;
     const bool pointReals = pointScale < 0.0;
-    const std::string storedText = C3dRealText(stored);
-    const std::string pointText = C3dRealText(pointScale);
+    const std::string storedText = RealText(stored);
+    const std::string pointText = RealText(pointScale);
     char text[320];
     if (headerReals == pointReals) {
         // The form agrees; integers are scaled by the header's.
@@ -121,7 +124,7 @@ bool ZevC3dDocument::ChooseFrameForm(const PointParameters& parameters, long lon
         else
             std::snprintf(text, sizeof(text), "the header's scale factor %s disagrees with POINT:SCALE %s; the points "
                           "read as integers scaled by %s", storedText.c_str(), pointText.c_str(),
-                          C3dRealText(mScaleFactor).c_str());
+                          RealText(mScaleFactor).c_str());
         Say(said, text);
         return true;
     }
@@ -145,6 +148,48 @@ bool ZevC3dDocument::ChooseFrameForm(const PointParameters& parameters, long lon
                   "and neither form's %lld frames fill the data section", storedText.c_str(), pointText.c_str(), frames);
     Say(said, text);
     return false;
+}
+
+void ZevC3dDocument::ChooseScaleForUnusable(const PointParameters& parameters, long long frames, long dataBytes,
+                                            ZevString& said)
+{
+    // The header's value is no scale (0, tiny, huge or a NaN, whose sign
+    // says nothing): POINT:SCALE scales the points where it can, else
+    // 0.1449; the form whose frames fill the data section is read,
+    // POINT:SCALE's (else integers, as the header's replacement says) first.
+    const double pointScale = parameters.scale;
+    const bool pointUsable = pointScale < 0.0 || (pointScale > 0.001 && pointScale < 1000.0);
+    const float integerScale = pointUsable && pointScale > 0.0 ? static_cast<float>(pointScale) : mScaleFactor;
+    const float realScale = pointUsable && pointScale < 0.0 ? static_cast<float>(pointScale) : -1.0f;
+    const bool realsFirst = pointUsable && pointScale < 0.0;
+    const float forms[2] = {realsFirst ? realScale : integerScale, realsFirst ? integerScale : realScale};
+    float chosen = forms[0];
+    for (const float form : forms) {
+        mScaleFactor = form;
+        if (FramesFillByEitherCount(parameters, frames, dataBytes)) {
+            chosen = form;
+            break;
+        }
+    }
+    mScaleFactor = chosen;
+    const bool reals = chosen < 0.0f;
+    const bool byPoint = pointUsable && reals == (pointScale < 0.0);
+    std::string text = "the header's scale factor " + RealText(mStoredScaleFactor) + " is no usable scale";
+    if (!pointUsable && std::isnan(pointScale))
+        text += " and no POINT:SCALE gives one";
+    else if (!pointUsable)
+        text += ", nor is POINT:SCALE " + RealText(pointScale);
+    text += std::string("; the points read as ") + C3dFormName(reals);
+    if (!reals)
+        text += std::string(" scaled by ") + (byPoint ? "POINT:SCALE " : "") + RealText(chosen);
+    else if (byPoint)
+        text += ", as POINT:SCALE " + RealText(pointScale) + " says";
+    if (chosen != forms[0])
+        text += ", by which the frames fill the data section";
+    if (pointUsable && !byPoint)
+        text += std::string(" where POINT:SCALE ") + RealText(pointScale) + "'s " + C3dFormName(!reals) +
+                " do not";
+    Say(said, text.c_str());
 }
 
 ZevC3dDocument::AnalogCounts ZevC3dDocument::AnalogCountsOf(const PointParameters& parameters) const
@@ -172,8 +217,8 @@ bool ZevC3dDocument::ChooseAnalogCount(const PointParameters& parameters, long l
     const AnalogCounts counts = AnalogCountsOf(parameters);
     const int header = mAnalogPerFrame;
     const int used = parameters.analogUsed;
-    const std::string analogRate = C3dRealText(parameters.analogRate);
-    const std::string pointRate = C3dRealText(parameters.rate);
+    const std::string analogRate = RealText(parameters.analogRate);
+    const std::string pointRate = RealText(parameters.rate);
     char text[400];
     if (counts.bySamples < 0 || header == counts.bySamples)
         return true;

@@ -8,12 +8,15 @@
 #include "motion_scene_files.h"
 
 #include "scene/animation/zev_anim_curve.h"
+#include "scene/animation/zev_anim_layer.h"
 #include "scene/formats/motion/zev_c3d_document.h"
 #include "scene/model/zev_node.h"
 #include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -28,6 +31,8 @@ struct C3dRead {
     std::string said;
     std::vector<std::string> names;
     std::vector<std::vector<std::pair<long long, float>>> keys;
+    // The key values of each node's translation curves, X, Y and Z.
+    std::vector<std::vector<float>> positions;
 };
 
 C3dRead ReadC3dBytes(const std::filesystem::path& path, const std::string& bytes)
@@ -45,6 +50,18 @@ C3dRead ReadC3dBytes(const std::filesystem::path& path, const std::string& bytes
         for (int k = 0; k < curve->KeyGetCount(); ++k)
             curveKeys.emplace_back(curve->KeyGetTime(k).Get(), curve->KeyGetValue(k));
         result.keys.push_back(std::move(curveKeys));
+    }
+    ZevAnimLayer* layer = motion.Layer();
+    for (int i = 0; layer && i < motion.scene->GetSrcObjectCount<ZevNode>(); ++i) {
+        ZevNode* node = motion.scene->GetSrcObject<ZevNode>(i);
+        for (const char* axis : {"X", "Y", "Z"}) {
+            const ZevAnimCurve* curve = node->LclTranslation.GetCurve(layer, nullptr, axis, false);
+            if (!curve)
+                continue;
+            result.positions.emplace_back();
+            for (int k = 0; k < curve->KeyGetCount(); ++k)
+                result.positions.back().push_back(curve->KeyGetValue(k));
+        }
     }
     return result;
 }
@@ -173,15 +190,18 @@ std::vector<std::vector<float>> C3dKeyValues(const C3dRead& read)
 // A whole file changed in one place, what the read of it says and how its
 // data compare with the whole file's: eSame, the names and keys;
 // eSameValues, the names and the key values at other times; eSameKeys, the
-// keys under other names; eRefused, the file is refused and said is what
-// the document says (the import says only that it is corrupted).
-enum C3dChangedData { eSame, eSameValues, eSameKeys, eRefused };
+// keys under other names; eRescaled, the names and the keys at their
+// times with every value the whole file's times the factor; eRefused, the
+// file is refused and said is what the document says (the import says
+// only that it is corrupted).
+enum C3dChangedData { eSame, eSameValues, eSameKeys, eRescaled, eRefused };
 struct C3dChange {
     const char* what;
     const std::string& whole;
     std::function<void(std::string&)> change;
     std::string said;
     C3dChangedData data;
+    double factor = 1.0;
 };
 
 // What the document says of a file it refuses (the import says only that
@@ -221,6 +241,25 @@ void ExpectC3dChangesRead(const std::vector<C3dChange>& cases)
         EXPECT_EQ(damaged.said, c.said);
         if (c.data != eSameKeys) {
             EXPECT_EQ(damaged.names, wholeRead.names);
+        }
+        if (c.data == eRescaled) {
+            // The keys at the whole file's times, the positions scaled.
+            ASSERT_EQ(damaged.keys.size(), wholeRead.keys.size());
+            for (size_t curve = 0; curve < damaged.keys.size(); ++curve) {
+                ASSERT_EQ(damaged.keys[curve].size(), wholeRead.keys[curve].size());
+                for (size_t k = 0; k < damaged.keys[curve].size(); ++k)
+                    EXPECT_EQ(damaged.keys[curve][k].first, wholeRead.keys[curve][k].first);
+            }
+            ASSERT_FALSE(wholeRead.positions.empty());
+            ASSERT_EQ(damaged.positions.size(), wholeRead.positions.size());
+            for (size_t curve = 0; curve < damaged.positions.size(); ++curve) {
+                ASSERT_EQ(damaged.positions[curve].size(), wholeRead.positions[curve].size());
+                for (size_t k = 0; k < damaged.positions[curve].size(); ++k) {
+                    const double expected = wholeRead.positions[curve][k] * c.factor;
+                    EXPECT_NEAR(damaged.positions[curve][k], expected, 1e-5 * std::max(1.0, std::fabs(expected)));
+                }
+            }
+            continue;
         }
         // Compared whole: the walk's 120 curves of 1103 keys print past reading.
         if (c.data == eSameValues) {
@@ -326,6 +365,11 @@ TEST(C3dParameterDisagreement, WholeFilesReadWithNothingSaid)
     const std::string analogCountZeroed = "the header's analog count 0 disagrees with ANALOG:USED 2 x 2 samples a "
                                            "frame (4); the frames read with 4 analog samples, by which they fill the "
                                            "data section";
+    const std::string decScaleZero =
+        "the header's scale factor 0 is no usable scale; the points read as integers scaled by POINT:SCALE 0.14490029";
+    const std::string rateDisagrees = "the header's frame rate 60 disagrees with POINT:RATE 50; the frames read at "
+                                      "POINT:RATE's 50 a second, as ANALOG:RATE 100 over the header's 2 analog samples "
+                                      "a frame gives";
     const std::pair<std::string, std::string> damagedSeeds[] = {
         {"short_frames.c3d", "*"},
         {"c3d_zero_dimension.c3d", "*"},
@@ -335,6 +379,10 @@ TEST(C3dParameterDisagreement, WholeFilesReadWithNothingSaid)
         {"scale_sign_flipped.c3d",
          "the header's scale factor 1 disagrees with POINT:SCALE -1; the points read as reals, by which the frames fill "
          "the data section"},
+        {"dec_scale_exponent_zero.c3d", decScaleZero},
+        {"c3d_dec_scale_exponent_zero.c3d", decScaleZero},
+        {"rate_disagrees.c3d", rateDisagrees},
+        {"c3d_rate_disagrees.c3d", rateDisagrees},
     };
     const test_support::ScratchFolder scratch;
     int files = 0;
@@ -375,6 +423,14 @@ std::function<void(std::string&)> Append(std::string more)
 {
     return [more = std::move(more)](std::string& bytes) { bytes += more; };
 }
+
+std::function<void(std::string&)> SetByte(size_t offset, int value)
+{
+    return [offset, value](std::string& bytes) { bytes[offset] = static_cast<char>(value); };
+}
+
+// A file of the repository, by its path there.
+std::string C3dRepositoryFile(const char* path) { return test_support::ReadFileBytes(C3dRepositoryRoot() / path); }
 
 } // namespace
 
@@ -492,4 +548,70 @@ TEST(C3dParameterDisagreement, NoOtherGroupCountsOrNamesThePoints)
                                 "POINT:LABELS read; the 2 markers are numbered 0000 to 0001");
     EXPECT_EQ(damaged.names, (std::vector<std::string>{"RootNode", "C3D:optical", "0000", "0001"}));
     EXPECT_EQ(damaged.keys, wholeRead.keys);
+}
+
+// Whole C3D files whose header scale or rate is no value or disagrees with
+// the POINT group's: a scale that is a NaN or, in the DEC form, an exponent
+// byte of 0, a rate changed in one byte. What replaces the header's is
+// said, POINT:SCALE and POINT:RATE taken where the header's is none; where
+// both rates are rates the one the file's other rates give is read, or the
+// file is refused.
+TEST(C3dParameterDisagreement, AScaleOrRateThatIsNoneOrDisagreesIsSaid)
+{
+    // walking5: reals (scale -0.01 at bytes 12 to 15) at 250 a second (bytes
+    // 20 to 23), ANALOG:RATE 2000 over 8 samples a frame, TRIAL:CAMERA_RATE 250.
+    const std::string walking = C3dRepositoryFile("tests/scene/formats/motion/data/walking5.c3d");
+    // The old writer's DEC file: integers scaled by 0.1449 (bytes 14 3f be 60)
+    // at 100 a second (c8 43 00 00), its second byte the exponent's top seven
+    // bits; no ANALOG or TRIAL group.
+    const std::string oldWriter = C3dRepositoryFile("tests/scene/formats/motion/data/old_writer_example.c3d");
+    const std::string integer = C3dRepositoryFile("fuzz/corpus/motion_c3d/integer.c3d");
+    const std::string pointRate = Bytes("\x04\x03RATE\x09\x00\x04\x00\x00\x00\x7a\x43", 14);
+    // The exponent's bits all set, the sign clear, the fraction kept.
+    const auto SetHeaderScaleNaN = [](std::string& bytes) {
+        bytes[14] = static_cast<char>(bytes[14] | 0x80);
+        bytes[15] = 0x7f;
+    };
+    const std::string vouchers = "ANALOG:RATE 2000 over the header's 8 analog samples a frame and TRIAL:CAMERA_RATE 250 "
+                                 "give";
+
+    ExpectC3dChangesRead({
+        {"walking5: the header's scale a NaN", walking, SetHeaderScaleNaN,
+         "the header's scale factor nan is no usable scale; the points read as reals, as POINT:SCALE -0.01 says",
+         eSame},
+        {"walking5: the header's rate 251", walking, SetByte(22, 0x7b),
+         "the header's frame rate 251 disagrees with POINT:RATE 250; the frames read at POINT:RATE's 250 a second, as " +
+             vouchers,
+         eSame},
+        {"walking5: the header's rate's lowest byte one more", walking, SetByte(20, 0x01),
+         "the header's frame rate 250.00002 disagrees with POINT:RATE 250; the frames read at POINT:RATE's 250 a "
+         "second, as " +
+             vouchers,
+         eSame},
+        {"walking5: the header's rate's top byte 0xff", walking, SetByte(23, 0xff),
+         "the header's frame rate -3.32307e+38 is no usable rate; the frames read at POINT:RATE 250 a second", eSame},
+        {"walking5: POINT:RATE 251", walking, Replace(pointRate, pointRate.substr(0, 12) + Bytes("\x7b\x43", 2)),
+         "the header's frame rate 250 disagrees with POINT:RATE 251; the frames read at the header's 250 a second, as " +
+             vouchers,
+         eSame},
+        {"walking5: POINT:RATE 0", walking, Replace(pointRate, pointRate.substr(0, 10) + std::string(4, '\0')),
+         "the header's frame rate 250 disagrees with POINT:RATE 0, which is no usable rate; the frames read at the "
+         "header's 250 a second",
+         eSame},
+        {"old writer: the DEC scale's exponent byte 0", oldWriter, SetByte(13, 0x00),
+         "the header's scale factor 0 is no usable scale; the points read as integers scaled by POINT:SCALE 0.14490029",
+         eSame},
+        // The exponent's lowest bit is the first byte's top bit: 1 here.
+        {"old writer: the DEC rate's exponent byte 0", oldWriter, SetByte(21, 0x00),
+         "the header's frame rate 4.591775e-39 is no usable rate; the frames read at POINT:RATE 100 a second", eSame},
+        {"old writer: the DEC rate 100.5", oldWriter, SetByte(20, 0xc9),
+         "the header's frame rate 100.5 disagrees with POINT:RATE 100, and no other rate of the file vouches for either",
+         eRefused},
+        // No POINT:SCALE: the integers are scaled by the default, 0.1449
+        // where the file's 0.1 was lost.
+        {"integer: the header's scale a NaN", integer, SetByte(15, 0xff),
+         "the header's scale factor -nan is no usable scale and no POINT:SCALE gives one; the points read as integers "
+         "scaled by 0.1449",
+         eRescaled, static_cast<double>(0.1449f) / static_cast<double>(0.1f)},
+    });
 }

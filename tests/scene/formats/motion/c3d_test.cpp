@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <string>
 
 namespace {
@@ -107,6 +108,51 @@ TEST_F(C3dTest, RealsAndWordsConvertFromEachProcessorFormat)
     C3dHeaderProbe probe;
     ASSERT_TRUE(probe.Read(WriteMotionFile("mips.c3d", bytes), ZevC3dFile::eMips));
     EXPECT_EQ(probe.PointCount(), 258);
+}
+
+// A DEC real is 0.1fraction x 2^(exponent - 128), the exponent in bits 7
+// to 14 of its first word: an exponent of 0 is zero whatever the other
+// bits, and 1 and 2 are a float's subnormals. Written, each value that
+// form holds comes back; past its largest value, the largest.
+TEST_F(C3dTest, DecRealsOfEveryExponentReadAsTheirValue)
+{
+    const struct {
+        uint8_t bytes[4];
+        float value;
+    } read[] = {
+        {{0x14, 0x00, 0xbe, 0x60}, 0.0f},          // 0.1449 with its exponent byte 0
+        {{0x00, 0x80, 0x00, 0x00}, 0.0f},          // exponent 0, the sign set
+        {{0x80, 0x00, 0x00, 0x00}, 0x1p-128f},     // exponent 1
+        {{0x00, 0x01, 0x00, 0x00}, 0x1p-127f},     // exponent 2
+        {{0x40, 0x81, 0x00, 0x00}, -0x1.8p-127f},  // exponent 2, negative, half of the fraction set
+        {{0x80, 0x01, 0x00, 0x00}, 0x1p-126f},     // exponent 3, the smallest normal float
+        {{0xff, 0x7f, 0xff, 0xff}, 0x1.fffffep126f},  // the largest, (1 - 2^-24) x 2^127
+    };
+    for (const auto& item : read) {
+        SCOPED_TRACE(item.value);
+        EXPECT_EQ(ZevC3dFile::ConvertReal(item.bytes, ZevC3dFile::eDec), item.value);
+        uint8_t written[4] = {};
+        ZevC3dFile::EncodeDecReal(item.value, written);
+        EXPECT_EQ(ZevC3dFile::ConvertReal(written, ZevC3dFile::eDec), item.value);
+    }
+    const struct {
+        float value;
+        uint8_t bytes[4];
+    } written[] = {
+        {0x1p-128f, {0x80, 0x00, 0x00, 0x00}},
+        {-0x1.8p-127f, {0x40, 0x81, 0x00, 0x00}},
+        {0x1p-130f, {0x00, 0x00, 0x00, 0x00}}, // below the smallest DEC real
+        {3e38f, {0xff, 0x7f, 0xff, 0xff}},
+        {-std::numeric_limits<float>::infinity(), {0xff, 0xff, 0xff, 0xff}},
+        {std::numeric_limits<float>::quiet_NaN(), {0x00, 0x00, 0x00, 0x00}},
+    };
+    for (const auto& item : written) {
+        SCOPED_TRACE(item.value);
+        uint8_t bytes[4] = {};
+        ZevC3dFile::EncodeDecReal(item.value, bytes);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), 4),
+                  std::string(reinterpret_cast<const char*>(item.bytes), 4));
+    }
 }
 
 TEST_F(C3dTest, HeaderKeyScaleAndRateRules)

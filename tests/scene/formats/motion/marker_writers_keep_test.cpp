@@ -412,6 +412,8 @@ TEST(MarkerWritersKeep, C3dDocumentStoresRealsAndNamesWhatItCannotStore)
         // The integer step was 0.1449 mm and stopped at 474.8 cm.
         {ZevVector4(-627.3125, 0.0001, 12345.678, 0.0), false, -627.3125, 0.0},
         {ZevVector4(huge, 1.0, 2.0, 0.0), true, 0.0, 0.0},
+        // 2e38 mm: a float holds it, the DEC real the file stores does not.
+        {ZevVector4(2e37, 1.0, 2.0, 0.0), true, 0.0, 0.0},
         // A gap's position is no data: not refused, stored as the origin.
         {ZevVector4(huge, 1.0, 2.0, 1.0), false, 0.0, 1.0},
     };
