@@ -102,6 +102,31 @@ TEST_F(ColladaReaderSoundDocuments, AVersionOnePointFiveSamplerNamesItsImage)
     }
 }
 
+// A url whose path names the document itself names this document: the
+// geometry and the library node are read, and nothing is said.
+TEST_F(ColladaReaderSoundDocuments, APathNamingTheDocumentItselfIsThisDocument)
+{
+    const std::string path = ScratchFile("self.dae");
+    const std::string name = path.substr(path.rfind('/') + 1);
+    for (const std::string& reference : {name, "./" + name}) {
+        SCOPED_TRACE(reference);
+        FreshScene();
+        test_support::ColladaParts parts;
+        parts.libraries = R"(<library_nodes><node id="lib"><instance_geometry url="#g"/></node></library_nodes>)";
+        parts.nodes = "<node id=\"again\"><instance_geometry url=\"" + reference + "#g\"/><instance_node url=\"" +
+                      reference + "#lib\"/></node>";
+        std::ofstream(path, std::ios::binary) << test_support::ColladaDocument(parts);
+        ASSERT_TRUE(ReadFile(path)) << status.GetErrorText();
+        EXPECT_EQ(Messages(), std::vector<std::string>());
+        ZevNode* again = FindNode("again");
+        ASSERT_NE(again, nullptr);
+        ASSERT_NE(again->GetMesh(), nullptr);
+        EXPECT_EQ(again->GetMesh()->GetPolygonCount(), 1);
+        ASSERT_EQ(again->GetChildCount(), 1);
+        EXPECT_NE(again->GetChild(0)->GetMesh(), nullptr);
+    }
+}
+
 // Beside each warning above, the damage of the same kind stays an error: an
 // image of no content, an element the visual scene may not hold, a skin of
 // a geometry of nothing, a controller built on itself, a polygon list that
