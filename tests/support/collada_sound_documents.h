@@ -28,7 +28,8 @@ struct ColladaParts {
 inline std::string ColladaDocument(const ColladaParts& parts) {
   std::string text = R"(<?xml version="1.0" encoding="utf-8"?>
 <COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
-  <asset><unit name="meter" meter="1"/><up_axis>Y_UP</up_axis></asset>
+  <asset><created>2026-01-01T00:00:00Z</created><modified>2026-01-01T00:00:00Z</modified>
+    <unit name="meter" meter="1"/><up_axis>Y_UP</up_axis></asset>
   <library_geometries>
     <geometry id="g" name="g"><mesh>
       <source id="g-p"><float_array id="g-pa" count="21">0 0 0 4 0 0 4 4 0 0 4 0 1 1 0 3 1 0 2 3 0</float_array>
