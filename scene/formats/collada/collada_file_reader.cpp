@@ -189,9 +189,10 @@ bool ColladaFileReader::FileOpen(const char* fileName)
             for (xmlNode* instance = ColladaSupport::FindChildElement(clip, "instance_animation"); instance;
                  instance = ColladaSupport::FindChildElement(clip, "instance_animation", instance)) {
                 ZevString documentPart;
-                const ZevString id = ColladaSupport::GetUrlReference(instance, documentPart);
+                const ZevString url = ColladaSupport::GetAttribute(instance, "url");
                 // Another document's animation keeps its url: no id here is one.
-                entry->animations.Insert(documentPart.IsEmpty() ? id : documentPart + "#" + id, true);
+                entry->animations.Insert(
+                    NamesOtherDocument(url) ? url : ColladaSupport::GetUrlReference(instance, documentPart), true);
             }
             auto* info = new ZevTakeInfo;
             info->mName = entry->id;

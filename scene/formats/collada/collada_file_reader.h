@@ -243,8 +243,11 @@ private:
     // An error, or a warning where the document is sound and only holds
     // what the reader does not read.
     void ReportInstanceLoss(xmlNode* instance, const ZevString& node, const ZevString& why, bool unread = false);
-    // True, with a warning, when a reference ("url", "target", "source")
-    // names an element of another document: "parts.dae#wheel".
+    // Whether a reference ("url", "target", "source") names an element of
+    // another document: "parts.dae#wheel", not "#wheel" nor a path to this
+    // document's own file.
+    bool NamesOtherDocument(const ZevString& reference) const;
+    // The same, said as a warning when it does.
     bool SaysOtherDocument(const ZevString& reference);
     // Whether the geometry a geometry or controller id comes down to is one
     // the format allows and the reader does not read: a spline, a convex

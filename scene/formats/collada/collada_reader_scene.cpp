@@ -533,13 +533,17 @@ void ColladaFileReader::ReportInstanceLoss(xmlNode* instance, const ZevString& n
         ReportError(text);
 }
 
+bool ColladaFileReader::NamesOtherDocument(const ZevString& reference) const
+{
+    const int hash = reference.Find('#');
+    return hash > 0 && ZevPathUtils::Join(ZevPathUtils::GetFolderName(mFileName),
+                                          reference.Left(static_cast<size_t>(hash)), true) !=
+                           ZevPathUtils::Normalize(mFileName);
+}
+
 bool ColladaFileReader::SaysOtherDocument(const ZevString& reference)
 {
-    // "#id" is this document's; a path before the "#" names another, unless
-    // it is this document's own.
-    const int hash = reference.Find('#');
-    if (hash <= 0 || ZevPathUtils::Join(ZevPathUtils::GetFolderName(mFileName), reference.Left(static_cast<size_t>(hash)),
-                                        true) == ZevPathUtils::Normalize(mFileName))
+    if (!NamesOtherDocument(reference))
         return false;
     ReportWarning(ZevString("External file reference is not supported: \"") + reference + "\"");
     return true;

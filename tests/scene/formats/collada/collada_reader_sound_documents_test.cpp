@@ -103,7 +103,8 @@ TEST_F(ColladaReaderSoundDocuments, AVersionOnePointFiveSamplerNamesItsImage)
 }
 
 // A url whose path names the document itself names this document: the
-// geometry and the library node are read, and nothing is said.
+// geometry, the library node and the clip's animation are read, and
+// nothing is said.
 TEST_F(ColladaReaderSoundDocuments, APathNamingTheDocumentItselfIsThisDocument)
 {
     const std::string path = ScratchFile("self.dae");
@@ -112,9 +113,18 @@ TEST_F(ColladaReaderSoundDocuments, APathNamingTheDocumentItselfIsThisDocument)
         SCOPED_TRACE(reference);
         FreshScene();
         test_support::ColladaParts parts;
-        parts.libraries = R"(<library_nodes><node id="lib"><instance_geometry url="#g"/></node></library_nodes>)";
-        parts.nodes = "<node id=\"again\"><instance_geometry url=\"" + reference + "#g\"/><instance_node url=\"" +
-                      reference + "#lib\"/></node>";
+        parts.libraries = R"(<library_nodes><node id="lib"><instance_geometry url="#g"/></node></library_nodes>
+  <library_animations><animation id="a">
+    <source id="a-in"><float_array id="a-in-a" count="2">0 1</float_array>
+      <technique_common><accessor source="#a-in-a" count="2"><param name="TIME" type="float"/></accessor></technique_common></source>
+    <source id="a-out"><float_array id="a-out-a" count="2">0 1</float_array>
+      <technique_common><accessor source="#a-out-a" count="2"><param name="X" type="float"/></accessor></technique_common></source>
+    <sampler id="a-s"><input semantic="INPUT" source="#a-in"/><input semantic="OUTPUT" source="#a-out"/></sampler>
+    <channel source="#a-s" target="again/translate.X"/></animation></library_animations>
+  <library_animation_clips><animation_clip id="walk"><instance_animation url=")" +
+                          reference + R"(#a"/></animation_clip></library_animation_clips>)";
+        parts.nodes = "<node id=\"again\"><translate sid=\"translate\">0 0 0</translate><instance_geometry url=\"" +
+                      reference + "#g\"/><instance_node url=\"" + reference + "#lib\"/></node>";
         std::ofstream(path, std::ios::binary) << test_support::ColladaDocument(parts);
         ASSERT_TRUE(ReadFile(path)) << status.GetErrorText();
         EXPECT_EQ(Messages(), std::vector<std::string>());
