@@ -7,27 +7,29 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// A second name for the file at the path, beside it, held until the export
-// is decided: a writer that puts its file in place under the path leaves
-// the former one there. Empty without a regular file at the path, or when
-// no second name can be made.
+// A second name for what the path names (a file, or a link, which keeps
+// its target), beside it, held until the export is decided: a writer that
+// puts its file in place under the path leaves the former one there. Empty
+// without a file or link at the path, or when no second name can be made.
 std::string KeepFormerFile(const std::string& path)
 {
     struct stat status;
-    if (path.empty() || ::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (path.empty() || ::lstat(path.c_str(), &status) != 0 || (!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)))
         return std::string();
     const std::string folder = ZevPathUtils::GetFolderName(path.c_str()).Buffer();
     const std::string name = ZevPathUtils::GetFileName(path.c_str()).Buffer();
     for (int attempt = 0; attempt < 16; ++attempt) {
         const std::string kept = (folder.empty() ? std::string() : folder + "/") + "." + name + ".former-" +
                                  std::to_string(::getpid()) + "-" + std::to_string(attempt);
-        if (::link(path.c_str(), kept.c_str()) == 0)
+        // A link is kept as a link, not as its target.
+        if (::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, kept.c_str(), 0) == 0)
             return kept;
         if (errno != EEXIST)
             break;
@@ -42,7 +44,7 @@ bool PutBackFormerFile(const std::string& path, const std::string& kept)
     if (kept.empty())
         return false;
     struct stat now, former;
-    const bool replaced = ::stat(path.c_str(), &now) != 0 || ::stat(kept.c_str(), &former) != 0 ||
+    const bool replaced = ::lstat(path.c_str(), &now) != 0 || ::lstat(kept.c_str(), &former) != 0 ||
                           now.st_dev != former.st_dev || now.st_ino != former.st_ino;
     if (replaced && std::rename(kept.c_str(), path.c_str()) == 0)
         return true;

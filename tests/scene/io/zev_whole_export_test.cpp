@@ -18,10 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -106,30 +108,47 @@ TEST(ZevExportWhole, AnErrorOnlyANotificationNamesFailsItAndLeavesTheOutputAsItW
          },
          true, ZevStatus::kSuccess, ""},
     };
+    // What stands at the output before: nothing, a file, a link to a file.
+    enum Before { kNothing, kFile, kLink };
     for (const auto& c : cases) {
-        for (const bool before : {false, true}) {
-            SCOPED_TRACE(std::string(c.what) + (before ? ", over a file" : ", a new file"));
+        for (const Before before : {kNothing, kFile, kLink}) {
+            SCOPED_TRACE(std::string(c.what) + (before == kNothing ? ", a new file"
+                                                : before == kFile  ? ", over a file"
+                                                                   : ", over a link"));
             test_support::ScratchFolder scratch;
             const std::filesystem::path out = scratch / "out.dae";
+            const std::filesystem::path target = scratch / "target.dae";
             const std::string former = "not a scene, and kept when the export fails\n";
-            if (before)
+            if (before == kFile)
                 std::ofstream(out, std::ios::binary) << former;
+            if (before == kLink) {
+                std::ofstream(target, std::ios::binary) << former;
+                std::filesystem::create_symlink("target.dae", out);
+            }
             const WholeExport outcome = ExportWhole(out, c.build);
             EXPECT_EQ(outcome.whole, c.whole);
             EXPECT_EQ(outcome.code, c.code);
             EXPECT_EQ(outcome.text, c.text);
             if (c.whole) {
                 EXPECT_NE(test_support::ReadFileBytes(out).find("<COLLADA"), std::string::npos);
-            } else if (before) {
-                EXPECT_EQ(test_support::ReadFileBytes(out), former);
+            } else if (before == kNothing) {
+                EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(out)));
             } else {
-                EXPECT_FALSE(std::filesystem::exists(out));
+                EXPECT_EQ(std::filesystem::is_symlink(out), before == kLink);
+                EXPECT_EQ(test_support::ReadFileBytes(out), former);
             }
-            // Nothing beside the output: no second name is left behind.
-            int files = 0;
+            // Nothing beside the output and the link's target: no second
+            // name is left behind.
+            std::vector<std::string> names;
             for (const auto& entry : std::filesystem::directory_iterator(scratch.Path()))
-                files += entry.path() != out;
-            EXPECT_EQ(files, 0);
+                names.push_back(entry.path().filename().string());
+            std::sort(names.begin(), names.end());
+            std::vector<std::string> expected;
+            if (c.whole || before != kNothing)
+                expected.push_back("out.dae");
+            if (before == kLink)
+                expected.push_back("target.dae");
+            EXPECT_EQ(names, expected);
         }
     }
 }
