@@ -7,52 +7,41 @@
 
 #include <cstring>
 
-namespace {
-
-int FileDetailCount(ZevUserNotification* notification)
+ZevErrorDetails::ZevErrorDetails(ZevManager* manager)
+    : mNotification(manager ? ZevUserNotification::Create(manager, nullptr, nullptr) : nullptr)
 {
     const ZevNotificationEntry* entry =
-        notification ? notification->GetEntry(ZevUserNotification::eFileReadOrWrite) : nullptr;
-    return entry ? entry->GetDetailCount() : 0;
+        mNotification ? mNotification->GetEntry(ZevUserNotification::eFileReadOrWrite) : nullptr;
+    mFrom = entry ? entry->GetDetailCount() : 0;
 }
 
-// The first detail from the index on that names an error: its first line
-// after the mark, blanks trimmed; null when none does.
-const char* FirstErrorDetail(ZevUserNotification* notification, int from, size_t& length)
+bool ZevErrorDetails::TakeError(ZevStatus& status, int code, const char* wordless) const
 {
     const ZevNotificationEntry* entry =
-        notification ? notification->GetEntry(ZevUserNotification::eFileReadOrWrite) : nullptr;
+        mNotification ? mNotification->GetEntry(ZevUserNotification::eFileReadOrWrite) : nullptr;
     const size_t mark = std::strlen(kZevErrorDetailMark);
-    for (int i = from; entry && i < entry->GetDetailCount(); ++i) {
+    for (int i = mFrom; entry && i < entry->GetDetailCount(); ++i) {
         const ZevString* detail = entry->GetDetail(i);
         if (!detail || std::strncmp(detail->Buffer(), kZevErrorDetailMark, mark) != 0)
             continue;
         const char* words = detail->Buffer() + mark;
-        length = std::strcspn(words, "\r\n");
+        size_t length = std::strcspn(words, "\r\n");
         while (length > 0 && (words[length - 1] == ' ' || words[length - 1] == '\t'))
             --length;
-        return words;
+        if (length == 0)
+            status.SetCode(code, "%s", wordless);
+        else
+            status.SetCode(code, "%.*s", static_cast<int>(length), words);
+        return true;
     }
-    return nullptr;
+    return false;
 }
-
-} // namespace
 
 bool ZevImportWhole(ZevImporter& importer, ZevDocument* document)
 {
-    ZevManager* manager = importer.GetZevManager();
-    ZevUserNotification* notification = manager ? ZevUserNotification::Create(manager, nullptr, nullptr) : nullptr;
-    const int before = FileDetailCount(notification);
+    const ZevErrorDetails details(importer.GetZevManager());
     ZevStatus& status = importer.GetStatus();
     if (!importer.Import(document, false) || status.IsError())
         return false;
-    size_t length = 0;
-    const char* words = FirstErrorDetail(notification, before, length);
-    if (!words)
-        return true;
-    if (length == 0)
-        status.SetCode(ZevStatus::kInvalidFile, "the reader met an error it gave no words for");
-    else
-        status.SetCode(ZevStatus::kInvalidFile, "%.*s", static_cast<int>(length), words);
-    return false;
+    return !details.TakeError(status, ZevStatus::kInvalidFile, "the reader met an error it gave no words for");
 }

@@ -5,17 +5,36 @@
 // in a file notification whose detail starts with the error mark (the
 // status left at success). Both cost the scene alike, so both fail here:
 // the second puts the reader's words in the status, so every caller
-// refuses it, and says why, as it does a status error.
+// refuses it, and says why, as it does a status error. Warnings (what a
+// sound file holds that the reader does not read) leave the import whole.
 
 class ZevDocument;
 class ZevImporter;
+class ZevManager;
+class ZevStatus;
+class ZevUserNotification;
 
 // What starts a file notification's detail that names an error.
 inline constexpr char kZevErrorDetailMark[] = "ERROR: ";
 
+// The file notification details a read or a write adds from when this is
+// made: the manager's user notification is opened (readers and writers keep
+// their details only then) and the details already there are passed over.
+class ZevErrorDetails {
+public:
+    explicit ZevErrorDetails(ZevManager* manager);
+    // True when a detail added since names an error: the status then holds
+    // the first such detail's first line without the mark, blanks trimmed
+    // (the wordless text when nothing is left), with the code.
+    bool TakeError(ZevStatus& status, int code, const char* wordless) const;
+
+private:
+    ZevUserNotification* mNotification = nullptr;
+    int mFrom = 0;
+};
+
 // Imports the importer's initialised file into the document, blocking,
-// with the manager's user notification open (readers keep their details
-// only then). False when the import fails, its status names an error, or
-// a detail the read added names one: the status then holds that detail's
-// first line without the mark, as code ZevStatus::kInvalidFile.
+// with the manager's user notification open. False when the import fails,
+// its status names an error, or a detail the read added names one: the
+// status then holds that detail's words, as code ZevStatus::kInvalidFile.
 bool ZevImportWhole(ZevImporter& importer, ZevDocument* document);

@@ -90,4 +90,16 @@ inline std::string Squeezed(const std::string& line) {
   return squeezed;
 }
 
+// The lines a program said of a file on standard error, each after
+// "<program>: <file>: ", in order.
+inline std::vector<std::string> LinesSaidOf(const ProgramRun& run, const std::string& program,
+                                            const std::string& file) {
+  const std::string lead = program + ": " + file + ": ";
+  std::vector<std::string> said;
+  for (const std::string& line : Lines(run.err)) {
+    if (line.rfind(lead, 0) == 0) said.push_back(line.substr(lead.size()));
+  }
+  return said;
+}
+
 }  // namespace program_test

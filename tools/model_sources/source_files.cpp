@@ -11,6 +11,7 @@
 #include "scene/io/zev_io_base.h"
 #include "scene/io/zev_io_plugin_registry.h"
 #include "scene/io/zev_io_settings.h"
+#include "scene/io/zev_whole_export.h"
 #include "scene/model/zev_scene.h"
 #include "tools/asset_writer/sample_assets.h"
 #include "tools/model_sources/model_scene.h"
@@ -85,7 +86,7 @@ void WriteSceneFile(const std::function<void(ZevScene&)>& build, const std::file
   // machine that wrote it.
   const std::filesystem::path named = target.lexically_relative(std::filesystem::current_path());
   ZevExporter* exporter = ZevExporter::Create(manager.get(), "");
-  const bool written = exporter->Initialize(named.string().c_str(), writer, settings) && exporter->Export(scene, false);
+  const bool written = exporter->Initialize(named.string().c_str(), writer, settings) && ZevExportWhole(*exporter, scene);
   const std::string status = exporter->GetStatus().GetErrorText();
   if (!written) throw NotWritten(target, status);
   KeepTextureNamesRelative(target, std::filesystem::current_path());

@@ -13,6 +13,7 @@
 #include "scene/io/zev_io_base.h"
 #include "scene/io/zev_io_plugin_registry.h"
 #include "scene/io/zev_io_settings.h"
+#include "scene/io/zev_whole_export.h"
 #include "scene/model/zev_scene.h"
 
 #include <cerrno>
@@ -54,7 +55,8 @@ constexpr char kExitCodes[] =
     "  1  the input could not be read (or its reader met an error and left part of\n"
     "     it out), the output is the input or would replace a file the input reads\n"
     "     (its MTL library), the scene holds nothing the output format holds, or the\n"
-    "     output could not be written; no output is left\n"
+    "     output could not be written (or its writer met an error and left part of\n"
+    "     the scene out); no output is left\n"
     "  2  a bad command line: an unknown option, a missing value, or an extension\n"
     "     no reader or writer takes; nothing is read or written\n";
 
@@ -245,7 +247,8 @@ int main(int argc, char** argv)
     {
         TerminalProgress progress(kProgram, "writing");
         exporter->SetProgressCallback(&TerminalProgress::Report, &progress);
-        done = done && exporter->Export(scene, false);
+        // A writer that went on past an error wrote less than the scene.
+        done = done && ZevExportWhole(*exporter, scene);
     }
     if (!done) {
         // The exporter's reasons for a file it could not create name it.

@@ -189,7 +189,10 @@ bool ColladaFileReader::FileOpen(const char* fileName)
             for (xmlNode* instance = ColladaSupport::FindChildElement(clip, "instance_animation"); instance;
                  instance = ColladaSupport::FindChildElement(clip, "instance_animation", instance)) {
                 ZevString documentPart;
-                entry->animations.Insert(ColladaSupport::GetUrlReference(instance, documentPart), true);
+                const ZevString url = ColladaSupport::GetAttribute(instance, "url");
+                // Another document's animation keeps its url: no id here is one.
+                entry->animations.Insert(
+                    NamesOtherDocument(url) ? url : ColladaSupport::GetUrlReference(instance, documentPart), true);
             }
             auto* info = new ZevTakeInfo;
             info->mName = entry->id;
@@ -520,8 +523,9 @@ void ColladaFileReader::ReportWarning(const ZevString& text) { ColladaSupport::R
 bool ColladaFileReader::EnterNode(xmlNode* element)
 {
     if (mNodeDepth >= kMaximumNesting || mNodesBuilt >= kMaximumNodes) {
-        ReportError(ZevString("The <node> element with ID \"") + ColladaSupport::GetAttribute(element, "id") +
-                    "\" is nested too deep or past the node limit; it is skipped.");
+        // The bounds are the reader's, not the format's: the document may be sound.
+        ReportWarning(ZevString("The <node> element with ID \"") + ColladaSupport::GetAttribute(element, "id") +
+                      "\" is nested too deep or past the node limit; it is skipped.");
         return false;
     }
     // Only library nodes instanced again and again get here (the count

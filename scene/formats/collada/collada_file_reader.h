@@ -235,10 +235,24 @@ private:
     void ReportUnreadAnimations();
     void ReportUnreadClips();
     // The library element an instance names, or null when it names none of
-    // the library's kind, which is said with the node and the url.
+    // the library's kind, which is said with the node and the url (an
+    // element of another document as a warning, the reader reads only this
+    // one; an id of nothing or of another kind as an error).
     xmlNode* InstancedElement(xmlNode* instance, const ColladaLibrary& library, const ZevString& id,
                               const ZevString& node);
-    void ReportInstanceLoss(xmlNode* instance, const ZevString& node, const ZevString& why);
+    // An error, or a warning where the document is sound and only holds
+    // what the reader does not read.
+    void ReportInstanceLoss(xmlNode* instance, const ZevString& node, const ZevString& why, bool unread = false);
+    // Whether a reference ("url", "target", "source") names an element of
+    // another document: "parts.dae#wheel", not "#wheel" nor a path to this
+    // document's own file.
+    bool NamesOtherDocument(const ZevString& reference) const;
+    // The same, said as a warning when it does.
+    bool SaysOtherDocument(const ZevString& reference);
+    // Whether the geometry a geometry or controller id comes down to is one
+    // the format allows and the reader does not read: a spline, a convex
+    // mesh or a surface in place of a mesh, or a base in another document.
+    bool GeometryOfUnreadForm(const ZevString& id);
     // A node's transform elements read into the stack's slots although the
     // stack does not know some of their sids: only when those are animated
     // and the elements are plainly one translation, turns about distinct

@@ -194,10 +194,11 @@ bool ColladaFileWriter::Write(ZevDocument* document)
     mSuccess = asset != nullptr;
     if (mSuccess) {
         xmlNode* sceneElement = ExportVisualScene(scene);
+        // A node whose attribute failed said so as an error; whether the
+        // rest is saved does not hang on which node came last.
+        mSuccess = sceneElement != nullptr;
         if (sceneElement)
             xmlAddChild(root, sceneElement);
-        else
-            mSuccess = false;
     }
     if (mSuccess)
         mSuccess = ExportAnimationTakes(scene);

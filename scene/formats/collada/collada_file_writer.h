@@ -37,6 +37,10 @@ struct ZevWriterCreation;
 // custom mode).
 double ColladaSceneFrameRate(const ZevScene* scene);
 
+// Whether a light of the type ("LightType") has a form in the format:
+// point, directional and spot; area and volume lights have none.
+inline bool ColladaLightTypeWritten(int type) { return type >= 0 && type <= 2; }
+
 class ColladaFileWriter : public ZevFileWriter {
 public:
     // Seconds since 1970-01-01 UTC; "created" and "modified" come from it.

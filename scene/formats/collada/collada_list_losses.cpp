@@ -141,7 +141,8 @@ void ColladaListLosses::Say(ColladaFileReader& reader, const ZevString& geometry
             text += ZevString(" (the same in ") + (entry.elements - 1) + " more primitive element" +
                     (entry.elements > 2 ? "s)" : ")");
         }
-        if (kind == kMiscounted)
+        // A miscount loses nothing; holes are the format's own, only not read.
+        if (kind == kMiscounted || kind == kHoles)
             reader.ReportWarning(text);
         else
             reader.ReportError(text);

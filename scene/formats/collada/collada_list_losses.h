@@ -47,6 +47,8 @@ public:
     // lists hold only when it lost nothing else.
     void Note(const xmlNode* primitive, const ColladaListTally& tally);
     // Says each kind noted, once, for the geometry of the id; then forgets.
+    // What damaged lists lost is an error; polygons with holes, which the
+    // format allows, and a "count" at odds with the lists are warnings.
     void Say(ColladaFileReader& reader, const ZevString& geometryId);
     void Clear();
 

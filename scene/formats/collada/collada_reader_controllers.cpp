@@ -148,10 +148,16 @@ ZevGeometry* ColladaFileReader::ReadController(const ZevString& id, ZevStringLis
     if (entry->object)
         return entry->object->GetClassId().Is(ZevGeometry::ClassId) ? static_cast<ZevGeometry*>(entry->object)
                                                                     : nullptr;
-    // A controller built on itself would never end.
-    if (mControllersInProgress.Find(id) || mControllersInProgress.GetCount() >= kMaximumNesting) {
-        ReportError(ZevString("The <controller> element with ID \"") + id +
-                    "\" refers to itself or is nested too deep; it is skipped.");
+    // A controller built on itself would never end; a long chain of them is
+    // sound, only deeper than the reader goes.
+    const bool loop = mControllersInProgress.Find(id) != nullptr;
+    if (loop || mControllersInProgress.GetCount() >= kMaximumNesting) {
+        const ZevString text =
+            ZevString("The <controller> element with ID \"") + id + "\" refers to itself or is nested too deep; it is skipped.";
+        if (loop)
+            ReportError(text);
+        else
+            ReportWarning(text);
         return nullptr;
     }
     mControllersInProgress.Insert(id, true);

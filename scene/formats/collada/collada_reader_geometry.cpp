@@ -754,7 +754,8 @@ bool ColladaFileReader::ReadVertices(xmlNode* vertices, ZevGeometry* geometry)
             }
             copied = uvs && ColladaFillDirect(uvs->GetDirectArray(), data, 2, 2);
         } else {
-            ReportError(semantic + " not supported in vertices element");
+            // The format lets "vertices" carry any semantic (TEXTANGENT ...).
+            ReportWarning(semantic + " not supported in vertices element");
             continue;
         }
         if (!copied) {

@@ -55,6 +55,8 @@ bool ColladaFileReader::ReadBindMaterial(ZevNode* node, xmlNode* instance, ZevSt
     node->RemoveAllMaterials();
     for (xmlNode* material = ColladaSupport::FindChildElement(technique, "instance_material"); material;
          material = ColladaSupport::FindChildElement(technique, "instance_material", material)) {
+        if (SaysOtherDocument(ColladaSupport::GetAttribute(material, "target")))
+            continue;
         ZevObject* object = GetLibraryObject(kMaterials, ColladaSupport::GetTargetReference(material));
         if (object && object->GetClassId().Is(ZevSurfaceMaterial::ClassId)) {
             node->AddMaterial(static_cast<ZevSurfaceMaterial*>(object));
@@ -72,6 +74,8 @@ ZevSurfaceMaterial* ColladaFileReader::ReadMaterial(xmlNode* element)
         ReportError(ZevString("No <instance_effect> element found for the <material> element with ID \"") + id + "\"");
         return nullptr;
     }
+    if (SaysOtherDocument(ColladaSupport::GetAttribute(instance, "url")))
+        return nullptr;
     mParams.Push(instance);
     ZevString documentPart;
     const ZevString effectId = ColladaSupport::GetUrlReference(instance, documentPart);
@@ -341,11 +345,18 @@ ZevFileTexture* ColladaFileReader::ReadTexture(xmlNode* texture)
 {
     ZevString name = ColladaSupport::GetAttribute(texture, "texture");
     if (xmlNode* sampler = mParams.FindNewParam(name)) {
-        const ZevString surfaceSid =
-            ColladaSupport::FirstWord(ColladaSupport::FindChildElement(ColladaSupport::FindChildElement(sampler, "sampler2D"), "source"));
-        if (xmlNode* surface = mParams.FindNewParam(surfaceSid))
+        xmlNode* sampler2D = ColladaSupport::FindChildElement(sampler, "sampler2D");
+        const ZevString surfaceSid = ColladaSupport::FirstWord(ColladaSupport::FindChildElement(sampler2D, "source"));
+        if (xmlNode* surface = mParams.FindNewParam(surfaceSid)) {
             name = ColladaSupport::FirstWord(
                 ColladaSupport::FindChildElement(ColladaSupport::FindChildElement(surface, "surface"), "init_from"));
+        } else if (xmlNode* image = ColladaSupport::FindChildElement(sampler2D, "instance_image")) {
+            // COLLADA 1.5 names the image from the sampler, with no surface.
+            if (SaysOtherDocument(ColladaSupport::GetAttribute(image, "url")))
+                return nullptr;
+            ZevString documentPart;
+            name = ColladaSupport::GetUrlReference(image, documentPart);
+        }
     }
     ZevObject* object = GetLibraryObject(kImages, name);
     if (!object || !object->GetClassId().Is(ZevFileTexture::ClassId))
@@ -385,8 +396,20 @@ ZevFileTexture* ColladaFileReader::ReadImage(xmlNode* element)
 {
     const ZevString id = ColladaSupport::GetAttribute(element, "id");
     xmlNode* initFrom = ColladaSupport::FindChildElement(element, "init_from");
-    if (!initFrom) {
-        ReportError(ZevString("Image ") + id + " has no input file.");
+    // COLLADA 1.5 may hold the pixels themselves: "init_from" then has "hex".
+    const bool embedded =
+        ColladaSupport::FindChildElement(initFrom, "hex") && !ColladaSupport::FindChildElement(initFrom, "ref");
+    if (!initFrom || embedded) {
+        // Pixels held in the document, or an image made from others, are
+        // the format's own; an image of none of them is no image.
+        bool unread = embedded;
+        for (const char* form : {"data", "create_2d", "create_3d", "create_cube"})
+            unread = unread || ColladaSupport::FindChildElement(element, form);
+        const ZevString text = ZevString("Image ") + id + " has no input file.";
+        if (unread)
+            ReportWarning(text);
+        else
+            ReportError(text);
         return nullptr;
     }
     ZevString path = ColladaSupport::DecodeUrlEscapes(ColladaSupport::FirstWord(initFrom));

@@ -5,6 +5,7 @@
 #include "scene/formats/collada/collada_node_turn.h"
 
 #include "scene/core/zev_affine_matrix.h"
+#include "scene/core/zev_path.h"
 #include "scene/core/zev_time_mode.h"
 #include "scene/core/zev_time_span.h"
 #include "scene/core/zev_xml_text.h"
@@ -99,16 +100,20 @@ bool ColladaFileReader::ReadAsset(xmlNode* asset, ZevGlobalSettings* settings, Z
 
 bool ColladaFileReader::ReadScene(xmlNode* root)
 {
+    // The format makes both optional: a document of libraries alone, or of
+    // physics scenes, is sound, only nothing this reader builds a scene of.
     xmlNode* scene = ColladaSupport::FindChildElement(root, "scene");
     if (!scene) {
-        ReportError("There is no <scene> element in this COLLADA file.");
+        ReportWarning("There is no <scene> element in this COLLADA file.");
         return false;
     }
     xmlNode* instance = ColladaSupport::FindChildElement(scene, "instance_visual_scene");
     if (!instance) {
-        ReportError("There is no <instance_visual_scene> element in the <scene> element.");
+        ReportWarning("There is no <instance_visual_scene> element in the <scene> element.");
         return false;
     }
+    if (SaysOtherDocument(ColladaSupport::GetAttribute(instance, "url")))
+        return false;
     ZevString documentPart;
     const ZevString id = ColladaSupport::GetUrlReference(instance, documentPart);
     xmlNode* library = ColladaSupport::FindChildElement(root, "library_visual_scenes");
@@ -159,6 +164,9 @@ bool ColladaFileReader::ReadVisualScene(xmlNode* visualScene, ZevScene* scene)
         } else if (ColladaSupport::IsNamed(child, "asset")) {
             if (xmlNode* unitElement = ColladaSupport::FindChildElement(child, "unit"))
                 unit = ColladaSupport::ReadUnit(unitElement);
+        } else if (ColladaSupport::IsNamed(child, "evaluate_scene")) {
+            // Render passes: the format's own, nothing a scene here holds.
+            ReportWarning(ZevString("Structure ") + ZevPlainText(child->name) + " unknown");
         } else {
             ReportError(ZevString("Structure ") + ZevPlainText(child->name) + " unknown");
         }
@@ -324,7 +332,7 @@ ZevNode* ColladaFileReader::ReadNode(xmlNode* element)
                 if (!entry || !holder->GetNodeAttribute())
                     holder->SetNodeAttribute(geometry);
             } else if (instanced) {
-                ReportInstanceLoss(child, label, ", which gives no geometry.");
+                ReportInstanceLoss(child, label, ", which gives no geometry.", GeometryOfUnreadForm(url));
             }
         } else if (ColladaSupport::IsNamed(child, "instance_controller")) {
             ZevStringList symbols;
@@ -334,7 +342,7 @@ ZevNode* ColladaFileReader::ReadNode(xmlNode* element)
                     holder->SetName(geometry->GetName());
                     holder->SetNodeAttribute(geometry);
                 } else {
-                    ReportInstanceLoss(child, label, ", which gives no geometry.");
+                    ReportInstanceLoss(child, label, ", which gives no geometry.", GeometryOfUnreadForm(url));
                 }
             }
         } else if (ColladaSupport::IsNamed(child, "instance_light")) {
@@ -380,10 +388,7 @@ ZevNode* ColladaFileReader::ReadNode(xmlNode* element)
                 node->AddChild(childNode);
             continue;
         } else if (ColladaSupport::IsNamed(child, "instance_node")) {
-            if (!documentPart.IsEmpty()) {
-                ReportWarning(ZevString("External file reference is not supported: \"") + documentPart + "#" + url +
-                              "\"");
-            } else if (InstancedElement(child, kNodes, url, label)) {
+            if (InstancedElement(child, kNodes, url, label)) {
                 ZevObject* object = GetLibraryObject(kNodes, url);
                 if (object && object->GetClassId().Is(ZevNode::ClassId))
                     node->AddChild(static_cast<ZevNode*>(object));
@@ -505,6 +510,8 @@ bool ColladaFileReader::ReadNodeZev(xmlNode* technique, ZevNode* node)
 xmlNode* ColladaFileReader::InstancedElement(xmlNode* instance, const ColladaLibrary& library, const ZevString& id,
                                              const ZevString& node)
 {
+    if (SaysOtherDocument(ColladaSupport::GetAttribute(instance, "url")))
+        return nullptr;
     const ColladaLibraryEntry* entry = FindEntry(id);
     if (entry && ColladaSupport::IsNamed(entry->element, library.item))
         return entry->element;
@@ -516,8 +523,59 @@ xmlNode* ColladaFileReader::InstancedElement(xmlNode* instance, const ColladaLib
     return nullptr;
 }
 
-void ColladaFileReader::ReportInstanceLoss(xmlNode* instance, const ZevString& node, const ZevString& why)
+void ColladaFileReader::ReportInstanceLoss(xmlNode* instance, const ZevString& node, const ZevString& why, bool unread)
 {
-    ReportError(ZevString("The <") + ZevPlainText(instance->name) + "> element of node \"" + node + "\" names \"" +
-                ColladaSupport::GetAttribute(instance, "url") + "\"" + why);
+    const ZevString text = ZevString("The <") + ZevPlainText(instance->name) + "> element of node \"" + node +
+                           "\" names \"" + ColladaSupport::GetAttribute(instance, "url") + "\"" + why;
+    if (unread)
+        ReportWarning(text);
+    else
+        ReportError(text);
+}
+
+bool ColladaFileReader::NamesOtherDocument(const ZevString& reference) const
+{
+    const int hash = reference.Find('#');
+    return hash > 0 && ZevPathUtils::Join(ZevPathUtils::GetFolderName(mFileName),
+                                          reference.Left(static_cast<size_t>(hash)), true) !=
+                           ZevPathUtils::Normalize(mFileName);
+}
+
+bool ColladaFileReader::SaysOtherDocument(const ZevString& reference)
+{
+    if (!NamesOtherDocument(reference))
+        return false;
+    ReportWarning(ZevString("External file reference is not supported: \"") + reference + "\"");
+    return true;
+}
+
+bool ColladaFileReader::GeometryOfUnreadForm(const ZevString& id)
+{
+    ZevString at = id;
+    ColladaNameSet passed;
+    // Controllers lead to their base through skins and morphs, as far as
+    // the reader follows them; a chain that runs on is the reader's limit.
+    for (int depth = 0; depth <= kMaximumNesting; ++depth) {
+        const ColladaLibraryEntry* entry = FindEntry(at);
+        if (!entry || !passed.Insert(at, true).inserted)
+            return false;
+        if (ColladaSupport::IsNamed(entry->element, "geometry")) {
+            if (ColladaSupport::FindChildElement(entry->element, "mesh"))
+                return false;
+            for (const char* form : {"convex_mesh", "spline", "brep"}) {
+                if (ColladaSupport::FindChildElement(entry->element, form))
+                    return true;
+            }
+            return false;
+        }
+        xmlNode* deformer = ColladaSupport::FindChildElement(entry->element, "morph");
+        if (!deformer)
+            deformer = ColladaSupport::FindChildElement(entry->element, "skin");
+        if (!ColladaSupport::IsNamed(entry->element, "controller") || !deformer)
+            return false;
+        if (SaysOtherDocument(ColladaSupport::GetAttribute(deformer, "source")))
+            return true;
+        at = ColladaSupport::GetSourceReference(deformer);
+    }
+    return true;
 }

@@ -163,6 +163,8 @@ void ColladaFileReader::ReportUnreadClips()
     for (ColladaClipEntry* clip : mClips) {
         bool channels = false;
         for (auto& animation : clip->animations) {
+            if (SaysOtherDocument(animation.key))
+                continue;
             const ColladaLibraryEntry* entry = FindEntry(animation.key);
             if (!entry || !ColladaSupport::IsNamed(entry->element, "animation")) {
                 ReportError(ZevString("No <animation> element with ID \"") + animation.key +

@@ -129,8 +129,9 @@ xmlNode* ColladaFileWriter::ExportLight(ZevNode* node)
     }
     static const char* const kTypeNames[3] = {"point", "directional", "spot"};
     const int type = light->LightType.Get();
-    if (type < 0 || type > 2) {
-        ReportError(ZevString("Unknown light type: ") + type);
+    if (!ColladaLightTypeWritten(type)) {
+        // Area and volume lights have no form in the format: a note, not a failure.
+        ReportWarning(ZevString("Unknown light type: ") + type);
         xmlFreeNode(element);
         return nullptr;
     }

@@ -17,6 +17,7 @@
 #include "scene/formats/export/held_channel_value.h"
 #include "scene/geometry/zev_geometry.h"
 #include "scene/geometry/zev_layer.h"
+#include "scene/geometry/zev_light.h"
 #include "scene/geometry/zev_layer_element.h"
 #include "scene/geometry/zev_mesh.h"
 #include "scene/geometry/zev_skin.h"
@@ -244,8 +245,9 @@ bool ColladaFileWriter::ExportNodeAttribute(xmlNode* parent, ZevNode* node)
     }
     case ZevNodeAttribute::eLight: {
         xmlNode* light = ExportLightToLibrary(node);
+        // A light of a type the format has no form for keeps its node's transforms.
         if (!light)
-            return false;
+            return node->GetLight() && !ColladaLightTypeWritten(node->GetLight()->LightType.Get());
         xmlNode* instance = ColladaSupport::NewChild(parent, "instance_light");
         ColladaSupport::SetAttribute(instance, "url",
                                      (ZevString("#") + ColladaSupport::GetAttribute(light, "id")).Buffer());
@@ -264,7 +266,9 @@ bool ColladaFileWriter::ExportNodeAttribute(xmlNode* parent, ZevNode* node)
         ReportWarning(ZevString("Nurbs and Patches not supported by COLLADA. ") + "Node '" + name +
                       "' will be triangulated.");
     }
-    if (mTriangulate && type == ZevNodeAttribute::eMesh) {
+    // A surface is written as the mesh its tessellation gives, as the
+    // warning says; a mesh is triangulated only when asked.
+    if (mTriangulate || type != ZevNodeAttribute::eMesh) {
         ZevGeometryConverter converter(mManager);
         converter.Triangulate(attribute, true, false);
     }

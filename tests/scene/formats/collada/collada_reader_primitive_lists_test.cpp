@@ -59,7 +59,7 @@ std::string ListElement(const std::string& kind, const std::string& count, int i
 }
 
 std::string Said(const std::string& what) { return "ERROR: geometry \"g\": " + what; }
-std::string Miscounted(const std::string& what) { return "Warning: geometry \"g\": " + what; }
+std::string Warned(const std::string& what) { return "Warning: geometry \"g\": " + what; }
 
 std::string PerVertex(int inputs) { return inputs > 1 ? " (" + std::to_string(inputs) + " per vertex)" : ""; }
 
@@ -83,17 +83,17 @@ std::vector<ColladaListCase> PolygonListCases()
         const std::string shortList = "<p>" + ListCornersShort({0, 1, 2, 0, 2, 3}, n) + "</p>";
         const std::string notIndex = "<p>" + ListCorners({0, 1, 2, 0}, n) + "x " + ListCorners({2, 3}, n) + "</p>";
         cases.push_back({inputs + "triangles, empty <p/>", ListElement("triangles", "1", n, "<p/>"), 0,
-                         {Miscounted("triangles: count=\"1\" does not match the 0 polygons its lists hold; "
+                         {Warned("triangles: count=\"1\" does not match the 0 polygons its lists hold; "
                                      "the lists are read")}});
         cases.push_back({inputs + "triangles, empty <p></p>, count 0", ListElement("triangles", "0", n, "<p></p>"), 0, {}});
         cases.push_back({inputs + "triangles, count 0", ListElement("triangles", "0", n, whole), 2,
-                         {Miscounted("triangles: count=\"0\" does not match the 2 polygons its lists hold; "
+                         {Warned("triangles: count=\"0\" does not match the 2 polygons its lists hold; "
                                      "the lists are read")}});
         cases.push_back({inputs + "triangles, count not a number", ListElement("triangles", "two", n, whole), 2,
-                         {Miscounted("triangles: count=\"two\" does not match the 2 polygons its lists hold; "
+                         {Warned("triangles: count=\"two\" does not match the 2 polygons its lists hold; "
                                      "the lists are read")}});
         cases.push_back({inputs + "triangles, count huge", ListElement("triangles", "99999999999", n, whole), 2,
-                         {Miscounted("triangles: count=\"99999999999\" does not match the 2 polygons its lists "
+                         {Warned("triangles: count=\"99999999999\" does not match the 2 polygons its lists "
                                      "hold; the lists are read")}});
         cases.push_back({inputs + "triangles, no count", ListElement("triangles", "", n, whole), 2, {}});
         cases.push_back({inputs + "triangles, <p> one value short", ListElement("triangles", "2", n, shortList), 1,
@@ -132,18 +132,18 @@ std::vector<ColladaListCase> PolygonListCases()
                          ListElement("polylist", "0", n, "<vcount>4 3</vcount><p>" +
                                                              ListCorners({0, 1, 2, 3, 0, 2, 3}, n) + "</p>"),
                          2,
-                         {Miscounted("polylist: count=\"0\" does not match the 2 polygons its lists hold; "
+                         {Warned("polylist: count=\"0\" does not match the 2 polygons its lists hold; "
                                      "the lists are read")}});
 
         cases.push_back({inputs + "polygons, empty <p/>", ListElement("polygons", "1", n, "<p/>"), 0,
-                         {Miscounted("polygons: count=\"1\" does not match the 0 polygons its lists hold; "
+                         {Warned("polygons: count=\"1\" does not match the 0 polygons its lists hold; "
                                      "the lists are read")}});
         cases.push_back({inputs + "polygons with holes",
                          ListElement("polygons", "2", n,
                                      "<p>" + ListCorners({0, 1, 2}, n) + "</p><ph><p>" +
                                          ListCorners({0, 1, 2, 3}, n) + "</p><h>" + ListCorners({0, 1, 2}, n) +
                                          "</h></ph>"),
-                         1, {Said("polygons: 1 polygon with holes left out: <ph> is not read")}});
+                         1, {Warned("polygons: 1 polygon with holes left out: <ph> is not read")}});
         cases.push_back({inputs + "polygons, a word in <p>",
                          ListElement("polygons", "2", n,
                                      "<p>" + ListCorners({0, 1, 2}, n) + "</p><p>" + ListCorners({0, 1}, n) + "x " +
@@ -191,7 +191,7 @@ std::vector<ColladaListCase> StripCases()
             const std::string inputs = std::to_string(n) + " inputs: " + kind;
             const std::string unit = kind == "tristrips" ? "strip" : "fan";
             cases.push_back({inputs + ", empty <p/>", ListElement(kind, "1", n, "<p/>"), 0,
-                             {Miscounted(kind + ": count=\"1\" does not match the 0 " + unit +
+                             {Warned(kind + ": count=\"1\" does not match the 0 " + unit +
                                          "s its lists hold; the lists are read")}});
             cases.push_back({inputs + ", two corners", ListElement(kind, "1", n, "<p>" + ListCorners({0, 1}, n) + "</p>"),
                              0,
@@ -199,7 +199,7 @@ std::vector<ColladaListCase> StripCases()
                                    Values(3 * n) + " values" + PerVertex(n))}});
             cases.push_back({inputs + ", count 0",
                              ListElement(kind, "0", n, "<p>" + ListCorners({0, 1, 2, 3}, n) + "</p>"), 2,
-                             {Miscounted(kind + ": count=\"0\" does not match the 1 " + unit +
+                             {Warned(kind + ": count=\"0\" does not match the 1 " + unit +
                                          " its lists hold; the lists are read")}});
             cases.push_back({inputs + ", a word in <p>",
                              ListElement(kind, "1", n, "<p>" + ListCorners({0, 1, 2}, n) + "x 3</p>"), 1,
@@ -276,11 +276,11 @@ TEST_F(ColladaPrimitiveLists, LinesKeepWholeSegmentsAndSayWhatIsLeftOut)
     for (int n = 1; n <= 3; ++n) {
         const std::string inputs = std::to_string(n) + " inputs: ";
         cases.push_back({inputs + "lines, empty <p/>", ListElement("lines", "1", n, "<p/>"), 0, 0,
-                         {Miscounted("lines: count=\"1\" does not match the 0 lines its lists hold; the lists are "
+                         {Warned("lines: count=\"1\" does not match the 0 lines its lists hold; the lists are "
                                      "read")}});
         cases.push_back({inputs + "lines, count 0",
                          ListElement("lines", "0", n, "<p>" + ListCorners({0, 1, 2, 3}, n) + "</p>"), 4, 2,
-                         {Miscounted("lines: count=\"0\" does not match the 2 lines its lists hold; the lists are "
+                         {Warned("lines: count=\"0\" does not match the 2 lines its lists hold; the lists are "
                                      "read")}});
         cases.push_back({inputs + "lines, half a line",
                          ListElement("lines", "2", n, "<p>" + ListCorners({0, 1, 1}, n) + "</p>"), 2, 1,
@@ -291,7 +291,7 @@ TEST_F(ColladaPrimitiveLists, LinesKeepWholeSegmentsAndSayWhatIsLeftOut)
                          {Said("lines: value " + Values(2 * n + 1) +
                                " of <p> (\"x\") is no index: the rest of <p> is left out")}});
         cases.push_back({inputs + "linestrips, empty <p/>", ListElement("linestrips", "1", n, "<p/>"), 0, 0,
-                         {Miscounted("linestrips: count=\"1\" does not match the 0 line strips its lists hold; the "
+                         {Warned("linestrips: count=\"1\" does not match the 0 line strips its lists hold; the "
                                      "lists are read")}});
         cases.push_back({inputs + "linestrips, one point",
                          ListElement("linestrips", "2", n,

@@ -52,7 +52,8 @@ TEST_F(ColladaReaderScene, StructuralFailures)
     EXPECT_FALSE(ReadText("<collada version=\"1.4.1\"/>"));
     EXPECT_STREQ(status.GetErrorText(), "Unable to parse xml/dae file");
     EXPECT_TRUE(ReadText("<COLLADA version=\"1.4.1\"/>"));
-    EXPECT_TRUE(HasMessage("ERROR: There is no <scene> element in this COLLADA file."));
+    // A document of libraries alone is sound: the format makes <scene> optional.
+    EXPECT_TRUE(HasMessage("Warning: There is no <scene> element in this COLLADA file."));
     EXPECT_FALSE(ReadText("<COLLADA><unclosed></COLLADA>"));
 }
 

@@ -5,6 +5,7 @@
 
 #include "scene/animation/zev_anim_layer.h"
 #include "scene/animation/zev_anim_stack.h"
+#include "scene/geometry/zev_nurbs.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/model/zev_library.h"
 
@@ -199,16 +200,53 @@ TEST_F(ColladaWriterDocument, PolygonGroups)
 
 TEST_F(ColladaWriterDocument, IndexOutOfRangeFailsThatGeometryOnly)
 {
-    // The flag after the tree is the last node's: a good node ends it.
-    ZevMesh* bad = MeshNode("bad", {3});
-    bad->GetPolygonVertices()[1] = 99;
-    MeshNode("good", {3});
+    // Whichever node comes last, the document is the same and says the error.
+    for (const bool badLast : {false, true}) {
+        SCOPED_TRACE(badLast ? "the bad mesh last" : "the bad mesh first");
+        scene = ZevScene::Create(manager, "");
+        if (badLast)
+            MeshNode("good", {3});
+        ZevMesh* bad = MeshNode("bad", {3});
+        bad->GetPolygonVertices()[1] = 99;
+        if (!badLast)
+            MeshNode("good", {3});
+        SetOptions(false, true);
+        ASSERT_NE(Export(), nullptr);
+        EXPECT_TRUE(writeResult);
+        EXPECT_TRUE(HasMessage("ERROR: Mesh indices out of range for node bad: the geometry is not written"));
+        EXPECT_NE(Find("library_geometries", "good-lib"), nullptr);
+        EXPECT_EQ(Find("library_geometries", "bad-lib"), nullptr);
+        EXPECT_EQ(ColladaSupport::FindChildElement(NodeElement("bad"), "instance_geometry"), nullptr);
+    }
+}
+
+// COLLADA holds no surfaces: a NURBS surface is written as the mesh its
+// tessellation gives, as the warning says, with no error.
+TEST_F(ColladaWriterDocument, ANurbsSurfaceIsWrittenAsItsMesh)
+{
+    ZevNurbs* nurbs = ZevNurbs::Create(scene, "surface");
+    nurbs->SetOrder(2, 2);
+    nurbs->InitControlPoints(2, ZevNurbs::eOpen, 2, ZevNurbs::eOpen);
+    nurbs->SetStep(1, 1);
+    for (int v = 0; v < 2; ++v) {
+        for (int u = 0; u < 2; ++u)
+            nurbs->SetControlPointAt(ZevVector4(u, v, 0, 1), v * 2 + u);
+    }
+    const double knots[4] = {0, 0, 1, 1};
+    for (int k = 0; k < 4; ++k)
+        nurbs->GetUKnotVector()[k] = nurbs->GetVKnotVector()[k] = knots[k];
+    SceneNode("sheet")->SetNodeAttribute(nurbs);
     SetOptions(false, true);
     ASSERT_NE(Export(), nullptr);
-    EXPECT_TRUE(HasMessage("ERROR: Mesh indices out of range for node bad"));
-    EXPECT_NE(Find("library_geometries", "good-lib"), nullptr);
-    EXPECT_EQ(Find("library_geometries", "bad-lib"), nullptr);
-    EXPECT_EQ(ColladaSupport::FindChildElement(NodeElement("bad"), "instance_geometry"), nullptr);
+    EXPECT_TRUE(writeResult);
+    EXPECT_TRUE(HasMessage("Warning: Nurbs and Patches not supported by COLLADA. Node 'sheet' will be triangulated."));
+    EXPECT_FALSE(HasMessage("ERROR")) << Messages().back();
+    xmlNode* geometry = Find("library_geometries", "sheet-lib");
+    ASSERT_NE(geometry, nullptr);
+    ZevArray<xmlNode*> lists;
+    ColladaSupport::CollectDescendants(geometry, "p", lists);
+    EXPECT_GT(lists.GetCount(), 0);
+    EXPECT_NE(ColladaSupport::FindChildElement(NodeElement("sheet"), "instance_geometry"), nullptr);
 }
 
 } // namespace

@@ -157,8 +157,12 @@ TEST_F(ColladaWriterLooksAndRig, CameraFilmAndLights)
     ASSERT_EQ(intensity.GetCount(), 1);
     EXPECT_EQ(Text(intensity[0]), "1.000000");
 
-    EXPECT_TRUE(HasMessage("ERROR: Unknown light type: 3"));
+    // COLLADA has no area light: a note, and the node is written without it.
+    EXPECT_TRUE(HasMessage("Warning: Unknown light type: 3"));
+    EXPECT_FALSE(HasMessage("ERROR")) << Messages().back();
     EXPECT_EQ(Find("library_lights", "panel"), nullptr);
+    EXPECT_EQ(ColladaSupport::FindChildElement(NodeElement("ceiling"), "instance_light"), nullptr);
+    EXPECT_NE(ColladaSupport::FindChildElement(NodeElement("ceiling"), "extra"), nullptr);
     // The turn given for the write is taken off again.
     const ZevVector4 after = lamp->GetPostRotation(ZevNode::kSourcePivot);
     EXPECT_DOUBLE_EQ(after[0], lampPost[0]);

@@ -1,0 +1,170 @@
+// A writer that goes on past an error (the COLLADA writer leaves out a mesh
+// whose indices run outside its points and says so in a file notification)
+// has written less than the scene: zevconvert refuses that as a failed
+// write, exit 1, the writer's words on one line, and the output as it was
+// before (none, or the file it would have replaced). What the output
+// format cannot hold by design stays a note and the conversion exits 0.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "scene/core/zev_manager.h"
+#include "scene/geometry/zev_layer.h"
+#include "scene/geometry/zev_layer_element.h"
+#include "scene/geometry/zev_light.h"
+#include "scene/geometry/zev_mesh.h"
+#include "scene/geometry/zev_nurbs.h"
+#include "scene/io/zev_io_base.h"
+#include "scene/io/zev_io_plugin_registry.h"
+#include "scene/io/zev_io_settings.h"
+#include "scene/model/zev_node.h"
+#include "scene/model/zev_scene.h"
+#include "tests/tools/program_run.h"
+
+namespace {
+
+using program_test::ProgramRun;
+
+ZevNode* AddNode(ZevScene& scene, const char* name, ZevNodeAttribute* attribute) {
+  ZevNode* node = ZevNode::Create(&scene, name);
+  node->SetNodeAttribute(attribute);
+  scene.GetRootNode()->AddChild(node);
+  return node;
+}
+
+// A triangle; the bad one's UVs name too few of its corners, the ZEV
+// reader takes that and the COLLADA writer cannot write it.
+void AddTriangle(ZevScene& scene, const char* name, bool bad = false) {
+  ZevMesh* mesh = ZevMesh::Create(&scene, (std::string(name) + "Shape").c_str());
+  mesh->InitControlPoints(3);
+  for (int p = 0; p < 3; ++p) mesh->SetControlPointAt(ZevVector4(p, p % 2, 0, 1), p);
+  mesh->BeginPolygon();
+  for (int corner : {0, 1, 2}) mesh->AddPolygon(corner);
+  mesh->EndPolygon();
+  if (bad) {
+    ZevLayerElementUV* uvs = mesh->CreateElementUV("map");
+    uvs->SetMappingMode(ZevLayerElement::ByPolygonVertex);
+    uvs->SetReferenceMode(ZevLayerElement::IndexToDirect);
+    uvs->GetDirectArray().Add(ZevVector2(0, 0));
+    uvs->GetDirectArray().Add(ZevVector2(1, 0));
+    for (int index : {0, 1}) uvs->GetIndexArray().Add(index);
+  }
+  AddNode(scene, name, mesh);
+}
+
+void AddAreaLight(ZevScene& scene) {
+  ZevLight* light = ZevLight::Create(&scene, "panel");
+  light->LightType.Set(ZevLight::eArea);
+  AddNode(scene, "ceiling", light);
+}
+
+// A flat bilinear surface of four points.
+void AddSheet(ZevScene& scene) {
+  ZevNurbs* nurbs = ZevNurbs::Create(&scene, "surface");
+  nurbs->SetOrder(2, 2);
+  nurbs->InitControlPoints(2, ZevNurbs::eOpen, 2, ZevNurbs::eOpen);
+  nurbs->SetStep(1, 1);
+  for (int p = 0; p < 4; ++p) nurbs->SetControlPointAt(ZevVector4(p % 2, p / 2, 0, 1), p);
+  const double knots[4] = {0, 0, 1, 1};
+  for (int k = 0; k < 4; ++k) nurbs->GetUKnotVector()[k] = nurbs->GetVKnotVector()[k] = knots[k];
+  AddNode(scene, "sheet", nurbs);
+}
+
+// The scene the build makes, written as an ASCII ZEV file by the toolkit.
+void WriteScene(const std::filesystem::path& file, const std::function<void(ZevScene&)>& build) {
+  ZevManager* manager = ZevManager::Create();
+  manager->SetIOSettings(ZevIOSettings::Create(manager, "IOSRoot"));
+  ZevScene* scene = ZevScene::Create(manager, "");
+  build(*scene);
+  ZevExporter* exporter = ZevExporter::Create(manager, "");
+  const int writer = manager->GetIOPluginRegistry()->FindWriterIdByDescription("ZEV ascii (*.zev)");
+  EXPECT_TRUE(exporter->Initialize(file.string().c_str(), writer, manager->GetIOSettings()) &&
+              exporter->Export(scene, false))
+      << exporter->GetStatus().GetErrorText();
+  exporter->Destroy();
+  manager->Destroy();
+}
+
+TEST(ZevconvertWriterError, AnErrorTheWriterWentOnPastIsNoConversionAndLeavesTheOutputAsItWas) {
+  const std::string refused =
+      "zevconvert: cannot write out.dae: Mesh indices out of range for node bad: the geometry is not written\n";
+  const struct {
+    const char* what;
+    std::function<void(ZevScene&)> build;
+  } cases[] = {
+      {"the bad mesh first",
+       [](ZevScene& scene) {
+         AddTriangle(scene, "bad", true);
+         AddTriangle(scene, "good");
+       }},
+      {"the bad mesh last",
+       [](ZevScene& scene) {
+         AddTriangle(scene, "good");
+         AddTriangle(scene, "bad", true);
+       }},
+  };
+  for (const auto& c : cases) {
+    for (const bool before : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (before ? ", over a file" : ", a new file"));
+      test_support::ScratchFolder scratch;
+      WriteScene(scratch / "in.zev", c.build);
+      const std::string earlier = "an earlier output\n";
+      if (before) program_test::WriteBytes(scratch / "out.dae", earlier);
+      const ProgramRun run = program_test::RunProgram(scratch.Path(), ZEVCONVERT_BINARY, "in.zev out.dae");
+      EXPECT_EQ(run.exitCode, 1);
+      EXPECT_EQ(run.err, refused);
+      std::vector<std::string> names;
+      for (const auto& entry : std::filesystem::directory_iterator(scratch.Path()))
+        names.push_back(entry.path().filename().string());
+      std::sort(names.begin(), names.end());
+      const std::vector<std::string> left = {"in.zev", "out.dae"};
+      EXPECT_EQ(names, std::vector<std::string>(left.begin(), left.begin() + (before ? 2 : 1)));
+      if (before) {
+        EXPECT_EQ(test_support::ReadFileBytes(scratch / "out.dae"), earlier);
+      }
+    }
+  }
+}
+
+TEST(ZevconvertWriterError, WhatTheOutputFormatCannotHoldStaysANote) {
+  const struct {
+    const char* what;
+    std::function<void(ZevScene&)> build;
+    std::vector<std::string> said;  // of out.dae, after the triangle's
+    const char* written;            // an element id the output holds
+  } cases[] = {
+      {"an area light",
+       [](ZevScene& scene) {
+         AddTriangle(scene, "good");
+         AddAreaLight(scene);
+       },
+       {"Warning: Unknown light type: 3"}, "ceiling"},
+      {"a NURBS surface",
+       [](ZevScene& scene) {
+         AddTriangle(scene, "good");
+         AddSheet(scene);
+       },
+       {"Warning: Nurbs and Patches not supported by COLLADA. Node 'sheet' will be triangulated."}, "sheet-lib"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::ScratchFolder scratch;
+    WriteScene(scratch / "in.zev", c.build);
+    const ProgramRun run = program_test::RunProgram(scratch.Path(), ZEVCONVERT_BINARY, "in.zev out.dae");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> said = program_test::LinesSaidOf(run, "zevconvert", "out.dae");
+    for (const std::string& note : c.said)
+      EXPECT_NE(std::find(said.begin(), said.end(), note), said.end()) << run.err;
+    EXPECT_EQ(run.err.find("ERROR"), std::string::npos) << run.err;
+    const std::string text = test_support::ReadFileBytes(scratch / "out.dae");
+    EXPECT_NE(text.find(std::string("id=\"") + c.written + "\""), std::string::npos);
+    EXPECT_NE(text.find("id=\"good-lib\""), std::string::npos);
+  }
+}
+
+}  // namespace
