@@ -4,6 +4,7 @@
 #include "scene/core/zev_status.h"
 #include "scene/io/zev_io_base.h"
 #include "scene/io/zev_io_settings.h"
+#include "scene/io/zev_whole_import.h"
 #include "scene/model/zev_scene.h"
 #include "scene/processing/zev_user_notification.h"
 
@@ -17,7 +18,9 @@ ReadOutcome ImportSceneFile(ZevManager& manager, ZevIOSettings* settings, const 
   const int before = notification ? notification->GetOccurrenceCount() : 0;
   ZevScene* scene = ZevScene::Create(&manager, "");
   ZevImporter* importer = ZevImporter::Create(&manager, "");
-  outcome.read = importer->Initialize(path.c_str(), -1, settings) && importer->Import(scene, false);
+  // As the programs import: a status or a notification that names an error
+  // refuses the file.
+  outcome.read = importer->Initialize(path.c_str(), -1, settings) && ZevImportWhole(*importer, scene);
   outcome.code = importer->GetStatus().GetCode();
   outcome.status = importer->GetStatus().GetErrorText();
   int major = 0;
