@@ -29,7 +29,6 @@ namespace {
 
 namespace acclaim_options = zev_motion_options;
 
-constexpr const char kAcclaimCorrupted[] = "File is corrupted (or invalid)";
 constexpr const char kAcclaimNoSingleRoot[] = "Scene must have a single root node";
 
 // "Import|AdvOptGrp|FileFormat|<group>|<name>" and the export form.
@@ -181,15 +180,14 @@ bool AsfFileReader::Read(ZevDocument* document)
     const bool baseR = AcclaimBool(mIOSettings, false, "Acclaim_ASF", "MotionBaseRInPrerotation", true);
     if (!static_cast<ZevAsfFile*>(mDocument)->Read(*skeleton, !dummies, baseT, baseR)) {
         skeleton->DestroyAndFree();
-        mStatus->SetCode(7, "%s", kAcclaimCorrupted);
-        return false;
+        return FailCorrupted(7);
     }
     ZevNode* root = skeleton->CreateNodes(*scene, "", limits, baseT, baseR);
     if (!root || !HasUniqueNames(root)) {
         if (root)
             root->Destroy(true);
         skeleton->DestroyAndFree();
-        return Fail(kAcclaimCorrupted);
+        return FailCorrupted();
     }
     ZevNode* parent = scene->GetRootNode();
     if (AcclaimBool(mIOSettings, false, "Acclaim_ASF", "MotionCreateReferenceNode", true)) {
@@ -241,8 +239,7 @@ bool AmcFileReader::GetReadOptions(bool)
     }
     SetAcclaimReadOptions(mIOSettings, "Acclaim_AMC");
     if (!static_cast<ZevAmcFile*>(mDocument)->ReadOptions()) {
-        mStatus->SetCode(7, "File is corrupted");
-        return false;
+        return FailCorrupted(7, "File is corrupted");
     }
     mHeaderRead = true;
     return true;
@@ -311,10 +308,8 @@ bool AmcFileReader::Read(ZevDocument* document)
     const bool baseT = AcclaimBool(mIOSettings, false, "Acclaim_AMC", "MotionBaseTInOffset", true);
     const bool baseR = AcclaimBool(mIOSettings, false, "Acclaim_AMC", "MotionBaseRInPrerotation", true);
     ZevAmcFile& motion = *static_cast<ZevAmcFile*>(mDocument);
-    if (!motion.Read(*scene, *skeleton, baseT, baseR)) {
-        mStatus->SetCode(7, "%s", kAcclaimCorrupted);
-        return false;
-    }
+    if (!motion.Read(*scene, *skeleton, baseT, baseR))
+        return FailCorrupted(7);
     // The frames present are read whatever ":FRAME-RANGE" announces; where
     // the two differ that is said, and a file that ends before the frames
     // it announces keeps the whole frames it holds. A caller's smaller
@@ -324,7 +319,8 @@ bool AmcFileReader::Read(ZevDocument* document)
     const int announced = limited ? wanted : motion.GetAnnouncedFrames();
     // Without one whole frame there is no motion to keep.
     if (motion.GetFramesRead() == 0 && announced > 0) {
-        mStatus->SetCode(7, "%s", kAcclaimCorrupted);
+        mStatus->SetCode(7, "%s",
+                         ZevMotionCorruptedText(ZevMotionShortReport(announced, 0).Buffer()).Buffer());
         return false;
     }
     ZevString shortReport = motion.GetReport();

@@ -196,19 +196,16 @@ bool ZevAmcFile::NextLineInFrames()
 {
     if (NextLine())
         return true;
-    Error("Unexpected end of file\n");
-    return false;
+    return Refuse("Unexpected end of file\n");
 }
 
 bool ZevAmcFile::CheckFormatWord()
 {
     ZevString word;
     if (!ReadWord(word))
-        return false;
-    if (strcasecmp(word.Buffer(), kAmcUnsupportedFormat) == 0) {
-        Error("Unsupported DOF line format\n");
-        return false;
-    }
+        return Refuse("the format keyword names no format");
+    if (strcasecmp(word.Buffer(), kAmcUnsupportedFormat) == 0)
+        return Refuse("Unsupported DOF line format\n");
     return true;
 }
 
@@ -230,7 +227,7 @@ bool ZevAmcFile::ReadOptions()
         case -1: {
             int number = 0;
             if (!ReadInt(number))
-                return false;
+                return Refuse("a frame number or a keyword expected");
             ++frames;
             while (NextLine() && !StartsWithNumber()) {
             }
@@ -294,7 +291,7 @@ bool ZevAmcFile::Read(ZevScene& scene, ZevAsfDocument& document, bool baseTInOff
     namespace options = zev_motion_options;
     ZevAsfSegment* root = document.GetRoot();
     if (!root)
-        return false;
+        return Refuse("the skeleton has no root");
     const ZevTime start = options::GetTime(mIOSettings, options::kImportStart, mStart);
     const ZevTime period = options::FramePeriod(mIOSettings, false, mRate);
     const int count = options::GetInt(mIOSettings, options::kImportFrameCount, mFrameCount);
@@ -327,8 +324,7 @@ bool ZevAmcFile::Read(ZevScene& scene, ZevAsfDocument& document, bool baseTInOff
         } else {
             double number = 0.0;
             if (!ReadDouble(number) || std::isnan(number)) {
-                Error("Unknown keyword\n");
-                read = false;
+                read = Refuse("Unknown keyword\n");
                 break;
             }
             if (count != 0 && keyed == count)
@@ -427,8 +423,7 @@ bool ZevAmcFile::ReadFrameSegments(ZevAsfDocument& document, const ZevTime& time
                 lastLineWhole = false;
                 break;
             }
-            Error("Unknown bone name (%s)\n", name);
-            return false;
+            return Refuse("Unknown bone name (%s)\n", name);
         }
         SegmentLine line{segment, {}};
         int count = 0;

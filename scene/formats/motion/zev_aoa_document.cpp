@@ -24,21 +24,23 @@ bool ZevAoaDocument::ReadHeader(int& markerCount, ZevTime& start, int& frameCoun
     mFailedLine = 0;
     mFailedFrameLines = 0;
     if (!Rewind())
-        return false;
+        return Refuse("the file holds no line");
     for (;;) {
         ZevString word;
         if (ReadWord(word) && strcasecmp(word.Buffer(), "frames") == 0)
             break;
         if (!NextLine())
-            return false;
+            return Refuse("the file ends without a header line \"frames = ... markers = ... Hz = ...\"");
     }
     int frames = 0;
     int markers = 0;
     double rate = 0.0;
-    if (!ReadWordIs("=") || !ReadInt(frames) || frames < 0 || !ReadWordIs("markers") || !ReadWordIs("=") ||
-        !ReadInt(markers) || markers < 0 || !ReadWordIs("Hz") || !ReadWordIs("=") || !ReadDouble(rate) ||
-        !(rate > 0.0))
-        return false;
+    if (!ReadWordIs("=") || !ReadInt(frames) || frames < 0)
+        return Refuse("\"frames =\" and a count of 0 or more expected");
+    if (!ReadWordIs("markers") || !ReadWordIs("=") || !ReadInt(markers) || markers < 0)
+        return Refuse("\"markers =\" and a count of 0 or more expected");
+    if (!ReadWordIs("Hz") || !ReadWordIs("=") || !ReadDouble(rate) || !(rate > 0.0))
+        return Refuse("\"Hz =\" and a rate above 0 expected");
     mAnnouncedFrames = frames;
     mAnnouncedMarkers = markers;
     // One line per marker per frame: the lines present decide the frames,
@@ -49,7 +51,9 @@ bool ZevAoaDocument::ReadHeader(int& markerCount, ZevTime& start, int& frameCoun
         frames = lines / markers;
     } else if (lines > 0) {
         if (frames <= 0 || lines % frames != 0)
-            return false;
+            return Refuse("0 markers announced and %d position lines that do not divide among the %d frames "
+                          "announced",
+                          lines, frames);
         markers = lines / frames;
     }
     mMarkers = markers;
@@ -81,7 +85,9 @@ bool ZevAoaDocument::ReadFrame(ZevArray<ZevVector4>& points, int markerCount, Ze
         if (!NextLine()) {
             mFailedFrameLines = i;
             mFailedLine = i > 0 ? -1 : 0;
-            return false;
+            if (i == 0)
+                return Refuse("the file ends before the next frame");
+            return Refuse("the file ends %d lines into a frame of %d markers", i, markerCount);
         }
         if (i == 0)
             mFailedFrameLine = GetLineNumber();
@@ -94,7 +100,7 @@ bool ZevAoaDocument::ReadFrame(ZevArray<ZevVector4>& points, int markerCount, Ze
             mCutRow = !IsLineEnded();
             mFailedLine = GetLineNumber();
             mFailedFrameLines = i + 1;
-            return false;
+            return Refuse(mCutRow ? "the last line is cut short of its x, y and z" : "no x, y and z");
         }
         const bool occluded = exactZeroAsOccluded && x == 0.0 && y == 0.0 && z == 0.0;
         points[first + i] = ZevVector4(x, y, z, occluded ? 1.0 : 0.0);

@@ -21,6 +21,7 @@ public:
     bool ReadFrame(ZevArray<ZevVector4>& points, int markerCount, ZevTime& time, int& frameNumber,
                    const ZevTime& framePeriod, bool exactZeroAsOccluded) override;
     bool EndRead() override { return true; }
+    ZevString GetReadRefusal() const override { return GetRefusal(); }
     bool IsAtEndOfFrames() const override { return IsEndOfFile() || mCutRow; }
     // ReadHeader gives the whole frames the lines hold and, for a header of
     // 0 markers, the markers they hold; these are the header's own counts.

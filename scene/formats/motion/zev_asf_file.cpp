@@ -96,11 +96,11 @@ bool ZevAsfFile::Read(ZevAsfDocument& document, bool removeDummies, bool baseTIn
             break;
         }
         if (!answered)
-            return false;
+            return Refuse("the file ends inside a section, before the skeleton is whole");
     }
     ZevAsfSegment* root = document.GetRoot();
     if (!root)
-        return false;
+        return Refuse("the file holds no :root and no bone");
     root->ComputeBaseTransforms(baseTInOffset, baseRInPreRotation);
     if (removeDummies)
         root->RemoveDummySegments(baseTInOffset, baseRInPreRotation);
@@ -186,8 +186,7 @@ bool ZevAsfFile::ReadRootLine(ZevAsfSegment& root)
     case 0: {
         const int token = MatchKeyword(orders);
         if (token < 0) {
-            Error("Unknown rotation order\n");
-            return false;
+            return Refuse("Unknown rotation order\n");
         }
         root.axisOrder = kAsfAxisOrderOfToken[token];
         break;
@@ -250,7 +249,7 @@ bool ZevAsfFile::ReadBlocks(BlockResult (ZevAsfFile::*readBlock)(), bool answerA
     // block was closed, or inside one, was cut off there.
     bool closed = false;
     if (!NextLine())
-        return false;
+        return Refuse("the file ends before the section's first begin");
     for (;;) {
         if (AtSection())
             return true;
@@ -258,6 +257,8 @@ bool ZevAsfFile::ReadBlocks(BlockResult (ZevAsfFile::*readBlock)(), bool answerA
         case 0: {
             // A block leaves its closing line current.
             const BlockResult result = (this->*readBlock)();
+            if (result == kBlockAtEnd)
+                return Refuse("the file ends inside a begin ... end block");
             if (result != kBlockRead)
                 return false;
             break;
@@ -270,7 +271,7 @@ bool ZevAsfFile::ReadBlocks(BlockResult (ZevAsfFile::*readBlock)(), bool answerA
         default:
             Warning("Begin/End keyword expected\n");
             if (!NextLine())
-                return answerAtEnd && closed;
+                return (answerAtEnd && closed) || Refuse("the file ends before a begin ... end block was closed");
             break;
         }
     }

@@ -72,29 +72,34 @@ bool ZevBvhFile::ReadJointName(ZevBvhJoint& joint)
 bool ZevBvhFile::ReadHierarchy()
 {
     mReport.Clear();
-    mRefusal.Clear();
     mChannelsRenamed = false;
     if (!Rewind())
-        return false;
+        return Refuse("the file holds no line");
     ZevMotionKeyword sections[] = {{"HIERARCHY", 0}, {"MOTION", 0}, {"", 0}};
     ResetKeywordCounts(sections);
     for (;;) {
         if (IsEndOfFile())
-            return false;
+            return Refuse("the file ends without a MOTION section");
         const int section = MatchKeyword(sections);
         if (section == 0) {
             ZevMotionKeyword root[] = {{"ROOT", 0}, {"", 0}};
             if (!NextLine() || MatchKeyword(root) != 0)
-                return false;
+                return Refuse("ROOT expected after HIERARCHY");
             ClearJoints();
             ZevBvhJoint* joint = AddJoint(nullptr, false);
-            if (!joint || !ReadJointName(*joint) || !ReadJointBody(*joint, 0))
+            if (!joint)
+                return false;
+            if (!ReadJointName(*joint))
+                return Refuse("ROOT without a name");
+            if (!ReadJointBody(*joint, 0))
                 return false;
             NextLine();
         } else if (section == 1) {
-            return NextLine() && ReadMotionHeader();
+            if (!NextLine())
+                return Refuse("the file ends after MOTION, before \"Frames:\"");
+            return ReadMotionHeader();
         } else {
-            return false;
+            return Refuse("HIERARCHY or MOTION expected");
         }
     }
 }
@@ -102,34 +107,46 @@ bool ZevBvhFile::ReadHierarchy()
 bool ZevBvhFile::ReadOffsetLine(ZevBvhJoint& joint)
 {
     ZevMotionKeyword offset[] = {{"OFFSET", 0}, {"", 0}};
-    if (!NextLine() || MatchKeyword(offset) != 0)
-        return false;
+    if (!NextLine())
+        return Refuse("the file ends before the OFFSET of \"%s\"", joint.name);
+    if (MatchKeyword(offset) != 0)
+        return Refuse("OFFSET of \"%s\" expected", joint.name);
     joint.offset = ZevVector4(0.0, 0.0, 0.0, 0.0);
-    return ReadVector(joint.offset);
+    if (!ReadVector(joint.offset))
+        return Refuse("the OFFSET of \"%s\" holds no x, y and z", joint.name);
+    return true;
 }
 
 bool ZevBvhFile::ReadJointBody(ZevBvhJoint& joint, int depth)
 {
     // Nesting is bounded so a hostile file cannot exhaust the stack.
     if (depth >= kMaxDepth)
-        return false;
+        return Refuse("joints nested deeper than %d", kMaxDepth);
     ZevMotionKeyword body[] = {{"{", 0},        {"OFFSET", 0}, {"CHANNELS", 0}, {"JOINT", 0},
                                {"End Site", 0}, {"}", 0},      {"", 0}};
-    if (!NextLine() || MatchKeyword(body) != kBvhOpen)
-        return false;
+    if (!NextLine())
+        return Refuse("the file ends after \"%s\"", joint.name);
+    if (MatchKeyword(body) != kBvhOpen)
+        return Refuse("\"{\" expected after \"%s\"", joint.name);
     if (!ReadOffsetLine(joint))
         return false;
-    if (!NextLine() || MatchKeyword(body) != kBvhChannels || !ReadChannels(joint))
-        return false;
     if (!NextLine())
+        return Refuse("the file ends before the CHANNELS of \"%s\"", joint.name);
+    if (MatchKeyword(body) != kBvhChannels)
+        return Refuse("CHANNELS of \"%s\" expected", joint.name);
+    if (!ReadChannels(joint))
         return false;
     for (;;) {
-        if (IsEndOfFile())
-            return false;
+        if (!NextLine() || IsEndOfFile())
+            return Refuse("the file ends inside \"%s\": its \"}\" is missing", joint.name);
         const int keyword = MatchKeyword(body);
         if (keyword == kBvhJoint) {
             ZevBvhJoint* child = AddJoint(&joint, false);
-            if (!child || !ReadJointName(*child) || !ReadJointBody(*child, depth + 1))
+            if (!child)
+                return false;
+            if (!ReadJointName(*child))
+                return Refuse("JOINT without a name in \"%s\"", joint.name);
+            if (!ReadJointBody(*child, depth + 1))
                 return false;
         } else if (keyword == kBvhEndSite) {
             if (!ReadEndSite(joint))
@@ -137,10 +154,8 @@ bool ZevBvhFile::ReadJointBody(ZevBvhJoint& joint, int depth)
         } else if (keyword == kBvhClose) {
             return true;
         } else {
-            return false;
+            return Refuse("JOINT, End Site or \"}\" expected in \"%s\"", joint.name);
         }
-        if (!NextLine())
-            return false;
     }
 }
 
@@ -148,10 +163,8 @@ bool ZevBvhFile::ReadChannels(ZevBvhJoint& joint)
 {
     int count = 0;
     const int line = GetLineNumber();
-    if (!ReadInt(count)) {
-        Error("No channel count");
-        return false;
-    }
+    if (!ReadInt(count))
+        return Refuse("no channel count for \"%s\"", joint.name);
     // The channels are those the line names: the count only repeats them.
     // A joint has six channel slots: a longer list is refused rather than
     // cut, since the motion lines hold values for every listed channel.
@@ -163,16 +176,18 @@ bool ZevBvhFile::ReadChannels(ZevBvhJoint& joint)
         const int code = MatchKeyword(names);
         if (code < 0)
             break;
-        if (named == ZevBvhJoint::kMaxChannels) {
-            Error("More than %d channels", ZevBvhJoint::kMaxChannels);
-            return false;
-        }
+        if (named == ZevBvhJoint::kMaxChannels)
+            return Refuse("more than %d channels for \"%s\"", ZevBvhJoint::kMaxChannels, joint.name);
         joint.channels[named++] = code;
     }
     // Fewer names than announced, with a word that is no channel where the
     // next should stand: a channel misspelt, not one missing.
-    if (named < count && *GetCursor())
-        return false;
+    if (named < count && *GetCursor()) {
+        int length = 0;
+        while (GetCursor()[length] && !IsDelimiter(GetCursor()[length]) && length < 64)
+            ++length;
+        return Refuse("\"%.*s\" is no channel name", length, GetCursor());
+    }
     if (named != count) {
         char text[ZevBvhJoint::kNameSize + 96];
         std::snprintf(text, sizeof(text), "CHANNELS of \"%s\" on line %d announce %d and name %d, the %d named read",
@@ -194,11 +209,15 @@ bool ZevBvhFile::ReadEndSite(ZevBvhJoint& parent)
     ZevMotionKeyword open[] = {{"{", 0}, {"", 0}};
     ZevMotionKeyword close[] = {{"}", 0}, {"", 0}};
     if (!NextLine())
-        return false;
+        return Refuse("the file ends inside the End Site of \"%s\"", parent.name);
     // Without braces of its own the line taken counts as consumed.
     if (MatchKeyword(open) != 0)
         return true;
-    return ReadOffsetLine(*site) && NextLine() && MatchKeyword(close) == 0;
+    if (!ReadOffsetLine(*site))
+        return false;
+    if (!NextLine() || MatchKeyword(close) != 0)
+        return Refuse("\"}\" expected to close the End Site of \"%s\"", parent.name);
+    return true;
 }
 
 bool ZevBvhFile::ReadMotionHeader()
@@ -206,10 +225,12 @@ bool ZevBvhFile::ReadMotionHeader()
     ZevMotionKeyword header[] = {{"Frames:", 0}, {"Frame Time:", 0}, {"", 0}};
     int frames = 0;
     if (MatchKeyword(header) != 0 || !ReadInt(frames))
-        return false;
+        return Refuse("\"Frames:\" and a frame count expected");
     double frameTime = 0.0;
-    if (!NextLine() || MatchKeyword(header) != 1 || !ReadDouble(frameTime))
-        return false;
+    if (!NextLine())
+        return Refuse("the file ends before \"Frame Time:\"");
+    if (MatchKeyword(header) != 1 || !ReadDouble(frameTime))
+        return Refuse("\"Frame Time:\" and a number expected");
     // The frame lines present are the frames, whatever "Frames:" says.
     mAnnouncedFrames = frames;
     mFrameCount = CountNumberLinesAhead();
@@ -232,8 +253,7 @@ bool ZevBvhFile::PublishFrameRate()
         // rather than divided by zero.
         const double rate = zev_motion_options::GetDouble(mIOSettings, zev_motion_options::kImportFrameRate, 0.0);
         if (!(rate > 0.0) || !std::isfinite(rate)) {
-            Error("No frame time and no frame rate");
-            return false;
+            return Refuse("no frame time and no frame rate");
         }
         mFrameTime = 1.0 / rate;
     }
@@ -249,7 +269,14 @@ bool ZevBvhFile::ReadFrameInfo()
         ZevMotionKeyword motion[] = {{"MOTION", 0}, {"", 0}};
         while (!IsEndOfFile() && PeekKeyword(motion) != 0)
             NextLine();
-        read = !IsEndOfFile() && MatchKeyword(motion) == 0 && NextLine() && ReadMotionHeader();
+        if (IsEndOfFile() || MatchKeyword(motion) != 0)
+            Refuse("the file holds no MOTION section");
+        else if (!NextLine())
+            Refuse("the file ends after MOTION, before \"Frames:\"");
+        else
+            read = ReadMotionHeader();
+    } else {
+        Refuse("the file holds no line");
     }
     if (mIOSettings)
         mIOSettings->SetBoolProp(kBvhCreateReferenceNode, true);

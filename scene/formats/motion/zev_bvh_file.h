@@ -74,9 +74,6 @@ public:
     // What a read took otherwise than the header says, said with its
     // success ("0 frames announced, 14 read"); empty when nothing was.
     const ZevString& GetReport() const { return mReport; }
-    // Why a read was refused, when more than a grammar violation says it;
-    // empty otherwise.
-    const ZevString& GetRefusal() const { return mRefusal; }
 
     const ZevArray<ZevBvhJoint*>& GetJoints() const { return mJoints; }
     int GetChannelTotal() const { return mChannelTotal; }
@@ -123,8 +120,9 @@ private:
     // (the names are read), so the frame lines must hold what they name.
     bool mChannelsRenamed = false;
     ZevString mReport;
-    ZevString mRefusal;
     void AddReport(const ZevString& text);
     // The first frame line holds exactly the values the channels name.
     bool FrameLinesFitTheChannels(const ZevMotionLineBlock& lines);
+    // Refuses the frame line that stopped the frames, saying what it holds.
+    bool RefuseFrameLine(const ZevMotionLineBlock& lines, int index, int frame);
 };

@@ -317,6 +317,10 @@ bool ZevBvhFile::ReadMotion()
         turning.Wait();
         BvhFrameBlock& block = blocks[current];
         read = block.complete == block.wanted && block.copied == block.wanted;
+        if (block.complete < block.copied)
+            RefuseFrameLine(block.lines, block.complete, block.first + block.complete);
+        else if (!read)
+            Refuse("the file ends after %d of the %d frames", block.first + block.complete, count);
         const int next = block.first + block.complete;
         // The next block's joints start from this block's last turns; the
         // keys below read this block's arrays alone.
@@ -344,7 +348,7 @@ bool ZevBvhFile::ReadMotion()
         // announced): the file was cut, and the read fails once the lines
         // it holds are keyed. Lines beyond the count are read.
         if (mAnnouncedFrames > mFrameCount && count >= mFrameCount)
-            read = false;
+            read = Refuse("%d frames announced, %d frame lines read", mAnnouncedFrames, mFrameCount);
     }
     return read;
 }
@@ -360,10 +364,22 @@ bool ZevBvhFile::FrameLinesFitTheChannels(const ZevMotionLineBlock& lines)
         ++values;
     if (values == mChannelTotal)
         return true;
-    char text[160];
-    std::snprintf(text, sizeof(text),
-                  "The CHANNELS lines name %d channels and disagree with their counts; the frame lines hold %d values",
-                  mChannelTotal, values);
-    mRefusal = text;
-    return false;
+    return RefuseAtLine(lines.GetLineNumber(0),
+                        "the CHANNELS lines name %d channels and disagree with their counts; the frame lines hold "
+                        "%d values",
+                        mChannelTotal, values);
+}
+
+bool ZevBvhFile::RefuseFrameLine(const ZevMotionLineBlock& lines, int index, int frame)
+{
+    ZevMotionLineCursor cursor(*this, lines.GetLine(index));
+    int values = 0;
+    double value = 0.0;
+    while (values < mChannelTotal && cursor.ReadDouble(value))
+        ++values;
+    const int line = lines.GetLineNumber(index);
+    if (*cursor.Get())
+        return RefuseAtLine(line, "value %d of frame %d is no number", values + 1, frame + 1);
+    return RefuseAtLine(line, "frame %d holds %d of the %d values the CHANNELS name", frame + 1, values,
+                        mChannelTotal);
 }

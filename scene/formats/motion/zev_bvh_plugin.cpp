@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr const char kBvhCorrupted[] = "File is corrupted (or invalid)";
 constexpr const char kBvhImportReference[] = "Import|AdvOptGrp|FileFormat|Biovision_BVH|MotionCreateReferenceNode";
 constexpr const char kBvhExportTranslation[] = "Export|AdvOptGrp|FileFormat|Biovision_BVH|MotionTranslation";
 
@@ -67,7 +66,7 @@ bool BvhFileReader::GetReadOptions(bool)
     if (mIOSettings)
         mIOSettings->GetImportInfo().Reset(0);
     if (!Document().ReadFrameInfo())
-        return Fail(kBvhCorrupted);
+        return FailCorrupted();
     return true;
 }
 
@@ -78,14 +77,14 @@ bool BvhFileReader::Read(ZevDocument* document)
         return false;
     ZevBvhFile& file = Document();
     if (!file.ReadHierarchy())
-        return Fail(file.GetRefusal().IsEmpty() ? kBvhCorrupted : file.GetRefusal().Buffer());
+        return FailCorrupted();
     const ZevString takeName = ZevPathUtils::GetFileName(mFileName.Buffer(), false);
     const bool referenceNode = zev_motion_options::GetBool(mIOSettings, kBvhImportReference, true);
     ZevNode* parent = ReferenceParent(*scene, referenceNode, "BVH:reference");
     if (!parent || !file.BuildScene(*mManager, *scene, *parent, takeName.Buffer()))
-        return Fail(kBvhCorrupted);
+        return FailCorrupted();
     if (!HasUniqueNames(parent) || !file.ReadMotion())
-        return Fail(file.GetRefusal().IsEmpty() ? kBvhCorrupted : file.GetRefusal().Buffer());
+        return FailCorrupted();
     MarkExportRoot(file.GetJoints().GetCount() > 0 ? file.GetJoints()[0]->node : nullptr);
     StoreTake(*scene, takeName.Buffer());
     // What was read otherwise than the header said goes with the success.

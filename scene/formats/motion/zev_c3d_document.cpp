@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdarg>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -73,24 +74,26 @@ bool ZevC3dDocument::ReadHeader(int& markerCount, ZevTime& start, int& frameCoun
                                 double& positionScale)
 {
     mHeaderReport.Clear();
+    mRefusal.Clear();
     if (!mStream)
-        return false;
+        return Refuse("the file is not open");
     std::FILE* stream = mStream;
     const int processor = ReadProcessorType(stream);
     mFileProcessorType = processor >= eIntel && processor <= eMips ? processor : eIntel;
     if (!SeekBlock(0) || !ReadHeaderBlock(stream))
-        return false;
+        return Refuse("the header block (bytes 0 to %d) cannot be read: the file holds %ld bytes", kBlockSize - 1,
+                      FileSize());
     // Blocks and counts must lie inside the file before anything is sized
     // from them.
     const long size = FileSize();
     if (mParameterBlock < 1 || static_cast<long>(mParameterBlock - 1) * kBlockSize >= size)
-        return false;
+        return Refuse("the header's parameter block %d lies outside the file of %ld bytes", mParameterBlock, size);
     const long long headerFrames = static_cast<long long>(mLastFrame) - mFirstFrame + 1;
     if (headerFrames < 1 || headerFrames > INT32_MAX)
-        return false;
+        return Refuse("the header's frames %d to %d are no range of frames", mFirstFrame, mLastFrame);
     ZevString said;
     if (!FindParameterSection(stream, said))
-        return false;
+        return Refuse("the parameter section at block %d cannot be read", mParameterBlock);
     const PointParameters parameters = ReadPointParameters();
     mHeaderPointGroup = parameters.pointGroup;
     auto say = [&said](const char* text) { Say(said, text); };
@@ -114,15 +117,16 @@ bool ZevC3dDocument::ReadHeader(int& markerCount, ZevTime& start, int& frameCoun
         say(text);
     }
     if (mDataStartBlock < 1 || static_cast<long>(mDataStartBlock - 1) * kBlockSize > size)
-        return false;
+        return Refuse("the data start block %d lies outside the file of %ld bytes", mDataStartBlock, size);
     const long dataBytes = size - static_cast<long>(mDataStartBlock - 1) * kBlockSize;
     // Reals or integers and the analog samples make up a frame's size with
     // the points; where the header and the parameters disagree on one the
     // frames are read by the one they fill the data section by.
+    size_t before = said.GetLength();
     if (!ChooseFrameForm(parameters, headerFrames, dataBytes, said) ||
         !ChooseAnalogCount(parameters, headerFrames, dataBytes, said)) {
         mHeaderReport = said;
-        return false;
+        return RefuseSaid(said, before);
     }
     // The header's point count, the POINT group's "USED" and the rows of
     // its "LABELS" all count the points of a frame; where they disagree the
@@ -149,14 +153,25 @@ bool ZevC3dDocument::ReadHeader(int& markerCount, ZevTime& start, int& frameCoun
     }
     if (mPointCount <= 0) {
         mHeaderReport = said;
-        return false;
+        return Refuse("the header's point count %d leaves the frames without points", headerPoints);
+    }
+    // Where no parameter vouches for the analog count or the points' form,
+    // a header whose frames fit the data section by the other value has
+    // that field in doubt, not its frame range.
+    before = said.GetLength();
+    if ((parameters.frames < 0 || parameters.frames == headerFrames) &&
+        !ChooseUnvouchedFrameSize(parameters, headerFrames, dataBytes, said)) {
+        mHeaderReport = said;
+        return RefuseSaid(said, before);
     }
     // The data section must hold one whole frame, so that nothing is sized
     // from a point count the file cannot back. Frames it lacks after that
     // are not refused here: the reader keeps those the file holds.
     if (FrameBytes(mPointCount) > dataBytes) {
         mHeaderReport = said;
-        return false;
+        return Refuse("a frame of %d points and %d analog samples takes %lld bytes, more than the %ld bytes of the "
+                      "data section from block %d",
+                      mPointCount, mAnalogPerFrame, FrameBytes(mPointCount), dataBytes, mDataStartBlock);
     }
     // The header's frame range, the POINT group's "FRAMES" and the data
     // section's length all count the frames. Frames the data section holds
@@ -180,9 +195,10 @@ bool ZevC3dDocument::ReadHeader(int& markerCount, ZevTime& start, int& frameCoun
                               "and no frame size the parameters vouch for fills it",
                               first, last, headerFrames, parameters.frames, mPointCount, mAnalogPerFrame,
                               FrameBytes(mPointCount), behind);
+                before = said.GetLength();
                 say(text);
                 mHeaderReport = said;
-                return false;
+                return RefuseSaid(said, before);
             }
             std::snprintf(text, sizeof(text),
                           "the data section holds %lld bytes behind the %lld frames that the header's frames %d to %d "
@@ -220,9 +236,10 @@ bool ZevC3dDocument::ReadHeader(int& markerCount, ZevTime& start, int& frameCoun
         say(text);
     }
     // The header's rate and POINT:RATE both time the frames.
+    before = said.GetLength();
     if (!ChooseFrameRate(parameters, said)) {
         mHeaderReport = said;
-        return false;
+        return RefuseSaid(said, before);
     }
     say(parameters.recordReport.Buffer());
     if (parameters.pointGroup == 0) {
@@ -238,7 +255,30 @@ bool ZevC3dDocument::ReadHeader(int& markerCount, ZevTime& start, int& frameCoun
     frameCount = static_cast<int>(frames);
     frameRate = mFrameRate;
     positionScale = 1.0;
-    return SeekBlock(mParameterBlock - 1);
+    if (!SeekBlock(mParameterBlock - 1))
+        return Refuse("the parameter section at block %d cannot be read", mParameterBlock);
+    return true;
+}
+
+bool ZevC3dDocument::Refuse(const char* format, ...)
+{
+    if (!mRefusal.IsEmpty())
+        return false;
+    char text[400];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof(text), format, arguments);
+    va_end(arguments);
+    mRefusal = text;
+    return false;
+}
+
+bool ZevC3dDocument::RefuseSaid(const ZevString& said, size_t from)
+{
+    const char* text = said.Buffer() + (from < said.GetLength() ? from : said.GetLength());
+    while (*text == ';' || *text == ' ')
+        ++text;
+    return Refuse("%s", *text ? text : "the header disagrees with the data section");
 }
 
 bool ZevC3dDocument::FindParameterSection(std::FILE* stream, ZevString& said)
@@ -585,7 +625,9 @@ bool ZevC3dDocument::GetMarkerNames(ZevArray<ZevString*>& names, bool actorPrefi
         }
         *name = cleaned;
     }
-    return SeekBlock(mDataStartBlock - 1);
+    if (!SeekBlock(mDataStartBlock - 1))
+        return Refuse("the data start block %d cannot be read", mDataStartBlock);
+    return true;
 }
 
 bool ZevC3dDocument::ReadFrame(ZevArray<ZevVector4>& points, int markerCount, ZevTime& time, int& frameNumber,
@@ -597,7 +639,7 @@ bool ZevC3dDocument::ReadFrame(ZevArray<ZevVector4>& points, int markerCount, Ze
     for (int i = 0; i < markerCount; ++i) {
         ZevC3dPoint point;
         if (!ReadPoint(point, mScaleFactor, 0, mUnitFactor))
-            return false;
+            return Refuse("point %d of frame %d cannot be read from the data section", i + 1, frameNumber + 1);
         const double file[3] = {point.x, point.y, point.z};
         ZevVector4 stored(0.0, 0.0, 0.0, point.valid ? 0.0 : 1.0);
         for (int c = 0; c < 3; ++c) {
@@ -612,7 +654,7 @@ bool ZevC3dDocument::ReadFrame(ZevArray<ZevVector4>& points, int markerCount, Ze
     }
     const int analogBytes = mAnalogPerFrame * (mScaleFactor < 0.0f ? 4 : 2);
     if (analogBytes > 0 && Skip(analogBytes) != analogBytes)
-        return false;
+        return Refuse("the analog samples of frame %d cannot be read from the data section", frameNumber + 1);
     ++frameNumber;
     time = ZevTime(time.Get() + framePeriod.Get());
     return true;

@@ -42,6 +42,8 @@ public:
     // the first parameter record whose contents disagree with its next
     // offset; and markers left without a label.
     ZevString GetHeaderReport() const override { return mHeaderReport; }
+    // Why the header or a frame was refused, with the field or block.
+    ZevString GetReadRefusal() const override { return mRefusal; }
     void WriteHeader(int markerCount, const ZevTime& start, int frameCount, double frameRate,
                      double pointScale) override;
     void WriteMarkerNames(const ZevArray<ZevString*>& names) override;
@@ -129,6 +131,16 @@ private:
     // the count agrees with are said.
     bool ChooseAnalogCount(const PointParameters& parameters, long long frames, long dataBytes, ZevString& said);
     AnalogCounts AnalogCountsOf(const PointParameters& parameters) const;
+    // Where the header's frames do not fill the data section and no
+    // parameter vouches for the analog count (no ANALOG:USED) or for reals
+    // or integers (no POINT:SCALE), the field in doubt: the frame size with
+    // an analog count of 0, or the scale's other sign, by which the
+    // announced frames fill the data section exactly is read, and said.
+    // False (said why) when both fill it alone, or, without POINT:FRAMES,
+    // frames of the header's size fill it at another count: two readings
+    // no parameter tells apart.
+    bool ChooseUnvouchedFrameSize(const PointParameters& parameters, long long frames, long dataBytes,
+                                  ZevString& said);
     // Whether "USED", "SCALE" and the ANALOG group each vouch for the
     // frame size the data are read by.
     bool ParametersVouchForFrameSize(const PointParameters& parameters) const;
@@ -148,6 +160,10 @@ private:
     long long FrameBytes(int points) const;
     // Adds one clause to what a read says, "; " between clauses.
     static void Say(ZevString& said, const char* text);
+    // Keeps why the header is refused and answers false; Said takes what
+    // was said from a length of the notes on (the note of the refusal).
+    bool Refuse(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    bool RefuseSaid(const ZevString& said, size_t from);
     // The shortest text that reads back as the file's single-precision value.
     static std::string RealText(double value);
     // The rate the frames are timed by: the header's, or POINT:RATE where
@@ -163,6 +179,7 @@ private:
     ZevMotionOutputFile mOutput;
     const char* mWriteError = nullptr;
     ZevString mHeaderReport;
+    ZevString mRefusal;
     // The POINT group the header's walk read (0: none), which the names'
     // walk starts from.
     int32_t mHeaderPointGroup = 1;

@@ -273,6 +273,73 @@ bool ZevC3dDocument::ChooseAnalogCount(const PointParameters& parameters, long l
     return false;
 }
 
+bool ZevC3dDocument::ChooseUnvouchedFrameSize(const PointParameters& parameters, long long frames, long dataBytes,
+                                              ZevString& said)
+{
+    const int32_t analog = mAnalogPerFrame;
+    const float scale = mScaleFactor;
+    const bool analogOpen = parameters.analogUsed < 0 && analog != 0;
+    // A header scale that was no scale has had both forms tried already.
+    const bool formOpen = std::isnan(parameters.scale) && mStoredScaleFactor == scale;
+    if ((!analogOpen && !formOpen) || FramesFill(mPointCount, frames, dataBytes))
+        return true;
+    const float otherForm = scale < 0.0f ? C3dIntegerScale(-scale) : -(scale > 0.0f ? scale : 1.0f);
+    auto fills = [&](bool noAnalog, bool flipped) {
+        mAnalogPerFrame = noAnalog ? 0 : analog;
+        mScaleFactor = flipped ? otherForm : scale;
+        const bool filled = FramesFill(mPointCount, frames, dataBytes);
+        mAnalogPerFrame = analog;
+        mScaleFactor = scale;
+        return filled;
+    };
+    // One field in doubt before both.
+    const bool byAnalog = analogOpen && fills(true, false);
+    const bool byForm = formOpen && fills(false, true);
+    const bool byBoth = !byAnalog && !byForm && analogOpen && formOpen && fills(true, true);
+    const std::string scaleText = RealText(scale);
+    char text[400];
+    if (byAnalog && byForm) {
+        std::snprintf(text, sizeof(text), "the header's analog count %d and scale factor %s (%s) do not fit the data: "
+                      "the %lld frames announced fit it with an analog count of 0 and with the points read as %s, and "
+                      "no parameter tells which", analog, scaleText.c_str(), C3dFormName(scale < 0.0f), frames,
+                      C3dFormName(otherForm < 0.0f));
+        Say(said, text);
+        return false;
+    }
+    // Without POINT:FRAMES the header's frame range may be what is off: a
+    // whole count of frames of the header's size that fills the data
+    // section as well leaves two readings, and no parameter tells which.
+    const long long held = FramesHeld(mPointCount, dataBytes);
+    if ((byAnalog || byForm || byBoth) && parameters.frames < 0 && held > 0 && held != frames &&
+        FramesFill(mPointCount, held, dataBytes)) {
+        std::string other = byForm ? std::string("with the points read as ") + C3dFormName(otherForm < 0.0f)
+                                   : "with an analog count of 0";
+        if (byBoth)
+            other += std::string(" and the points read as ") + C3dFormName(otherForm < 0.0f);
+        std::snprintf(text, sizeof(text), "the header's frames %d to %d (%lld) do not fill the data section at its "
+                      "frame size: it holds %lld such frames, or the frames announced %s, and no parameter tells "
+                      "which", mFirstFrame, mLastFrame, frames, held, other.c_str());
+        Say(said, text);
+        return false;
+    }
+    if (byAnalog || byBoth)
+        mAnalogPerFrame = 0;
+    if (byForm || byBoth)
+        mScaleFactor = otherForm;
+    if (byAnalog || byBoth) {
+        std::snprintf(text, sizeof(text), "the header's analog count %d does not fit the data; read as 0, the %lld "
+                      "frames announced fit", analog, frames);
+        Say(said, text);
+    }
+    if (byForm || byBoth) {
+        std::snprintf(text, sizeof(text), "the header's scale factor %s (%s) does not fit the data; read as %s, the "
+                      "%lld frames announced fit", scaleText.c_str(), C3dFormName(scale < 0.0f),
+                      C3dFormName(otherForm < 0.0f), frames);
+        Say(said, text);
+    }
+    return true;
+}
+
 bool ZevC3dDocument::ParametersVouchForFrameSize(const PointParameters& parameters) const
 {
     const AnalogCounts counts = AnalogCountsOf(parameters);

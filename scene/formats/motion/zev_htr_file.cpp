@@ -219,12 +219,12 @@ bool ZevHtrFile::ReadBasePositionLine()
         return IncompleteLine("Can't read segment base rotation");
     if (!ReadDouble(length, lengthScale))
         return IncompleteLine("Can't read segment length");
-    NextLine();
     if (mIndex >= mSegments.GetCount())
-        return false;
+        return Refuse("more base positions than segments");
     ZevHtrSegment& segment = *mSegments[mIndex];
     if (std::strcmp(segment.name, name) != 0)
-        return false;
+        return Refuse("base position of \"%s\" where \"%s\" comes in the hierarchy", name, segment.name);
+    NextLine();
     segment.baseTranslation = translation;
     segment.baseRotation = EulerMatrix(rotation);
     segment.boneLength = length;
@@ -236,7 +236,7 @@ bool ZevHtrFile::ReadBasePositionLine()
 bool ZevHtrFile::ReadStructure()
 {
     if (!Rewind())
-        return false;
+        return Refuse("the file holds no line");
     mSection = eNoSection;
     mHeaderSeen = false;
     mHierarchySeen = false;
@@ -246,7 +246,7 @@ bool ZevHtrFile::ReadStructure()
         if (mSection == eDone)
             return true;
         if (IsEndOfFile())
-            return false;
+            return Refuse("the file ends before [BasePosition] holds every segment");
         const int section = MatchKeyword(sections);
         if (section == 0) {
             mSection = eHeader;
@@ -264,8 +264,11 @@ bool ZevHtrFile::ReadStructure()
             continue;
         }
         if (section == 2) {
-            if (!mHierarchySeen || mSegmentCount != mSegments.GetCount())
-                return Fail(mHierarchySeen ? "Bad segment count" : "Hierarchy not found");
+            if (!mHierarchySeen)
+                return Fail("Hierarchy not found");
+            if (mSegmentCount != mSegments.GetCount())
+                return Refuse("the header's NumSegments %d and the %d segments of the hierarchy disagree",
+                              mSegmentCount, mSegments.GetCount());
             mSection = eBasePosition;
             mIndex = 0;
             NextLine();
@@ -320,6 +323,8 @@ bool ZevHtrFile::ReadOptions()
             }
         }
     }
+    if (!read)
+        Refuse(headerSeen ? "the [Header] section cannot be read" : "the file holds no [Header] section");
     if (mIOSettings)
         mIOSettings->SetBoolProp(kHtrCreateReferenceNode, true);
     return read;

@@ -79,6 +79,8 @@ void ZevHtrFile::NextFrameBlock(HtrFrameBlock& block, int count)
         for (int j = count; mFramesSkipPending && j < mFrameCount; ++j) {
             if (!NextLine()) {
                 block.kind = HtrFrameBlock::eFailed;
+                block.message = "the file ends inside the frames of a segment";
+                block.messageLine = GetLineNumber();
                 return;
             }
         }
@@ -89,6 +91,8 @@ void ZevHtrFile::NextFrameBlock(HtrFrameBlock& block, int count)
         }
         if (mFramesSegmentsBegun > 0 && !NextLine()) {
             block.kind = HtrFrameBlock::eFailed;
+            block.message = "the file ends before the frames of every segment";
+            block.messageLine = GetLineNumber();
             return;
         }
         char word[ZevHtrSegment::kNameSize];
@@ -108,6 +112,8 @@ void ZevHtrFile::NextFrameBlock(HtrFrameBlock& block, int count)
         }
         if (!mFramesSegment) {
             block.kind = HtrFrameBlock::eFailed;
+            block.message = "a \"[segment]\" frame block of a segment of the hierarchy expected";
+            block.messageLine = GetLineNumber();
             return;
         }
         ++mFramesSegmentsBegun;
@@ -171,14 +177,17 @@ bool ZevHtrFile::KeyFrameBlock(HtrFrameBlock& block, const ZevTime& start, const
         }
         ZevCloseKeyedCurves(segment.curves, 9);
     }
-    return !failed && block.copied == block.wanted;
+    if (!failed && block.copied < block.wanted)
+        return Refuse("the file ends after %d of the %d frames of \"%s\"", block.first + block.copied,
+                      block.first + block.wanted, segment.name);
+    return !failed;
 }
 
 bool ZevHtrFile::ReadFrames(ZevNode& /*parent*/)
 {
     namespace options = zev_motion_options;
     if (mDataType != 0)
-        return false;
+        return RefuseAtLine(0, "the header's data type is not one the frames can be read by");
     const int count = ZevImportFrameCount(mIOSettings, mFrameCount);
     const ZevTime start = options::GetTime(mIOSettings, options::kImportStart, ZevTime());
     const ZevTime period = options::FramePeriod(mIOSettings, false, mFrameRate);

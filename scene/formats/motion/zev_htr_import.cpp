@@ -81,8 +81,10 @@ bool ZevHtrFile::BuildScene(ZevManager& manager, ZevScene& scene, ZevNode& paren
     // The hierarchy is checked whole first: segments may come before their
     // parents, and nothing is made for a file that is refused.
     ZevArray<int> parents;
-    if (mSegments.GetCount() == 0 || !HtrParentIndices(mSegments, parents))
-        return false;
+    if (mSegments.GetCount() == 0)
+        return RefuseAtLine(0, "the hierarchy holds no segment");
+    if (!HtrParentIndices(mSegments, parents))
+        return RefuseAtLine(0, "the hierarchy has no single root segment, or a segment is its own ancestor");
     const bool translationInOffset = zev_motion_options::GetBool(mIOSettings, kHtrBaseTInOffset, true);
     const bool rotationInPreRotation = zev_motion_options::GetBool(mIOSettings, kHtrBaseRInPrerotation, true);
     ZevAnimStack* stack = ZevPrepareMotionTake(scene, takeName);

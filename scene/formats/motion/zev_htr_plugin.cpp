@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr const char kHtrCorrupted[] = "File is corrupted (or invalid)";
 constexpr const char kHtrImportReference[] =
     "Import|AdvOptGrp|FileFormat|MotionAnalysis_HTR|MotionCreateReferenceNode";
 constexpr const char kHtrImportBaseT[] = "Import|AdvOptGrp|FileFormat|MotionAnalysis_HTR|MotionBaseTInOffset";
@@ -63,7 +62,7 @@ bool HtrFileReader::GetReadOptions(bool)
         mIOSettings->SetBoolProp(kHtrImportBaseR, true);
     }
     if (!Document().ReadOptions())
-        return Fail(kHtrCorrupted);
+        return FailCorrupted();
     return true;
 }
 
@@ -74,14 +73,14 @@ bool HtrFileReader::Read(ZevDocument* document)
         return false;
     ZevHtrFile& file = Document();
     if (!file.ReadStructure())
-        return Fail(kHtrCorrupted);
+        return FailCorrupted();
     const ZevString takeName = ZevPathUtils::GetFileName(mFileName.Buffer(), false);
     const bool referenceNode = zev_motion_options::GetBool(mIOSettings, kHtrImportReference, true);
     ZevNode* parent = ReferenceParent(*scene, referenceNode, "HTR:reference");
     if (!parent || !file.BuildScene(*mManager, *scene, *parent, takeName.Buffer()))
-        return Fail(kHtrCorrupted);
+        return FailCorrupted();
     if (!HasUniqueNames(parent) || !file.ReadFrames(*parent))
-        return Fail(kHtrCorrupted);
+        return FailCorrupted();
     for (int i = 0; i < file.GetSegments().GetCount(); ++i) {
         ZevNode* node = file.GetSegments()[i]->node;
         if (node && node->GetParent() == parent)

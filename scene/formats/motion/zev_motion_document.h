@@ -61,6 +61,10 @@ public:
     // to be said with a successful read; asked once, after the frames,
     // when the reader took every frame it could. Empty when nothing is left.
     virtual ZevString ReportLeftOver() { return ZevString(); }
+    // Why the last read operation that failed gave up, with its place
+    // ("line 12: ..." or the byte offset); empty when the document cannot
+    // say more than that it failed.
+    virtual ZevString GetReadRefusal() const { return ZevString(); }
     // Whether the last failed ReadFrame ran out of file rather than met
     // something unreadable: the frames before it stand.
     virtual bool IsAtEndOfFrames() const { return false; }

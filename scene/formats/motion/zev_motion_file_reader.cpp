@@ -30,7 +30,6 @@ namespace {
 
 namespace options = zev_motion_options;
 
-constexpr char kMotionCorrupted[] = "File is corrupted (or invalid)";
 constexpr char kMotionNotOpened[] = "File not opened";
 
 // Every frame's points one after another; frame j is
@@ -190,6 +189,12 @@ bool ZevMotionFileReader::Fail(const char* message)
     return false;
 }
 
+bool ZevMotionFileReader::FailCorrupted(const char* fallback)
+{
+    const ZevString reason = mDocument ? mDocument->GetReadRefusal() : ZevString();
+    return Fail(ZevMotionCorruptedText(reason.IsEmpty() ? fallback : reason.Buffer()).Buffer());
+}
+
 bool ZevMotionFileReader::FileOpen(const char* fileName)
 {
     if (mDocument)
@@ -223,7 +228,7 @@ bool ZevMotionFileReader::GetReadOptions(bool)
     double rate = 0.0;
     double scale = 1.0;
     if (!mDocument->ReadHeader(markers, start, frames, rate, scale))
-        return Fail(kMotionCorrupted);
+        return FailCorrupted("the header cannot be read");
     UseFileTiming(start, frames, rate);
     return SetDefaultOptions();
 }
@@ -261,9 +266,14 @@ bool ZevMotionFileReader::Read(ZevDocument* document)
     ZevTime headerStart;
     double rate = 0.0;
     double scale = 1.0;
-    if (!mDocument->ReadHeader(markerCount, headerStart, headerFrames, rate, scale) || markerCount < 0 ||
-        markerCount > kMaxMarkers)
-        return Fail(kMotionCorrupted);
+    if (!mDocument->ReadHeader(markerCount, headerStart, headerFrames, rate, scale))
+        return FailCorrupted("the header cannot be read");
+    if (markerCount < 0 || markerCount > kMaxMarkers) {
+        char why[96];
+        std::snprintf(why, sizeof(why), "the header's %d markers are more than the %d a file may hold", markerCount,
+                      kMaxMarkers);
+        return Fail(ZevMotionCorruptedText(why).Buffer());
+    }
     if (markerCount == 0)
         return true;
 
@@ -282,7 +292,7 @@ bool ZevMotionFileReader::Read(ZevDocument* document)
     MakeEmptyMotionNames(names, markerCount);
     if (!mDocument->GetMarkerNames(names, options::GetBool(mIOSettings, options::kImportActorPrefix, true))) {
         ZevArrayDeleteAll(names);
-        return Fail(kMotionCorrupted);
+        return FailCorrupted("the marker names cannot be read");
     }
 
     if (options::GetBool(mIOSettings, options::kImportRenameDuplicates, true)) {
@@ -327,11 +337,16 @@ bool ZevMotionFileReader::Read(ZevDocument* document)
                 break;
             }
             ZevArrayDeleteAll(names);
-            return Fail(kMotionCorrupted);
+            char why[64];
+            std::snprintf(why, sizeof(why), "frame %d cannot be read", i + 1);
+            return FailCorrupted(why);
         }
         if (frames.points.GetCount() + framePoints.GetCount() > kMaxHeldPoints) {
             ZevArrayDeleteAll(names);
-            return Fail(kMotionCorrupted);
+            char why[96];
+            std::snprintf(why, sizeof(why), "frame %d brings the points past the %d a read may hold", i + 1,
+                          kMaxHeldPoints);
+            return Fail(ZevMotionCorruptedText(why).Buffer());
         }
         if (i == 0 && mDocument->HasStoredFrameNumbers()) {
             const double offset = frameNumber - std::floor(time.GetSeconds() * rate + 0.5);
@@ -359,13 +374,19 @@ bool ZevMotionFileReader::Read(ZevDocument* document)
     }
     if (!mDocument->EndRead()) {
         ZevArrayDeleteAll(names);
-        return Fail(kMotionCorrupted);
+        return FailCorrupted("the end of the frames cannot be read");
     }
     const int frameCount = frames.FrameCount();
     // Frames announced and none held: nothing of the motion is there.
     if (frameCount == 0 && fileAnnounced > 0) {
         ZevArrayDeleteAll(names);
-        return Fail(kMotionCorrupted);
+        ZevString why = ZevMotionShortReport(fileAnnounced, 0);
+        const ZevString reason = mDocument->GetReadRefusal();
+        if (!reason.IsEmpty()) {
+            why += ": ";
+            why += reason;
+        }
+        return Fail(ZevMotionCorruptedText(why.Buffer()).Buffer());
     }
     const ZevTime stop = zev_motion_options::FrameTime(start, period, frameCount > 0 ? frameCount - 1 : 0);
     if (frameCount < wantedFrames && mIOSettings)
@@ -386,7 +407,10 @@ bool ZevMotionFileReader::Read(ZevDocument* document)
     // points held.
     if (static_cast<long long>(frameCount) * (markerCount + excess) > kMaxHeldPoints) {
         ZevArrayDeleteAll(names);
-        return Fail(kMotionCorrupted);
+        char why[128];
+        std::snprintf(why, sizeof(why), "%d frames of %d markers are more keys than the %d a read may hold",
+                      frameCount, markerCount + excess, kMaxHeldPoints);
+        return Fail(ZevMotionCorruptedText(why).Buffer());
     }
     ZevArray<ZevNode*> nodes;
     for (int i = 0; i < markerCount; ++i)
@@ -411,11 +435,13 @@ bool ZevMotionFileReader::Read(ZevDocument* document)
     ZevString duplicates = "Duplicate names found in ";
     duplicates += ZevPathUtils::GetFileName(mFileName.Buffer(), true);
     duplicates += ":";
+    const int duplicatesHead = static_cast<int>(duplicates.GetLength());
     if (!CheckDuplicateNodeNames(group, duplicates)) {
         for (ZevNode* node : nodes)
             DestroyMotionNode(node);
         DestroyMotionNode(group);
-        return Fail(kMotionCorrupted);
+        const ZevString why = ZevMotionNameClashReason(duplicates.Buffer() + duplicatesHead);
+        return Fail(ZevMotionCorruptedText(why.Buffer()).Buffer());
     }
     scene.GetRootNode()->AddChild(group);
     // Kept with the markers so a writer numbers the frames as the file did,

@@ -45,6 +45,9 @@ protected:
 
 private:
     bool Fail(const char* message);
+    // Refuses a damaged file: the status text, then the document's reason
+    // where it gives one, else the reader's own.
+    bool FailCorrupted(const char* fallback);
     // The file's start, frame count and rate become the import options.
     void UseFileTiming(const ZevTime& start, int frameCount, double rate);
 

@@ -37,3 +37,35 @@ inline ZevString ZevMotionLeftOverReport(int lines, int firstLine, int badLine, 
         std::snprintf(report, sizeof(report), "the %d lines from line %d on are left out: %s", lines, firstLine, why);
     return ZevString(report);
 }
+
+// A refusal of a damaged file: the fixed text, then why and where the read
+// gave up ("line 17: 20 frames announced, 14 frame lines read").
+inline constexpr char kZevMotionCorrupted[] = "File is corrupted (or invalid)";
+
+inline ZevString ZevMotionCorruptedText(const char* reason)
+{
+    ZevString text = kZevMotionCorrupted;
+    if (reason && *reason) {
+        text += ": ";
+        text += reason;
+    }
+    return text;
+}
+
+// The names a duplicate-name check listed (each behind a line feed and its
+// indent) as one line: "names held twice: Hips, Chest".
+inline ZevString ZevMotionNameClashReason(const char* listed)
+{
+    ZevString why = "names held twice:";
+    for (const char* c = listed; c && *c; ++c) {
+        if (*c == '\n') {
+            why += c == listed ? " " : ", ";
+            while (c[1] == ' ')
+                ++c;
+        } else {
+            const char one[2] = {*c, '\0'};
+            why += one;
+        }
+    }
+    return why;
+}

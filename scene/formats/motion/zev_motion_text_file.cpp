@@ -69,6 +69,7 @@ void ZevMotionTextFile::EmptyLine()
 bool ZevMotionTextFile::Open(const char* path, const char* mode)
 {
     mLineNumber = 0;
+    mRefusal.Clear();
     if (mStream)
         Close();
     if (mode && std::strchr(mode, 'w'))
@@ -127,6 +128,7 @@ bool ZevMotionTextFile::Rewind()
     std::clearerr(mStream);
     mLineNumber = 0;
     mEndOfFile = false;
+    mRefusal.Clear();
     return NextLine();
 }
 
@@ -412,10 +414,33 @@ bool ZevMotionTextFile::Warning(const char* format, ...)
     return false;
 }
 
+void ZevMotionTextFile::KeepRefusal(int lineNumber, const char* format, va_list arguments)
+{
+    if (!mRefusal.IsEmpty() || !format)
+        return;
+    char text[kMotionMessageSize];
+    int used = lineNumber > 0 ? std::snprintf(text, sizeof(text), "line %d: ", lineNumber) : 0;
+    if (used < 0)
+        used = 0;
+    if (used < kMotionMessageSize - 1) {
+        MotionClassicLocaleScope locale;
+        std::vsnprintf(text + used, sizeof(text) - static_cast<size_t>(used), format, arguments);
+    }
+    // Messages end in a line feed; the status text is one line.
+    size_t length = std::strlen(text);
+    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r'))
+        text[--length] = '\0';
+    mRefusal = text;
+}
+
 bool ZevMotionTextFile::Error(const char* format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
+    va_list kept;
+    va_copy(kept, arguments);
+    KeepRefusal(mLineNumber, format, kept);
+    va_end(kept);
     Message(mErrorCallback, "error", mLineNumber, format, arguments);
     va_end(arguments);
     return true;
@@ -425,9 +450,39 @@ bool ZevMotionTextFile::ErrorAtLine(int lineNumber, const char* format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
+    va_list kept;
+    va_copy(kept, arguments);
+    KeepRefusal(lineNumber, format, kept);
+    va_end(kept);
     Message(mErrorCallback, "error", lineNumber, format, arguments);
     va_end(arguments);
     return true;
+}
+
+bool ZevMotionTextFile::Refuse(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    va_list kept;
+    va_copy(kept, arguments);
+    KeepRefusal(mLineNumber, format, kept);
+    va_end(kept);
+    Message(mErrorCallback, "error", mLineNumber, format, arguments);
+    va_end(arguments);
+    return false;
+}
+
+bool ZevMotionTextFile::RefuseAtLine(int lineNumber, const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    va_list kept;
+    va_copy(kept, arguments);
+    KeepRefusal(lineNumber, format, kept);
+    va_end(kept);
+    Message(mErrorCallback, "error", lineNumber, format, arguments);
+    va_end(arguments);
+    return false;
 }
 
 int ZevMotionTextFile::Print(int indentLevel, const char* format, ...)

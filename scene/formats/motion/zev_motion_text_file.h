@@ -101,6 +101,14 @@ public:
     // An error about a line read earlier (ReadLines): its number in the
     // prefix rather than the current line's.
     bool ErrorAtLine(int lineNumber, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    // Why a read gave up: an error sent (whether messages are on or not)
+    // is kept with its line, "line 17: no channel count", the first one
+    // since the file was opened or rewound, as the deepest caller knows
+    // most. Refuse and RefuseAtLine keep (and send) one and answer false.
+    bool Refuse(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    bool RefuseAtLine(int lineNumber, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    const ZevString& GetRefusal() const { return mRefusal; }
+    void ClearRefusal() { mRefusal.Clear(); }
 
     // Two spaces per level, then the text; the count of the formatted text.
     int Print(int indentLevel, const char* format, ...) __attribute__((format(printf, 3, 4)));
@@ -154,6 +162,7 @@ private:
     void EmptyLine();
     bool Message(ZevMotionMessageCallback callback, const char* kind, int lineNumber, const char* format,
                  va_list arguments);
+    void KeepRefusal(int lineNumber, const char* format, va_list arguments);
 
     std::FILE* mStream = nullptr;
     ZevMotionOutputFile mOutput;
@@ -174,4 +183,5 @@ private:
     ZevMotionMessageCallback mDebugCallback = nullptr;
     ZevMotionMessageCallback mWarningCallback = nullptr;
     ZevMotionMessageCallback mErrorCallback = nullptr;
+    ZevString mRefusal;
 };

@@ -5,10 +5,13 @@
 #include "scene/formats/export/scene_document.h"
 #include "scene/formats/motion/zev_motion_export_range.h"
 #include "scene/formats/motion/zev_motion_options.h"
+#include "scene/formats/motion/zev_motion_short_report.h"
 #include "scene/formats/motion/zev_motion_text_file.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 #include "scene/model/zev_take_info.h"
+
+#include <cstdio>
 
 ZevSkeletonFileReader::ZevSkeletonFileReader(ZevManager& manager, int id, ZevStatus& status)
     : ZevFileReader(manager, id, status)
@@ -51,6 +54,7 @@ bool ZevSkeletonFileReader::IsFileOpen()
 
 ZevScene* ZevSkeletonFileReader::BeginRead(ZevDocument* document)
 {
+    mNameClashes.Clear();
     ZevScene* scene = ZevSceneOfDocument(document, *mStatus);
     if (scene && !mDocument) {
         Fail("File not opened");
@@ -81,7 +85,11 @@ bool ZevSkeletonFileReader::HasUniqueNames(ZevNode* top)
     ZevString clashes = "Duplicate names found in ";
     clashes += ZevPathUtils::GetFileName(mFileName.Buffer(), true);
     clashes += ":";
-    return CheckDuplicateNodeNames(top, clashes);
+    const ZevString head = clashes;
+    if (CheckDuplicateNodeNames(top, clashes))
+        return true;
+    mNameClashes = ZevMotionNameClashReason(clashes.Buffer() + head.GetLength());
+    return false;
 }
 
 void ZevSkeletonFileReader::StoreTake(ZevScene& scene, const char* takeName)
@@ -99,6 +107,27 @@ void ZevSkeletonFileReader::StoreTake(ZevScene& scene, const char* takeName)
     scene.SetTakeInfo(take);
     scene.ActiveAnimStackName.Set(ZevString(takeName));
     ZevKeepImportRate(scene, mIOSettings);
+}
+
+bool ZevSkeletonFileReader::FailCorrupted(int code, const char* text)
+{
+    ZevString reason = mNameClashes;
+    if (reason.IsEmpty() && mDocument)
+        reason = mDocument->GetRefusal();
+    if (reason.IsEmpty() && mDocument) {
+        char where[64];
+        std::snprintf(where, sizeof(where),
+                      mDocument->IsEndOfFile() ? "the file ends at line %d" : "reading stopped at line %d",
+                      mDocument->GetLineNumber());
+        reason = where;
+    }
+    ZevString message = text ? ZevString(text) : ZevString(kZevMotionCorrupted);
+    if (!reason.IsEmpty()) {
+        message += ": ";
+        message += reason;
+    }
+    mStatus->SetCode(code, "%s", message.Buffer());
+    return false;
 }
 
 bool ZevSkeletonFileReader::Fail(const char* message)

@@ -34,7 +34,8 @@ protected:
     // The node the hierarchy hangs below: a new child "<name>" of the
     // scene's root when referenceNode, else the root itself.
     ZevNode* ReferenceParent(ZevScene& scene, bool referenceNode, const char* referenceName);
-    // False when names below top clash (the clash text is not reported).
+    // False when names below top clash; the clashing names are kept for
+    // FailCorrupted to say.
     bool HasUniqueNames(ZevNode* top);
     // Marks the top node of a read hierarchy (object flag 0x8) as the one
     // the skeleton writers export from, so a read skeleton writes again
@@ -44,7 +45,12 @@ protected:
     // options, stored on the scene and made active.
     void StoreTake(ZevScene& scene, const char* takeName);
     bool Fail(const char* message);
+    // Refuses a damaged file with the status text and why (names that
+    // clash, else the document's refusal with its line, else the line the
+    // read stopped at): "File is corrupted (or invalid): line 7: ...".
+    bool FailCorrupted(int code = 1, const char* text = nullptr);
 
     ZevMotionTextFile* mDocument = nullptr;
     ZevString mFileName;
+    ZevString mNameClashes;
 };

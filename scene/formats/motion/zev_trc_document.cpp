@@ -141,30 +141,42 @@ bool ZevTrcDocument::ReadHeaderLines(int& markerCount, ZevTime& start, int& fram
                                      double& positionScale)
 {
     if (!Rewind())
-        return false;
+        return Refuse("the file holds no line");
     int version = 0;
     ZevString anyText;
-    if (!ReadWordIs("PathFileType") || !ReadInt(version) || (version != 3 && version != 4) ||
-        !ReadWordIs("(X/Y/Z)") || !ReadWord(anyText) || !NextLine())
-        return false;
+    if (!ReadWordIs("PathFileType") || !ReadInt(version))
+        return Refuse("\"PathFileType\" and a version expected");
+    if (version != 3 && version != 4)
+        return Refuse("PathFileType version %d is neither 3 nor 4", version);
+    if (!ReadWordIs("(X/Y/Z)") || !ReadWord(anyText))
+        return Refuse("\"(X/Y/Z)\" and the file's name expected");
+    if (!NextLine())
+        return Refuse("the file ends before the header's titles");
     static const char* const kTitles[] = {"DataRate",     "CameraRate",         "NumFrames",    "NumMarkers",
                                           "Units",        "OrigDataRate",       "OrigDataStartFrame",
                                           "OrigNumFrames"};
     const int titleCount = version == 4 ? 8 : 5;
     for (int i = 0; i < titleCount; ++i) {
         if (!ReadWordIs(kTitles[i]))
-            return false;
+            return Refuse("title \"%s\" expected", kTitles[i]);
     }
     if (!NextLine())
-        return false;
+        return Refuse("the file ends before the header's values");
     double rate = 0.0;
     double cameraRate = 0.0;
     int frames = 0;
     int markers = 0;
     ZevString units;
-    if (!ReadDouble(rate) || !(rate > 0.0) || !ReadDouble(cameraRate) || !ReadInt(frames) || frames < 0 ||
-        !ReadInt(markers) || markers < 0 || !ReadWord(units))
-        return false;
+    if (!ReadDouble(rate) || !(rate > 0.0))
+        return Refuse("\"DataRate\" is no rate above 0");
+    if (!ReadDouble(cameraRate))
+        return Refuse("\"CameraRate\" is no number");
+    if (!ReadInt(frames) || frames < 0)
+        return Refuse("\"NumFrames\" is no count of 0 or more");
+    if (!ReadInt(markers) || markers < 0)
+        return Refuse("\"NumMarkers\" is no count of 0 or more");
+    if (!ReadWord(units))
+        return Refuse("\"Units\" missing");
     double scale = 0.0;
     if (strcasecmp(units.Buffer(), "m") == 0)
         scale = 100.0;
@@ -173,13 +185,13 @@ bool ZevTrcDocument::ReadHeaderLines(int& markerCount, ZevTime& start, int& fram
     else if (strcasecmp(units.Buffer(), "mm") == 0)
         scale = 0.1;
     else
-        return false;
+        return Refuse("units \"%s\" are none of m, cm and mm", units.Buffer());
     if (version == 4) {
         double originalRate = 0.0;
         int originalStart = 0;
         int originalFrames = 0;
         if (!ReadDouble(originalRate) || !ReadInt(originalStart) || !ReadInt(originalFrames))
-            return false;
+            return Refuse("\"OrigDataRate\", \"OrigDataStartFrame\" and \"OrigNumFrames\" expected");
         // In floating point: the first frame of the file may be any int.
         start.SetSeconds((static_cast<double>(originalStart) - 1.0) / rate);
         mHasOriginalStart = true;
@@ -209,11 +221,11 @@ bool ZevTrcDocument::GetMarkerNames(ZevArray<ZevString*>& names, bool)
 bool ZevTrcDocument::ReadNameLines(int count, ZevArray<ZevString*>* names)
 {
     if (!NextLine() || !ReadWordIs("Frame#") || !ReadWordIs("Time"))
-        return false;
+        return Refuse("the name line \"Frame#  Time  ...\" expected");
     for (int i = 0; i < count; ++i) {
         ZevString word;
         if (!ReadWordAcrossLines(word))
-            return false;
+            return Refuse("the file ends before the name of marker %d", i + 1);
         if (!names)
             continue;
         for (size_t c = 0; c < word.GetLength(); ++c) {
@@ -229,13 +241,14 @@ bool ZevTrcDocument::ReadNameLines(int count, ZevArray<ZevString*>* names)
         }
     }
     if (!NextLine())
-        return false;
+        return Refuse("the file ends before the label line");
     static const char kAxes[] = "XYZ";
     for (long long k = 0; k < 3LL * count; ++k) {
         ZevString word;
-        if (!ReadWordAcrossLines(word) || word.IsEmpty() ||
-            (word[0] != kAxes[k % 3] && word[0] != kAxes[k % 3] + ('a' - 'A')))
-            return false;
+        if (!ReadWordAcrossLines(word))
+            return Refuse("the file ends before the labels of marker %lld", k / 3 + 1);
+        if (word.IsEmpty() || (word[0] != kAxes[k % 3] && word[0] != kAxes[k % 3] + ('a' - 'A')))
+            return Refuse("label \"%s\" of marker %lld is no %c label", word.Buffer(), k / 3 + 1, kAxes[k % 3]);
     }
     return true;
 }
@@ -292,7 +305,7 @@ bool ZevTrcDocument::ReadFrame(ZevArray<ZevVector4>& points, int markerCount, Ze
                                const ZevTime&, bool)
 {
     if (!NextLine())
-        return false;
+        return Refuse("the file ends before row %d", mFramesRead + 1);
     const int held = points.GetCount();
     const char* previous = SetDelimiters("");
     const bool read = ReadFrameFields(points, time, frameNumber);
@@ -305,13 +318,13 @@ bool ZevTrcDocument::ReadFrame(ZevArray<ZevVector4>& points, int markerCount, Ze
         points.SetCount(held);
         mCutRow = true;
         mFailedLine = GetLineNumber();
-        return false;
+        return Refuse("row %d is cut short by the file's end", mFramesRead + 1);
     }
     if (read)
         ++mFramesRead;
     else
         mFailedLine = GetLineNumber();
-    return read;
+    return read || Refuse("row %d is no frame number, time and x, y, z fields", mFramesRead + 1);
 }
 
 ZevString ZevTrcDocument::ReportLeftOver()

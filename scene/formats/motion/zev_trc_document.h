@@ -22,6 +22,7 @@ public:
     bool ReadFrame(ZevArray<ZevVector4>& points, int markerCount, ZevTime& time, int& frameNumber,
                    const ZevTime& framePeriod, bool exactZeroAsOccluded) override;
     bool EndRead() override { return true; }
+    ZevString GetReadRefusal() const override { return GetRefusal(); }
     bool IsAtEndOfFrames() const override { return IsEndOfFile() || mCutRow; }
     bool HasStoredFrameNumbers() const override { return true; }
     // ReadHeader gives the markers named and the rows present; these are

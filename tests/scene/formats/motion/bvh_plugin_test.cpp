@@ -159,7 +159,7 @@ TEST_F(BvhPluginTest, DuplicateJointNamesFailTheRead)
     std::string text = kBvhPluginTwoJoints;
     text.replace(text.find("JOINT Head"), 10, "JOINT Hips");
     EXPECT_FALSE(ImportThroughRegistry(WriteMotionFile("dup.bvh", text)));
-    EXPECT_EQ(lastError, "File is corrupted (or invalid)");
+    EXPECT_EQ(lastError, "File is corrupted (or invalid): names held twice: Hips");
 }
 
 TEST_F(BvhPluginTest, RealFilesImportThroughTheRegistry)
@@ -237,13 +237,15 @@ TEST_F(BvhPluginTest, HeaderCountsThatDisagreeWithTheFileAreReadAsTheLinesSayAnd
         {"Frames: 14", "Frames: 0", true, "0 frames announced, 14 read"},
         {"Frames: 14", "Frames: -1", true, "-1 frames announced, 14 read"},
         {"Frames: 14", "Frames: 10", true, "10 frames announced, 14 read"},
-        {"Frames: 14", "Frames: 20", false, "File is corrupted (or invalid)"},
+        {"Frames: 14", "Frames: 20", false,
+         "File is corrupted (or invalid): line 457: 20 frames announced, 14 frame lines read"},
         {rootChannels, "CHANNELS 5 Xposition Yposition Zposition Xrotation Yrotation Zrotation", true,
          "CHANNELS of \"Root\" on line 5 announce 5 and name 6, the 6 named read"},
         {spineChannels, "CHANNELS 2 Xrotation Yrotation Zrotation", true,
          "CHANNELS of \"Spine1\" on line 9 announce 2 and name 3, the 3 named read"},
         {rootChannels, "CHANNELS 6 Xposition Yposition Zposition Xrotation Yrotation", false,
-         "The CHANNELS lines name 227 channels and disagree with their counts; the frame lines hold 228 values"},
+         "File is corrupted (or invalid): line 444: the CHANNELS lines name 227 channels and disagree with their "
+         "counts; the frame lines hold 228 values"},
     };
     ASSERT_TRUE(ImportThroughRegistry(BvhPluginDataFile("walk1.bvh"))) << lastError;
     const std::vector<std::vector<float>> wholeKeys = BvhPluginKeys(*scene);

@@ -321,12 +321,21 @@ TEST(C3dParameterDisagreement, CountsOtherThanTheDataAreSaidWithWhatWasRead)
          eSameKeys},
         {"integer: the header's point count one less", integer, SetWord(2, 1),
          "the header's point count 1 disagrees with POINT:LABELS, which names 2; 2 markers read", eSame},
+        // Without POINT:FRAMES or POINT:SCALE, one frame of two real points
+        // fills the data as well as two of integers: refused.
         {"integer: the header's last frame one less", integer, SetWord(8, 1),
-         "the header's frames 1 to 1 (1) disagree with the data section, which holds 2; 2 frames read", eSame},
+         "the header's frames 1 to 1 (1) do not fill the data section at its frame size: it holds 2 such frames, or "
+         "the frames announced with the points read as reals, and no parameter tells which",
+         eRefused},
         {"integer: the header's first frame one more", integer, SetWord(6, 2),
-         "the header's frames 2 to 2 (1) disagree with the data section, which holds 2; 2 frames read", eSameValues},
+         "the header's frames 2 to 2 (1) do not fill the data section at its frame size: it holds 2 such frames, or "
+         "the frames announced with the points read as reals, and no parameter tells which",
+         eRefused},
         {"integer padded: the header's last frame one less", integerPadded, SetWord(8, 1),
-         "the header's frames 1 to 1 (1) disagree with the data section, which holds 2; 2 frames read", eSame},
+         "the header's frames 1 to 1 (1) do not fill the data section at its frame size: it holds 2 such frames, or "
+         "the frames announced with the points read as reals, and no parameter tells which",
+         eRefused},
+        {"integer: the header's last frame one more", integer, SetWord(8, 3), "3 frames announced, 2 read", eSame},
         {"integer: the header's data start block one less", integer, SetWord(16, 2),
          "the header's data start block 2 lies inside the parameter section; the points read from block 3, behind it",
          eSame},
@@ -503,6 +512,61 @@ TEST(C3dParameterDisagreement, AFrameSizeInDoubtNamesTheFieldAndReadsTheAnnounce
         {"old writer: a block of bytes behind the frames", oldWriter, Append(junk),
          "the header's frames 0 to 4 (5) and POINT:FRAMES 5 agree, but frames of 3 points and 0 analog samples (24 "
          "bytes) leave 1024 bytes of the data section behind them, and no frame size the parameters vouch for fills it",
+         eRefused},
+    });
+}
+
+// Files without an ANALOG group, POINT:SCALE or POINT:FRAMES (an old
+// writer's, or one point of integers alone) whose header's analog count or
+// scale sign changed: the header's frames fit the data section by the frame
+// size of an analog count of 0, or of the other form, and that field is
+// named, never the frames; where both would fit, the file is refused.
+TEST(C3dParameterDisagreement, AnAnalogCountOrScaleNoParameterVouchesForIsTheFieldInDoubt)
+{
+    const std::string oldWriter = C3dRepositoryFile("tests/scene/formats/motion/data/old_writer_example.c3d");
+    C3dTestFile plain;
+    plain.points = 1;
+    plain.first = 1;
+    plain.last = 3;
+    plain.records = C3dGroupRecord("POINT", 1) + C3dTextRecord("LABELS", 1, {"A"}, 4);
+    for (int frame = 0; frame < 3; ++frame)
+        plain.data += C3dIntegerPoint(10 * frame, 20, 30);
+    const std::string integers = plain.Bytes();
+    // The same three frames with zeros behind them to a frame of four reals.
+    plain.data += std::string(24, '\0');
+    const std::string padded = plain.Bytes();
+    // Five frames of 8 bytes: four of 10 (an analog sample each) fill them too.
+    plain.last = 5;
+    plain.data.clear();
+    for (int frame = 0; frame < 5; ++frame)
+        plain.data += C3dIntegerPoint(10 * frame, 20, 30);
+    const std::string five = plain.Bytes();
+    const auto both = [](std::string& bytes) {
+        SetWord(4, 1)(bytes);
+        FlipBits(15, 0x80)(bytes);
+    };
+
+    ExpectC3dChangesRead({
+        {"old writer: the header's analog count 1", oldWriter, SetWord(4, 1),
+         "the header's analog count 1 does not fit the data; read as 0, the 5 frames announced fit", eSame},
+        {"old writer: the header's analog count 256", oldWriter, SetWord(4, 256),
+         "the header's analog count 256 does not fit the data; read as 0, the 5 frames announced fit", eSame},
+        {"integers: the header's analog count 1", integers, SetWord(4, 1),
+         "the header's analog count 1 does not fit the data; read as 0, the 3 frames announced fit", eSame},
+        {"integers: the header scale's sign flipped", integers, FlipBits(15, 0x80),
+         "the header's scale factor -0.1 (reals) does not fit the data; read as integers, the 3 frames announced fit",
+         eSame},
+        {"integers: the analog count 1 and the sign flipped", integers, both,
+         "the header's analog count 1 does not fit the data; read as 0, the 3 frames announced fit; the header's "
+         "scale factor -0.1 (reals) does not fit the data; read as integers, the 3 frames announced fit",
+         eSame},
+        {"padded: the analog count 1 and the sign flipped", padded, both,
+         "the header's analog count 1 and scale factor -0.1 (reals) do not fit the data: the 3 frames announced fit "
+         "it with an analog count of 0 and with the points read as integers, and no parameter tells which",
+         eRefused},
+        {"five frames: the header's analog count 1", five, SetWord(4, 1),
+         "the header's frames 1 to 5 (5) do not fill the data section at its frame size: it holds 4 such frames, or "
+         "the frames announced with an analog count of 0, and no parameter tells which",
          eRefused},
     });
 }

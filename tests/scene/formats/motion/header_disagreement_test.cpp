@@ -149,8 +149,10 @@ TEST(MotionHeaderDisagreement, DataPresentAreReadAndTheDisagreementSaidOrTheFile
         {"walk.amc", amc, ":FRAME-RANGE 0-13\n", ":FRAME-RANGE frames\n", true, amcRangeUnread, asf},
         {"walk.bvh", bvh, "Frames: 14", "Frames: 0", true, "0 frames announced, 14 read", none},
         {"walk.bvh", bvh, "Frames: 14", "Frames: 13", true, "13 frames announced, 14 read", none},
-        {"walk.bvh", bvh, "Frames: 14", "Frames: 20", false, "File is corrupted (or invalid)", none},
-        {"walk.bvh", bvh, bvh.substr(cutAt), "", false, "File is corrupted (or invalid)", none},
+        {"walk.bvh", bvh, "Frames: 14", "Frames: 20", false,
+         "File is corrupted (or invalid): line 457: 20 frames announced, 14 frame lines read", none},
+        {"walk.bvh", bvh, bvh.substr(cutAt), "", false,
+         "File is corrupted (or invalid): line 448: 14 frames announced, 5 frame lines read", none},
         // A line after the frames announced that is no frame: the frames
         // read as before, the line said (no "from": the line is added).
         {"example.trc", trc, "", "\nthe end\n", true, "line 11 is left out: it is no frame row", none},
@@ -262,7 +264,8 @@ TEST(MotionHeaderDisagreement, TheConverterRefusesACutBvhAndWritesNothing)
 
     const program_test::ProgramRun cut = program_test::RunProgram(scratch.Path(), ZEVCONVERT_BINARY, "cut.bvh out.bvh");
     EXPECT_NE(cut.exitCode, 0);
-    EXPECT_EQ(cut.err, "zevconvert: cannot read cut.bvh: File is corrupted (or invalid)\n");
+    EXPECT_EQ(cut.err, "zevconvert: cannot read cut.bvh: File is corrupted (or invalid): line 448: 14 frames "
+                       "announced, 5 frame lines read\n");
     EXPECT_FALSE(std::filesystem::exists(scratch / "out.bvh"));
 
     const program_test::ProgramRun whole =

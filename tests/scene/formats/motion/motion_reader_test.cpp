@@ -102,7 +102,7 @@ TEST_F(MotionReaderTest, DuplicateNamesAreRenamedOrRefused)
     ASSERT_TRUE(reader.GetReadOptions(true));
     settings->SetBoolProp("Import|AdvOptGrp|FileFormat|Motion_Base|MotionRenameDuplicateNames", false);
     EXPECT_FALSE(reader.Read(scene));
-    EXPECT_STREQ(status.GetErrorText(), "File is corrupted (or invalid)");
+    EXPECT_STREQ(status.GetErrorText(), "File is corrupted (or invalid): names held twice: N");
     EXPECT_EQ(scene->GetRootNode()->GetChildCount(), 0);
     EXPECT_EQ(manager->GetObjectCount(), nodesBefore);
 }
@@ -158,21 +158,28 @@ TEST_F(MotionReaderTest, ExtraPointsBecomeUnnamedMarkers)
 
 TEST_F(MotionReaderTest, BadInputFailsCleanly)
 {
-    const char* const cases[] = {
-        "frames = 3 markers = 2 Hz = 30\n1 2\n",                  // no first frame
-        "frames = 1 markers = 1 Hz = 30\n1 x 3\n",                 // not a number
-        "frames=1 markers=1 Hz=30\n1 2 3\n",                       // no spaces
-        "frames = 1 markers = 1 Hz = 0\n1 2 3\n",                  // rate 0
-        "frames = -1 markers = 1 Hz = 30\n1 2 3\n",                // negative count
-        "frames = 1 markers = 99999999 Hz = 30\n1 2 3\n",          // too many markers
+    // Each refused with why and, where a line holds the fault, its number.
+    const struct {
+        const char* text;
+        const char* said;
+    } cases[] = {
+        {"frames = 3 markers = 2 Hz = 30\n1 2\n", "3 frames announced, 0 read"},
+        {"frames = 1 markers = 1 Hz = 30\n1 x 3\n", "line 2: no x, y and z"},
+        {"frames=1 markers=1 Hz=30\n1 2 3\n",
+         "line 2: the file ends without a header line \"frames = ... markers = ... Hz = ...\""},
+        {"frames = 1 markers = 1 Hz = 0\n1 2 3\n", "line 1: \"Hz =\" and a rate above 0 expected"},
+        {"frames = -1 markers = 1 Hz = 30\n1 2 3\n", "line 1: \"frames =\" and a count of 0 or more expected"},
+        {"frames = 1 markers = 99999999 Hz = 30\n1 2 3\n",
+         "the header's 99999999 markers are more than the 65535 a file may hold"},
     };
-    for (const char* text : cases) {
+    for (const auto& bad : cases) {
         MotionTestReader<ZevAoaDocument> reader(*manager, status, "AOA");
         reader.SetIOSettings(settings);
-        ASSERT_TRUE(reader.FileOpen(WriteMotionFile("bad.aoa", text).c_str()));
+        ASSERT_TRUE(reader.FileOpen(WriteMotionFile("bad.aoa", bad.text).c_str()));
         const bool read = reader.GetReadOptions(true) && reader.Read(scene);
-        EXPECT_FALSE(read) << text;
-        EXPECT_STREQ(status.GetErrorText(), "File is corrupted (or invalid)") << text;
+        EXPECT_FALSE(read) << bad.text;
+        EXPECT_EQ(std::string(status.GetErrorText()), std::string("File is corrupted (or invalid): ") + bad.said)
+            << bad.text;
     }
     EXPECT_EQ(scene->GetRootNode()->GetChildCount(), 0);
 
