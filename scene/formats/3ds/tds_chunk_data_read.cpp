@@ -157,8 +157,10 @@ void ReadTrack(ThreeDsChunk* chunk, ThreeDsTrack* track, uint64_t room)
     const int64_t keysEnd = keysStart + int64_t(room > 14 ? room - 14 : 0);
     const uint64_t payload = chunk->length > 6 ? chunk->length - 6 : 0;
     const bool announcedFit = ElementsFit(track->keyCount, leastKeySize, room > 14 ? room - 14 : 0, false);
+    int64_t keysAfterAnnounced = keysStart;
     if (announcedFit) {
         ReadTrackKeys(chunk, track, valueSize);
+        keysAfterAnnounced = ThreeDsTell();
         if (ThreeDsErrorsPending() || ThreeDsTell() == keysEnd || chunk->id == MORPH_TRACK_TAG || room < payload)
             return;
     } else if (chunk->id == MORPH_TRACK_TAG || room < payload) {
@@ -173,9 +175,16 @@ void ReadTrack(ThreeDsChunk* chunk, ThreeDsTrack* track, uint64_t room)
     const bool filled = KeysFilling(keysEnd, valueSize, held) && held <= UINT32_MAX;
     ThreeDsSeek(keysStart);
     if (!filled) {
-        // The keys announced stay, as they were read.
-        if (announcedFit)
+        // The keys announced stay, as they were read: keys of another kind
+        // (a track whose id changed) leave bytes no key of this kind fills.
+        if (announcedFit) {
+            const long long left = static_cast<long long>(keysEnd - keysAfterAnnounced);
+            ThreeDsNoteRead("%s at byte %u announces %u keys, which %s %lld bytes %s: they are no keys of its kind, "
+                            "read as they stand",
+                            ThreeDsChunkName(chunk->id), chunk->position, track->keyCount, left > 0 ? "leave" : "reach",
+                            left > 0 ? left : -left, left > 0 ? "of it after them" : "past its end");
             return;
+        }
         ThreeDsPushError(ERR_INVALID_CHUNK);
         track->keyCount = 0;
         return;

@@ -6,6 +6,7 @@
 #include "scene/formats/3ds/tds_encoding.h"
 #include "scene/formats/3ds/tds_toolkit.h"
 
+#include "scene/core/zev_array.h"
 #include "scene/core/zev_file.h"
 
 #include <algorithm>
@@ -84,6 +85,25 @@ bool SayChunkPassedOver(const ThreeDsChunk* holder, const ThreeDsChunk* child)
     return true;
 }
 
+// A second sub-chunk of an id its holder holds once (two position tracks in
+// a node, two face lists in a mesh): the file holds one, and which of the
+// two is its own cannot be told, so the first is read and the second passed
+// over, said with its place and size. True when said.
+bool SaySecondPassedOver(const ThreeDsChunk* holder, const ThreeDsChunk* child, ZevArray<uint32_t>& seen)
+{
+    if (!ThreeDsChecksSubChunks(holder->id) || !ThreeDsKnowsSubChunk(holder->id, child->id) ||
+        ThreeDsHeldMoreThanOnce(holder->id, child->id))
+        return false;
+    if (seen.Find(child->id) < 0) {
+        seen.Add(child->id);
+        return false;
+    }
+    ThreeDsNoteRead("%s at byte %u, %u bytes, inside %s at byte %u: a second one where the file holds one, passed over",
+                    ThreeDsChunkName(child->id), child->position, child->length, ThreeDsChunkName(holder->id),
+                    holder->position);
+    return true;
+}
+
 // fileSize bounds every chunk: one reaching past it was cut short. checked:
 // whether the sub-chunks are checked for chunks the reader does not know.
 void ReadChildrenAtDepth(ThreeDsChunk* chunk, int depth, bool xdata, int64_t fileSize, bool checked)
@@ -106,6 +126,8 @@ void ReadChildrenAtDepth(ThreeDsChunk* chunk, int depth, bool xdata, int64_t fil
         FailTreeRead(ERR_INVALID_CHUNK);
         return;
     }
+    // The ids met among the sub-chunks that stand once.
+    ZevArray<uint32_t> seen;
     while (!ThreeDsErrorsPending() && ThreeDsTell() < end) {
         ThreeDsChunk* child = nullptr;
         ThreeDsNewChunk(&child);
@@ -149,6 +171,11 @@ void ReadChildrenAtDepth(ThreeDsChunk* chunk, int depth, bool xdata, int64_t fil
         if (length == 6 && !xdata && childEnd < end) {
             ExtendHeaderOnlyChunk(chunk, child, end);
             childEnd = int64_t(child->position) + child->length;
+        }
+        if (checked && !xdata && SaySecondPassedOver(chunk, child, seen)) {
+            ThreeDsFreeChunk(&child);
+            ThreeDsSeek(childEnd);
+            continue;
         }
         ThreeDsAppendChild(chunk, child);
         const bool childChecked = checked && !xdata && !SayChunkPassedOver(chunk, child);

@@ -1,6 +1,7 @@
 #include "scene/formats/3ds/plugins/tds_file_reader.h"
 
 #include "scene/core/zev_status.h"
+#include "scene/formats/3ds/plugins/tds_reader_names.h"
 #include "scene/formats/3ds/tds_camera_records.h"
 #include "scene/formats/3ds/tds_database.h"
 #include "scene/formats/3ds/tds_light_records.h"
@@ -246,6 +247,9 @@ bool ThreeDsFileReader::GatherRecords()
         mCameraTargets.Resize(mCameraRecords.GetCount());
     }
     if (!ReadRecords(mMaterials, ThreeDsMaterialCount(mDatabase), ThreeDsGetMaterialByIndex))
+        return false;
+    ThreeDsSayNodesOfNoObjectOfTheirKind(mDatabase);
+    if (ToolkitFailed())
         return false;
 
     // A keyframer without nodes of a kind still gives one node per mesh,

@@ -7,12 +7,74 @@
 #include "scene/formats/3ds/plugins/tds_file_reader.h"
 
 #include "scene/formats/3ds/tds_catalogue.h"
+#include "scene/formats/3ds/tds_chunk.h"
+#include "scene/formats/3ds/tds_keyframer.h"
+#include "scene/formats/3ds/tds_name_lookups.h"
 #include "scene/formats/3ds/tds_records.h"
 #include "scene/formats/3ds/tds_toolkit.h"
 #include "scene/geometry/zev_mesh.h"
 #include "scene/model/zev_node.h"
 
 #include <cstring>
+
+namespace {
+
+// The names a toolkit list gives, emptied after.
+std::vector<std::string> TakeNames(ThreeDsNameList*& list)
+{
+    std::vector<std::string> names;
+    for (uint32_t i = 0; list && i < list->count; ++i)
+        names.emplace_back(list->names[i] ? list->names[i] : "");
+    ThreeDsNameListFree(&list);
+    return names;
+}
+
+std::vector<std::string> NodeNames(ThreeDsDatabase* database, uint32_t tag)
+{
+    ThreeDsNameList* list = nullptr;
+    ThreeDsListNodeNames(database, tag, &list);
+    return TakeNames(list);
+}
+
+} // namespace
+
+void ThreeDsSayNodesOfNoObjectOfTheirKind(ThreeDsDatabase* database)
+{
+    std::unordered_map<std::string, const char*> kindOfObject;
+    const std::pair<uint32_t, const char*> kinds[] = {{N_TRI_OBJECT, "mesh"}, {N_DIRECT_LIGHT, "light"},
+                                                      {N_CAMERA, "camera"}};
+    for (const auto& [kind, what] : kinds) {
+        ThreeDsNameList* list = nullptr;
+        ThreeDsNamedObjectNames(database, kind, &list);
+        for (const std::string& name : TakeNames(list))
+            kindOfObject.emplace(name, what);
+    }
+    const std::vector<std::string> ambientNames = NodeNames(database, AMBIENT_NODE_TAG);
+    for (size_t i = 0; i < ambientNames.size(); ++i) {
+        const char* name = ambientNames[i].c_str();
+        if (const auto found = kindOfObject.find(name); found != kindOfObject.end())
+            ThreeDsNoteRead("%s \"%s\" names the %s \"%s\", while an ambient node stands for the scene's ambient "
+                            "light: passed over",
+                            ThreeDsChunkName(AMBIENT_NODE_TAG), name, found->second, name);
+        else if (i > 0)
+            ThreeDsNoteRead("%s \"%s\" is a second ambient node, where the keyframer holds one: passed over",
+                            ThreeDsChunkName(AMBIENT_NODE_TAG), name);
+    }
+    const std::pair<uint32_t, uint32_t> targets[] = {{TARGET_NODE_TAG, CAMERA_NODE_TAG},
+                                                     {L_TARGET_NODE_TAG, SPOTLIGHT_NODE_TAG}};
+    for (const auto& [targetTag, ownerTag] : targets) {
+        const std::vector<std::string> targetNames = NodeNames(database, targetTag);
+        if (targetNames.empty())
+            continue;
+        const std::vector<std::string> owners = NodeNames(database, ownerTag);
+        const std::unordered_set<std::string> ownerNames(owners.begin(), owners.end());
+        for (const std::string& name : targetNames) {
+            if (!ownerNames.count(name))
+                ThreeDsNoteRead("%s \"%s\" is the target of no %s of its name: passed over",
+                                ThreeDsChunkName(targetTag), name.c_str(), ThreeDsChunkName(ownerTag));
+        }
+    }
+}
 
 bool ThreeDsIsDummyNode(const char* name) { return name && std::strcmp(name, "$$$DUMMY") == 0; }
 

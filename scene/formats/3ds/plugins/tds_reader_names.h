@@ -38,6 +38,14 @@ std::unordered_set<std::string> ThreeDsNodeNames(const ZevArray<Record*>& record
     return names;
 }
 
+struct ThreeDsDatabase;
+
+// Keyframer nodes the read passes over since no object of their kind stands
+// behind them, said: an ambient node named after an object (it stands for
+// the scene's ambient light) or past the first, and a camera's or spotlight's target node
+// without a camera or spotlight node of its name.
+void ThreeDsSayNodesOfNoObjectOfTheirKind(ThreeDsDatabase* database);
+
 // An object node of this name stands for no object: a dummy.
 bool ThreeDsIsDummyNode(const char* name);
 

@@ -170,6 +170,59 @@ TEST_F(ThreeDsChunkDataTest, PositionKeyWithTensionAndEaseToTakes26Bytes)
     ThreeDsFreeChunkData(&chunk);
 }
 
+// A track whose id names another kind than its keys were written for (a
+// rotation track's keys under a scale or position track's id): the keys
+// announced read, and the bytes they leave, which no key of the kind fills,
+// are noted with the track's place. Keys that fill the track read quietly.
+TEST_F(ThreeDsChunkDataTest, KeysOfAnotherKindOfTrackAreNoted)
+{
+    struct Case {
+        uint16_t id;
+        int keys;
+        int floatsPerKey;
+        const char* noted;
+    };
+    const Case cases[] = {
+        {0xB022, 1, 4, "SCL_TRACK_TAG at byte 0 announces 1 keys, which leave 4 bytes of it after them: they are no "
+                       "keys of its kind, read as they stand"},
+        {0xB020, 2, 4, "POS_TRACK_TAG at byte 0 announces 2 keys, which leave 8 bytes of it after them: they are no "
+                       "keys of its kind, read as they stand"},
+        {0xB021, 2, 4, nullptr},
+        {0xB022, 3, 3, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ThreeDsChunkName(c.id));
+        ThreeDsClearErrors();
+        ThreeDsClearReadNotes();
+        Bytes payload;
+        PutU16(payload, 0);
+        PutU32(payload, 0);
+        PutU32(payload, 0);
+        PutU32(payload, uint32_t(c.keys));
+        for (int k = 0; k < c.keys; ++k) {
+            // Frames whose bytes, read as a key's flags, set no spline value.
+            PutU32(payload, uint32_t(k * 32));
+            PutU16(payload, 0);
+            for (int f = 0; f < c.floatsPerKey; ++f)
+                PutF32(payload, 0.0f);
+        }
+        ThreeDsFile* file = OpenMemory(Chunk(c.id, payload));
+        ThreeDsChunk chunk = FileChunk(c.id, uint32_t(payload.size() + 6), 0, file);
+        auto* track = static_cast<ThreeDsTrack*>(ThreeDsGetChunkData(&chunk));
+        ASSERT_NE(track, nullptr);
+        EXPECT_FALSE(ThreeDsErrorsPending()) << ThreeDsLastErrorText();
+        EXPECT_EQ(track->keyCount, uint32_t(c.keys));
+        if (c.noted) {
+            ASSERT_EQ(ThreeDsReadNoteCount(), 1);
+            EXPECT_STREQ(ThreeDsReadNoteAt(0), c.noted);
+        } else {
+            EXPECT_EQ(ThreeDsReadNoteCount(), 0);
+        }
+        ThreeDsFreeChunkData(&chunk);
+    }
+    ThreeDsClearReadNotes();
+}
+
 TEST_F(ThreeDsChunkDataTest, DataIsReadOnceAndAgainAfterRelease)
 {
     Bytes payload;

@@ -250,17 +250,30 @@ TEST(TdsRealFiles, ChunksWhoseLengthSaysSixReadTheSubChunksThatFollowThem)
     }
 }
 
-// The file with one byte changed at `at`, read into the fixture.
-bool ReadTdsWithByte(TdsReadFixture& f, const char* file, uint32_t at, char value)
+// The file at the path with one byte changed at `at` (and those of more),
+// read into the fixture.
+bool ReadTdsPathWithByte(TdsReadFixture& f, const std::string& source, uint32_t at, char value,
+                         const std::vector<std::pair<uint32_t, char>>& more = {})
 {
-    std::string bytes = ScratchFolder::ReadFile(TdsDataFolder() + file);
-    EXPECT_LT(at, bytes.size()) << file;
+    std::string bytes = ScratchFolder::ReadFile(source);
+    EXPECT_LT(at, bytes.size()) << source;
     if (at >= bytes.size())
         return false;
     bytes[at] = value;
-    const std::string path = f.folder.Sub(file);
+    for (const auto& [other, otherValue] : more) {
+        EXPECT_LT(other, bytes.size()) << source;
+        if (other < bytes.size())
+            bytes[other] = otherValue;
+    }
+    const std::string path = f.folder.Sub(source.substr(source.find_last_of('/') + 1));
     ScratchFolder::WriteFile(path, bytes);
     return f.Read(path);
+}
+
+// The same for a file of the 3DS test data.
+bool ReadTdsWithByte(TdsReadFixture& f, const char* file, uint32_t at, char value)
+{
+    return ReadTdsPathWithByte(f, TdsDataFolder() + file, at, value);
 }
 
 // One byte of a real file changed where its structure lives (byte offsets
@@ -312,6 +325,94 @@ TEST(TdsRealFiles, ChangedIdsAndNamesAreSaid)
         TdsReadFixture f;
         EXPECT_TRUE(ReadTdsWithByte(f, c.file, c.at, c.value)) << c.file << " at " << c.at << ": "
                                                               << f.status.GetErrorText();
+        EXPECT_EQ(FileNotificationDetails(*f.manager), c.said) << c.file << " at " << c.at;
+    }
+}
+
+// One byte of a chunk id changed so that the chunk reads as another the
+// format knows (byte offsets from the files' chunk walk): a track made a
+// track of another kind or a second of one kind, a node made a node of
+// another kind, a material's chunks made one another, a face list or its
+// smoothing groups made a chunk the mesh does not hold there. The read says
+// what it passed over or read otherwise, with its place.
+TEST(TdsRealFiles, IdsChangedIntoOtherKnownIdsAreSaid)
+{
+    const std::string converter = std::string(TEST_SOURCE_DIR) + "/../../../data/converter/";
+    struct Case {
+        std::string file;
+        uint32_t at;
+        char value;
+        bool read;
+        std::vector<std::string> said;
+        std::vector<std::pair<uint32_t, char>> more = {};
+    };
+    const Case cases[] = {
+        // RotatingCube.3DS: Box01's SMOOTH_GROUP at 754 inside its FACE_ARRAY
+        // at 650, its node's ROT_TRACK_TAG at 947 and SCL_TRACK_TAG at 4971.
+        {"RotatingCube.3DS", 755, 0x00, true,
+         {"chunk 0x0050 at byte 754, 54 bytes, inside FACE_ARRAY: an id the reader does not know, passed over\n"}},
+        {"RotatingCube.3DS", 650, 0x50, true,
+         {"SMOOTH_GROUP (0x4150) at byte 650, 158 bytes, inside N_TRI_OBJECT: no chunk it holds, passed over\n"}},
+        {"RotatingCube.3DS", 4971, 0x21, true,
+         {"ROT_TRACK_TAG at byte 4971, 38 bytes, inside OBJECT_NODE_TAG at byte 859: a second one where the file "
+          "holds one, passed over\n"}},
+        {"RotatingCube.3DS", 4971, 0x23, true,
+         {"FOV_TRACK_TAG (0xB023) at byte 4971, 38 bytes, inside OBJECT_NODE_TAG: no chunk it holds, passed over\n"}},
+        // Rotation keys read as scale keys run past the track: refused.
+        {"RotatingCube.3DS", 947, 0x22, false,
+         {"SCL_TRACK_TAG at byte 4971, 38 bytes, inside OBJECT_NODE_TAG at byte 859: a second one where the file "
+          "holds one, passed over\n"}},
+        // cube_with_materials.3ds: material "tex" at 42, its MAT_AMBIENT at
+        // 58, its MAT_TEXMAP at 218 holding MAT_MAPNAME at 232.
+        {"cube_with_materials.3ds", 58, 0x20, true,
+         {"MAT_DIFFUSE at byte 82, 24 bytes, inside MAT_ENTRY at byte 42: a second one where the file holds one, "
+          "passed over\n"}},
+        {"cube_with_materials.3ds", 219, 0x00, true,
+         {"NULL_CHUNK (0x0000) at byte 218, 145 bytes, inside MAT_ENTRY: no chunk it holds, passed over\n"}},
+        {"cube_with_materials.3ds", 232, 0x10, true,
+         {"MAT_ACUBIC (0xA310) at byte 232, 18 bytes, inside MAT_TEXMAP: no chunk it holds, passed over\n"}},
+        // lights_cameras_tracks.3ds: the nodes of the camera "Cam" at 597
+        // (its target at 735), of the omni light "Omni" at 803 (COL_TRACK_TAG
+        // at 872) and of the spotlight "Spot" at 928 (its target at 1125).
+        {converter + "lights_cameras_tracks.3ds", 872, 0x26, true,
+         {"MORPH_TRACK_TAG (0xB026) at byte 872, 56 bytes, inside LIGHT_NODE_TAG: no chunk it holds, passed over\n"}},
+        {converter + "lights_cameras_tracks.3ds", 597, 0x01, true,
+         {"POS_TRACK_TAG (0xB020) at byte 627, 38 bytes, inside AMBIENT_NODE_TAG: no chunk it holds, passed over\n",
+          "FOV_TRACK_TAG (0xB023) at byte 665, 40 bytes, inside AMBIENT_NODE_TAG: no chunk it holds, passed over\n",
+          "ROLL_TRACK_TAG (0xB024) at byte 705, 30 bytes, inside AMBIENT_NODE_TAG: no chunk it holds, passed over\n",
+          "AMBIENT_NODE_TAG \"Cam\" names the camera \"Cam\", while an ambient node stands for the scene's ambient "
+          "light: passed over\n",
+          "TARGET_NODE_TAG \"Cam\" is the target of no CAMERA_NODE_TAG of its name: passed over\n"}},
+        {converter + "lights_cameras_tracks.3ds", 597, 0x04, true,
+         {"FOV_TRACK_TAG (0xB023) at byte 665, 40 bytes, inside TARGET_NODE_TAG: no chunk it holds, passed over\n",
+          "ROLL_TRACK_TAG (0xB024) at byte 705, 30 bytes, inside TARGET_NODE_TAG: no chunk it holds, passed over\n",
+          "TARGET_NODE_TAG \"Cam\" is the target of no CAMERA_NODE_TAG of its name: passed over\n"}},
+        {converter + "lights_cameras_tracks.3ds", 928, 0x05, true,
+         {"HOT_TRACK_TAG (0xB027) at byte 1035, 30 bytes, inside LIGHT_NODE_TAG: no chunk it holds, passed over\n",
+          "FALL_TRACK_TAG (0xB028) at byte 1065, 30 bytes, inside LIGHT_NODE_TAG: no chunk it holds, passed over\n",
+          "ROLL_TRACK_TAG (0xB024) at byte 1095, 30 bytes, inside LIGHT_NODE_TAG: no chunk it holds, passed over\n",
+          "L_TARGET_NODE_TAG \"Spot\" is the target of no SPOTLIGHT_NODE_TAG of its name: passed over\n",
+          "LIGHT_NODE_TAG \"Spot\" names \"Spot\", which is no omni light the 3D editor holds: the node is read "
+          "without a light\n"}},
+        // Two ambient nodes: the omni light's, and the spotlight's with its
+        // name's first byte (at 948) changed.
+        {converter + "lights_cameras_tracks.3ds", 803, 0x01, true,
+         {"POS_TRACK_TAG (0xB020) at byte 834, 38 bytes, inside AMBIENT_NODE_TAG: no chunk it holds, passed over\n",
+          "POS_TRACK_TAG (0xB020) at byte 959, 38 bytes, inside AMBIENT_NODE_TAG: no chunk it holds, passed over\n",
+          "HOT_TRACK_TAG (0xB027) at byte 1035, 30 bytes, inside AMBIENT_NODE_TAG: no chunk it holds, passed over\n",
+          "FALL_TRACK_TAG (0xB028) at byte 1065, 30 bytes, inside AMBIENT_NODE_TAG: no chunk it holds, passed over\n",
+          "ROLL_TRACK_TAG (0xB024) at byte 1095, 30 bytes, inside AMBIENT_NODE_TAG: no chunk it holds, passed over\n",
+          "AMBIENT_NODE_TAG \"Omni\" names the light \"Omni\", while an ambient node stands for the scene's ambient "
+          "light: passed over\n",
+          "AMBIENT_NODE_TAG \"Xpot\" is a second ambient node, where the keyframer holds one: passed over\n",
+          "L_TARGET_NODE_TAG \"Spot\" is the target of no SPOTLIGHT_NODE_TAG of its name: passed over\n"},
+         {{928, 0x01}, {948, 'X'}}},
+    };
+    for (const Case& c : cases) {
+        TdsReadFixture f;
+        const std::string source = c.file.find('/') == std::string::npos ? TdsDataFolder() + c.file : c.file;
+        const bool read = ReadTdsPathWithByte(f, source, c.at, c.value, c.more);
+        EXPECT_EQ(read, c.read) << c.file << " at " << c.at << ": " << f.status.GetErrorText();
         EXPECT_EQ(FileNotificationDetails(*f.manager), c.said) << c.file << " at " << c.at;
     }
 }

@@ -252,6 +252,70 @@ TEST_F(ThreeDsTreeTransferTest, ChunksTheReaderDoesNotKnowWhereTheSceneStandsAre
     ThreeDsClearReadNotes();
 }
 
+// A sub-chunk its holder holds once met a second time (a track, a mesh's
+// list, a material's colour, a map's name) is noted with its place and left
+// out of the tree, so the first is what is read; the chunks a holder holds
+// many of (objects, material groups, nodes) are not. A chunk that is its
+// own data alone holds no sub-chunk: one there is noted.
+TEST_F(ThreeDsTreeTransferTest, ASecondChunkWhereTheFileHoldsOneIsNotedAndLeftOut)
+{
+    Bytes f32(4, 0);
+    const Bytes matrix = Chunk(0x4160, Bytes(48, 0));
+    const Bytes group = Chunk(0x4130, {'m', 0, 0, 0});
+    const Bytes faces = Chunk(0x4120, Join({{0, 0}, group, group, Chunk(0x4150, {})}));
+    const Bytes mesh = Chunk(0x4100, Join({Chunk(0x4110, {0, 0}), faces, matrix}));
+    const Bytes object = Chunk(0x4000, Join({{'a', 0}, mesh}));
+    const Bytes track = Chunk(0xB020, Bytes(14, 0));
+    const Bytes node = Chunk(0xB002, Join({Chunk(0xB010, {'a', 0, 0, 0, 0, 0, 0xFF, 0xFF}), track}));
+    const Bytes map = Chunk(0xA200, Join({Chunk(0xA300, {'t', 0}), Chunk(0x0030, {1, 0})}));
+    const Bytes material = Chunk(0xAFFF, Join({Chunk(0xA000, {'m', 0}), map}));
+    const Bytes sound = Chunk(0x4D4D, Join({Chunk(0x3D3D, Join({material, material, object, object})),
+                                            Chunk(0xB000, Join({node, node}))}));
+    struct Case {
+        Bytes file;
+        std::vector<std::string> noted;
+        uint32_t id;  // of the chunk met once in the tree read
+    };
+    const Case cases[] = {
+        {sound, {}, 0xB020},
+        // Two position tracks in a node (the second at 38).
+        {Chunk(0x4D4D, Chunk(0xB000, Chunk(0xB002, Join({track, track})))),
+         {"POS_TRACK_TAG at byte 38, 20 bytes, inside OBJECT_NODE_TAG at byte 12: a second one where the file holds "
+          "one, passed over"},
+         0xB020},
+        // Two placements in a mesh (the second at 80).
+        {Chunk(0x4D4D, Chunk(0x3D3D, Chunk(0x4000, Join({{'a', 0}, Chunk(0x4100, Join({matrix, matrix}))})))),
+         {"MESH_MATRIX at byte 80, 54 bytes, inside N_TRI_OBJECT at byte 20: a second one where the file holds one, "
+          "passed over"},
+         0x4160},
+        // Two names in a map (the second at 32).
+        {Chunk(0x4D4D, Chunk(0x3D3D, Chunk(0xAFFF, Chunk(0xA200, Join({Chunk(0xA300, {'t', 0}),
+                                                                        Chunk(0xA300, {'u', 0})}))))),
+         {"MAT_MAPNAME at byte 32, 8 bytes, inside MAT_TEXMAP at byte 18: a second one where the file holds one, "
+          "passed over"},
+         0xA300},
+        // A material group inside a placement, at 80.
+        {Chunk(0x4D4D, Chunk(0x3D3D, Chunk(0x4000, Join({{'a', 0}, Chunk(0x4100, Chunk(0x4160, Join({Bytes(48, 0), group})))})))),
+         {"MSH_MAT_GROUP (0x4130) at byte 80, 10 bytes, inside MESH_MATRIX: no chunk it holds, passed over"},
+         0x4130},
+    };
+    for (const Case& c : cases) {
+        ThreeDsClearReadNotes();
+        ThreeDsChunk* root = nullptr;
+        ThreeDsReadChunkTree(OpenMemory(c.file)->slot, &root);
+        ASSERT_FALSE(ThreeDsErrorsPending()) << ThreeDsLastErrorText();
+        EXPECT_EQ(ReadNotes(), c.noted);
+        ThreeDsChunk* first = nullptr;
+        ThreeDsFindChunk(root, c.id, &first);
+        ASSERT_NE(first, nullptr);
+        ThreeDsChunk* second = nullptr;
+        ThreeDsFindSibling(first->next, c.id, &second);
+        EXPECT_EQ(second, nullptr);
+        ThreeDsFreeChunk(&root);
+    }
+    ThreeDsClearReadNotes();
+}
+
 }  // namespace
 
 namespace {
