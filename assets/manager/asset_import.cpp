@@ -11,6 +11,7 @@
 #include "assets/asset_components.h"
 #include "assets/manager/material_check.h"
 #include "assets/manager/material_strength_check.h"
+#include "assets/manager/shipped_thing_body.h"
 #include "core/debug_log.h"
 #include "core/file_names.h"
 #include "tools/converter/material_names.h"
@@ -139,6 +140,13 @@ void AssetManager::ImportModels() {
     DebugLog("Model " + rename.model + ": its material " + rename.from + " is named like another model's; it is " +
              rename.to + " for the game");
   }
+  for (const RoundModel& converted : round) {
+    // After the renames: each hull names the material file its part draws with.
+    if (!converted.sharedMaterials && CollideAsTheShippedThing(*converted.model)) {
+      DebugLog("Model " + converted.model->GetName() + " has no collision volumes: in place of the shipped one it "
+               "collides, and is reached and taken, by the convex hull of each of its mesh parts");
+    }
+  }
   std::map<std::string, std::string> checkedTextures;
   const GameMaterials gameMaterials = GameMaterialsOf(GetGameEntityManager());
   for (std::size_t i = 0; i < round.size(); ++i) {
@@ -183,6 +191,7 @@ void AssetManager::ImportModel(const std::filesystem::path& file) {
   std::shared_ptr<geometry::CMF> model = converter->ImportZev(file, GetGameEntityManager());
   if (!model) return;
   for (const std::string& note : converter->TakeConversionNotes(model->GetName())) NoteModelSourceProblem(file, note);
+  CollideAsTheShippedThing(*model);
   converter->WriteConvertedModel(*model, GetAssetsFolder());
   for (const std::string& problem : UnusableMaterialParts(*model, GetAssetsFolder())) {
     NoteModelSourceProblem(file, problem);
