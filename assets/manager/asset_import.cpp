@@ -140,16 +140,18 @@ void AssetManager::ImportModels() {
     DebugLog("Model " + rename.model + ": its material " + rename.from + " is named like another model's; it is " +
              rename.to + " for the game");
   }
-  for (const RoundModel& converted : round) {
-    // After the renames: each hull names the material file its part draws with.
-    if (!converted.sharedMaterials && CollideAsTheShippedThing(*converted.model)) {
-      DebugLog("Model " + converted.model->GetName() + " has no collision volumes: in place of the shipped one it "
-               "collides, and is reached and taken, by the convex hull of each of its mesh parts");
-    }
-  }
   std::map<std::string, std::string> checkedTextures;
   const GameMaterials gameMaterials = GameMaterialsOf(GetGameEntityManager());
   for (std::size_t i = 0; i < round.size(); ++i) {
+    // Weighed as the player made it: its parts, not the hulls given below.
+    const auto known = [&](const std::string& name) { return gameMaterials.set.count(name) != 0; };
+    const std::string weak =
+        round[i].sharedMaterials ? std::string() : WeakMaterialNote(*round[i].model, known, gameMaterials.names);
+    // After the renames: each hull names the material file its part draws with.
+    if (!round[i].sharedMaterials && CollideAsTheShippedThing(*round[i].model)) {
+      DebugLog("Model " + round[i].model->GetName() + " has no collision volumes: in place of the shipped one it "
+               "collides, and is reached and taken, by the convex hull of each of its mesh parts");
+    }
     try {
       converter->WriteConvertedModel(*round[i].model, folder);
     } catch (const std::exception& error) {
@@ -159,11 +161,7 @@ void AssetManager::ImportModels() {
     for (const std::string& problem : UnusableMaterialParts(*round[i].model, folder, checkedTextures)) {
       NoteModelSourceProblem(roundSources[i], problem);
     }
-    if (round[i].sharedMaterials) continue;
-    const auto known = [&](const std::string& name) { return gameMaterials.set.count(name) != 0; };
-    if (std::string weak = WeakMaterialNote(*round[i].model, known, gameMaterials.names); !weak.empty()) {
-      NoteModelSourceProblem(roundSources[i], weak);
-    }
+    if (!weak.empty()) NoteModelSourceProblem(roundSources[i], weak);
   }
   std::shared_ptr<AssetEntityManager> game = SetManager(kGameSource);
   if (game && !game->Save()) ShowError("The game's assets were not all saved");
