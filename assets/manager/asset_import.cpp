@@ -11,6 +11,7 @@
 #include "assets/asset_components.h"
 #include "assets/manager/material_check.h"
 #include "assets/manager/material_strength_check.h"
+#include "assets/manager/shipped_thing_body.h"
 #include "core/debug_log.h"
 #include "core/file_names.h"
 #include "tools/converter/material_names.h"
@@ -142,6 +143,15 @@ void AssetManager::ImportModels() {
   std::map<std::string, std::string> checkedTextures;
   const GameMaterials gameMaterials = GameMaterialsOf(GetGameEntityManager());
   for (std::size_t i = 0; i < round.size(); ++i) {
+    // Weighed as the player made it: its parts, not the hulls given below.
+    const auto known = [&](const std::string& name) { return gameMaterials.set.count(name) != 0; };
+    const std::string weak =
+        round[i].sharedMaterials ? std::string() : WeakMaterialNote(*round[i].model, known, gameMaterials.names);
+    // After the renames: each hull names the material file its part draws with.
+    if (!round[i].sharedMaterials && CollideAsTheShippedThing(*round[i].model)) {
+      DebugLog("Model " + round[i].model->GetName() + " has no collision volumes: in place of the shipped one it "
+               "collides, and is reached and taken, by the convex hull of each of its mesh parts");
+    }
     try {
       converter->WriteConvertedModel(*round[i].model, folder);
     } catch (const std::exception& error) {
@@ -151,11 +161,7 @@ void AssetManager::ImportModels() {
     for (const std::string& problem : UnusableMaterialParts(*round[i].model, folder, checkedTextures)) {
       NoteModelSourceProblem(roundSources[i], problem);
     }
-    if (round[i].sharedMaterials) continue;
-    const auto known = [&](const std::string& name) { return gameMaterials.set.count(name) != 0; };
-    if (std::string weak = WeakMaterialNote(*round[i].model, known, gameMaterials.names); !weak.empty()) {
-      NoteModelSourceProblem(roundSources[i], weak);
-    }
+    if (!weak.empty()) NoteModelSourceProblem(roundSources[i], weak);
   }
   std::shared_ptr<AssetEntityManager> game = SetManager(kGameSource);
   if (game && !game->Save()) ShowError("The game's assets were not all saved");
@@ -183,6 +189,7 @@ void AssetManager::ImportModel(const std::filesystem::path& file) {
   std::shared_ptr<geometry::CMF> model = converter->ImportZev(file, GetGameEntityManager());
   if (!model) return;
   for (const std::string& note : converter->TakeConversionNotes(model->GetName())) NoteModelSourceProblem(file, note);
+  CollideAsTheShippedThing(*model);
   converter->WriteConvertedModel(*model, GetAssetsFolder());
   for (const std::string& problem : UnusableMaterialParts(*model, GetAssetsFolder())) {
     NoteModelSourceProblem(file, problem);

@@ -211,7 +211,10 @@ TEST(ModelSourceProblems, AnOwnPickaxeConvertedFromAnObjFileLiesAheadOfANewPlaye
   AssetManager* assets = AssetManager::Instance();
   const auto own = assets->GetModelByName("pickaxe", AssetManager::kGameSource);
   ASSERT_TRUE(own);
-  EXPECT_FALSE(own->GetCollisionModel()) << "no collision node, no volumes";
+  // No collision node: in place of the shipped pickaxe it collides by its
+  // part's hull, wherever a world lays the pickaxe.
+  ASSERT_TRUE(own->GetCollisionModel());
+  EXPECT_EQ(own->GetCollisionModel()->volumes.size(), 1u);
 
   ASSERT_NO_FATAL_FAILURE(StartNewWorld(harness));
 
@@ -236,8 +239,6 @@ TEST(ModelSourceProblems, AnOwnPickaxeConvertedFromAnObjFileLiesAheadOfANewPlaye
     ++laid;
   });
   EXPECT_EQ(laid, 1);
-  EXPECT_EQ(assets->GetModelByName("pickaxe", AssetManager::kGameSource)->GetCollisionModel(), nullptr)
-      << "the game's model stays without volumes";
   harness.Stop();
 }
 

@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <sstream>
@@ -29,6 +32,17 @@
 #include "world/agent_input.h"
 #include "world/player_component.h"
 #include "world/systems/reach_offer.h"
+#include "render/drawn_levels.h"
+#include "render/render_system.h"
+#include "app/window_procedure.h"
+#include "core/event_bus.h"
+#include "core/event_ids.h"
+#include "platform/message.h"
+#include "world/model_component.h"
+#include "world/position.h"
+#include "world/region_manager.h"
+#include "world/world.h"
+#include "geometry/cmf.h"
 #include "world/terrain/terrain_system.h"
 
 namespace fs = std::filesystem;
@@ -43,107 +57,190 @@ constexpr float kSpotHeight = 1.0f;
 
 struct Drawn {
   std::uint32_t id = 0;
-  float3 low, high;  // the world box round its drawn mesh
+  std::string model;  // the drawn model's name, for a failure's message
+  float3 low, high;   // the world box round what the frame drew of it
 };
 
-// The box round the corners of the model's mesh box, placed as the entity.
-Drawn DrawnBox(std::uint32_t id, const world::Position& pose, const geometry::CMF& model) {
-  const MeshPlacement mesh = PlacementOf(model);
-  const auto world = pose.GetWorldMatrix();
+World& TheWorld(GameHarness& harness) { return *harness.game->GetWorld(); }
+
+// Turns the player's eyes to `at`, as the mouse does.
+void LookAt(GameHarness& harness, float3 at) {
+  RegionManager& regions = *TheWorld(harness).GetRegionManager();
+  const auto& types = regions.typeTable;
+  const auto all = regions.GetAllRegions();
+  const auto read = static_cast<std::uint32_t>(types.Bit<world::Position>() | types.Bit<world::Player>());
+  const auto written = static_cast<std::uint32_t>(types.Bit<world::Agent>());
+  TaskManager::Instance().RunTask(
+      Task("Test_LookAt", LockSet(read | written, written, RegionManager::GetRegionIds(all)), [&] {
+        ComponentView<world::Position, world::Agent, world::Player> players(read | written, all);
+        regions.CollectView(players, 0, false);
+        for (auto& player : players) {
+          world::Agent& agent = player.Get<world::Agent>();
+          agent.forward = platform::math::Normalize(at - (player.Get<world::Position>().position + agent.eyeOffset));
+        }
+      }));
+}
+
+// What the player's hands hold: 0 for nothing.
+std::uint32_t Held(GameHarness& harness) {
+  RegionManager& regions = *TheWorld(harness).GetRegionManager();
+  const auto& types = regions.typeTable;
+  const auto all = regions.GetAllRegions();
+  const auto read = static_cast<std::uint32_t>(types.Bit<world::Agent>() | types.Bit<world::Player>());
+  std::uint32_t held = 0;
+  TaskManager::Instance().RunTask(Task("Test_Held", LockSet(read, 0, RegionManager::GetRegionIds(all)), [&] {
+    ComponentView<world::Agent, world::Player> players(read, all);
+    regions.CollectView(players, 0, false);
+    for (auto& player : players) held = player.Get<world::Agent>().heldItem;
+  }));
+  return held;
+}
+
+// The box round the points of what the frame draws of `model` at the
+// instance: the level of detail its distance picks, placed by its matrix.
+std::optional<Drawn> DrawnBox(const ::RenderInstance& instance, geometry::CMF& model, float3 eye) {
+  geometry::LodGroup* level = render::DrawnLodGroupAt(model, platform::math::Distance(eye, instance.position));
+  if (level == nullptr) return std::nullopt;
   Drawn drawn;
-  drawn.id = id;
+  drawn.id = static_cast<std::uint32_t>(instance.entityId);
+  drawn.model = model.GetName();
   bool first = true;
-  for (float x : {mesh.lowest.x, mesh.highest.x})
-    for (float y : {mesh.lowest.y, mesh.highest.y})
-      for (float z : {mesh.lowest.z, mesh.highest.z}) {
-        const float3 at = platform::math::TransformPoint({x, y, z}, world);
+  for (const geometry::Mesh& mesh : level->GetMeshes()) {
+    const auto placement = mesh.GetTransform() * instance.world;
+    for (const auto& part : mesh.GetParts()) {
+      if (!part) continue;
+      for (const auto& vertex : part->vertices) {
+        const float3 at = platform::math::TransformPoint(vertex.position, placement);
         drawn.low = first ? at : platform::math::Min(drawn.low, at);
         drawn.high = first ? at : platform::math::Max(drawn.high, at);
         first = false;
       }
+    }
+  }
+  if (first) return std::nullopt;
   return drawn;
 }
 
-// The things drawn at (x, z), other than the player (not drawn in first
-// person) and its aim marker, found under read locks on every region.
+// What the render system drew in the last frame, seen from the player's
+// eye looking at (x, ground, z), within the spot's box round (x, z): the
+// instances it listed in every drawn region (not the aim marker, the held
+// thing nor, in first person, the player: those are listed apart).
 std::vector<Drawn> DrawnAt(GameHarness& harness, float x, float z, float ground, float halfWidth = kSpotHalfWidth,
-                           float height = kSpotHeight) {
-  RegionManager& regions = *harness.game->GetWorld()->GetRegionManager();
-  const auto& types = regions.typeTable;
-  const std::uint64_t mask = types.Bit<world::Position>() | types.Bit<world::Model>();
-  const auto all = regions.GetAllRegions();
+                           float height = kSpotHeight, float lookAtHeight = kSpotHeight / 4) {
+  LookAt(harness, {x, ground + lookAtHeight, z});
+  harness.Frame(1.0 / 60.0);
+  World& world = TheWorld(harness);
+  const auto render = world.GetSystem<world::RenderSystem>("RenderSystem");
   std::vector<Drawn> found;
-  TaskManager::Instance().RunTask(
-      Task("Test_DrawnAt", LockSet(static_cast<std::uint32_t>(mask | types.Bit<world::Player>()), 0,
-                                   RegionManager::GetRegionIds(all)),
-           [&] {
-             std::vector<std::uint32_t> markers;
-             ComponentView<world::Position, world::Player> players(types.Bit<world::Position>() | types.Bit<world::Player>(),
-                                                                   all);
-             regions.CollectView(players, 0, false);
-             for (auto& player : players) markers.push_back(player.Get<world::Player>().indicatorEntity);
-             ComponentView<world::Position, world::Model> view(mask, all);
-             regions.CollectView(view, 0, false);
-             for (auto& entity : view) {
-               const world::Position& pose = entity.Get<world::Position>();
-               if ((entity.Mask() & types.Bit<world::Player>()) != 0) continue;
-               if (std::find(markers.begin(), markers.end(), pose.id) != markers.end()) continue;
-               const world::Model& look = entity.Get<world::Model>();
-               const auto model = AssetManager::Instance()->GetModelById(look.modelAssetId, look.assetSource);
-               if (!model || !PlacementOf(*model).hasMesh) continue;
-               const Drawn drawn = DrawnBox(pose.id, pose, *model);
-               if (drawn.high.x < x - halfWidth || drawn.low.x > x + halfWidth) continue;
-               if (drawn.high.z < z - halfWidth || drawn.low.z > z + halfWidth) continue;
-               if (drawn.high.y < ground || drawn.low.y > ground + height) continue;
-               found.push_back(drawn);
-             }
-           }));
-  return found;
-}
-
-// What the hint offers the player looking, from where it stands, at the
-// part of `drawn` at the spot.
-world::ReachOffer OfferLookingAt(GameHarness& harness, const Drawn& drawn, float x, float z, float ground) {
-  World& world = *harness.game->GetWorld();
-  RegionManager& regions = *world.GetRegionManager();
-  const auto& types = regions.typeTable;
-  const auto all = regions.GetAllRegions();
-  world::ReachOffer offer;
-  const auto read = static_cast<std::uint32_t>(types.Bit<world::Position>() | types.Bit<world::Agent>() |
-                                               types.Bit<world::Player>() | types.Bit<world::Collision>() |
-                                               types.Bit<world::Model>());
-  TaskManager::Instance().RunTask(Task("Test_Offer", LockSet(read, 0, RegionManager::GetRegionIds(all)), [&] {
-    ComponentView<world::Position, world::Agent, world::Player> players(
-        types.Bit<world::Position>() | types.Bit<world::Agent>() | types.Bit<world::Player>(), all);
-    regions.CollectView(players, 0, false);
-    for (auto& player : players) {
-      const world::Position& pose = player.Get<world::Position>();
-      world::Agent agent = player.Get<world::Agent>();
-      const float3 aim{std::clamp(x, drawn.low.x, drawn.high.x),
-                       std::clamp(ground + kSpotHeight / 4, std::max(drawn.low.y, ground),
-                                  std::min(drawn.high.y, ground + kSpotHeight)),
-                       std::clamp(z, drawn.low.z, drawn.high.z)};
-      agent.forward = platform::math::Normalize(aim - (pose.position + agent.eyeOffset));
-      offer = world::DecideOffer(world, regions, all, pose, agent);
+  if (!render) {
+    ADD_FAILURE() << "the world draws nothing: no render system";
+    return found;
+  }
+  const float3 eye = platform::math::TransformPoint({0, 0, 0}, platform::math::Inverse(render->GetView()));
+  for (const auto& [region, lists] : render->GetRegionLists()) {
+    if (!render->GetVisibleRegions().contains(region)) continue;
+    for (const ::RenderInstance& instance : lists.all) {
+      const auto model = AssetManager::Instance()->GetModelById(instance.modelAssetId, instance.source);
+      if (!model) continue;
+      const std::optional<Drawn> drawn = DrawnBox(instance, *model, eye);
+      if (!drawn) continue;
+      if (drawn->high.x < x - halfWidth || drawn->low.x > x + halfWidth) continue;
+      if (drawn->high.z < z - halfWidth || drawn->low.z > z + halfWidth) continue;
+      if (drawn->high.y < ground || drawn->low.y > ground + height) continue;
+      found.push_back(*drawn);
     }
-  }));
-  return offer;
-}
-
-std::string Describe(const Drawn& drawn);
-
-// What is drawn within a few metres of (x, z), at any height, for a failure's message.
-std::string Around(GameHarness& harness, float x, float z) {
-  std::string found;
-  for (const Drawn& drawn : DrawnAt(harness, x, z, -1e6f, 3.0f, 2e6f)) found += Describe(drawn) + "; ";
+  }
   return found;
 }
 
 std::string Describe(const Drawn& drawn) {
   std::ostringstream out;
-  out << "entity " << drawn.id << " drawn from (" << drawn.low.x << ", " << drawn.low.y << ", " << drawn.low.z
-      << ") to (" << drawn.high.x << ", " << drawn.high.y << ", " << drawn.high.z << ")";
+  out << "entity " << drawn.id << " (model \"" << drawn.model << "\") drawn from (" << drawn.low.x << ", "
+      << drawn.low.y << ", " << drawn.low.z << ") to (" << drawn.high.x << ", " << drawn.high.y << ", "
+      << drawn.high.z << ")";
   return out.str();
+}
+
+// What is drawn within a few metres of (x, z), at any height, for a failure's message.
+std::string Around(GameHarness& harness, float x, float z, float ground) {
+  std::string found;
+  for (const Drawn& drawn : DrawnAt(harness, x, z, ground - 1e6f, 3.0f, 2e6f, 1e6f + kSpotHeight / 4)) {
+    found += Describe(drawn) + "; ";
+  }
+  return found;
+}
+
+// The actions the hint offers, as the script is told them: 0 while hidden.
+struct HintWatch {
+  explicit HintWatch(std::int32_t key) {
+    auto state = offered;
+    EventBus::AddListener<std::string>(
+        event_id::ShowHint,
+        [state](std::string text) { *state = text.empty() ? ~0u : static_cast<std::uint32_t>(std::stoul(text)); },
+        key, false);
+    EventBus::AddListener<>(event_id::HideHint, [state] { *state = 0; }, key, false);
+  }
+  std::shared_ptr<std::uint32_t> offered = std::make_shared<std::uint32_t>(0);
+};
+
+// The middle of the part of `drawn` at the spot, where the cross is put.
+float3 PartAtTheSpot(const Drawn& drawn, float x, float z, float ground) {
+  return {std::clamp(x, drawn.low.x, drawn.high.x),
+          (std::max(drawn.low.y, ground) + std::min(drawn.high.y, ground + kSpotHeight)) / 2,
+          std::clamp(z, drawn.low.z, drawn.high.z)};
+}
+
+struct Taking {
+  bool offered = false;  // the hint offered to pick up
+  std::uint32_t held = 0;
+};
+
+// With the cross on `drawn` at the spot, what the hint offers and what the
+// right button then takes, the press going through the game's window
+// procedure as a click does; what was taken is let go again (Q).
+Taking TakeWithTheRightButton(GameHarness& harness, const Drawn& drawn, float x, float z, float ground) {
+  HintWatch hint(EventBus::worldGeneration.load());
+  LookAt(harness, PartAtTheSpot(drawn, x, z, ground));
+  for (int frame = 0; frame < 3; ++frame) harness.Frame(1.0 / 60.0);
+  Taking taking;
+  taking.offered = (*hint.offered & world::PickUp) != 0;
+  WindowProcedure procedure(*harness.game);
+  procedure.Handle(harness.window, platform::MakeMouseMessage(platform::MessageKind::RButtonDown, 400, 300));
+  for (int frame = 0; frame < 3; ++frame) harness.Frame(1.0 / 60.0);
+  procedure.Handle(harness.window, platform::MakeMouseMessage(platform::MessageKind::RButtonUp, 400, 300));
+  for (int frame = 0; frame < 3; ++frame) harness.Frame(1.0 / 60.0);
+  taking.held = Held(harness);
+  if (taking.held != 0) {
+    procedure.Handle(harness.window, platform::MakeKeyMessage(platform::MessageKind::KeyDown, 'Q', false, false));
+    for (int frame = 0; frame < 3; ++frame) harness.Frame(1.0 / 60.0);
+    procedure.Handle(harness.window, platform::MakeKeyMessage(platform::MessageKind::KeyUp, 'Q', false, false));
+    for (int frame = 0; frame < 30; ++frame) harness.Frame(1.0 / 60.0);
+  }
+  return taking;
+}
+
+// Whatever is drawn at (x, z) is offered by the hint and taken by the right
+// button; nothing may be drawn there only when the menu said why
+// (`menuSaysWhy`).
+void ExpectWhatIsDrawnThereTaken(GameHarness& harness, float x, float z, bool menuSaysWhy) {
+  const auto terrain = TheWorld(harness).GetSystem<world::TerrainSystem>("TerrainSystem");
+  ASSERT_TRUE(terrain);
+  const float ground = terrain->GetHeight(x, z);
+  const std::vector<Drawn> drawn = DrawnAt(harness, x, z, ground);
+  std::string seen;
+  for (const Drawn& thing : drawn) seen += Describe(thing) + "; ";
+  if (drawn.empty()) {
+    EXPECT_TRUE(menuSaysWhy) << "nothing is drawn at (" << x << ", " << z << "), and the menu does not say why"
+                             << " (ground " << ground << ", drawn within reach: " << Around(harness, x, z, ground)
+                             << ")";
+  }
+  for (const Drawn& thing : drawn) {
+    const Taking taking = TakeWithTheRightButton(harness, thing, x, z, ground);
+      EXPECT_TRUE(taking.offered) << Describe(thing) << " is drawn at (" << x << ", " << z
+                                << ") but the hint does not offer to pick it up (drawn there: " << seen << ")";
+    EXPECT_EQ(taking.held, thing.id) << Describe(thing) << " is drawn at (" << x << ", " << z
+                                     << ") but the right button does not take it (drawn there: " << seen << ")";
+  }
 }
 
 struct SpotCase {
@@ -153,6 +250,9 @@ struct SpotCase {
   // What the menu's problem about the pickaxe must say; none for a model
   // placed well and of a pickaxe's size.
   std::vector<std::string> said;
+  // A real file of another program in place of the cube, with the
+  // pictures beside it, from the test data's 3DS folder.
+  std::vector<const char*> file;
 };
 
 void PrintTo(const SpotCase& c, std::ostream* out) { *out << c.what; }
@@ -169,11 +269,18 @@ class OwnModelAtThePickaxesPlace : public ::testing::TestWithParam<SpotCase> {};
 TEST_P(OwnModelAtThePickaxesPlace, TheMenuNamesWhatIsWrongAndWhatIsDrawnThereIsOfferedToPickUp) {
   const SpotCase& c = GetParam();
   SCOPED_TRACE(c.what);
-  GameHarness harness(R"({"luaDirectory":"Lua","timeScale":1,"maxElapsed":0.1})");
+  // The shipped bindings: the right button picks up, Q drops.
+  GameHarness harness(own_model::ReadBytes(fs::path(PROJECT_DATA_DIR) / "Config" / "Game" / "game.json"));
   FillSmallGameFolder(harness);
   const fs::path game = harness.folder.path();
   fs::create_directories(game / "outside");
-  test_support::WriteThreeDsCube(game / "outside" / "cube.3ds", c.x, c.y, c.z, c.halfSide);
+  if (c.file.empty()) {
+    test_support::WriteThreeDsCube(game / "outside" / "cube.3ds", c.x, c.y, c.z, c.halfSide);
+  } else {
+    const fs::path files = fs::path(TEST_SOURCE_DIR) / ".." / "data" / "models" / "3ds";
+    for (const char* name : c.file) fs::copy_file(files / name, game / "outside" / name);
+    fs::rename(game / "outside" / c.file.front(), game / "outside" / "cube.3ds");
+  }
   fs::remove(game / "Assets" / "Models" / "pickaxe.zev");
   ASSERT_EQ(own_model::Zevconvert(game, "outside/cube.3ds Assets/Models/pickaxe.zev"), 0);
   ASSERT_NO_THROW(harness.StartAndInitialize(800, 600));
@@ -189,24 +296,77 @@ TEST_P(OwnModelAtThePickaxesPlace, TheMenuNamesWhatIsWrongAndWhatIsDrawnThereIsO
   }
 
   ASSERT_NO_FATAL_FAILURE(StartNewWorld(harness));
-  const auto terrain = harness.game->GetWorld()->GetSystem<world::TerrainSystem>("TerrainSystem");
-  ASSERT_TRUE(terrain);
-  const float ground = terrain->GetHeight(kPickaxeSpotX, kPickaxeSpotZ);
-  const std::vector<Drawn> drawn = DrawnAt(harness, kPickaxeSpotX, kPickaxeSpotZ, ground);
-  if (drawn.empty()) {
-    EXPECT_FALSE(placement.empty()) << "nothing is drawn at the pickaxe's place, and the menu does not say why"
-                                    << " (ground " << ground << ", drawn within reach: "
-                                    << Around(harness, kPickaxeSpotX, kPickaxeSpotZ) << ")";
-  }
-  for (const Drawn& thing : drawn) {
-    const world::ReachOffer offer = OfferLookingAt(harness, thing, kPickaxeSpotX, kPickaxeSpotZ, ground);
-    const bool taken = offer.target == thing.id && offer.Offers(world::PickUp);
-    EXPECT_TRUE(taken || !placement.empty())
-        << Describe(thing) << " is not offered to pick up (the reach found " << offer.target
-        << "), and the menu does not say why";
-  }
+  ExpectWhatIsDrawnThereTaken(harness, kPickaxeSpotX, kPickaxeSpotZ, !placement.empty());
   harness.Stop();
 }
+
+// The folder the next test hands its helper run, where that run leaves the
+// saved worlds of the game as shipped.
+constexpr const char* kShippedWorldFolder = "OWN_MODEL_SPOT_SHIPPED_WORLD";
+
+// Run by the next test in a process of its own (the game's assets are one
+// per process): New World of the game as shipped, closed, its saves copied
+// to the folder the variable names.
+TEST(OwnModelAtThePickaxesPlace, DISABLED_MakesAWorldWithTheShippedPickaxe) {
+  const char* folder = std::getenv(kShippedWorldFolder);
+  if (folder == nullptr) GTEST_SKIP() << "run by AWorldMadeBeforeTheOwnModelCame";
+  GameHarness harness(own_model::ReadBytes(fs::path(PROJECT_DATA_DIR) / "Config" / "Game" / "game.json"));
+  FillSmallGameFolder(harness);
+  ASSERT_NO_THROW(harness.StartAndInitialize(800, 600));
+  ASSERT_NO_FATAL_FAILURE(StartNewWorld(harness));
+  EventBus::Raise<>(event_id::CloseWorld);
+  harness.Stop();
+  fs::copy(harness.folder.path() / "Saves", folder, fs::copy_options::recursive);
+}
+
+// A shipped thing a player's own model replaces, and where a new world lays it.
+struct ReplacedThing {
+  const char* model;
+  float x, z;
+};
+
+void PrintTo(const ReplacedThing& thing, std::ostream* out) { *out << thing.model; }
+
+// A world made with the shipped things, continued after the player's own
+// model (a 3DS cube, which has no collision volumes) took one's place: the
+// thing lying there is drawn as the player's model, and is offered and
+// taken as it is drawn.
+class ShippedThingReplacedAfterTheWorldWasMade : public ::testing::TestWithParam<ReplacedThing> {};
+
+TEST_P(ShippedThingReplacedAfterTheWorldWasMade, WhatIsDrawnThereIsOfferedAndTaken) {
+  const ReplacedThing& thing = GetParam();
+  TempFolder saves;
+  const std::string helper = "'" + fs::read_symlink("/proc/self/exe").string() +
+                             "' --gtest_also_run_disabled_tests "
+                             "--gtest_filter=OwnModelAtThePickaxesPlace.DISABLED_MakesAWorldWithTheShippedPickaxe";
+  ASSERT_EQ(::setenv(kShippedWorldFolder, saves.path().c_str(), 1), 0);
+  const int made = std::system((helper + " >/dev/null 2>&1").c_str());
+  ::unsetenv(kShippedWorldFolder);
+  ASSERT_EQ(made, 0) << helper;
+  ASSERT_TRUE(fs::exists(saves.path() / "World 1"));
+
+  GameHarness harness(own_model::ReadBytes(fs::path(PROJECT_DATA_DIR) / "Config" / "Game" / "game.json"));
+  FillSmallGameFolder(harness);
+  const fs::path game = harness.folder.path();
+  fs::copy(saves.path(), game / "Saves", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  fs::create_directories(game / "outside");
+  // 0.51 m, resting on its origin: drawn a light grey box.
+  test_support::WriteThreeDsCube(game / "outside" / "cube.3ds", 0, 0, 0.1f, 0.1f);
+  const std::string zev = std::string(thing.model) + ".zev";
+  fs::remove(game / "Assets" / "Models" / zev);
+  ASSERT_EQ(own_model::Zevconvert(game, "outside/cube.3ds Assets/Models/" + zev), 0);
+  ASSERT_NO_THROW(harness.StartAndInitialize(800, 600));
+  ASSERT_TRUE(harness.game->LoadWorld("World 1"));
+  harness.FramesUntil([&] { return harness.game->GetWorld()->IsRunning(); });
+  for (int frame = 0; frame < 30; ++frame) harness.Frame(1.0 / 60.0);
+  ExpectWhatIsDrawnThereTaken(harness, thing.x, thing.z, false);
+  harness.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, ShippedThingReplacedAfterTheWorldWasMade,
+                         ::testing::Values(ReplacedThing{"pickaxe", kPickaxeSpotX, kPickaxeSpotZ},
+                                           // The stick lies 1.5 left of the player and 2 ahead.
+                                           ReplacedThing{"stick", 26.5f, 30.0f}));
 
 INSTANTIATE_TEST_SUITE_P(
     Cubes, OwnModelAtThePickaxesPlace,
@@ -230,6 +390,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {"9.50 m long, 10.4 times the size of the game's own pickaxe", "Scale it to about that size",
                   "Rescaling=false"}},
         // 0.51 m, resting on its origin.
-        SpotCase{"a cube of a pickaxe's size resting on its origin", 0, 0, 0.1f, 0.1f, {}}));
+        SpotCase{"a cube of a pickaxe's size resting on its origin", 0, 0, 0.1f, 0.1f, {}},
+        // 2.54 m, 146 units behind its origin and 14 below.
+        SpotCase{"a cube far behind its origin", 0, 146, -14, 0.5f, {"Move the mesh onto its origin"}},
+        // Another program's textured cube of 2 units round its origin: 5.08 m.
+        SpotCase{"a real file's textured cube", 0, 0, 0, 0, {}, {"cube_hierarchy.3ds", "cube.png"}}));
 
 }  // namespace

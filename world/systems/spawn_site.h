@@ -65,9 +65,9 @@ struct SpawnBody {
 };
 
 // The body of a spawn item whose model is the game model asset `gameAssetId`:
-// that model when it has collision volumes. A model without volumes (a
-// player's own, converted from a file that has no collision node) but with
-// meshes is laid as a copy colliding by one convex hull per part of its
+// that model when it has collision volumes (a player's own in place of a
+// shipped thing has them, hulls of its parts, from start-up). A model
+// without volumes but with meshes is laid as a copy colliding by one convex hull per part of its
 // first level of detail, added to the world's assets so that it collides
 // when the world is opened again too; the game's model stays as it is.
 // Nothing for a model with neither (said in the log), none to load, or a
