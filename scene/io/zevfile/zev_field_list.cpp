@@ -619,11 +619,12 @@ bool ZevFieldList::ParseBinary()
         // A top-level record whose name length was changed reads its name
         // into its values or block: read back at the length its bytes fit.
         char misfit[kMisfitSize];
-        if (mRegionEnd <= 0 && header.end != 0 && !RecordFitsNameLength(position, header, limit, misfit)) {
+        if (mRegionEnd <= 0 && header.end != 0 && !RecordFitsNameLength(position, header, name, limit, misfit)) {
             char given[kNameInTextSize];
             NameInText(name, header.nameLength, given);
             const int givenLength = header.nameLength;
-            if (!SayNameLength(position, givenLength, given, misfit, RebuildNameLength(position, header, name), name))
+            const int readings = RebuildNameLength(position, header, name);
+            if (!SayNameLength(position, header, givenLength, given, misfit, readings, name))
                 return false;
         }
         char shown[kNameInTextSize];
