@@ -1,11 +1,12 @@
-// A binary ZEV file whose top-level "Objects", "Definitions", "Connections"
-// or "Takes" record gives a name length one less, one more, or 255, reads
-// that name short or into the record's block: no ZEV reader knows a section
-// of that name, and the scene would lose it without a word. Each such file
-// is read back as the whole file is, and said with the record's byte. The
-// 255 bytes may happen to end where a record or a null record starts, a
-// name of header words; the block may hold records the block's own parse
-// reads back (a header of zeros, an end offset of 0), said again when read.
+// A binary ZEV file whose top-level "Objects", "Definitions", "Connections",
+// "Takes" or header extension record gives a name length one less, one
+// more, or 255, reads that name short or into the record's block: no ZEV
+// reader knows a section of that name, and the scene would lose it without
+// a word. Each such file is read back as the whole file is, and said with
+// the record's byte. The 255 bytes may happen to end where a record or a
+// null record starts, a name of header words; the block may hold records
+// the block's own parse reads back (a header of zeros, an end offset of 0),
+// said again when read.
 
 #include "scene/core/zev_manager.h"
 #include "scene/core/zev_status.h"
@@ -113,6 +114,11 @@ TEST(ZevImporterSectionNames, ASectionNameLengthItsBytesDoNotFitIsReadBackAndSai
         {"zev7_reader/converter_scene_binary.zev", "Objects", 0xFF},
         {"zev7_reader/converter_scene_binary.zev", "Takes", 0xFF},
         {"zev7_reader/poses_binary7500.zev", "Objects", 0xFF},
+        // The header extension is found by its name: an enciphered file is
+        // deciphered only when it is.
+        {"zev5_reader/objects_binary.zev", "ZEVHeaderExtension", 0xFF},
+        {"zev7_reader/scene_encrypted7500.zev", "ZEVHeaderExtension", 0},
+        {"zev7_reader/scene_encrypted7500.zev", "ZEVHeaderExtension", 0xFF},
     };
     test_support::ScratchFolder scratch;
     for (const Case& c : cases) {
