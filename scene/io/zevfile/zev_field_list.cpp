@@ -619,11 +619,12 @@ bool ZevFieldList::ParseBinary()
         // A top-level record whose name length was changed reads its name
         // into its values or block: read back at the length its bytes fit.
         char misfit[kMisfitSize];
-        if (mRegionEnd <= 0 && header.end != 0 && !RecordFitsNameLength(position, header, limit, misfit)) {
+        if (mRegionEnd <= 0 && header.end != 0 && !RecordFitsNameLength(position, header, name, limit, misfit)) {
             char given[kNameInTextSize];
             NameInText(name, header.nameLength, given);
             const int givenLength = header.nameLength;
-            if (!SayNameLength(position, givenLength, given, misfit, RebuildNameLength(position, header, name), name))
+            const int readings = RebuildNameLength(position, header, name);
+            if (!SayNameLength(position, header, givenLength, given, misfit, readings, name))
                 return false;
         }
         char shown[kNameInTextSize];
@@ -797,6 +798,19 @@ bool ZevFieldList::LocateHeaderExtension(const char* name, int64_t& position)
         if (header.end == 0 || !ReadAt(mStart + HeaderSize(), recordName, header.nameLength))
             return false;
         recordName[header.nameLength] = 0;
+        // A name length changed reads the name short or into the block: the
+        // extension when its bytes fit its name alone, said as the section
+        // walk says any top-level record's.
+        char misfit[kMisfitSize];
+        RecordHeader rebuilt = header;
+        if (std::strcmp(recordName, name) != 0 && !RecordFitsNameLength(mStart, header, recordName, size, misfit)) {
+            char given[kNameInTextSize];
+            NameInText(recordName, header.nameLength, given);
+            if (RebuildNameLength(mStart, rebuilt, recordName) != 1 || std::strcmp(recordName, name) != 0)
+                return false;
+            SayNameLength(mStart, rebuilt, header.nameLength, given, misfit, 1, recordName);
+            header = rebuilt;
+        }
     }
     if (std::strcmp(recordName, name) != 0)
         return false;

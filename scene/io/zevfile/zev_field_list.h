@@ -142,28 +142,39 @@ private:
     int64_t LostRecordEnd(int64_t valuesEnd, int64_t limit);
     // Says the rebuilt record, or fails the parse naming the null record.
     bool SayLostHeader(int64_t position, int readings, const RecordHeader& header, const char* name);
-    // Whether a top-level record's bytes fit its name length: its values
-    // end inside it, and a block after them starts with a record (or its
-    // null record) and ends with its null record at the record's end. A
-    // record whose end offset is out of bounds is left to the walk. misfit
-    // (kMisfitSize) gets what does not fit.
+    // Whether a top-level record's bytes fit its name length: a name
+    // without a 0 byte, its values end inside it, and a block after
+    // them starts with a record (or its null record) and ends with its null
+    // record at the record's end. A record whose end offset is out of
+    // bounds is left to the walk. misfit (kMisfitSize) gets what does not
+    // fit.
     static constexpr int kMisfitSize = 112;
-    bool RecordFitsNameLength(int64_t position, const RecordHeader& header, int64_t limit, char* misfit);
+    bool RecordFitsNameLength(int64_t position, const RecordHeader& header, const char* name, int64_t limit,
+                              char* misfit);
     // Whether the bytes from..to hold whole values, stepped over by their
     // codes and sizes.
     bool ValuesReach(int64_t from, int64_t to);
+    // Whether the block from..end leads record by record as written to its
+    // null record at end, or, past one record at least, to a record the
+    // block's own parse reads back when it is entered: a header of zeros
+    // before end, or an end offset of 0 under a printable name.
+    bool BlockLeadsToEnd(int64_t from, int64_t end);
+    // Whether a record header at position, inside end, heads a printable
+    // name, whatever its words say.
+    bool StartsWithNamedRecord(int64_t position, int64_t end);
     // The name lengths a top-level record's bytes fit: a printable name,
     // values that end where the announced length puts them, and a block
-    // after them that leads record by record to its null record at the
-    // record's end. How many fit (2: more than one); header and name get
-    // the one.
+    // after them that leads to its end (BlockLeadsToEnd). How many fit (2:
+    // more than one); header and name get the one.
     int RebuildNameLength(int64_t position, RecordHeader& header, char* name);
     // Says the name length read back (given: the name as the header's
     // length read it, shown; misfit: what did not fit it), or fails the
     // parse naming the record; a printable name that no other length fits
-    // is read on as given.
-    bool SayNameLength(int64_t position, int givenLength, const char* given, const char* misfit, int readings,
-                       const char* name);
+    // is read on as given when the damage lies past it where its place is
+    // named: values (header's length) that are no whole values, or a block
+    // that starts with a named record.
+    bool SayNameLength(int64_t position, const RecordHeader& header, int givenLength, const char* given,
+                       const char* misfit, int readings, const char* name);
     // Fails the parse naming the byte where a value list stops being values.
     void FailValues(const char* shown, int64_t position, int64_t valuesStart, const uint8_t* data, uint32_t length,
                     int32_t announced);

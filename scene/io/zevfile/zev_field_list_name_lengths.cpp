@@ -46,7 +46,8 @@ void ZevFieldList::NameInText(const char* name, int length, char* text)
     text[used] = 0;
 }
 
-bool ZevFieldList::RecordFitsNameLength(int64_t position, const RecordHeader& header, int64_t limit, char* misfit)
+bool ZevFieldList::RecordFitsNameLength(int64_t position, const RecordHeader& header, const char* name, int64_t limit,
+                                        char* misfit)
 {
     if (header.end <= static_cast<uint64_t>(position) || header.end > static_cast<uint64_t>(limit))
         return true;
@@ -54,6 +55,14 @@ bool ZevFieldList::RecordFitsNameLength(int64_t position, const RecordHeader& he
     const int64_t valuesStart = position + HeaderSize() + header.nameLength;
     if (valuesStart > end) {
         std::snprintf(misfit, kMisfitSize, "its name passes its end at byte %" PRId64, end);
+        return false;
+    }
+    // A name is a string of characters, never a 0 byte: one there is the
+    // header words of what follows, whatever the bytes past the name
+    // happen to read as.
+    if (const void* zero = std::memchr(name, 0, static_cast<size_t>(header.nameLength))) {
+        std::snprintf(misfit, kMisfitSize, "its name holds a 0 byte at byte %" PRId64,
+                      position + HeaderSize() + (static_cast<const char*>(zero) - name));
         return false;
     }
     if (header.valueLength > static_cast<uint64_t>(end - valuesStart)) {
@@ -104,6 +113,41 @@ bool ZevFieldList::ValuesReach(int64_t from, int64_t to)
     return from == to;
 }
 
+bool ZevFieldList::StartsWithNamedRecord(int64_t position, int64_t end)
+{
+    RecordHeader header;
+    char name[256];
+    return position + HeaderSize() <= end && ReadHeader(position, header) && header.nameLength > 0 &&
+           position + HeaderSize() + header.nameLength <= end &&
+           ReadAt(position + HeaderSize(), name, header.nameLength) && IsPrintableName(name, header.nameLength);
+}
+
+bool ZevFieldList::BlockLeadsToEnd(int64_t from, int64_t end)
+{
+    const int64_t last = end - HeaderSize();
+    // Each step goes strictly forward, so the walk ends.
+    for (int64_t position = from;;) {
+        RecordHeader header;
+        if (position > last || !ReadHeader(position, header))
+            return false;
+        if (position == last || IsNullRecord(header))
+            return IsNullRecord(header) && (position == last || position > from);
+        if (header.end == 0) {
+            // An end offset lost under a name and values inside the block.
+            char name[256];
+            const int64_t room = last - position - HeaderSize() - header.nameLength;
+            return position > from && header.nameLength > 0 && room >= 0 &&
+                   header.valueLength <= static_cast<uint64_t>(room) &&
+                   ReadAt(position + HeaderSize(), name, header.nameLength) &&
+                   IsPrintableName(name, header.nameLength);
+        }
+        if (header.end <= static_cast<uint64_t>(position) || header.end > static_cast<uint64_t>(last) ||
+            !IsWholeRecord(position, header))
+            return false;
+        position = static_cast<int64_t>(header.end);
+    }
+}
+
 int ZevFieldList::RebuildNameLength(int64_t position, RecordHeader& header, char* name)
 {
     const int64_t nameStart = position + HeaderSize();
@@ -120,9 +164,7 @@ int ZevFieldList::RebuildNameLength(int64_t position, RecordHeader& header, char
         const int64_t valuesEnd = valuesStart + static_cast<int64_t>(header.valueLength);
         if (valuesEnd > end || !ValuesReach(valuesStart, valuesEnd))
             continue;
-        // The block must lead, record by record as written, to its null
-        // record at the record's end.
-        if (valuesEnd < end && ChainEnd(valuesEnd, end, true) != end - HeaderSize())
+        if (valuesEnd < end && !BlockLeadsToEnd(valuesEnd, end))
             continue;
         fits = length;
         if (++found > 1)
@@ -136,8 +178,8 @@ int ZevFieldList::RebuildNameLength(int64_t position, RecordHeader& header, char
     return 1;
 }
 
-bool ZevFieldList::SayNameLength(int64_t position, int givenLength, const char* given, const char* misfit,
-                                 int readings, const char* name)
+bool ZevFieldList::SayNameLength(int64_t position, const RecordHeader& header, int givenLength, const char* given,
+                                 const char* misfit, int readings, const char* name)
 {
     if (readings == 1) {
         Note("the record at byte %" PRId64 " gives its name length as %d (\"%s\"), where %s: its bytes fit \"%s\" and "
@@ -145,11 +187,19 @@ bool ZevFieldList::SayNameLength(int64_t position, int givenLength, const char* 
              position, givenLength, given, misfit, name);
         return true;
     }
-    // A printable name that no other length fits either is taken as given:
-    // the damage lies past it, where the walk, or the block's own parse
-    // when a reader enters it, names its place.
-    if (readings == 0 && IsPrintableName(name, givenLength))
-        return true;
+    // A printable name that no other length fits either is taken as given
+    // when the damage lies past it, where its place is named: values that
+    // are no values (the walk names them), or a block that starts with a
+    // named record (its own parse names it when a reader enters it). A
+    // block that starts with no record under whole values stays unread
+    // under a name no reader knows, the record's content lost unsaid.
+    const int64_t valuesStart = position + HeaderSize() + givenLength;
+    if (readings == 0 && IsPrintableName(name, givenLength) && header.end >= static_cast<uint64_t>(valuesStart) &&
+        header.valueLength <= header.end - static_cast<uint64_t>(valuesStart)) {
+        const int64_t valuesEnd = valuesStart + static_cast<int64_t>(header.valueLength);
+        if (!ValuesReach(valuesStart, valuesEnd) || StartsWithNamedRecord(valuesEnd, static_cast<int64_t>(header.end)))
+            return true;
+    }
     Fail("the record \"%s\" at byte %" PRId64 " (name length %d): %s, and %s", given, position, givenLength, misfit,
          readings > 1 ? "its bytes fit more than one other name length" : "its bytes fit no other name length");
     return false;

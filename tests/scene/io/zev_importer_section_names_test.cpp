@@ -1,8 +1,12 @@
-// A binary ZEV file whose top-level "Objects" or "Connections" record gives
-// a name length one more, or 255, reads that name into the record's block:
-// neither the ZEV 5 nor the ZEV 7 reader knows a section of that name, and
-// the scene would read as its root alone without a word. Each such file is
-// read back as the whole file is, and said with the record's byte.
+// A binary ZEV file whose top-level "Objects", "Definitions", "Connections",
+// "Takes" or header extension record gives a name length one less, one
+// more, or 255, reads that name short or into the record's block: no ZEV
+// reader knows a section of that name, and the scene would lose it without
+// a word. Each such file is read back as the whole file is, and said with
+// the record's byte. The 255 bytes may happen to end where a record or a
+// null record starts, a name of header words; the block may hold records
+// the block's own parse reads back (a header of zeros, an end offset of 0),
+// said again when read.
 
 #include "scene/core/zev_manager.h"
 #include "scene/core/zev_status.h"
@@ -14,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -87,7 +92,8 @@ TEST(ZevImporterSectionNames, ASectionNameLengthItsBytesDoNotFitIsReadBackAndSai
     struct Case {
         const char* file;
         const char* record;
-        int length; // the name length set; 0: one more than the name's
+        int length; // the name length set; 0: one more than the name's, -1: one less
+        bool wholeSaid = false; // the whole file reads with notes of its own
     };
     const Case cases[] = {
         {"zev5_reader/objects_binary.zev", "Objects", 0},
@@ -98,6 +104,21 @@ TEST(ZevImporterSectionNames, ASectionNameLengthItsBytesDoNotFitIsReadBackAndSai
         {"zev7_reader/scene_binary7400.zev", "Connections", 0},
         {"zev7_reader/poses_binary7500.zev", "Objects", 0},
         {"zev7_reader/poses_binary7500.zev", "Connections", 0xFF},
+        {"zev6_reader/record_headers_of_zero.zev", "Objects", -1, true},
+        {"zev6_reader/record_headers_of_zero.zev", "Objects", 0, true},
+        {"zev6_reader/record_headers_of_zero.zev", "Objects", 0xFF, true},
+        {"zev6_reader/record_headers_of_zero.zev", "Definitions", 0xFF, true},
+        {"zev6_reader/shading_binary.zev", "Objects", 0xFF},
+        {"zev6_reader/shading_binary.zev", "Definitions", 0xFF},
+        {"zev7_reader/blend_weights_binary7100.zev", "Connections", 0xFF},
+        {"zev7_reader/converter_scene_binary.zev", "Objects", 0xFF},
+        {"zev7_reader/converter_scene_binary.zev", "Takes", 0xFF},
+        {"zev7_reader/poses_binary7500.zev", "Objects", 0xFF},
+        // The header extension is found by its name: an enciphered file is
+        // deciphered only when it is.
+        {"zev5_reader/objects_binary.zev", "ZEVHeaderExtension", 0xFF},
+        {"zev7_reader/scene_encrypted7500.zev", "ZEVHeaderExtension", 0},
+        {"zev7_reader/scene_encrypted7500.zev", "ZEVHeaderExtension", 0xFF},
     };
     test_support::ScratchFolder scratch;
     for (const Case& c : cases) {
@@ -108,13 +129,13 @@ TEST(ZevImporterSectionNames, ASectionNameLengthItsBytesDoNotFitIsReadBackAndSai
         fs::copy_file(kSectionCorpus / c.file, source);
         const SectionReadOutcome whole = ReadSectionScene(source);
         ASSERT_TRUE(whole.read) << whole.text;
-        ASSERT_TRUE(whole.notes.empty());
+        ASSERT_EQ(whole.notes.empty(), !c.wholeSaid);
         ASSERT_GT(whole.objects.size(), 4u);
 
         std::string bytes = test_support::ReadFileBytes(source);
         bool wide = false;
         const size_t at = TopLevelRecord(bytes, c.record, wide);
-        const int length = c.length ? c.length : static_cast<int>(std::strlen(c.record)) + 1;
+        const int length = c.length > 0 ? c.length : static_cast<int>(std::strlen(c.record)) + (c.length ? -1 : 1);
         bytes[at + (wide ? 24 : 12)] = static_cast<char>(length);
         const fs::path damaged = scratch.Path() / ("damaged" + std::to_string(&c - cases) + ".zev");
         std::ofstream(damaged, std::ios::binary) << bytes;
@@ -123,13 +144,24 @@ TEST(ZevImporterSectionNames, ASectionNameLengthItsBytesDoNotFitIsReadBackAndSai
         EXPECT_TRUE(read.read) << read.text;
         EXPECT_EQ(read.code, 0) << read.text;
         EXPECT_EQ(read.objects, whole.objects);
-        ASSERT_EQ(read.notes.size(), 1u);
+        ASSERT_EQ(read.notes.size(), whole.notes.size() + 1);
+        // What the whole file says comes after, as it says it.
+        EXPECT_EQ(std::vector<std::string>(read.notes.begin() + 1, read.notes.end()), whole.notes);
+        const std::string given(c.record, std::min<size_t>(length, std::strlen(c.record)));
         const std::string said = "the record at byte " + std::to_string(at) + " gives its name length as " +
-                                 std::to_string(length) + " (\"" + c.record;
+                                 std::to_string(length) + " (\"" + given;
         EXPECT_EQ(read.notes[0].rfind(said, 0), 0u) << read.notes[0];
         EXPECT_NE(read.notes[0].find(std::string("its bytes fit \"") + c.record + "\" and are read as it"),
                   std::string::npos)
             << read.notes[0];
+        // 255 bytes of name take in the header words after it: their first
+        // 0 byte is named, whatever the bytes past the name read as.
+        const size_t nameStart = at + (wide ? 25 : 13);
+        const size_t zero = bytes.find('\0', nameStart);
+        if (length == 0xFF && zero < nameStart + length)
+            EXPECT_NE(read.notes[0].find("where its name holds a 0 byte at byte " + std::to_string(zero) + ":"),
+                      std::string::npos)
+                << read.notes[0];
     }
 }
 
@@ -141,14 +173,17 @@ namespace {
 // end offset passes its block, (in ZEV 7) a "Documents" block whose "Count"
 // says there is none, and a header extension whose first record announces
 // a value in no bytes (no reader's probe opens it: the file is still a ZEV
-// file, damaged, not one of an unexpected type).
+// file, damaged, not one of an unexpected type). "Objects" read as "Object"
+// as well: its block, one byte on, starts with no record, and "Objects"
+// fits no better with its first record's end past the section, so neither
+// name is read and the section is refused with the record named.
 TEST(ZevImporterSectionNames, ARefusedFileNamesTheRecordAndItsByte)
 {
     struct Case {
         const char* file;
         const char* section;
         const char* child;
-        enum { kEndPastSection, kFirstValueZero, kNoValueBytes } damage;
+        enum { kEndPastSection, kFirstValueZero, kNoValueBytes, kShortNameEndPastSection } damage;
     };
     const Case cases[] = {
         {"zev5_reader/objects_binary.zev", "Objects", "Model", Case::kEndPastSection},
@@ -156,6 +191,8 @@ TEST(ZevImporterSectionNames, ARefusedFileNamesTheRecordAndItsByte)
         {"zev7_reader/scene_binary7400.zev", "Documents", "Count", Case::kFirstValueZero},
         {"zev5_reader/objects_binary.zev", "ZEVHeaderExtension", "ZEVHeaderVersion", Case::kNoValueBytes},
         {"zev7_reader/poses_binary7500.zev", "ZEVHeaderExtension", "ZEVHeaderVersion", Case::kNoValueBytes},
+        {"zev5_reader/objects_binary.zev", "Objects", "Model", Case::kShortNameEndPastSection},
+        {"zev7_reader/poses_binary7500.zev", "Objects", "Model", Case::kShortNameEndPastSection},
     };
     test_support::ScratchFolder scratch;
     for (const Case& c : cases) {
@@ -188,6 +225,14 @@ TEST(ZevImporterSectionNames, ARefusedFileNamesTheRecordAndItsByte)
             expected = std::string("the record \"") + c.child + "\" at byte " + std::to_string(child) +
                        " gives its end offset as " + std::to_string(past) + ", outside its block's bytes " +
                        std::to_string(child) + " to " + std::to_string(sectionEnd);
+            if (c.damage == Case::kShortNameEndPastSection) {
+                const size_t shorter = std::strlen(c.section) - 1;
+                bytes[section + header - 1] = static_cast<char>(shorter);
+                expected = "the record \"" + std::string(c.section, shorter) + "\" at byte " +
+                           std::to_string(section) + " (name length " + std::to_string(shorter) +
+                           "): its block from byte " + std::to_string(section + header + shorter) +
+                           " starts with no record, and its bytes fit no other name length";
+            }
         }
         const fs::path damaged = scratch.Path() / ("refused" + std::to_string(&c - cases) + ".zev");
         std::ofstream(damaged, std::ios::binary) << bytes;
