@@ -225,21 +225,31 @@ void DxfFileReader::SayDamage(const DamageNote& note)
         said.push_back(note);
 }
 
+namespace {
+
+// " and 2 more groups" of a count of more, empty for none.
+std::string DxfMore(int more, const char* one, const char* many)
+{
+    return more == 0 ? "" : " and " + std::to_string(more) + " more " + (more == 1 ? one : many);
+}
+
+} // namespace
+
 std::string DxfFileReader::PlacedText(const DamageNote& note, long long line, long long ownerLine)
 {
     const std::string owner = " the " + note.owner + " of line " + std::to_string(ownerLine);
     if (note.kind == DamageNote::Kind::kStrayGroup) {
-        if (note.more == 0)
-            return "Line " + std::to_string(line) + ": group " + note.word + " in a " + note.member + " of" + owner +
-                   ", a code no " + note.member + " holds";
-        return "Line " + std::to_string(line) + ": group " + note.word + " and " + std::to_string(note.more) +
-               (note.more == 1 ? " more group" : " more groups") + " in " + note.member + " records of" + owner +
-               ", codes no " + note.member + " holds";
+        // A sequence has one SEQEND and many records of its kind.
+        const std::string record = note.member == "SEQEND" ? "the SEQEND"
+                                   : note.more == 0        ? "a " + note.member
+                                                           : note.member + " records";
+        return "Line " + std::to_string(line) + ": group " + note.word + DxfMore(note.more, "group", "groups") +
+               " in " + record + " of" + owner + (note.more == 0 ? ", a code no " : ", codes no ") + note.member +
+               " holds";
     }
-    const std::string more = note.more == 0 ? ""
-                             : " and " + std::to_string(note.more) + (note.more == 1 ? " more entity" : " more entities");
-    return "Line " + std::to_string(line) + ": " + DxfQuoted(note.word.c_str()) + more + " in" + owner +
-           ", where only " + note.member + " and SEQEND belong";
+    return "Line " + std::to_string(line) + ": " + DxfQuoted(note.word.c_str()) +
+           DxfMore(note.more, "entity", "entities") + " in" + owner + ", where only " + note.member +
+           " and SEQEND belong";
 }
 
 std::string DxfFileReader::DamageText()

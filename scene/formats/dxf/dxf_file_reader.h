@@ -215,6 +215,9 @@ private:
     // record of the sequence follows it; else the sequence ends before it
     // (its SEQEND lost, or this is it) and the pass reads what stands there.
     bool ReadSequence(DamageNote& misplaced, const std::function<bool(int64_t)>& readMember);
+    // The SEQEND's groups, from the group after its code 0; a group no
+    // SEQEND holds is said.
+    bool ReadSequenceEnd(const DamageNote& sequence);
     // An INSERT's ATTRIB records up to their SEQEND, after its groups (its
     // group 66 set): counted as skipped, what else stands there said.
     bool ReadAttributes(int64_t insert);

@@ -5,7 +5,7 @@
 #include "scene/formats/dxf/dxf_file_reader.h"
 #include "scene/formats/dxf/dxf_polyline_counts.h"
 #include "scene/formats/dxf/dxf_record_codes.h"
-#include "scene/formats/dxf/dxf_vertex_codes.h"
+#include "scene/formats/dxf/dxf_held_codes.h"
 #include "scene/geometry/zev_layer_element.h"
 #include "scene/geometry/zev_mesh.h"
 #include "scene/geometry/zev_surface_material.h"
@@ -362,7 +362,7 @@ bool DxfFileReader::ReadVertexRecord(DxfAccumulator& target, int base, int polyl
     int flags = 0;
     int numbers[4] = {0, 0, 0, 0};
     DxfRecordCodes record("VERTEX", mGroups.GroupStart(), {8, 10, 20, 30, 62, 70, 71, 72, 73, 74});
-    DxfVertexCodes held;
+    DxfHeldCodes held(DxfHeldCodes::Record::kVertex);
     const bool read = ReadEntityGroups([&](int code, const char* value) {
         if (!TakeRecordGroup(record, code))
             return;

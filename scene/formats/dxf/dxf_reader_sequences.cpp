@@ -1,8 +1,10 @@
 // The sequences of records that follow an entity up to its SEQEND: a
 // POLYLINE's VERTEX records, an INSERT's ATTRIB records.
 #include "scene/formats/dxf/dxf_file_reader.h"
+#include "scene/formats/dxf/dxf_held_codes.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -27,7 +29,7 @@ bool DxfFileReader::ReadSequence(DamageNote& misplaced, const std::function<bool
             return false;
         const int64_t start = mGroups.GroupStart();
         if (std::strcmp(value, "SEQEND") == 0)
-            return true;
+            return ReadSequenceEnd(misplaced);
         if (std::strcmp(value, member) == 0) {
             if (!readMember(start))
                 return false;
@@ -57,6 +59,31 @@ bool DxfFileReader::ReadSequence(DamageNote& misplaced, const std::function<bool
         if (!memberFollows)
             return mGroups.Seek(start);
     }
+}
+
+bool DxfFileReader::ReadSequenceEnd(const DamageNote& sequence)
+{
+    // A group no SEQEND holds: the next record's code 0 damaged, the
+    // record read as the SEQEND's groups.
+    DamageNote stray;
+    stray.kind = DamageNote::Kind::kStrayGroup;
+    stray.owner = sequence.owner;
+    stray.member = "SEQEND";
+    stray.ownerStart = sequence.ownerStart;
+    DxfHeldCodes held(DxfHeldCodes::Record::kSequenceEnd);
+    const bool read = ReadEntityGroups([&](int code, const char* value) {
+        if (held.Holds(code, value))
+            return;
+        if (stray.entity < 0) {
+            stray.entity = mGroups.GroupStart();
+            stray.word = std::to_string(code);
+        } else {
+            ++stray.more;
+        }
+    });
+    if (read && stray.entity >= 0)
+        SayDamage(stray);
+    return read;
 }
 
 bool DxfFileReader::ReadAttributes(int64_t insert)

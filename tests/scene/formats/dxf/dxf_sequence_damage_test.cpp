@@ -139,6 +139,13 @@ TEST(DxfSequenceDamage, AGroupNoVertexHoldsIsSaidWithItsLine)
     }
 }
 
+// The text with the first `from` in it made `to`.
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    return at == std::string::npos ? std::string() : text.replace(at, from.size(), to);
+}
+
 // Block "B" of one 3DFACE, then the entities given.
 std::string BlockAndEntities(const DxfText& entities)
 {
@@ -233,6 +240,20 @@ TEST(DxfSequenceDamage, WhatStandsInASequenceIsNamedForEveryOwner)
         {"an INSERT's SEQEND misspelt", BlockAndEntities(InsertWithRecords({"ATTRIB", "SEQENF"})),
          {{"SEQENF", 0}, {"INSERT", 0}}, 1,
          "Line %0: \"SEQENF\" " + inInsert + " Skipped entities that give no meshes: 1 ATTRIB, 1 SEQENF."},
+        // The code 0 of the entity after the SEQEND turned into 1: that
+        // entity is read as the SEQEND's groups (the INSERT's 2 and 10 as
+        // well).
+        {"the code 0 after an INSERT's SEQEND made 1",
+         Replaced(BlockAndEntities(InsertWithRecords({"ATTRIB", "SEQEND"})
+                                       .Group(0, "INSERT").Group(8, "0").Group(2, "B").Group(10, 5.0)),
+                  "SEQEND\n8\n0\n0\nINSERT", "SEQEND\n8\n0\n1\nINSERT"),
+         {{"INSERT", 1}, {"INSERT", 0}}, 1,
+         "Line %0: group 1 and 2 more groups in the SEQEND of the INSERT of line %1, codes no SEQEND holds. Skipped "
+         "entities that give no meshes: 1 ATTRIB."},
+        {"the code 0 after a polyline's SEQEND made 1",
+         Replaced(polyline(8, 0, 0, 32, {"VERTEX", "VERTEX"}), "SEQEND\n0\nENDSEC", "SEQEND\n1\nLINE\n8\n0\n0\nENDSEC"),
+         {{"LINE", 0}}, 0, "Line %0: group 1 in the SEQEND of the POLYLINE of line 5, a code no SEQEND holds. " +
+                               skippedPolyline},
     };
     for (const Case& c : cases) {
         std::vector<long long> lines;

@@ -1,4 +1,6 @@
-#include "scene/formats/dxf/dxf_vertex_codes.h"
+#include "scene/formats/dxf/dxf_held_codes.h"
+
+#include <cstddef>
 
 namespace {
 
@@ -21,9 +23,27 @@ constexpr DxfCodeRange kVertexCodes[] = {
     {1000, 1071},
 };
 
+// What every entity may give, a SEQEND nothing more.
+constexpr DxfCodeRange kEntityCodes[] = {
+    {5, 6},     {8, 8},     {39, 39},   {48, 48},   {60, 60},   {62, 62},   {67, 67},   {92, 92},
+    {100, 100}, {102, 102}, {160, 160}, {284, 284}, {310, 310}, {330, 330}, {347, 348}, {360, 360},
+    {370, 370}, {380, 380}, {390, 390}, {410, 410}, {420, 420}, {430, 430}, {440, 440}, {999, 999},
+    {1000, 1071},
+};
+
+template <size_t N>
+bool DxfCodeIn(const DxfCodeRange (&ranges)[N], int code)
+{
+    for (const DxfCodeRange& range : ranges) {
+        if (code >= range.first && code <= range.last)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
-bool DxfVertexCodes::Holds(int code, const char* value)
+bool DxfHeldCodes::Holds(int code, const char* value)
 {
     if (code == 102) {
         mInApplicationGroup = value[0] == '{';
@@ -31,9 +51,5 @@ bool DxfVertexCodes::Holds(int code, const char* value)
     }
     if (mInApplicationGroup)
         return true;
-    for (const DxfCodeRange& range : kVertexCodes) {
-        if (code >= range.first && code <= range.last)
-            return true;
-    }
-    return false;
+    return mRecord == Record::kVertex ? DxfCodeIn(kVertexCodes, code) : DxfCodeIn(kEntityCodes, code);
 }
