@@ -220,26 +220,45 @@ bool DxfFileReader::SkipSection(const char* name)
 
 void DxfFileReader::SayDamage(const DamageNote& note)
 {
-    std::vector<DamageNote>& said = mDamageSaid[note.entity >= 0 ? note.entity : note.polyline];
+    std::vector<DamageNote>& said = mDamageSaid[note.entity >= 0 ? note.entity : note.ownerStart];
     if (std::find(said.begin(), said.end(), note) == said.end())
         said.push_back(note);
 }
 
-std::string DxfFileReader::MisplacedText(const DamageNote& note, long long line, long long polylineLine)
+namespace {
+
+// " and 2 more groups" of a count of more, empty for none.
+std::string DxfMore(int more, const char* one, const char* many)
 {
-    const std::string more = note.more == 0 ? ""
-                             : " and " + std::to_string(note.more) + (note.more == 1 ? " more entity" : " more entities");
-    return "Line " + std::to_string(line) + ": " + DxfQuoted(note.word.c_str()) + more + " in the POLYLINE of line " +
-           std::to_string(polylineLine) + ", where only VERTEX and SEQEND belong";
+    return more == 0 ? "" : " and " + std::to_string(more) + " more " + (more == 1 ? one : many);
+}
+
+} // namespace
+
+std::string DxfFileReader::PlacedText(const DamageNote& note, long long line, long long ownerLine)
+{
+    const std::string owner = " the " + note.owner + " of line " + std::to_string(ownerLine);
+    if (note.kind == DamageNote::Kind::kStrayGroup) {
+        // A sequence has one SEQEND and many records of its kind.
+        const std::string record = note.member == "SEQEND" ? "the SEQEND"
+                                   : note.more == 0        ? "a " + note.member
+                                                           : note.member + " records";
+        return "Line " + std::to_string(line) + ": group " + note.word + DxfMore(note.more, "group", "groups") +
+               " in " + record + " of" + owner + (note.more == 0 ? ", a code no " : ", codes no ") + note.member +
+               " holds";
+    }
+    return "Line " + std::to_string(line) + ": " + DxfQuoted(note.word.c_str()) +
+           DxfMore(note.more, "entity", "entities") + " in" + owner + ", where only " + note.member +
+           " and SEQEND belong";
 }
 
 std::string DxfFileReader::DamageText()
 {
-    // Each polyline stands before what is said of its sequence.
+    // Each owner stands before what is said of its sequence.
     std::map<int64_t, long long> lines;
     for (const auto& [at, notes] : mDamageSaid) {
         for (const DamageNote& note : notes)
-            lines[note.polyline] = 0;
+            lines[note.ownerStart] = 0;
         lines[at] = 0;
     }
     for (auto& [at, line] : lines)
@@ -247,10 +266,11 @@ std::string DxfFileReader::DamageText()
     std::string text;
     for (const auto& [at, notes] : mDamageSaid) {
         for (const DamageNote& note : notes) {
-            const long long polyline = lines[note.polyline];
+            const long long owner = lines[note.ownerStart];
             text += text.empty() ? "" : " ";
-            text += note.entity >= 0 ? MisplacedText(note, lines[at], polyline) + "."
-                                     : "The POLYLINE of line " + std::to_string(polyline) + " " + note.count + ".";
+            text += note.kind == DamageNote::Kind::kCount
+                        ? "The " + note.owner + " of line " + std::to_string(owner) + " " + note.count + "."
+                        : PlacedText(note, lines[at], owner) + ".";
         }
     }
     return text;

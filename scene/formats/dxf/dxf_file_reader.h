@@ -15,6 +15,7 @@
 #include "scene/io/zev_name_renamer.h"
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -184,25 +185,48 @@ private:
     // The sequence after the header, up to its SEQEND, held to the counts
     // the header announced.
     bool GatherPolyline(DxfAccumulator& target, int color, DxfPolylineCounts& counts);
-    // One VERTEX record from the group after its code 0 up to the next
-    // code-0 group, which is left to be read; counted when counts is given.
-    bool ReadVertexRecord(DxfAccumulator& target, int base, int polylineColor, DxfPolylineCounts* counts);
-    // Damage read past in a POLYLINE's sequence (where it starts): the
-    // first entity other than VERTEX and SEQEND there, with how many more
-    // stood there, or a count its records disagree with.
+    // Damage read past in a sequence (where its owner, a POLYLINE or an
+    // INSERT, starts): the first entity other than the sequence's records
+    // and SEQEND there, or the first group no VERTEX holds, with how many
+    // more stood there; or a count its records disagree with.
     struct DamageNote {
-        int64_t polyline = 0;
+        enum class Kind { kMisplaced, kStrayGroup, kCount };
+        Kind kind = Kind::kMisplaced;
+        // The owner's kind, and the kind of record its sequence holds.
+        std::string owner = "POLYLINE";
+        std::string member = "VERTEX";
+        int64_t ownerStart = 0;
         int64_t entity = -1;
+        // The misplaced entity's word, or the stray group's code.
         std::string word;
         int more = 0;
         std::string count;
         bool operator==(const DamageNote&) const = default;
     };
+    // One VERTEX record from the group after its code 0 up to the next
+    // code-0 group, which is left to be read; counted when counts is given,
+    // a group no VERTEX holds noted in stray when given.
+    bool ReadVertexRecord(DxfAccumulator& target, int base, int polylineColor, DxfPolylineCounts* counts,
+                          DamageNote* stray = nullptr);
+    // The records of a sequence, from the code-0 group after its owner's
+    // groups up to its SEQEND: each record of misplaced.member is handed to
+    // readMember(start) at the group after its code 0. Anything else is
+    // noted in misplaced (the first, then a count) and passed over when a
+    // record of the sequence follows it; else the sequence ends before it
+    // (its SEQEND lost, or this is it) and the pass reads what stands there.
+    bool ReadSequence(DamageNote& misplaced, const std::function<bool(int64_t)>& readMember);
+    // The SEQEND's groups, from the group after its code 0; a group no
+    // SEQEND holds is said.
+    bool ReadSequenceEnd(const DamageNote& sequence);
+    // An INSERT's ATTRIB records up to their SEQEND, after its groups (its
+    // group 66 set): counted as skipped, what else stands there said.
+    bool ReadAttributes(int64_t insert);
     // Said once however often a block is read again.
     void SayDamage(const DamageNote& note);
     // "Line 83: "VERTE" in the POLYLINE of line 5, where only VERTEX and
-    // SEQEND belong" of an entity, lines given.
-    static std::string MisplacedText(const DamageNote& note, long long line, long long polylineLine);
+    // SEQEND belong" of an entity, or the like of a stray group, lines
+    // given.
+    static std::string PlacedText(const DamageNote& note, long long line, long long ownerLine);
     // The damage said, a sentence each, in the file's order; lines are
     // counted in one pass.
     std::string DamageText();

@@ -250,7 +250,8 @@ bool DxfFileReader::ReadInsert(ZevNode* parent)
 {
     DxfInsert insert;
     char block[DxfGroupReader::kLineSize] = "";
-    DxfRecordCodes record("INSERT", mGroups.GroupStart(), {2, 8, 10, 20, 30, 41, 42, 43, 50});
+    DxfRecordCodes record("INSERT", mGroups.GroupStart(), {2, 8, 10, 20, 30, 41, 42, 43, 50, 66});
+    int attributes = 0;
     const bool read = ReadEntityGroups([&](int code, const char* value) {
         if (!TakeRecordGroup(record, code))
             return;
@@ -263,6 +264,7 @@ bool DxfFileReader::ReadInsert(ZevNode* parent)
         case 42: RecordReal(code, value, insert.scale[1]); break;
         case 43: RecordReal(code, value, insert.scale[2]); break;
         case 50: RecordReal(code, value, insert.rotation); break;
+        case 66: RecordInt(code, value, attributes); break;
         default: break;
         }
     });
@@ -270,7 +272,11 @@ bool DxfFileReader::ReadInsert(ZevNode* parent)
         return false;
     if (!block[0])
         return Damaged(record.Start(), "the INSERT names no block (group 2)");
-    // Where the group after the INSERT's last attribute starts.
+    // Its ATTRIB records follow it up to their SEQEND.
+    if (attributes == 1 && !ReadAttributes(record.Start()))
+        return false;
+    // Where the pass goes on: after the INSERT's last group, or its
+    // sequence.
     const int64_t before = mGroups.Tell();
     for (ZevString* open : mBlockStack) {
         if (*open == block)

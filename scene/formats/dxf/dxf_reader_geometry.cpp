@@ -5,6 +5,7 @@
 #include "scene/formats/dxf/dxf_file_reader.h"
 #include "scene/formats/dxf/dxf_polyline_counts.h"
 #include "scene/formats/dxf/dxf_record_codes.h"
+#include "scene/formats/dxf/dxf_held_codes.h"
 #include "scene/geometry/zev_layer_element.h"
 #include "scene/geometry/zev_mesh.h"
 #include "scene/geometry/zev_surface_material.h"
@@ -275,86 +276,46 @@ bool DxfFileReader::ReadPolylineHeader(int& color, DxfPolylineCounts& counts)
     return true;
 }
 
-namespace {
-
-// Where a section, a block or the drawing ends: what follows a sequence that
-// lost its SEQEND, read by the pass that holds the polyline.
-bool IsDxfPassEnd(const char* word)
-{
-    return std::strcmp(word, "ENDSEC") == 0 || std::strcmp(word, "ENDBLK") == 0 || std::strcmp(word, "EOF") == 0 ||
-           std::strcmp(word, "SECTION") == 0;
-}
-
-} // namespace
-
 bool DxfFileReader::GatherPolyline(DxfAccumulator& target, int color, DxfPolylineCounts& counts)
 {
     const int base = target.points.GetCount();
     const int faces = target.faces.GetCount();
     // Where each face record's VERTEX starts, by the record's offset.
     std::vector<std::pair<int, int64_t>> faceVertices;
-    // The first entity met where only VERTEX and SEQEND belong, and how
-    // many more.
     DamageNote misplaced;
-    misplaced.polyline = mPolylineStart;
-    int code = 0;
-    char value[DxfGroupReader::kLineSize];
-    for (;;) {
-        // The code-0 group after the header or the record before.
-        if (!ReadGroup(code, value))
+    misplaced.ownerStart = mPolylineStart;
+    DamageNote stray;
+    stray.kind = DamageNote::Kind::kStrayGroup;
+    stray.ownerStart = mPolylineStart;
+    const bool read = ReadSequence(misplaced, [&](int64_t start) {
+        const int before = target.faces.GetCount();
+        if (!ReadVertexRecord(target, base, color, &counts, &stray))
             return false;
-        const int64_t start = mGroups.GroupStart();
-        if (std::strcmp(value, "SEQEND") == 0)
-            break;
-        if (std::strcmp(value, "VERTEX") == 0) {
-            const int before = target.faces.GetCount();
-            if (!ReadVertexRecord(target, base, color, &counts))
-                return false;
-            if (target.faces.GetCount() > before)
-                faceVertices.emplace_back(before, start);
-            continue;
-        }
-        // A VERTEX or the SEQEND misspelt, or a record's code turned into
-        // 0. What a VERTEX follows took a record's place and is passed over;
-        // before anything else the sequence ends (its SEQEND lost, or this
-        // is it), and the pass reads what stands there.
-        if (misplaced.entity < 0) {
-            misplaced.entity = start;
-            misplaced.word = value;
-        } else {
-            ++misplaced.more;
-        }
-        bool vertexFollows = false;
-        if (!IsDxfPassEnd(value)) {
-            if (!ReadEntityGroups([](int, const char*) {}))
-                return false;
-            const int64_t next = mGroups.Tell();
-            if (!ReadGroup(code, value))
-                return false;
-            vertexFollows = std::strcmp(value, "VERTEX") == 0;
-            if (vertexFollows && !mGroups.Seek(next))
-                return false;
-        }
-        if (!vertexFollows) {
-            if (!mGroups.Seek(start))
-                return false;
-            break;
-        }
-    }
+        if (target.faces.GetCount() > before)
+            faceVertices.emplace_back(before, start);
+        return true;
+    });
+    if (!read)
+        return false;
     // A point lost puts every face naming a later one on the wrong point.
     if (counts.PointsLost()) {
         const long long polyline = mGroups.LineAt(mPolylineStart);
         const std::string lost = "the POLYLINE " + counts.Disagreements().front() +
                                  ": which point each face names no one can tell";
-        if (misplaced.entity < 0)
+        // What lost the point, where it shows.
+        const DamageNote& cause = misplaced.entity >= 0 ? misplaced : stray;
+        if (cause.entity < 0)
             return Damaged(mPolylineStart, lost);
-        return Stop((MisplacedText(misplaced, mGroups.LineAt(misplaced.entity), polyline) + "; " + lost).c_str());
+        return Stop((PlacedText(cause, mGroups.LineAt(cause.entity), polyline) + "; " + lost).c_str());
     }
-    if (misplaced.entity >= 0)
-        SayDamage(misplaced);
+    for (const DamageNote* placed : {&misplaced, &stray}) {
+        if (placed->entity >= 0)
+            SayDamage(*placed);
+    }
     for (const std::string& disagreement : counts.Disagreements()) {
         DamageNote note;
-        note.polyline = mPolylineStart;
+        note.kind = DamageNote::Kind::kCount;
+        note.ownerStart = mPolylineStart;
         note.count = disagreement;
         SayDamage(note);
     }
@@ -393,16 +354,28 @@ bool DxfFileReader::ReadVertex(DxfAccumulator& target, int base, int polylineCol
            std::strcmp(value, "VERTEX") == 0;
 }
 
-bool DxfFileReader::ReadVertexRecord(DxfAccumulator& target, int base, int polylineColor, DxfPolylineCounts* counts)
+bool DxfFileReader::ReadVertexRecord(DxfAccumulator& target, int base, int polylineColor, DxfPolylineCounts* counts,
+                                     DamageNote* stray)
 {
     double location[3] = {0.0, 0.0, 0.0};
     int color = polylineColor;
     int flags = 0;
     int numbers[4] = {0, 0, 0, 0};
     DxfRecordCodes record("VERTEX", mGroups.GroupStart(), {8, 10, 20, 30, 62, 70, 71, 72, 73, 74});
+    DxfHeldCodes held(DxfHeldCodes::Record::kVertex);
     const bool read = ReadEntityGroups([&](int code, const char* value) {
         if (!TakeRecordGroup(record, code))
             return;
+        // A code damaged into one no VERTEX holds: what it gave is lost (a
+        // face's corner), the rest is read.
+        if (stray && !held.Holds(code, value)) {
+            if (stray->entity < 0) {
+                stray->entity = mGroups.GroupStart();
+                stray->word = std::to_string(code);
+            } else {
+                ++stray->more;
+            }
+        }
         if (code >= 10 && code <= 30 && code % 10 == 0)
             RecordReal(code, value, location[code / 10 - 1]);
         else if (code == 62)

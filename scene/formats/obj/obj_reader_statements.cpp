@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 // Converts a 1-based or negative OBJ index against the items read so far;
 // -1 when out of range.
@@ -51,8 +52,11 @@ private:
     void HandleCurveType(const char* rest);
     void HandleFace(char* rest);
     bool HandleSurface(char* rest);
-    // Statements up to the block's "end"; false when the file ends first.
-    bool SkipBlock();
+    // The statements of a curve or surface block begun on `line`, up to its
+    // "end": each "parm" handed to onParameter with its rest, comments
+    // passed, anything else the block does not read said with its line.
+    // False when the file ends first.
+    bool ReadBlockBody(const char* block, int line, const std::function<void(char*)>& onParameter);
     void ParseIndexTriple(const char* token, int& position, int& uv, int& normal) const;
     // The index triples of a face's text into mTriples.
     void ParseFaceTokens(char* rest);
@@ -467,11 +471,24 @@ void ObjStatementReader::HandleCurveType(const char* rest)
     }
 }
 
-bool ObjStatementReader::SkipBlock()
+bool ObjStatementReader::ReadBlockBody(const char* block, int line, const std::function<void(char*)>& onParameter)
 {
     while (mLines.ReadStatement()) {
-        if (std::strcmp(mLines.GetKeyword(), "end") == 0)
+        const char* keyword = mLines.GetKeyword();
+        if (std::strcmp(keyword, "end") == 0)
             return true;
+        if (keyword[0] == '#')
+            continue;
+        if (std::strcmp(keyword, "parm") == 0) {
+            onParameter(mLines.GetRest());
+            continue;
+        }
+        // What the block does not take (a trimming loop, a keyword
+        // damaged) is said, as outside the block.
+        char where[96];
+        std::snprintf(where, sizeof(where), " on line %d, inside the %s block begun on line %d\n",
+                      mLines.GetLineNumber(), block, line);
+        mReader.Notify((ZevString("Object not supported : ") + keyword + where).Buffer());
     }
     return false;
 }
@@ -503,33 +520,20 @@ bool ObjStatementReader::HandleSurface(char* rest)
         }
     }
     const int line = mLines.GetLineNumber();
-    bool ended = false;
-    while (!ended && mLines.ReadStatement()) {
-        const char* keyword = mLines.GetKeyword();
-        ended = std::strcmp(keyword, "end") == 0;
-        if (ended || keyword[0] == '#')
-            continue;
-        // What the surface does not take (a trimming loop, a keyword
-        // damaged) is said, as outside the block.
-        if (std::strcmp(keyword, "parm") != 0) {
-            char where[64];
-            std::snprintf(where, sizeof(where), " on line %d, inside the surface block begun on line %d\n",
-                          mLines.GetLineNumber(), line);
-            mReader.Notify((ZevString("Object not supported : ") + keyword + where).Buffer());
-            continue;
-        }
-        SplitObjTokens(mLines.GetRest(), mTokens);
+    const bool ended = ReadBlockBody("surface", line, [&](char* parameters) {
+        SplitObjTokens(parameters, mTokens);
         if (mTokens.GetCount() < 2)
-            continue;
-        ZevArray<double>* knots = mTokens[0][0] == 'u' ? &surface.knotsU : mTokens[0][0] == 'v' ? &surface.knotsV : nullptr;
+            return;
+        const char axis = mTokens[0][0];
+        ZevArray<double>* knots = axis == 'u' ? &surface.knotsU : axis == 'v' ? &surface.knotsV : nullptr;
         if (!knots)
-            continue;
+            return;
         for (int i = 1; i < mTokens.GetCount(); ++i) {
             double value = 0.0;
             if (ObjScanDoubles(mTokens[i], &value, 1) == 1)
                 knots->Add(value);
         }
-    }
+    });
     // A surface the file's end cut off before its "end" is no whole one.
     if (!ended)
         return FailUnended("surface", line);
@@ -629,8 +633,9 @@ bool ObjStatementReader::HandleStatement()
         return true;
     }
     if (std::strcmp(keyword, "curv") == 0 || std::strcmp(keyword, "curv2") == 0) {
+        // The curve is not read: its parameters go with it.
         const int line = mLines.GetLineNumber();
-        return SkipBlock() || FailUnended("curve", line);
+        return ReadBlockBody("curve", line, [](char*) {}) || FailUnended("curve", line);
     }
     if (std::strcmp(keyword, "surf") == 0)
         return HandleSurface(rest);

@@ -48,11 +48,17 @@ TEST(DxfPolyfaceDamage, ARecordChangedInOneByteIsSaidWithTheCountsOrRefused)
         int entityLine;
         bool refused;
         int polygons;
-        // The status; "%e" stands for that entity's line and text.
+        // The status; "%e" stands for that entity's line and text, "%g" for
+        // the line changed.
         std::string said;
     };
     const std::string misplaced = "Line %e in the POLYLINE of line 27, where only VERTEX and SEQEND belong";
     const std::string facesLost = "The POLYLINE of line 27 announces 3732 faces (group 72) and holds 3731.";
+    // A code turned into one no VERTEX holds.
+    const auto stray = [](const char* code) {
+        return std::string("Line %g: group ") + code +
+               " in a VERTEX of the POLYLINE of line 27, a code no VERTEX holds";
+    };
     const std::string pointsLost =
         "the POLYLINE announces 3205 points (group 71) and holds 3204: which point each face names no one can tell";
     // Records 0 to 3204 are points, 3205 on faces.
@@ -60,13 +66,13 @@ TEST(DxfPolyfaceDamage, ARecordChangedInOneByteIsSaidWithTheCountsOrRefused)
         {"a face's VERTEX misspelt", 4000, "\n0\nVERTEX\n", 8, ' ', "VERTE", -1, false, 3731,
          facesLost + " " + misplaced + "."},
         {"a face's group 10 made 0", 4000, "\n10\n", 1, ' ', "0.0", 0, false, 3731, facesLost + " " + misplaced + "."},
-        {"a face's group 71 made 11", 4000, "\n71\n", 1, '1', "", 0, false, 3731, facesLost},
-        {"a face's group 73 made 13", 3205, "\n73\n", 1, '1', "", 0, false, 3731, facesLost},
-        {"a face's group 70 made 79", 6936, "\n70\n", 2, '9', "", 0, false, 3731, facesLost},
+        {"a face's group 71 made 11", 4000, "\n71\n", 1, '1', "", 0, false, 3731, facesLost + " " + stray("11") + "."},
+        {"a face's group 73 made 13", 3205, "\n73\n", 1, '1', "", 0, false, 3731, facesLost + " " + stray("13") + "."},
+        {"a face's group 70 made 79", 6936, "\n70\n", 2, '9', "", 0, false, 3731, facesLost + " " + stray("79") + "."},
         {"a point's VERTEX misspelt", 999, "\n0\nVERTEX\n", 8, ' ', "VERTE", -1, true, 0,
          misplaced + "; " + pointsLost},
         {"a point's group 20 made 0", 0, "\n20\n", 1, ' ', "0.498178", 0, true, 0, misplaced + "; " + pointsLost},
-        {"a point's group 70 made 79", 1500, "\n70\n", 2, '9', "", 0, true, 0, "Line 27: " + pointsLost},
+        {"a point's group 70 made 79", 1500, "\n70\n", 2, '9', "", 0, true, 0, stray("79") + "; " + pointsLost},
         {"the SEQEND misspelt", -1, "\n0\nSEQEND\n", 8, ' ', "SEQEN", -1, false, 3732,
          misplaced + ". Skipped entities that give no meshes: 1 SEQEN."},
     };
@@ -84,6 +90,8 @@ TEST(DxfPolyfaceDamage, ARecordChangedInOneByteIsSaidWithTheCountsOrRefused)
             const long long line = LineOf(damaged, found + c.at) + c.entityLine;
             said.replace(e, 2, std::to_string(line) + ": \"" + c.entity + "\"");
         }
+        if (const size_t g = said.find("%g"); g != std::string::npos)
+            said.replace(g, 2, std::to_string(LineOf(damaged, found + c.at)));
         for (int mode = 0; mode < 3; ++mode) {
             SCOPED_TRACE(std::string(c.what) + ", mode " + std::to_string(mode));
             DxfReadFixture f;

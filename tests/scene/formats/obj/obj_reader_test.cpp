@@ -384,6 +384,40 @@ TEST(ObjReader, StatementsASurfaceBlockDoesNotReadAreSaidWithTheirLines)
     }
 }
 
+// A curve block is not read, its "parm" statements with it; what else it
+// holds (a damaged keyword, statements its lost "end" ran over) is said with
+// its line, as in a surface block.
+TEST(ObjReader, StatementsACurveBlockDoesNotReadAreSaidWithTheirLines)
+{
+    // A face on line 7, the block on line 8.
+    const std::string head = std::string(kFourPositions) + "cstype bspline\ndeg 1\nf 1 2 3\n";
+    const auto said = [](const char* keyword, int line) {
+        return std::string("Object not supported : ") + keyword + " on line " + std::to_string(line) +
+               ", inside the curve block begun on line 8\n";
+    };
+    struct Case {
+        const char* what;
+        std::string block;
+        int polygons;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {"a curve whole", "curv 0 1 1 2 3 4\nparm u 0 0 1 1\n# knots\nend\nf 2 3 4\n", 2, {}},
+        {"a 2D curve whole", "curv2 1 2 3\nparm u 0 0 1 1\nend\nf 2 3 4\n", 2, {}},
+        {"a parm misspelt", "curv 0 1 1 2 3 4\nparn u 0 0 1 1\nend\nf 2 3 4\n", 2, {said("parn", 9)}},
+        {"a 2D curve's special point", "curv2 1 2 3\nparm u 0 0 1 1\nsp 2\nend\n", 1, {said("sp", 10)}},
+        {"its end misspelt before a face", "curv 0 1 1 2\nparm u 0 0 1 1\nenf\nf 2 3 4\nend\n", 1,
+         {said("enf", 10), said("f", 11)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ObjReadFixture f;
+        ASSERT_TRUE(f.ReadText(head + c.block)) << f.status.GetErrorText();
+        EXPECT_EQ(PolygonsBelow(*f.scene->GetRootNode()), c.polygons);
+        EXPECT_EQ(f.Notifications(), c.said);
+    }
+}
+
 // Lines are read where the reader's 64 KB blocks hold them: every kind of
 // line end falling on a block's last byte, and lines running across it,
 // must still read as one line each.
