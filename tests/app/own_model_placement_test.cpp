@@ -41,7 +41,8 @@ TEST(OwnModelPlacement, TheLogGivesEachModelsPlacementAndTheMenuNamesOneDrawnFar
   FillSmallGameFolder(harness);
   const fs::path game = harness.folder.path();
   // The user's pickaxe: a cube of 1 unit, 146 units behind and 14 below
-  // its file's origin; beside it a real file's cubes round theirs.
+  // its file's origin; beside it a real file's eight cubes (one mesh that
+  // eight nodes hold) round theirs.
   test_support::WriteThreeDsCube(game / "far_cube.3ds", 0, 146, -14, 0.5f);
   ASSERT_NO_FATAL_FAILURE(ConvertIntoModels(harness, game / "far_cube.3ds", "pickaxe"));
   ASSERT_NO_FATAL_FAILURE(
@@ -59,8 +60,8 @@ TEST(OwnModelPlacement, TheLogGivesEachModelsPlacementAndTheMenuNamesOneDrawnFar
                       "apart from where the game places it"))
       << log.substr(0, 2000);
   EXPECT_TRUE(HasLine(log,
-                      "Model blocks: 5.08 x 5.08 x 5.08 m (x, y up, z), the middle of its mesh at x 0.00, y 0.00, z "
-                      "0.00 from its origin"));
+                      "Model blocks: 12.70 x 12.70 x 12.70 m (x, y up, z), the middle of its mesh at x 3.81, y 3.81, "
+                      "z -3.81 from its origin"));
   // Every model has its line, the shipped ones too.
   EXPECT_TRUE(HasLine(log,
                       "Model rock: 1.00 x 1.00 x 0.00 m (x, y up, z), the middle of its mesh at x 0.50, y 0.50, z 0.00 "

@@ -81,8 +81,9 @@ std::size_t MaterialsOfPolygons(ZevMesh* mesh) {
   return used.size();
 }
 
-ZevSurfaceMaterial* MaterialOfFirstPolygon(ZevMesh* mesh) {
-  ZevNode* node = mesh->GetNode(0);
+ZevSurfaceMaterial* MaterialOfFirstPolygon(ZevMesh* mesh) { return MaterialOfFirstPolygon(mesh, mesh->GetNode(0)); }
+
+ZevSurfaceMaterial* MaterialOfFirstPolygon(ZevMesh* mesh, ZevNode* node) {
   ZevLayerElementMaterial* element = mesh->GetElementMaterial(0);
   if (!node || !element) return nullptr;
   const int index = element->GetIndexArray().GetAt(0);
@@ -90,12 +91,15 @@ ZevSurfaceMaterial* MaterialOfFirstPolygon(ZevMesh* mesh) {
 }
 
 geometry::Mesh ZevModelConverter::ExtractMesh(geometry::CMF& model, ZevMesh* mesh) {
+  return ExtractMesh(model, mesh, mesh->GetNode(0));
+}
+
+geometry::Mesh ZevModelConverter::ExtractMesh(geometry::CMF& model, ZevMesh* mesh, ZevNode* node) {
   geometry::Mesh result;
   std::vector<std::shared_ptr<geometry::MeshPart>> parts{std::make_shared<geometry::MeshPart>()};
   MeshVertex working{};
 
   // The node's place does not change while one mesh is read.
-  ZevNode* node = mesh->GetNode(0);
   const ZevAffineMatrix m = node ? node->EvaluateGlobalTransform(ZevTime(ZevTime::kInfinite), ZevNode::kSourcePivot,
                                                                  false, false)
                                  : ZevAffineMatrix();
@@ -113,7 +117,7 @@ geometry::Mesh ZevModelConverter::ExtractMesh(geometry::CMF& model, ZevMesh* mes
     WriteFanIndices(mesh, span, part.indices.data());
   }
 
-  if (ZevSurfaceMaterial* material = MaterialOfFirstPolygon(mesh)) {
+  if (ZevSurfaceMaterial* material = MaterialOfFirstPolygon(mesh, node)) {
     const ZevProperty isAlpha = material->FindProperty("isalpha", false);
     const bool alpha = isAlpha.IsValid() && isAlpha.Get<bool>();
     for (const auto& part : parts) {

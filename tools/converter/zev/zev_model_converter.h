@@ -74,11 +74,15 @@ class ZevModelConverter : public ModelConverter {
   // and a PathID of `name`, unless an entity holds that path already.
   static void EnsureModelAsset(AssetEntityManager* assets, const std::string& name);
 
-  // One mesh of the scene as one mesh of the model: a vertex per polygon
-  // corner in global coordinates, fans of reversed triangles. Corners past
-  // what 16-bit indices reach go on in further parts, split between
-  // polygons; a polygon of more corners than that throws std::length_error
-  // naming the mesh. May set the model's transparency.
+  // The copy of a scene mesh on `node` (one of the nodes that hold it) as
+  // one mesh of the model: a vertex per polygon corner in the node's global
+  // coordinates, fans of reversed triangles, the node's material of the
+  // first polygon. Corners past what 16-bit indices reach go on in further
+  // parts, split between polygons; a polygon of more corners than that
+  // throws std::length_error naming the mesh. May set the model's
+  // transparency.
+  static geometry::Mesh ExtractMesh(geometry::CMF& model, ZevMesh* mesh, ZevNode* node);
+  // The same on the mesh's first node.
   static geometry::Mesh ExtractMesh(geometry::CMF& model, ZevMesh* mesh);
 
   // Whether the model holds a mesh or a collision volume; a scene without
@@ -89,14 +93,16 @@ class ZevModelConverter : public ModelConverter {
   static bool HoldsGeometryOrMaterials(const geometry::CMF& model);
 
   // The node walk: level-of-detail groups, meshes (the children of a mesh
-  // node included) and "collision" subtrees.
+  // node included) and "collision" subtrees. A mesh that several nodes
+  // hold gives a mesh (or volume) at each of them.
   static void ProcessNode(geometry::CMF& model, ZevNode* node, std::vector<geometry::Mesh>& list);
   static void ProcessChildren(geometry::CMF& model, ZevNode* node, std::vector<geometry::Mesh>& list);
   static void CollectCollisionVolumes(geometry::CMF& model, ZevNode* node,
                                       std::shared_ptr<geometry::CollisionModel>& collision);
   static std::shared_ptr<geometry::CollisionVolume> MakeSphere(geometry::CMF& model, ZevNode* node);
   static std::shared_ptr<geometry::CollisionVolume> MakeCylinder(geometry::CMF& model, ZevNode* node);
-  static std::shared_ptr<geometry::CollisionVolume> MakeConvexHull(geometry::CMF& model, ZevMesh* mesh);
+  // The hull of the mesh's control points placed by `node`, which holds it.
+  static std::shared_ptr<geometry::CollisionVolume> MakeConvexHull(geometry::CMF& model, ZevMesh* mesh, ZevNode* node);
 
   // Every surface material of the scene into the model's material map (the
   // first of one name stays). Throws std::invalid_argument for a material

@@ -60,7 +60,8 @@ void ZevModelConverter::ProcessNode(geometry::CMF& model, ZevNode* node, std::ve
     return;
   }
   // A mesh's children are parts of their own, as its siblings are.
-  if (type == ZevNodeAttribute::eMesh) list.push_back(ExtractMesh(model, static_cast<ZevMesh*>(attribute)));
+  // A mesh several nodes hold (an instanced one) is copied to each of them.
+  if (type == ZevNodeAttribute::eMesh) list.push_back(ExtractMesh(model, static_cast<ZevMesh*>(attribute), node));
   ProcessChildren(model, node, list);
 }
 
@@ -101,14 +102,14 @@ void ZevModelConverter::CollectCollisionVolumes(geometry::CMF& model, ZevNode* n
     std::shared_ptr<geometry::CollisionVolume> volume;
     if (!polyType.IsValid()) {
       // A hull of no points could not be read back from the model's file.
-      if (mesh->GetControlPointsCount() > 0) volume = MakeConvexHull(model, mesh);
+      if (mesh->GetControlPointsCount() > 0) volume = MakeConvexHull(model, mesh, node);
     } else {
       const int kind = polyType.Get<int>();
       if (kind == 0) volume = MakeCylinder(model, node);
       if (kind == 1) volume = MakeSphere(model, node);
     }
     if (volume) {
-      if (ZevSurfaceMaterial* material = MaterialOfFirstPolygon(mesh)) volume->materialPath = material->GetName();
+      if (ZevSurfaceMaterial* material = MaterialOfFirstPolygon(mesh, node)) volume->materialPath = material->GetName();
       collision->volumes.push_back(volume);
     }
   }
@@ -132,8 +133,9 @@ std::shared_ptr<geometry::CollisionVolume> ZevModelConverter::MakeCylinder(geome
                                               NarrowedPoint(centre), "");
 }
 
-std::shared_ptr<geometry::CollisionVolume> ZevModelConverter::MakeConvexHull(geometry::CMF&, ZevMesh* mesh) {
-  const ZevAffineMatrix m = GlobalTransformOf(mesh->GetNode(0));
+std::shared_ptr<geometry::CollisionVolume> ZevModelConverter::MakeConvexHull(geometry::CMF&, ZevMesh* mesh,
+                                                                             ZevNode* node) {
+  const ZevAffineMatrix m = GlobalTransformOf(node);
   auto hull = std::make_shared<geometry::ConvexHull>();
   const int count = mesh->GetControlPointsCount();
   for (int i = 0; i < count; ++i) hull->AddPoint(NarrowedPoint(m.TransformPoint(mesh->GetControlPointAt(i))));

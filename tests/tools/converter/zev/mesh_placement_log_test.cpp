@@ -20,8 +20,12 @@ const std::filesystem::path kRealThreeDsFiles = std::filesystem::path(TEST_SOURC
 struct PlacementLogCase {
   std::filesystem::path source;
   std::string line;  // the whole placement line sent
-  bool noted;        // named as lying far from its origin
+  std::string note;  // the start of its placement note; empty for none
 };
+
+bool IsPlacementNote(const std::string& note) {
+  return note.rfind("the game lays a model by its origin", 0) == 0 || note.rfind("it is ", 0) == 0;
+}
 
 TEST(MeshPlacementLog, EachConversionSaysTheModelsSizeAndWhereItsMeshLiesFromItsOrigin) {
   test_support::ScratchFolder scratch;
@@ -29,21 +33,29 @@ TEST(MeshPlacementLog, EachConversionSaysTheModelsSizeAndWhereItsMeshLiesFromIts
   // file's origin; the 3DS reader scales its units by 2.54 and stands it
   // up (its z up is the game's y, its y behind the game's -z).
   test_support::WriteThreeDsCube(scratch / "far_cube.3ds", 0, 146, -14, 0.5f);
+  // Eight nodes holding one cube mesh, put in place of the game's pickaxe:
+  // the size of all eight copies is far beyond a pickaxe's.
+  std::filesystem::copy_file(kRealThreeDsFiles / "cube_hierarchy.3ds", scratch / "pickaxe.3ds");
   const std::vector<PlacementLogCase> cases{
+      // Its cube of 2 units at eight places 3 units apart: 5 units a side.
       {kRealThreeDsFiles / "cube_hierarchy.3ds",
-       "Model cube_hierarchy: 5.08 x 5.08 x 5.08 m (x, y up, z), the middle of its mesh at x 0.00, y 0.00, z 0.00 "
-       "from its origin",
-       false},
+       "Model cube_hierarchy: 12.70 x 12.70 x 12.70 m (x, y up, z), the middle of its mesh at x 3.81, y 3.81, z "
+       "-3.81 from its origin",
+       ""},
+      {scratch / "pickaxe.3ds",
+       "Model pickaxe: 12.70 x 12.70 x 12.70 m (x, y up, z), the middle of its mesh at x 3.81, y 3.81, z -3.81 from "
+       "its origin, 14.0 times the size of the game's own pickaxe (0.91 m long)",
+       "it is 12.70 m long, 14.0 times the size of the game's own pickaxe it replaces (0.91 m)"},
       // Its units make it huge, which the size shows; its origin lies inside it.
       {kRealThreeDsFiles / "RotatingCube.3DS",
        "Model RotatingCube: 169.33 x 135.37 x 161.14 m (x, y up, z), the middle of its mesh at x 10.13, y 57.31, z "
        "6.25 from its origin",
-       false},
+       ""},
       {scratch / "far_cube.3ds",
        "Model far_cube: 2.54 x 2.54 x 2.54 m (x, y up, z), the middle of its mesh at x 0.00, y -35.56, z -370.84 "
        "from its origin, 372.54 m away: its mesh does not hold its origin, so it is drawn apart from where the game "
        "places it",
-       true},
+       "the game lays a model by its origin"},
   };
   for (const PlacementLogCase& c : cases) {
     SCOPED_TRACE(c.source.filename().string());
@@ -54,10 +66,13 @@ TEST(MeshPlacementLog, EachConversionSaysTheModelsSizeAndWhereItsMeshLiesFromIts
     ASSERT_TRUE(model);
     EXPECT_EQ(std::count(sent.begin(), sent.end(), c.line), 1) << ::testing::PrintToString(sent);
     const std::vector<std::string> notes = converter.TakeConversionNotes(model->GetName());
-    const auto far = std::find_if(notes.begin(), notes.end(), [](const std::string& note) {
-      return note.rfind("the game lays a model by its origin", 0) == 0;
-    });
-    EXPECT_EQ(far != notes.end(), c.noted) << ::testing::PrintToString(notes);
+    const auto placed = std::find_if(notes.begin(), notes.end(), IsPlacementNote);
+    if (c.note.empty()) {
+      EXPECT_EQ(placed, notes.end()) << ::testing::PrintToString(notes);
+    } else {
+      ASSERT_NE(placed, notes.end()) << ::testing::PrintToString(notes);
+      EXPECT_EQ(placed->rfind(c.note, 0), 0u) << *placed;
+    }
   }
 }
 

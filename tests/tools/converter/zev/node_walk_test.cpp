@@ -197,4 +197,73 @@ TEST(NodeWalk, AHullWithoutPointsIsLeftOutSoTheModelStaysReadable) {
   EXPECT_TRUE(model.GetCollisionModel()->volumes.empty());
 }
 
+// One mesh held by two nodes, each with a material of its own: the first
+// at (3, 0, 0), the second below a parent at (0, 0, -3).
+struct SharedMesh {
+  ZevMesh* mesh;
+  ZevNode* second;
+};
+
+SharedMesh AddSharedBox(TestScene& test, ZevNode* under) {
+  ZevMesh* mesh = test.AddMesh(under, "first", kBox, {{0, 1, 3, 2}});
+  mesh->GetNode(0)->LclTranslation.Set(ZevDouble3(3, 0, 0));
+  TestScene::AddMaterial(mesh, ZevSurfaceLambert::Create(test.scene, "red"));
+  ZevNode* parent = test.AddNode(under, "parent");
+  parent->LclTranslation.Set(ZevDouble3(0, 0, -3));
+  ZevNode* second = test.AddNode(parent, "second");
+  second->SetNodeAttribute(mesh);
+  second->AddMaterial(ZevSurfaceLambert::Create(test.scene, "blue"));
+  return {mesh, second};
+}
+
+TEST(NodeWalk, AMeshHeldByTwoNodesIsCopiedToEachAtItsPlaceWithItsMaterial) {
+  TestScene test;
+  const SharedMesh shared = AddSharedBox(test, test.Root());
+  ASSERT_EQ(shared.mesh->GetNodeCount(), 2);
+
+  geometry::CMF model("m");
+  std::vector<geometry::Mesh> list;
+  ZevModelConverter::ProcessNode(model, test.Root(), list);
+  ASSERT_EQ(list.size(), 2u);
+  struct Copy {
+    float3 first, last;
+    const char* material;
+  };
+  const Copy copies[] = {{{2, -1, -1}, {2, 1, -1}, "red"}, {{-1, -1, -4}, {-1, 1, -4}, "blue"}};
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(list[i].GetParts().size(), 1u);
+    const geometry::MeshPart& part = *list[i].GetParts()[0];
+    ASSERT_EQ(part.vertices.size(), 4u);
+    EXPECT_EQ(part.vertices[0].position, copies[i].first);
+    EXPECT_EQ(part.vertices[3].position, copies[i].last);
+    EXPECT_EQ(part.materialName, copies[i].material);
+  }
+  // The form without a node still takes the first.
+  const geometry::Mesh first = ZevModelConverter::ExtractMesh(model, shared.mesh);
+  EXPECT_EQ(first.GetParts()[0]->vertices[0].position, copies[0].first);
+}
+
+TEST(NodeWalk, AHullHeldByTwoCollisionNodesIsAVolumeAtEach) {
+  TestScene test;
+  AddSharedBox(test, test.AddNode(test.Root(), "collision"));
+
+  geometry::CMF model("m");
+  std::vector<geometry::Mesh> list;
+  ZevModelConverter::ProcessNode(model, test.Root(), list);
+  ASSERT_NE(model.GetCollisionModel(), nullptr);
+  const auto& volumes = model.GetCollisionModel()->volumes;
+  ASSERT_EQ(volumes.size(), 2u);
+  const float3 lowest[] = {{2, -1, -1}, {-1, -1, -4}};
+  const char* material[] = {"red", "blue"};
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const auto* hull = dynamic_cast<const geometry::ConvexHull*>(volumes[i].get());
+    ASSERT_NE(hull, nullptr);
+    ASSERT_EQ(hull->GetPoints().size(), 8u);
+    EXPECT_EQ(hull->GetPoints()[0], lowest[i]);
+    EXPECT_EQ(hull->materialPath, material[i]);
+  }
+}
+
 }  // namespace
