@@ -393,7 +393,15 @@ INSTANTIATE_TEST_SUITE_P(
         SpotCase{"a cube of a pickaxe's size resting on its origin", 0, 0, 0.1f, 0.1f, {}},
         // 2.54 m, 146 units behind its origin and 14 below.
         SpotCase{"a cube far behind its origin", 0, 146, -14, 0.5f, {"Move the mesh onto its origin"}},
-        // Another program's textured cube of 2 units round its origin: 5.08 m.
-        SpotCase{"a real file's textured cube", 0, 0, 0, 0, {}, {"cube_hierarchy.3ds", "cube.png"}}));
+        // Another program's eight textured cubes of 2 units, one mesh held by
+        // eight nodes, 5 units across in all round its origin: 12.70 m.
+        SpotCase{"a real file's textured cubes",
+                 0,
+                 0,
+                 0,
+                 0,
+                 {"12.70 m long, 14.0 times the size of the game's own pickaxe", "Scale it to about that size",
+                  "Rescaling=false"},
+                 {"cube_hierarchy.3ds", "cube.png"}}));
 
 }  // namespace
