@@ -43,6 +43,15 @@ void ZevStatus::SetCode(int code)
     }
 }
 
+void ZevStatus::SetCodeText(int code, const char* text)
+{
+    if (!text || text[0] == '\0') {
+        SetCode(code);
+        return;
+    }
+    SetCode(code, "%s", text);
+}
+
 void ZevStatus::SetCode(int code, const char* format, ...)
 {
     if (!format || format[0] == '\0') {

@@ -33,6 +33,9 @@ public:
     void SetCode(int code);
     // Null or empty format behaves as SetCode(code); otherwise any code is kept.
     void SetCode(int code, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    // As SetCode with a format, the text kept as it stands: a name read from a
+    // file may hold a '%'.
+    void SetCodeText(int code, const char* text);
 
     int GetCode() const { return mCode; }
     const char* GetErrorText() const { return mMessage.Buffer(); }

@@ -64,7 +64,7 @@ bool Zev5ReadNurbsVector(ZevStreamFieldFile& file, ZevStatus& status, const char
                 values[i] = file.FieldReadDouble();
         }
     } else {
-        status.SetCode(ZevStatus::kUnknownError, message);
+        status.SetCodeText(ZevStatus::kUnknownError, message);
         ok = false;
     }
     file.FieldReadEnd();

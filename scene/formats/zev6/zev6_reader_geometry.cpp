@@ -30,7 +30,7 @@ constexpr int kZev6MaximumSubdivLevels = 64;
 
 const char* const kZev6PointCountError = "Control point definition error (wrong number of data)";
 
-void Zev6ReportDataError(ZevStatus& status, const char* message) { status.SetCode(ZevStatus::kUnknownError, message); }
+void Zev6ReportDataError(ZevStatus& status, const char* message) { status.SetCodeText(ZevStatus::kUnknownError, message); }
 
 // Values of the named field of the current block, 0 when it is absent; the
 // read position goes back to the start of the block.

@@ -152,12 +152,12 @@ void Zev7ReadPatchFlagFields(ZevFieldFile& file, ZevPatch& patch)
 
 void Zev7FileReader::ReportDataError(const char* message)
 {
-    mStatus->SetCode(ZevStatus::kUnknownError, message);
+    mStatus->SetCodeText(ZevStatus::kUnknownError, message);
 }
 
 void Zev7FileReader::ReportInvalidParameter(const char* field)
 {
-    mStatus->SetCode(ZevStatus::kInvalidParameter, (std::string("Invalid parameter while reading ") + field).c_str());
+    mStatus->SetCodeText(ZevStatus::kInvalidParameter, (std::string("Invalid parameter while reading ") + field).c_str());
 }
 
 bool Zev7FileReader::ReadMesh(ZevMesh* mesh)

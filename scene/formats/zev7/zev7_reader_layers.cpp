@@ -98,7 +98,7 @@ bool Zev7IndicesFit(const int32_t* values, int count, int directCount)
 
 void Zev7ReportInvalidField(ZevStatus& status, const char* field)
 {
-    status.SetCode(ZevStatus::kInvalidParameter, (std::string("Invalid parameter while reading ") + field).c_str());
+    status.SetCodeText(ZevStatus::kInvalidParameter, (std::string("Invalid parameter while reading ") + field).c_str());
 }
 
 // The index field of an element whose entries point into its direct array;
@@ -160,7 +160,7 @@ static void Zev7ReadVectorRecords(ZevStreamFieldFile& file, ZevStatus& status, Z
                 file.FieldReadEnd();
             }
             if (withW && wCount != element.GetDirectArray().GetCount())
-                status.SetCode(ZevStatus::kInvalidParameter, ("Data array size mismatch (" + wField + ")").c_str());
+                status.SetCodeText(ZevStatus::kInvalidParameter, ("Data array size mismatch (" + wField + ")").c_str());
             if (element.GetReferenceMode() != ZevLayerElement::Direct)
                 Zev7ReadCheckedIndex(file, status, indexField.c_str(), element);
         });

@@ -62,6 +62,21 @@ TEST(ZevStatusTest, FormattedMessages)
     EXPECT_STREQ(status.GetErrorText(), "scale at 0.50:  12.2%");
 }
 
+TEST(ZevStatusTest, AMessageTextIsKeptAsItStandsNeverAsAFormat)
+{
+    ZevStatus status;
+    // A name read from a file may hold conversions; as a format they would
+    // read arguments that are not there.
+    status.SetCodeText(7, "mesh \"%s%n%d\" 100%");
+    EXPECT_EQ(status.GetCode(), 7);
+    EXPECT_STREQ(status.GetErrorText(), "mesh \"%s%n%d\" 100%");
+
+    status.SetCodeText(7, "");
+    EXPECT_STREQ(status.GetErrorText(), "Invalid file");
+    status.SetCodeText(42, nullptr);
+    EXPECT_EQ(status.GetCode(), 0);
+}
+
 TEST(ZevStatusTest, LongMessagesAreCutTo4096Characters)
 {
     const std::string head(4090, 'h');

@@ -98,7 +98,7 @@ bool ThreeDsFileReader::FileOpen(const char* fileName)
     mFileName = fileName;
     mFile = ThreeDsOpenFile(fileName, "rb");
     if (!mFile) {
-        mStatus->SetCode(ZevStatus::kUnknownError, ThreeDsLastErrorText());
+        mStatus->SetCodeText(ZevStatus::kUnknownError, ThreeDsLastErrorText());
         return false;
     }
     return true;
@@ -136,7 +136,7 @@ bool ThreeDsFileReader::ToolkitFailed()
     if (!ThreeDsErrorsPending())
         return false;
     if (mStatus->GetCode() == 0)
-        mStatus->SetCode(ZevStatus::kUnknownError, ThreeDsLastErrorText());
+        mStatus->SetCodeText(ZevStatus::kUnknownError, ThreeDsLastErrorText());
     return true;
 }
 

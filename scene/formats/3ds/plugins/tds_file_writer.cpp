@@ -175,7 +175,7 @@ bool ThreeDsFileWriter::FileCreate(const char* fileName)
     mFileName = fileName;
     mFile = ThreeDsOpenFile(fileName, "wb");
     if (!mFile) {
-        mStatus->SetCode(ZevStatus::kUnknownError, ThreeDsLastErrorText());
+        mStatus->SetCodeText(ZevStatus::kUnknownError, ThreeDsLastErrorText());
         return false;
     }
     return true;
@@ -259,7 +259,7 @@ bool ThreeDsFileWriter::Write(ZevDocument* document)
     if (!written) {
         // Released on the failure paths too; the old file stays in place.
         if (mStatus->GetCode() == 0)
-            mStatus->SetCode(ZevStatus::kUnknownError,
+            mStatus->SetCodeText(ZevStatus::kUnknownError,
                              ThreeDsErrorsPending() ? ThreeDsLastErrorText() : "File not written");
         // A pending error makes the toolkit drop the half-written file.
         if (!ThreeDsErrorsPending())
@@ -357,6 +357,6 @@ void ThreeDsFileWriter::RefuseMesh(const char* name, const char* what)
     char text[160];
     std::snprintf(text, sizeof(text), "Mesh \"%s\" has more than 65535 %s: the 3DS format cannot hold it", name,
                   what);
-    mStatus->SetCode(ZevStatus::kUnknownError, text);
+    mStatus->SetCodeText(ZevStatus::kUnknownError, text);
     mMeshRefused = true;
 }

@@ -119,7 +119,7 @@ ZevAffineMatrix ThreeDsMeshPlacement(const float* m)
 
 void ThreeDsFileReader::SetMeshFailure()
 {
-    mStatus->SetCode(4, ThreeDsErrorText(ERR_INVALID_DATA));
+    mStatus->SetCodeText(4, ThreeDsErrorText(ERR_INVALID_DATA));
 }
 
 bool ThreeDsFileReader::BuildMesh(ThreeDsMeshObject* record, ZevMesh* mesh)
