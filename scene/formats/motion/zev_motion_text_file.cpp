@@ -433,15 +433,20 @@ void ZevMotionTextFile::KeepRefusal(int lineNumber, const char* format, va_list 
     mRefusal = text;
 }
 
+void ZevMotionTextFile::ReportError(int lineNumber, const char* format, va_list arguments)
+{
+    va_list kept;
+    va_copy(kept, arguments);
+    KeepRefusal(lineNumber, format, kept);
+    va_end(kept);
+    Message(mErrorCallback, "error", lineNumber, format, arguments);
+}
+
 bool ZevMotionTextFile::Error(const char* format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
-    va_list kept;
-    va_copy(kept, arguments);
-    KeepRefusal(mLineNumber, format, kept);
-    va_end(kept);
-    Message(mErrorCallback, "error", mLineNumber, format, arguments);
+    ReportError(mLineNumber, format, arguments);
     va_end(arguments);
     return true;
 }
@@ -450,11 +455,7 @@ bool ZevMotionTextFile::ErrorAtLine(int lineNumber, const char* format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
-    va_list kept;
-    va_copy(kept, arguments);
-    KeepRefusal(lineNumber, format, kept);
-    va_end(kept);
-    Message(mErrorCallback, "error", lineNumber, format, arguments);
+    ReportError(lineNumber, format, arguments);
     va_end(arguments);
     return true;
 }
@@ -463,11 +464,7 @@ bool ZevMotionTextFile::Refuse(const char* format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
-    va_list kept;
-    va_copy(kept, arguments);
-    KeepRefusal(mLineNumber, format, kept);
-    va_end(kept);
-    Message(mErrorCallback, "error", mLineNumber, format, arguments);
+    ReportError(mLineNumber, format, arguments);
     va_end(arguments);
     return false;
 }
@@ -476,11 +473,7 @@ bool ZevMotionTextFile::RefuseAtLine(int lineNumber, const char* format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
-    va_list kept;
-    va_copy(kept, arguments);
-    KeepRefusal(lineNumber, format, kept);
-    va_end(kept);
-    Message(mErrorCallback, "error", lineNumber, format, arguments);
+    ReportError(lineNumber, format, arguments);
     va_end(arguments);
     return false;
 }

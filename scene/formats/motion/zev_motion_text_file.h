@@ -163,6 +163,8 @@ private:
     bool Message(ZevMotionMessageCallback callback, const char* kind, int lineNumber, const char* format,
                  va_list arguments);
     void KeepRefusal(int lineNumber, const char* format, va_list arguments);
+    // Keeps the refusal and sends it as an error message.
+    void ReportError(int lineNumber, const char* format, va_list arguments);
 
     std::FILE* mStream = nullptr;
     ZevMotionOutputFile mOutput;
