@@ -30,6 +30,17 @@ bool ZevAoaDocument::RefuseHeaderNumber(const char* start, const char* expected,
     return Refuse("%s expected, not \"%.*s\"", expected, length, start);
 }
 
+bool ZevAoaDocument::ReadHeaderCount(const char* key, bool keyRead, int& count)
+{
+    char expected[64];
+    std::snprintf(expected, sizeof(expected), "\"%s =\" and a count of 0 or more", key);
+    if ((!keyRead && !ReadWordIs(key)) || !ReadWordIs("="))
+        return Refuse("%s expected", expected);
+    const char* number = GetCursor();
+    const bool read = ReadInt(count) && NumberEndsWord(number);
+    return (read && count >= 0) || RefuseHeaderNumber(number, expected, !read);
+}
+
 bool ZevAoaDocument::ReadHeader(int& markerCount, ZevTime& start, int& frameCount, double& frameRate,
                                 double& positionScale)
 {
@@ -53,28 +64,14 @@ bool ZevAoaDocument::ReadHeader(int& markerCount, ZevTime& start, int& frameCoun
     int frames = 0;
     int markers = 0;
     double rate = 0.0;
-    // Each number stands as a word of its own ("1x2" is no count) and the
-    // word is said where it is no number.
-    constexpr char kFramesExpected[] = "\"frames =\" and a count of 0 or more";
-    if (!ReadWordIs("="))
-        return Refuse("%s expected", kFramesExpected);
-    const char* number = GetCursor();
-    bool read = ReadInt(frames) && NumberEndsWord(number);
-    if (!read || frames < 0)
-        return RefuseHeaderNumber(number, kFramesExpected, !read);
-    constexpr char kMarkersExpected[] = "\"markers =\" and a count of 0 or more";
-    if (!ReadWordIs("markers") || !ReadWordIs("="))
-        return Refuse("%s expected", kMarkersExpected);
-    number = GetCursor();
-    read = ReadInt(markers) && NumberEndsWord(number);
-    if (!read || markers < 0)
-        return RefuseHeaderNumber(number, kMarkersExpected, !read);
+    if (!ReadHeaderCount("frames", true, frames) || !ReadHeaderCount("markers", false, markers))
+        return false;
     constexpr char kRateExpected[] = "\"Hz =\" and a rate above 0";
     if (!ReadWordIs("Hz") || !ReadWordIs("="))
         return Refuse("%s expected", kRateExpected);
-    number = GetCursor();
+    const char* number = GetCursor();
     // A rate past the largest number puts every frame at one time.
-    read = ReadDouble(rate) && NumberEndsWord(number) && std::isfinite(rate);
+    const bool read = ReadDouble(rate) && NumberEndsWord(number) && std::isfinite(rate);
     if (!read || !(rate > 0.0))
         return RefuseHeaderNumber(number, kRateExpected, !read);
     mAnnouncedFrames = frames;

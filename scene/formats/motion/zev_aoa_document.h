@@ -45,8 +45,12 @@ public:
 private:
     bool ReadWordIs(const char* expected);
     // Whether the number read from start on ended at a delimiter or the
-    // line's end.
+    // line's end: a header number stands as a word of its own ("1x2" is
+    // no count).
     bool NumberEndsWord(const char* start) const;
+    // "key = count" (the key already read with keyRead), the count a word of
+    // its own and 0 or more; else refused naming the key.
+    bool ReadHeaderCount(const char* key, bool keyRead, int& count);
     // Refuses the header's number from start on, the word said with sayWord.
     bool RefuseHeaderNumber(const char* start, const char* expected, bool sayWord);
     // The frames and markers read, by the header's counts and the lines
