@@ -155,8 +155,10 @@ private:
     // reading stops at it.
     bool KeyFrameBlock(HtrFrameBlock& block, const ZevTime& start, const ZevTime& period);
 
-    // Where the text reading is: the segment being read, segments begun,
-    // its frames read, lines to skip before the next header.
+    // Where the text reading is: the frames wanted of each segment, the
+    // segment being read, segments begun, its frames read, lines to skip
+    // before the next header.
+    int mFramesWanted = 0;
     ZevHtrSegment* mFramesSegment = nullptr;
     // The segment whose frames were read last, for a block that runs on.
     const ZevHtrSegment* mFramesSegmentDone = nullptr;

@@ -193,10 +193,8 @@ bool ZevHtrFile::KeyFrameBlock(HtrFrameBlock& block, const ZevTime& start, const
         ZevCloseKeyedCurves(segment.curves, 9);
     }
     if (!failed && block.copied < block.wanted)
-        return Refuse("the file ends after %d of the %d frames %s\"%s\"", block.first + block.copied,
-                      block.first + block.wanted, block.first + block.wanted == mFrameCount ? "NumFrames announces for "
-                                                                                            : "of ",
-                      segment.name);
+        return Refuse("the file ends after %d of the %d frames %s\"%s\"", block.first + block.copied, mFramesWanted,
+                      mFramesWanted == mFrameCount ? "NumFrames announces for " : "of ", segment.name);
     return !failed;
 }
 
@@ -210,6 +208,7 @@ bool ZevHtrFile::ReadFrames(ZevNode& /*parent*/)
     const ZevTime period = options::FramePeriod(mIOSettings, false, mFrameRate);
     mBaseTInOffset = options::GetBool(mIOSettings, kHtrFramesBaseTInOffset, true);
     mBaseRInPreRotation = options::GetBool(mIOSettings, kHtrFramesBaseRInPrerotation, true);
+    mFramesWanted = count;
     mFramesSegment = nullptr;
     mFramesSegmentDone = nullptr;
     mFramesSegmentsBegun = 0;

@@ -118,6 +118,8 @@ TEST(MotionRefusalReasons, EachReaderSaysWhyAndWhereItRefusesADamagedFile)
          corrupted + "line 23: NumFrames 3 announces more frame lines than the 2 of \"Hips\""},
         {"fewer.htr", kHtrWalk, "NumFrames 2", "NumFrames 1",
          corrupted + "line 22: \"Hips\" holds more frame lines than the 1 NumFrames announces"},
+        {"cut in one.htr", kHtrOneSegment, "2 10 0 0 0 0 0 1\n[EndOfFile]\n", "",
+         corrupted + "line 12: the file ends after 1 of the 2 frames NumFrames announces for \"Hips\""},
         {"fewer in one.htr", kHtrOneSegment, "NumFrames 2", "NumFrames 1",
          corrupted + "line 13: \"Hips\" holds more frame lines than the 1 NumFrames announces"},
         {"order.htr", kHtrWalk, "Spine 0 50 0 0 0 10 40\n", "Spine 0 50 0 0 0 10\n",
