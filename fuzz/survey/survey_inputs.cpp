@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "fuzz/survey/binary_mutants.h"
+#include "fuzz/survey/header_number_changes.h"
 #include "fuzz/targets/motion_skeleton_import.h"
 
 namespace fuzz::survey {
@@ -140,6 +141,8 @@ std::unique_ptr<MutantSource> MutationsOf(const SurveyReader& reader, const std:
     case Mutation::kXml: return std::make_unique<XmlMutations>(bytes);
     case Mutation::kGroupCodes: return std::make_unique<GroupCodeMutations>(bytes);
     case Mutation::kGroupCodeBytes: return std::make_unique<CodeByteMutations>(bytes);
+    case Mutation::kMarkerHeaderNumbers:
+      return std::make_unique<ByteMutations>(bytes, MarkerHeaderNumberChanges(bytes), seed);
     case Mutation::kZevBinary:
     case Mutation::kZevZeroedHeaders:
     case Mutation::kZevTopLevelNames: layout = ReadZevBinaryLayout(bytes); break;

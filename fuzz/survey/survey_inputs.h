@@ -16,7 +16,8 @@ namespace fuzz::survey {
 // byte of a DXF group-code line; kZevZeroedHeaders of a binary ZEV file only
 // its record headers set to zeros, kZevTopLevelNames only the name lengths
 // of its top-level records; kC3dHeaderWords each byte of some C3D header
-// words; kTdsChunkIds each byte of each 3DS chunk's id.
+// words; kTdsChunkIds each byte of each 3DS chunk's id; kMarkerHeaderNumbers
+// each byte of the numbers on an AOA or MCD header line.
 enum class Mutation {
   kLines,
   kXml,
@@ -29,6 +30,7 @@ enum class Mutation {
   kTdsChunkIds,
   kC3d,
   kC3dHeaderWords,
+  kMarkerHeaderNumbers,
 };
 
 // One row of the survey: a reader, or a form of one (ZEV by version and

@@ -60,6 +60,8 @@ constexpr char kUsage[] =
     "  --header-words LIST  C3D row: only each byte of the header words listed\n"
     "                  (numbered from 1, e.g. 3,7,8) set to 0, one more, one less\n"
     "                  and 0xFF, the scale's sign bit flipped\n"
+    "  --header-numbers  AOA and MCD rows: only each byte of the header line's\n"
+    "                  numbers set to each other digit, '.', '-' and 'x'\n"
     "  --chunk-ids     3DS row: only each byte of each chunk id set to 0, one more,\n"
     "                  0xFF and another id the file holds\n"
     "  --files         list every file found, with its reader or why it is not used\n"
@@ -80,6 +82,7 @@ struct Options {
   bool codeBytes = false;
   bool topLevelNames = false;
   bool chunkIds = false;
+  bool headerNumbers = false;
   std::vector<int> headerWords;
 };
 
@@ -139,6 +142,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.topLevelNames = true;
     } else if (argument == "--chunk-ids") {
       options.chunkIds = true;
+    } else if (argument == "--header-numbers") {
+      options.headerNumbers = true;
     } else if (argument == "--header-words" && hasValue && ParseWords(argv[++i], options.headerWords)) {
     } else if (argument == "--file" && hasValue) {
       options.fileTexts.push_back(argv[++i]);
@@ -342,6 +347,8 @@ int main(int argc, char** argv) {
       reader.mutation = fuzz::survey::Mutation::kZevTopLevelNames;
     if (options.chunkIds && reader.mutation == fuzz::survey::Mutation::kTds)
       reader.mutation = fuzz::survey::Mutation::kTdsChunkIds;
+    if (options.headerNumbers && reader.countRule == fuzz::survey::MarkerTextCount)
+      reader.mutation = fuzz::survey::Mutation::kMarkerHeaderNumbers;
     if (!options.headerWords.empty() && reader.mutation == fuzz::survey::Mutation::kC3d) {
       reader.mutation = fuzz::survey::Mutation::kC3dHeaderWords;
       reader.headerWords = options.headerWords;

@@ -398,6 +398,7 @@ bool ZevAmcFile::ReadFrameSegments(ZevAsfDocument& document, const ZevTime& time
                                    bool baseRInPreRotation)
 {
     ZevAsfSegment* root = document.GetRoot();
+    const int frameLine = GetLineNumber();
     bool rootSeen = false;
     bool lastLineWhole = true;
     bool closedByNextFrame = false;
@@ -412,6 +413,12 @@ bool ZevAmcFile::ReadFrameSegments(ZevAsfDocument& document, const ZevTime& time
             continue;
         ZevAsfSegment* segment = nullptr;
         if (std::strcmp(name, "root") == 0) {
+            // "root" again after other segments of the frame: the next
+            // frame's lines without their frame number.
+            if (rootSeen && mFrameLines.GetCount() > 1)
+                return Refuse("a frame number is missing before this line: the frame of line %d already holds "
+                              "\"root\" and %d other segments",
+                              frameLine, mFrameLines.GetCount() - 1);
             segment = rootSeen ? nullptr : root;
             rootSeen = true;
         } else {

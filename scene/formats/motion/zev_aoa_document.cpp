@@ -2,6 +2,7 @@
 
 #include "scene/formats/motion/zev_motion_short_report.h"
 
+#include <cmath>
 #include <cstdio>
 #include <strings.h>
 
@@ -13,6 +14,33 @@ bool ZevAoaDocument::ReadWordIs(const char* expected)
     return ReadWord(word) && strcasecmp(word.Buffer(), expected) == 0;
 }
 
+bool ZevAoaDocument::NumberEndsWord(const char* start) const
+{
+    const char* cursor = GetCursor();
+    return cursor > start && (!*cursor || IsDelimiter(cursor[-1]));
+}
+
+bool ZevAoaDocument::RefuseHeaderNumber(const char* start, const char* expected, bool sayWord)
+{
+    int length = 0;
+    while (start[length] && !IsDelimiter(start[length]))
+        ++length;
+    if (!sayWord || length == 0)
+        return Refuse("%s expected", expected);
+    return Refuse("%s expected, not \"%.*s\"", expected, length, start);
+}
+
+bool ZevAoaDocument::ReadHeaderCount(const char* key, bool keyRead, int& count)
+{
+    char expected[64];
+    std::snprintf(expected, sizeof(expected), "\"%s =\" and a count of 0 or more", key);
+    if ((!keyRead && !ReadWordIs(key)) || !ReadWordIs("="))
+        return Refuse("%s expected", expected);
+    const char* number = GetCursor();
+    const bool read = ReadInt(count) && NumberEndsWord(number);
+    return (read && count >= 0) || RefuseHeaderNumber(number, expected, !read);
+}
+
 bool ZevAoaDocument::ReadHeader(int& markerCount, ZevTime& start, int& frameCount, double& frameRate,
                                 double& positionScale)
 {
@@ -20,6 +48,7 @@ bool ZevAoaDocument::ReadHeader(int& markerCount, ZevTime& start, int& frameCoun
     mAnnouncedFrames = 0;
     mAnnouncedMarkers = 0;
     mMarkers = 0;
+    mMarkerReport.Clear();
     mFailedFrameLine = 0;
     mFailedLine = 0;
     mFailedFrameLines = 0;
@@ -35,33 +64,75 @@ bool ZevAoaDocument::ReadHeader(int& markerCount, ZevTime& start, int& frameCoun
     int frames = 0;
     int markers = 0;
     double rate = 0.0;
-    if (!ReadWordIs("=") || !ReadInt(frames) || frames < 0)
-        return Refuse("\"frames =\" and a count of 0 or more expected");
-    if (!ReadWordIs("markers") || !ReadWordIs("=") || !ReadInt(markers) || markers < 0)
-        return Refuse("\"markers =\" and a count of 0 or more expected");
-    if (!ReadWordIs("Hz") || !ReadWordIs("=") || !ReadDouble(rate) || !(rate > 0.0))
-        return Refuse("\"Hz =\" and a rate above 0 expected");
+    if (!ReadHeaderCount("frames", true, frames) || !ReadHeaderCount("markers", false, markers))
+        return false;
+    constexpr char kRateExpected[] = "\"Hz =\" and a rate above 0";
+    if (!ReadWordIs("Hz") || !ReadWordIs("="))
+        return Refuse("%s expected", kRateExpected);
+    const char* number = GetCursor();
+    // A rate past the largest number puts every frame at one time.
+    const bool read = ReadDouble(rate) && NumberEndsWord(number) && std::isfinite(rate);
+    if (!read || !(rate > 0.0))
+        return RefuseHeaderNumber(number, kRateExpected, !read);
     mAnnouncedFrames = frames;
     mAnnouncedMarkers = markers;
-    // One line per marker per frame: the lines present decide the frames,
-    // whatever the header's count says. Without markers the lines must
-    // divide among the frames announced, or the file cannot be read.
-    const int lines = CountContentLinesAhead();
-    if (markers > 0) {
-        frames = lines / markers;
-    } else if (lines > 0) {
-        if (frames <= 0 || lines % frames != 0)
-            return Refuse("0 markers announced and %d position lines that do not divide among the %d frames "
-                          "announced",
-                          lines, frames);
-        markers = lines / frames;
-    }
+    if (!FitCountsToLines(frames, markers))
+        return false;
+    // Frames closer than the clock's tick would all be keyed at one time.
+    ZevTime period;
+    period.SetSeconds(1.0 / rate);
+    if (frames > 1 && period.Get() <= 0)
+        return Refuse("\"Hz = %g\" puts the %d frames less than a tick apart", rate, frames);
     mMarkers = markers;
     frameCount = frames;
     markerCount = markers;
     frameRate = rate;
     start = ZevTime();
     positionScale = 1.0;
+    return true;
+}
+
+bool ZevAoaDocument::FitCountsToLines(int& frames, int& markers)
+{
+    // One line per marker per frame: the lines present decide the frames,
+    // whatever the header's count says. Without markers the lines must
+    // divide among the frames announced, or the file cannot be read.
+    const int lines = CountContentLinesAhead();
+    if (markers == 0) {
+        if (lines > 0) {
+            if (frames <= 0 || lines % frames != 0)
+                return Refuse("0 markers announced and %d position lines that do not divide among the %d frames "
+                              "announced",
+                              lines, frames);
+            markers = lines / frames;
+        }
+        return true;
+    }
+    if (static_cast<long long>(frames) * markers == lines)
+        return true;
+    // The counts disagree with the lines. Where every line is a row and
+    // only one count fits them with the other, that count is in doubt: a
+    // marker count read otherwise would take each value from another
+    // marker. Both fitting leaves two readings and nothing to tell them
+    // apart; neither, the header's markers take the whole frames the lines
+    // hold and what is left is said.
+    const bool everyLineARow = lines > 0 && CountNumberLinesAhead() == lines;
+    const bool framesFit = lines % markers == 0;
+    const bool markersFit = frames > 0 && lines % frames == 0;
+    if (everyLineARow && framesFit && markersFit)
+        return Refuse("\"frames = %d\" and \"markers = %d\" do not fit the %d position lines, which hold %d frames of "
+                      "%d markers or %d frames of %d, and nothing tells which count is off",
+                      frames, markers, lines, lines / markers, markers, frames, lines / frames);
+    if (everyLineARow && markersFit) {
+        char report[160];
+        std::snprintf(report, sizeof(report),
+                      "\"markers = %d\" does not fit the %d position lines; read as %d, the %d frames announced fit",
+                      markers, lines, lines / frames, frames);
+        mMarkerReport = report;
+        markers = lines / frames;
+        return true;
+    }
+    frames = lines / markers;
     return true;
 }
 

@@ -24,9 +24,12 @@ public:
     ZevString GetReadRefusal() const override { return GetRefusal(); }
     bool IsAtEndOfFrames() const override { return IsEndOfFile() || mCutRow; }
     // ReadHeader gives the whole frames the lines hold and, for a header of
-    // 0 markers, the markers they hold; these are the header's own counts.
+    // 0 markers or one in doubt, the markers they hold; these are the
+    // header's own counts. A marker count in doubt is said by the header
+    // report, which names it.
     int GetAnnouncedFrameCount() const override { return mAnnouncedFrames; }
-    int GetAnnouncedMarkerCount() const override { return mAnnouncedMarkers; }
+    int GetAnnouncedMarkerCount() const override { return mMarkerReport.IsEmpty() ? mAnnouncedMarkers : mMarkers; }
+    ZevString GetHeaderReport() const override { return mMarkerReport; }
     // The lines behind the frames read: a line that holds no x, y and z, or
     // too few lines for a frame.
     ZevString ReportLeftOver() override;
@@ -41,11 +44,24 @@ public:
 
 private:
     bool ReadWordIs(const char* expected);
+    // Whether the number read from start on ended at a delimiter or the
+    // line's end: a header number stands as a word of its own ("1x2" is
+    // no count).
+    bool NumberEndsWord(const char* start) const;
+    // "key = count" (the key already read with keyRead), the count a word of
+    // its own and 0 or more; else refused naming the key.
+    bool ReadHeaderCount(const char* key, bool keyRead, int& count);
+    // Refuses the header's number from start on, the word said with sayWord.
+    bool RefuseHeaderNumber(const char* start, const char* expected, bool sayWord);
+    // The frames and markers read, by the header's counts and the lines
+    // behind it; false, refused, where the lines fit two readings.
+    bool FitCountsToLines(int& frames, int& markers);
 
     bool mCutRow = false;
     int mAnnouncedFrames = 0;
     int mAnnouncedMarkers = 0;
     int mMarkers = 0;
+    ZevString mMarkerReport;
     // Where the last frame that failed began and failed (physical line
     // numbers; 0 when none failed), and its lines read up to that one.
     int mFailedFrameLine = 0;

@@ -135,7 +135,7 @@ bool BvhFileWriter::Write(ZevDocument* document)
         return Fail("File not opened");
     mRoot = FindRootNode(*scene);
     if (!mRoot)
-        return Fail("Can not find root node");
+        return FailWithoutRoot(*scene);
     ZevString spaces = "Spaces are not allowed in BVH node names:";
     if (!CheckSpaceInNodeNames(mRoot, spaces))
         return Fail(spaces.Buffer());

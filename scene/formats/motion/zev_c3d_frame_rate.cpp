@@ -1,6 +1,7 @@
 // The rate a C3D file's frames are timed by: the header's, compared with
 // POINT:RATE, and where the two disagree the one the file's other rates
-// (ANALOG:RATE over the analog samples a frame, TRIAL:CAMERA_RATE) vouch for.
+// (ANALOG:RATE over the analog samples a frame, TRIAL:CAMERA_RATE) vouch for,
+// else POINT:RATE.
 
 #include "scene/formats/motion/zev_c3d_document.h"
 
@@ -85,10 +86,18 @@ bool ZevC3dDocument::ChooseFrameRate(const PointParameters& parameters, ZevStrin
         votes += (votes.empty() ? "" : " and ") + others[i].words;
         ++(toHeader < toPoint ? headerVotes : pointVotes);
     }
-    if (forHeader.empty() == forPoint.empty()) {
-        text = disagree + (forHeader.empty() ? ", and no other rate of the file vouches for either"
-                                             : ", and the file's other rates vouch for both: " + forHeader +
-                                                   " for the header's, " + forPoint + " for POINT:RATE");
+    if (forHeader.empty() && forPoint.empty()) {
+        // Nothing else to go by: the parameter the group keeps with the
+        // points times them rather than the header's copy.
+        mFrameRate = static_cast<float>(point);
+        text = disagree + ", and no other rate of the file vouches for either; the frames read at POINT:RATE's " +
+               pointText + " a second";
+        Say(said, text.c_str());
+        return true;
+    }
+    if (!forHeader.empty() && !forPoint.empty()) {
+        text = disagree + ", and the file's other rates vouch for both: " + forHeader + " for the header's, " +
+               forPoint + " for POINT:RATE";
         Say(said, text.c_str());
         return false;
     }

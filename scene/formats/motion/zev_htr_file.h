@@ -141,8 +141,10 @@ private:
         // Keys the segment's curves are sized for (its first block).
         int keyCapacity = 0;
         bool lastOfSegment = false;
-        const char* message = nullptr;
+        char message[192] = {};
         int messageLine = 0;
+        // Stops the frames with the message at the line.
+        void Fail(int line, const char* format, ...) __attribute__((format(printf, 3, 4)));
     };
     // Reads the next block's lines from the text (a segment's header first
     // when one begins); touches no curve.
@@ -153,9 +155,13 @@ private:
     // reading stops at it.
     bool KeyFrameBlock(HtrFrameBlock& block, const ZevTime& start, const ZevTime& period);
 
-    // Where the text reading is: the segment being read, segments begun,
-    // its frames read, lines to skip before the next header.
+    // Where the text reading is: the frames wanted of each segment, the
+    // segment being read, segments begun, its frames read, lines to skip
+    // before the next header.
+    int mFramesWanted = 0;
     ZevHtrSegment* mFramesSegment = nullptr;
+    // The segment whose frames were read last, for a block that runs on.
+    const ZevHtrSegment* mFramesSegmentDone = nullptr;
     int mFramesSegmentsBegun = 0;
     int mFramesRead = 0;
     bool mFramesSkipPending = false;

@@ -12,6 +12,8 @@
 #include "scene/formats/motion/zev_skeleton_curves.h"
 
 #include <atomic>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -68,40 +70,48 @@ int ZevHtrFile::ReadFrameLine(const ZevHtrSegment& segment, const char* line, Ze
     return 0;
 }
 
+void ZevHtrFile::HtrFrameBlock::Fail(int line, const char* format, ...)
+{
+    kind = eFailed;
+    messageLine = line;
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(message, sizeof(message), format, arguments);
+    va_end(arguments);
+}
+
 void ZevHtrFile::NextFrameBlock(HtrFrameBlock& block, int count)
 {
     block.kind = HtrFrameBlock::eFrames;
-    block.message = nullptr;
+    block.message[0] = '\0';
     block.lines.Clear();
     block.copied = block.complete = 0;
     if (!mFramesSegment) {
         // The lines behind the frames read, when the option reads fewer.
         for (int j = count; mFramesSkipPending && j < mFrameCount; ++j) {
-            if (!NextLine()) {
-                block.kind = HtrFrameBlock::eFailed;
-                block.message = "the file ends inside the frames of a segment";
-                block.messageLine = GetLineNumber();
-                return;
-            }
+            if (!NextLine())
+                return block.Fail(GetLineNumber(), "the file ends inside the frames of a segment");
+            if (*GetCursor() == '[')
+                return block.Fail(GetLineNumber(), "NumFrames %d announces more frame lines than the %d of \"%s\"",
+                                  mFrameCount, j, mFramesSegmentDone->name);
         }
         mFramesSkipPending = false;
         if (mFramesSegmentsBegun == mSegments.GetCount()) {
+            // Frame lines past the last block's frames: NumFrames is short.
+            if (mFramesSegmentDone && NextLine() && StartsWithNumber())
+                return block.Fail(GetLineNumber(), "\"%s\" holds more frame lines than the %d NumFrames announces",
+                                  mFramesSegmentDone->name, mFrameCount);
             block.kind = HtrFrameBlock::eEnd;
             return;
         }
-        if (mFramesSegmentsBegun > 0 && !NextLine()) {
-            block.kind = HtrFrameBlock::eFailed;
-            block.message = "the file ends before the frames of every segment";
-            block.messageLine = GetLineNumber();
-            return;
-        }
+        if (mFramesSegmentsBegun > 0 && !NextLine())
+            return block.Fail(GetLineNumber(), "the file ends before the frames of every segment");
+        if (mFramesSegmentDone && StartsWithNumber())
+            return block.Fail(GetLineNumber(), "\"%s\" holds more frame lines than the %d NumFrames announces",
+                              mFramesSegmentDone->name, mFrameCount);
         char word[ZevHtrSegment::kNameSize];
-        if (!ReadWord(word, ZevHtrSegment::kNameSize - 1)) {
-            block.kind = HtrFrameBlock::eFailed;
-            block.message = "Can't read frame name";
-            block.messageLine = GetLineNumber();
-            return;
-        }
+        if (!ReadWord(word, ZevHtrSegment::kNameSize - 1))
+            return block.Fail(GetLineNumber(), "Can't read frame name");
         const size_t length = std::strlen(word);
         for (int i = 0; i < mSegments.GetCount() && !mFramesSegment; ++i) {
             const char* name = mSegments[i]->name;
@@ -110,12 +120,8 @@ void ZevHtrFile::NextFrameBlock(HtrFrameBlock& block, int count)
                 std::strncmp(word + 1, name, nameLength) == 0)
                 mFramesSegment = mSegments[i];
         }
-        if (!mFramesSegment) {
-            block.kind = HtrFrameBlock::eFailed;
-            block.message = "a \"[segment]\" frame block of a segment of the hierarchy expected";
-            block.messageLine = GetLineNumber();
-            return;
-        }
+        if (!mFramesSegment)
+            return block.Fail(GetLineNumber(), "a \"[segment]\" frame block of a segment of the hierarchy expected");
         ++mFramesSegmentsBegun;
         mFramesRead = 0;
         const int capacity = ZevLinesThatFit(GetStream(), kHtrFrameLineBytes);
@@ -128,6 +134,7 @@ void ZevHtrFile::NextFrameBlock(HtrFrameBlock& block, int count)
     mFramesRead += block.copied;
     block.lastOfSegment = mFramesRead >= count || block.copied < block.wanted;
     if (block.lastOfSegment) {
+        mFramesSegmentDone = mFramesSegment;
         mFramesSegment = nullptr;
         mFramesSkipPending = true;
     }
@@ -165,8 +172,16 @@ bool ZevHtrFile::KeyFrameBlock(HtrFrameBlock& block, const ZevTime& start, const
         }
     }
     const bool failed = block.complete < block.copied;
-    if (failed)
-        ErrorAtLine(block.lines.GetLineNumber(block.complete), "%s", kHtrFrameFailures[block.failures[block.complete]]);
+    if (failed) {
+        // The next block's header where a frame line was wanted: the
+        // segment holds fewer frame lines than NumFrames announces.
+        const int line = block.lines.GetLineNumber(block.complete);
+        if (block.lines.GetLine(block.complete)[0] == '[')
+            ErrorAtLine(line, "NumFrames %d announces more frame lines than the %d of \"%s\"", mFrameCount,
+                        block.first + block.complete, segment.name);
+        else
+            ErrorAtLine(line, "%s", kHtrFrameFailures[block.failures[block.complete]]);
+    }
     if (block.lastOfSegment || failed) {
         // Scaling is keyed at one for every frame line read, a curve at a
         // time rather than beside the other six keys of each line.
@@ -178,8 +193,8 @@ bool ZevHtrFile::KeyFrameBlock(HtrFrameBlock& block, const ZevTime& start, const
         ZevCloseKeyedCurves(segment.curves, 9);
     }
     if (!failed && block.copied < block.wanted)
-        return Refuse("the file ends after %d of the %d frames of \"%s\"", block.first + block.copied,
-                      block.first + block.wanted, segment.name);
+        return Refuse("the file ends after %d of the %d frames %s\"%s\"", block.first + block.copied, mFramesWanted,
+                      mFramesWanted == mFrameCount ? "NumFrames announces for " : "of ", segment.name);
     return !failed;
 }
 
@@ -193,7 +208,9 @@ bool ZevHtrFile::ReadFrames(ZevNode& /*parent*/)
     const ZevTime period = options::FramePeriod(mIOSettings, false, mFrameRate);
     mBaseTInOffset = options::GetBool(mIOSettings, kHtrFramesBaseTInOffset, true);
     mBaseRInPreRotation = options::GetBool(mIOSettings, kHtrFramesBaseRInPrerotation, true);
+    mFramesWanted = count;
     mFramesSegment = nullptr;
+    mFramesSegmentDone = nullptr;
     mFramesSegmentsBegun = 0;
     mFramesRead = 0;
     mFramesSkipPending = false;
@@ -222,8 +239,7 @@ bool ZevHtrFile::ReadFrames(ZevNode& /*parent*/)
         if (block.kind == HtrFrameBlock::eEnd)
             break;
         if (block.kind == HtrFrameBlock::eFailed) {
-            if (block.message)
-                ErrorAtLine(block.messageLine, "%s", block.message);
+            ErrorAtLine(block.messageLine, "%s", block.message);
             return false;
         }
         if (block.complete == block.wanted && block.copied == block.wanted)

@@ -312,7 +312,7 @@ bool HtrFileWriter::Write(ZevDocument* document)
         return Fail("File not opened");
     mRoot = FindRootNode(*scene);
     if (!mRoot)
-        return Fail("Can not find root node");
+        return FailWithoutRoot(*scene);
     ZevString spaces = "Spaces are not allowed in HTR node names:";
     if (!CheckSpaceInNodeNames(mRoot, spaces))
         return Fail(spaces.Buffer());

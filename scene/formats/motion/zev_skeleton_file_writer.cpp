@@ -9,6 +9,7 @@
 #include "scene/model/zev_scene.h"
 #include "scene/model/zev_skeleton.h"
 
+#include <cstdio>
 #include <set>
 
 namespace {
@@ -98,12 +99,10 @@ void ZevSkeletonFileWriter::NoteLeftOut(ZevScene& scene, ZevNode& root, const ch
     ZevNoteLeftOut(*this, scene, content);
 }
 
-ZevNode* ZevSkeletonFileWriter::FindRootNode(ZevScene& scene)
+int ZevSkeletonFileWriter::FindSkeletonTops(ZevScene& scene, ZevNode*& top)
 {
-    if (ZevNode* marked = ZevFileWriter::FindRootNode(scene))
-        return marked;
-    ZevNode* top = nullptr;
     int tops = 0;
+    top = nullptr;
     if (ZevNode* root = scene.GetRootNode()) {
         root->VisitSubtree([&top, &tops](ZevNode* node) {
             ZevNode* parent = node->GetParent();
@@ -113,7 +112,26 @@ ZevNode* ZevSkeletonFileWriter::FindRootNode(ZevScene& scene)
             }
         });
     }
-    return tops == 1 ? top : nullptr;
+    return tops;
+}
+
+ZevNode* ZevSkeletonFileWriter::FindRootNode(ZevScene& scene)
+{
+    if (ZevNode* marked = ZevFileWriter::FindRootNode(scene))
+        return marked;
+    ZevNode* top = nullptr;
+    return FindSkeletonTops(scene, top) == 1 ? top : nullptr;
+}
+
+bool ZevSkeletonFileWriter::FailWithoutRoot(ZevScene& scene)
+{
+    ZevNode* top = nullptr;
+    const int tops = FindSkeletonTops(scene, top);
+    if (tops == 0)
+        return Fail("the scene holds no skeleton to write");
+    char text[96];
+    std::snprintf(text, sizeof(text), "the scene holds %d skeletons and none is marked as the one to write", tops);
+    return Fail(text);
 }
 
 bool ZevSkeletonFileWriter::IsFileOpen()

@@ -49,6 +49,9 @@ protected:
     };
     FrameTiming ExportFrameTiming(ZevScene& scene);
     bool Fail(const char* message);
+    // Where FindRootNode found none: the scene holds no skeleton, or several
+    // and none marked, said as the refusal.
+    bool FailWithoutRoot(ZevScene& scene);
     // Puts the written file in place of the path; false (with a message)
     // when that fails. A file never finished is dropped when closed.
     bool FinishWrite();
@@ -59,4 +62,9 @@ protected:
     void NoteLeftOut(ZevScene& scene, ZevNode& root, const char* holds, bool holdsMotion);
 
     ZevMotionTextFile* mDocument = nullptr;
+
+private:
+    // The top nodes of the scene's skeletons (joints without a joint
+    // above): their count, and the last one found.
+    static int FindSkeletonTops(ZevScene& scene, ZevNode*& top);
 };

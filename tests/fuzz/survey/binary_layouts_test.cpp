@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fuzz/survey/binary_mutants.h"
+#include "fuzz/survey/header_number_changes.h"
 
 namespace {
 
@@ -383,3 +384,38 @@ TEST(SingleByteChanges, ChunkIdsChangeOneByteOfAnIdToAFewValuesOrAnotherIdOfTheF
 }
 
 }  // namespace
+
+TEST(SingleByteChanges, HeaderNumbersChangeEachByteOfTheMarkerHeaderLinesNumbers) {
+  // A line before the header, the keys in upper case: the header is the
+  // line that begins with "frames". The numbers 12 and 3 are counts, 100 a
+  // value; "Hz=7" is no "key = number" and stays.
+  const std::string file = "made by hand\nFRAMES = 12 MARKERS = 3 Hz = 100 Hz=7\n1 2 3\n";
+  const size_t frames = file.find("12");
+  const size_t markers = file.find("3 Hz");
+  const size_t rate = file.find("100");
+  std::set<size_t> counts = {frames, frames + 1, markers};
+  std::set<size_t> places = counts;
+  places.insert({rate, rate + 1, rate + 2});
+  const ValuesByPlace set = ApplyEach(
+      file, fuzz::survey::MarkerHeaderNumberChanges(file),
+      [&](const fuzz::survey::Mutant& mutant, size_t at, unsigned) {
+        EXPECT_EQ(mutant.kind, counts.count(at) ? fuzz::survey::ChangeKind::kCount : fuzz::survey::ChangeKind::kValue)
+            << mutant.what;
+      });
+  std::set<size_t> changed;
+  for (const auto& [at, values] : set) {
+    changed.insert(at);
+    std::set<unsigned> expected;
+    for (const char c : std::string("0123456789.-x")) expected.insert(static_cast<unsigned char>(c));
+    expected.erase(static_cast<unsigned char>(file[at]));
+    EXPECT_EQ(values, expected) << "at " << at;
+  }
+  EXPECT_EQ(changed, places);
+
+  const std::vector<fuzz::survey::ByteChange> changes = fuzz::survey::MarkerHeaderNumberChanges(file);
+  bool told = false;
+  for (const fuzz::survey::ByteChange& change : changes)
+    told = told || change.what == "line 2, byte " + std::to_string(frames + 1) + ": FRAMES = 12 set to FRAMES = 1x";
+  EXPECT_TRUE(told);
+  EXPECT_TRUE(fuzz::survey::MarkerHeaderNumberChanges("0 0 0\n1 1 1\n").empty());
+}

@@ -4,6 +4,7 @@
 
 #include "scene/formats/motion/zev_bvh_file.h"
 #include "scene/formats/motion/zev_bvh_plugin.h"
+#include "scene/formats/motion/zev_htr_plugin.h"
 #include "scene/model/zev_library.h"
 #include "scene/core/zev_path.h"
 #include "scene/io/zev_io_base.h"
@@ -137,7 +138,7 @@ TEST_F(BvhPluginTest, CommonChecksOfTheReaderAndWriter)
     ASSERT_TRUE(writer.FileCreate((scratch / "unmarked.bvh").string().c_str()));
     SceneNode("unmarked");
     EXPECT_FALSE(writer.Write(scene));
-    EXPECT_STREQ(status.GetErrorText(), "Can not find root node");
+    EXPECT_STREQ(status.GetErrorText(), "the scene holds no skeleton to write");
 }
 
 TEST_F(BvhPluginTest, ImportBuildsTheReferenceAndTheTake)
@@ -314,6 +315,47 @@ TEST_F(BvhPluginTest, ReadSkeletonExportsAgainWithOrWithoutReferenceNode)
         const std::string out = (scratch / "again.bvh").string();
         ASSERT_TRUE(ExportThroughRegistry(out, true, 3)) << lastError;
         EXPECT_EQ(BvhPluginLines(out).at(1), "ROOT Hips");
+    }
+}
+
+// A scene of no skeleton (a mesh, say, converted to a skeleton format), or
+// of several with none marked as the one to write: the BVH and HTR writers
+// refuse it and say which.
+TEST_F(BvhPluginTest, AWriterRefusesASceneWithoutOneSkeletonToWriteSayingWhy)
+{
+    auto joint = [this](const char* name, ZevNode* parent) {
+        ZevNode* node = SceneNode(name, parent);
+        ZevSkeleton* skeleton = ZevSkeleton::Create(manager, name);
+        skeleton->SetSkeletonType(ZevSkeleton::eLimbNode);
+        node->SetNodeAttribute(skeleton);
+        return node;
+    };
+    const std::string none = "the scene holds no skeleton to write";
+    const std::string two = "the scene holds 2 skeletons and none is marked as the one to write";
+    struct Case {
+        const char* name;
+        int skeletons;
+        const std::string& said;
+    };
+    const Case cases[] = {{"mesh", 0, none}, {"two", 2, two}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZevNode* group = SceneNode("group");
+        SceneNode("mesh", group);
+        for (int i = 0; i < c.skeletons; ++i)
+            joint("Spine", joint(i == 0 ? "Hips" : "Pelvis", group));
+        BvhFileWriter bvh(*manager, 0, status);
+        bvh.SetIOSettings(settings);
+        ASSERT_TRUE(bvh.FileCreate((scratch / "out.bvh").string().c_str()));
+        EXPECT_FALSE(bvh.Write(scene));
+        EXPECT_EQ(std::string(status.GetErrorText()), c.said);
+        HtrFileWriter htr(*manager, 0, status);
+        htr.SetIOSettings(settings);
+        ASSERT_TRUE(htr.FileCreate((scratch / "out.htr").string().c_str()));
+        EXPECT_FALSE(htr.Write(scene));
+        EXPECT_EQ(std::string(status.GetErrorText()), c.said);
+        scene->GetRootNode()->RemoveChild(group);
+        group->Destroy(true);
     }
 }
 

@@ -668,9 +668,11 @@ TEST(C3dParameterDisagreement, AScaleOrRateThatIsNoneOrDisagreesIsSaid)
         // The exponent's lowest bit is the first byte's top bit: 1 here.
         {"old writer: the DEC rate's exponent byte 0", oldWriter, SetByte(21, 0x00),
          "the header's frame rate 4.591775e-39 is no usable rate; the frames read at POINT:RATE 100 a second", eSame},
+        // Nothing else to go by: POINT:RATE times the frames.
         {"old writer: the DEC rate 100.5", oldWriter, SetByte(20, 0xc9),
-         "the header's frame rate 100.5 disagrees with POINT:RATE 100, and no other rate of the file vouches for either",
-         eRefused},
+         "the header's frame rate 100.5 disagrees with POINT:RATE 100, and no other rate of the file vouches for "
+         "either; the frames read at POINT:RATE's 100 a second",
+         eSame},
         // No POINT:SCALE: the integers are scaled by the default, 0.1449
         // where the file's 0.1 was lost.
         {"integer: the header's scale a NaN", integer, SetByte(15, 0xff),

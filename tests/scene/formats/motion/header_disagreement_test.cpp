@@ -117,6 +117,17 @@ TEST(MotionHeaderDisagreement, DataPresentAreReadAndTheDisagreementSaidOrTheFile
     for (int line = 0; line < 5; ++line)
         cutAt = bvh.find('\n', cutAt) + 1;
 
+    // exampleFormat.aoa holds 15 position lines: 5 frames of 3 markers.
+    auto markersInDoubt = [](int markers) {
+        return "\"markers = " + std::to_string(markers) +
+               "\" does not fit the 15 position lines; read as 3, the 5 frames announced fit";
+    };
+    auto neitherCount = [](int frames, int markers, const char* readings) {
+        return "File is corrupted (or invalid): line 1: \"frames = " + std::to_string(frames) + "\" and \"markers = " +
+               std::to_string(markers) + "\" do not fit the 15 position lines, which hold " + readings +
+               ", and nothing tells which count is off";
+    };
+
     struct Case {
         const char* name;
         const std::string& whole;
@@ -139,6 +150,17 @@ TEST(MotionHeaderDisagreement, DataPresentAreReadAndTheDisagreementSaidOrTheFile
         {"example.aoa", aoa, "markers = 3", "markers = 0", true, "0 markers announced, 3 read", none},
         {"example.mcd", aoa, "frames = 5", "frames = 0", true, "0 frames announced, 5 read", none},
         {"example.mcd", aoa, "frames = 5", "frames = 4", true, "4 frames announced, 5 read", none},
+        // A marker count one off: the frames announced fit the lines with
+        // the markers they hold, which is said; no value moves to another
+        // marker. Where both counts could be the one off, the file is refused.
+        {"example.aoa", aoa, "markers = 3", "markers = 4", true, markersInDoubt(4), none},
+        {"example.aoa", aoa, "markers = 3", "markers = 2", true, markersInDoubt(2), none},
+        {"example.mcd", aoa, "markers = 3", "markers = 4", true, markersInDoubt(4), none},
+        {"example.mcd", aoa, "markers = 3", "markers = 2", true, markersInDoubt(2), none},
+        {"example.aoa", aoa, "markers = 3", "markers = 5", false,
+         neitherCount(5, 5, "3 frames of 5 markers or 5 frames of 3"), none},
+        {"example.mcd", aoa, "frames = 5", "frames = 3", false,
+         neitherCount(3, 3, "5 frames of 3 markers or 3 frames of 5"), none},
         {"walking.c3d", c3d, headerPoints, std::string("\x02\x50\x27\x00", 4), true, pointsSaid(39, 40), none},
         {"walking.c3d", c3d, headerPoints, std::string("\x02\x50\x29\x00", 4), true, pointsSaid(41, 40), none},
         {"walking.c3d", c3d, usedRecord, usedRecord.substr(0, 10) + std::string("\x27\x00", 2), true,

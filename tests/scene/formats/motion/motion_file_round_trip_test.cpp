@@ -276,7 +276,8 @@ TEST(MotionFileRoundTrip, AShortMarkerFileKeysItsRowsAndSaysSo)
          "Frame#\tTime\tA\t\t\tB\n\t\tX1\tY1\tZ1\tX2\tY2\tZ2\n\n"
          "1\t0\t10\t20\t30\t40\t50\t60\n2\t0.016667\t11\t21\t31\t41\t51\t61\n3\t0.033333\t12\t22\t32\t42\t52\t62\n",
          2, 3, 60.0, "5 frames announced, 3 read"},
-        {"short.aoa", "frames = 3 markers = 2 Hz = 30\n1 2 3\n4 5 6\n7 8 9\n", 2, 1, 30.0, "3 frames announced, 1 read"},
+        {"short.aoa", "frames = 3 markers = 2 Hz = 30\n1 2 3\n4 5 6\n7 8 9\n10 11 12\n", 2, 2, 30.0,
+         "3 frames announced, 2 read"},
         {"short.c3d", walk.substr(0, 13 * 512 + 500 * walkFrameBytes + 300), 40, 500, 250.0,
          "1103 frames announced, 500 read"},
     };

@@ -169,7 +169,7 @@ TEST_F(MotionReaderTest, BadInputFailsCleanly)
          "line 2: the file ends without a header line \"frames = ... markers = ... Hz = ...\""},
         {"frames = 1 markers = 1 Hz = 0\n1 2 3\n", "line 1: \"Hz =\" and a rate above 0 expected"},
         {"frames = -1 markers = 1 Hz = 30\n1 2 3\n", "line 1: \"frames =\" and a count of 0 or more expected"},
-        {"frames = 1 markers = 99999999 Hz = 30\n1 2 3\n",
+        {"frames = 0 markers = 99999999 Hz = 30\n1 2 3\n",
          "the header's 99999999 markers are more than the 65535 a file may hold"},
     };
     for (const auto& bad : cases) {

@@ -39,6 +39,11 @@ const char kHtrWalk[] = "[Header]\nFileType htr\nDataType HTRS\nFileVersion 1\nN
                         "[Hips]\n1 0 0 0 0 0 0 1\n2 10 0 0 0 0 0 1\n"
                         "[Spine]\n1 0 0 0 0 0 0 1\n2 0 0 0 5 0 0 1\n[EndOfFile]\n";
 
+// One segment: nothing but NumFrames says where its frames end.
+const char kHtrOneSegment[] = "[Header]\nFileType htr\nDataType HTRS\nNumSegments 1\nNumFrames 2\nDataFrameRate 30\n"
+                              "[SegmentNames&Hierarchy]\nHips GLOBAL\n[BasePosition]\nHips 0 100 0 0 0 0 50\n"
+                              "[Hips]\n1 0 0 0 0 0 0 1\n2 10 0 0 0 0 0 1\n[EndOfFile]\n";
+
 const char kAmcWalk[] = ":FULLY-SPECIFIED\n:DEGREES\n1\nroot 0 0 0 0 0 0\nthigh 1 2 3\nfoot 4\n"
                         "2\nroot 1 0 0 0 0 0\nthigh 1 2 3\nfoot 5\n";
 
@@ -108,6 +113,15 @@ TEST(MotionRefusalReasons, EachReaderSaysWhyAndWhereItRefusesADamagedFile)
          corrupted + "line 5: \"Xrotaton\" is no channel name"},
         {"cut.htr", kHtrWalk, "2 0 0 0 5 0 0 1\n[EndOfFile]\n", "2 0 0 0",
          corrupted + "line 25: Can't read frame rotation"},
+        // NumFrames one more or one less than each block's frame lines.
+        {"more.htr", kHtrWalk, "NumFrames 2", "NumFrames 3",
+         corrupted + "line 23: NumFrames 3 announces more frame lines than the 2 of \"Hips\""},
+        {"fewer.htr", kHtrWalk, "NumFrames 2", "NumFrames 1",
+         corrupted + "line 22: \"Hips\" holds more frame lines than the 1 NumFrames announces"},
+        {"cut in one.htr", kHtrOneSegment, "2 10 0 0 0 0 0 1\n[EndOfFile]\n", "",
+         corrupted + "line 12: the file ends after 1 of the 2 frames NumFrames announces for \"Hips\""},
+        {"fewer in one.htr", kHtrOneSegment, "NumFrames 2", "NumFrames 1",
+         corrupted + "line 13: \"Hips\" holds more frame lines than the 1 NumFrames announces"},
         {"order.htr", kHtrWalk, "Spine 0 50 0 0 0 10 40\n", "Spine 0 50 0 0 0 10\n",
          corrupted + "line 19: Can't read segment length"},
         {"parent.asf", kAsfTestSkeleton, "    hip thigh\n", "    hop thigh\n",
@@ -116,12 +130,24 @@ TEST(MotionRefusalReasons, EachReaderSaysWhyAndWhereItRefusesADamagedFile)
          corrupted + "line 32: Bone has no length"},
         {"bone.amc", kAmcWalk, "thigh 1 2 3\nfoot 5", "thigh 1 2 3\nfoo 5",
          corrupted + "line 10: Unknown bone name (foo)"},
+        // The second frame's number deleted: its lines run on in the first.
+        {"number.amc", kAmcWalk, "foot 4\n2\n", "foot 4\n",
+         corrupted + "line 7: a frame number is missing before this line: the frame of line 3 already holds \"root\" "
+                     "and 2 other segments"},
         {"header.trc", kTrcWalk, "30\t30\t2\t1\tmm", "30\t30\t2\t1\tinches",
          corrupted + "line 3: units \"inches\" are none of m, cm and mm"},
         {"labels.trc", kTrcWalk, "\t\tX1\tY1\tZ1", "\t\tX1\tZ1\tY1",
          corrupted + "line 5: label \"Z1\" of marker 1 is no Y label"},
         {"rate.aoa", kAoaWalk, "Hz = 30", "Hz = 0", corrupted + "line 1: \"Hz =\" and a rate above 0 expected"},
         {"frame.aoa", kAoaWalk, "1 2 3", "1 2", corrupted + "line 2: no x, y and z"},
+        {"count.aoa", kAoaWalk, "frames = 2", "frames = 1x2",
+         corrupted + "line 1: \"frames =\" and a count of 0 or more expected, not \"1x2\""},
+        {"fast.aoa", kAoaWalk, "Hz = 30", "Hz = 1e11",
+         corrupted + "line 1: \"Hz = 1e+11\" puts the 2 frames less than a tick apart"},
+        {"infinite.aoa", kAoaWalk, "Hz = 30", "Hz = 1e400",
+         corrupted + "line 1: \"Hz =\" and a rate above 0 expected, not \"1e400\""},
+        {"count.mcd", kAoaWalk, "markers = 2", "markers = 2.5",
+         corrupted + "line 1: \"markers =\" and a count of 0 or more expected, not \"2.5\""},
         // The parameter block (header byte 0) past the file's end.
         {"block.c3d", c3d, c3d.substr(0, 1), "\x40",
          corrupted + "the header's parameter block 64 lies outside the file of 1064 bytes"},
