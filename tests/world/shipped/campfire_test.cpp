@@ -18,9 +18,9 @@
 namespace shipped_world::player_seat {
 namespace {
 
-// The world all the cases play in, loaded once: each case puts the pit and
-// the player back and the sticks it let lie where they lay, and a stick the
-// pit took leaves the next nearest of thousands alike.
+// The world all the cases play in, loaded once: each case puts back the
+// player, the pit and the sticks it took (TearDown); a stick the pit took
+// leaves the next nearest of thousands alike.
 struct CampfireSite {
   SuiteShippedWorld loaded;
   Position standing = PlayerSeat::StandingPlayer(loaded.Get());
@@ -36,13 +36,18 @@ class CampfireTest : public ::testing::Test, public PlayerSeat {
     pit = Nearest(DrawnAs(firePit), spawn);
     if (pit != 0) pitAt = PoseOf(pit).position;
   }
-  // What a case that stopped half-way left for the next: a stick in hand,
-  // a campfire laid.
+  // What the case changed, put back for the next, whether it passed or
+  // stopped half-way: a stick in hand is let go, the sticks it took lie
+  // where they lay unless the pit took them, and the pit is a pit again.
   void TearDown() override {
     if (player != 0 && PlayerAgent().heldItem != 0) {
       const uint32_t held = PlayerAgent().heldItem;
       Tap(KeyOf(AgentInput::Drop));
       LetFall(held);
+    }
+    // The earliest place of a stick taken twice is where it lay.
+    for (auto lay = taken.rbegin(); lay != taken.rend(); ++lay) {
+      if (Exists(lay->id)) PoseOf(lay->id) = *lay;
     }
     if (pit != 0) RestorePit();
   }
@@ -71,6 +76,7 @@ class CampfireTest : public ::testing::Test, public PlayerSeat {
   // Flying to `stick`, looking at it, a right click takes it.
   uint32_t Take(uint32_t stick) {
     if (stick == 0) return 0;
+    taken.push_back(PoseOf(stick));
     const float3 lies = PoseOf(stick).position;
     Place(kFlying, kFirstPerson, 0, lies + float3{0, 0.7f, -0.6f} - PlayerAgent().eyeOffset);
     LookAt(lies);
@@ -119,6 +125,8 @@ class CampfireTest : public ::testing::Test, public PlayerSeat {
   const int campfire = GameAssetId("campfire");
   uint32_t pit = 0;
   float3 pitAt{0, 0, 0};
+  // Where each stick Take took lay.
+  std::vector<Position> taken;
 
   static inline std::unique_ptr<CampfireSite> site;
 };
@@ -193,10 +201,8 @@ TEST_F(CampfireTest, AStickDroppedWithTheCrossBesideThePitLandsThereAndLaysNothi
   const float3 across{-towards.z, 0, towards.x};
   float3 aimed = feet + across * 1.2f;
   aimed.y = Ground(aimed.x, aimed.z);
-  const uint32_t stick = NearestStick();
-  ASSERT_NE(stick, 0u) << "no stick lies in the world";
-  const Position home = PoseOf(stick);
-  ASSERT_EQ(Take(stick), stick) << "no stick was taken";
+  const uint32_t stick = Take(NearestStick());
+  ASSERT_NE(stick, 0u) << "no stick was taken";
   StandAt(feet);
   LookAt(aimed);
   world.Tick(kFrame);
@@ -212,8 +218,6 @@ TEST_F(CampfireTest, AStickDroppedWithTheCrossBesideThePitLandsThereAndLaysNothi
                                                    << "; the cross was on " << aimed.x << ", " << aimed.z;
   EXPECT_NEAR(lies.y, Ground(lies.x, lies.z), 0.1f);
   EXPECT_TRUE(IsFirePit());
-  // Back where it was taken from, out of the way of the next case.
-  PoseOf(stick) = home;
 }
 
 // The cross on the bare ground round the ring, near and a little further,
