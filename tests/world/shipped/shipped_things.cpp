@@ -30,8 +30,8 @@ std::vector<std::uint32_t> DrawnAs(ShippedWorld& world, int asset, int source) {
 }
 
 std::uint32_t Nearest(ShippedWorld& world, const std::vector<std::uint32_t>& ids, platform::math::float3 to) {
-  // Sorted for a binary search: tens of thousands of entities against
-  // hundreds of sticks, one by one, took minutes.
+  // Sorted for a binary search: each of tens of thousands of entities
+  // matched against ten thousand sticks one by one took seconds a call.
   std::vector<std::uint32_t> sorted = ids;
   std::sort(sorted.begin(), sorted.end());
   std::uint32_t best = 0;
