@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/world/shipped/player_seat.h"
 #include "world/systems/reach_offer.h"
@@ -16,11 +18,38 @@
 namespace shipped_world::player_seat {
 namespace {
 
-class CampfireTest : public PlayerSeatTest {
+// The world all the cases play in, loaded once: each case puts back the
+// player, the pit and the sticks it took (TearDown); a stick the pit took
+// leaves the next nearest of thousands alike.
+struct CampfireSite {
+  SuiteShippedWorld loaded;
+  Position standing = PlayerSeat::StandingPlayer(loaded.Get());
+  std::vector<uint32_t> sticks = DrawnAs(loaded.Get(), GameAssetId("stick"));
+};
+
+class CampfireTest : public ::testing::Test, public PlayerSeat {
  protected:
-  CampfireTest() {
+  static void SetUpTestSuite() { site = std::make_unique<CampfireSite>(); }
+  static void TearDownTestSuite() { site.reset(); }
+
+  CampfireTest() : PlayerSeat(site->loaded.Get(), site->standing) {
     pit = Nearest(DrawnAs(firePit), spawn);
     if (pit != 0) pitAt = PoseOf(pit).position;
+  }
+  // What the case changed, put back for the next, whether it passed or
+  // stopped half-way: a stick in hand is let go, the sticks it took lie
+  // where they lay unless the pit took them, and the pit is a pit again.
+  void TearDown() override {
+    if (player != 0 && PlayerAgent().heldItem != 0) {
+      const uint32_t held = PlayerAgent().heldItem;
+      Tap(KeyOf(AgentInput::Drop));
+      LetFall(held);
+    }
+    // The earliest place of a stick taken twice is where it lay.
+    for (auto lay = taken.rbegin(); lay != taken.rend(); ++lay) {
+      if (Exists(lay->id)) PoseOf(lay->id) = *lay;
+    }
+    if (pit != 0) RestorePit();
   }
 
   Model& LookOf(uint32_t id) { return world.Regions().GetProxy<Model>(id)->Get<Model>(); }
@@ -42,14 +71,14 @@ class CampfireTest : public PlayerSeatTest {
     BodyOf(pit).assetSource = AssetManager::kGameSource;
   }
 
-  // Flying to the stick lying nearest to the pit, looking at it, a right
-  // click takes it.
-  uint32_t TakeStick() {
-    Seat(kFlying, kFirstPerson, 0);
-    const uint32_t stick = Nearest(DrawnAs(GameAssetId("stick")), pitAt);
+  // The stick lying nearest to the pit; 0 when none is left.
+  uint32_t NearestStick() { return Nearest(site->sticks, pitAt); }
+  // Flying to `stick`, looking at it, a right click takes it.
+  uint32_t Take(uint32_t stick) {
     if (stick == 0) return 0;
+    taken.push_back(PoseOf(stick));
     const float3 lies = PoseOf(stick).position;
-    PoseOf(player).position = lies + float3{0, 0.7f, -0.6f} - PlayerAgent().eyeOffset;
+    Place(kFlying, kFirstPerson, 0, lies + float3{0, 0.7f, -0.6f} - PlayerAgent().eyeOffset);
     LookAt(lies);
     world.Tick(kFrame);
     Click(AgentInput::PickUp);
@@ -65,17 +94,15 @@ class CampfireTest : public PlayerSeatTest {
     PoseOf(player).rotation = {0, std::sin(half), 0, std::cos(half)};
   }
 
-  // Walking, the feet at `feet` on the levelled ground of the spawn site.
+  // Walking, the feet at `feet` on the levelled ground of the spawn site;
+  // a few frames let them find it.
   void StandAt(float3 feet) {
-    Seat(kWalking, kFirstPerson, 0);
-    PoseOf(player).position = {feet.x, spawn.y, feet.z};
-    world.Regions().GetProxy<Movement>(player)->Get<Movement>().velocity = {0, 0, 0};
+    Place(kWalking, kFirstPerson, 0, {feet.x, spawn.y, feet.z});
     world.Tick(kFrame, 3);
   }
   // Flying, the eye at `eye`.
   void HoverAt(float3 eye) {
-    Seat(kFlying, kFirstPerson, 0);
-    PoseOf(player).position = eye - PlayerAgent().eyeOffset;
+    Place(kFlying, kFirstPerson, 0, eye - PlayerAgent().eyeOffset);
     world.Tick(kFrame);
   }
 
@@ -98,6 +125,10 @@ class CampfireTest : public PlayerSeatTest {
   const int campfire = GameAssetId("campfire");
   uint32_t pit = 0;
   float3 pitAt{0, 0, 0};
+  // Where each stick Take took lay.
+  std::vector<Position> taken;
+
+  static inline std::unique_ptr<CampfireSite> site;
 };
 
 // Standing a step or two from the pit on any side, or flying over it, with
@@ -137,7 +168,7 @@ TEST_F(CampfireTest, AStickDroppedWithTheCrossOnThePitLaysTheCampfire) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const uint32_t stick = TakeStick();
+    const uint32_t stick = Take(NearestStick());
     ASSERT_NE(stick, 0u) << "no stick was taken";
     if (c.walking) {
       StandAt(c.at);
@@ -170,7 +201,7 @@ TEST_F(CampfireTest, AStickDroppedWithTheCrossBesideThePitLandsThereAndLaysNothi
   const float3 across{-towards.z, 0, towards.x};
   float3 aimed = feet + across * 1.2f;
   aimed.y = Ground(aimed.x, aimed.z);
-  const uint32_t stick = TakeStick();
+  const uint32_t stick = Take(NearestStick());
   ASSERT_NE(stick, 0u) << "no stick was taken";
   StandAt(feet);
   LookAt(aimed);
@@ -216,10 +247,10 @@ TEST_F(CampfireTest, BesideTheRingTheHintSaysWhatADropDoes) {
       for (const bool fromAside : {false, true}) {
         SCOPED_TRACE(::testing::Message() << "side " << side << ", " << beyond << " beyond the ring, standing "
                                           << (fromAside ? "aside" : "beyond it"));
-        const uint32_t stick = Nearest(DrawnAs(GameAssetId("stick")), pitAt);
+        const uint32_t stick = NearestStick();
         ASSERT_NE(stick, 0u) << "no stick lies in the world";
         const Position home = PoseOf(stick);
-        ASSERT_EQ(TakeStick(), stick) << "no stick was taken";
+        ASSERT_EQ(Take(stick), stick) << "no stick was taken";
         StandAt(aimed + (fromAside ? along : out) * 1.4f);
         Face(aimed);
         world.Tick(kFrame, 2);
@@ -246,7 +277,6 @@ TEST_F(CampfireTest, BesideTheRingTheHintSaysWhatADropDoes) {
                                                             << marker.z;
           // Back where it was taken from, out of the way of the next aim.
           PoseOf(stick) = home;
-          world.Tick(kFrame);
         }
         RestorePit();
       }
@@ -275,7 +305,7 @@ TEST_F(CampfireTest, AStickLetGoTouchingThePitOrTheGroundInItLaysTheCampfire) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const uint32_t stick = TakeStick();
+    const uint32_t stick = Take(NearestStick());
     ASSERT_NE(stick, 0u) << "no stick was taken";
     HoverAt(pitAt + float3{0, c.eye, 0});
     PlayerAgent().forward = {0, -1, 0};

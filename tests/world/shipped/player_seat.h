@@ -1,7 +1,9 @@
 #pragma once
 // The player in a new world as shipped, driven through the shipped key and
 // mouse bindings: seated where the new world stood it, walking or flying,
-// with what the hint offers as the script is told it.
+// with what the hint offers as the script is told it. PlayerSeatTest gives
+// each test a world of its own; a suite that shares one world among its
+// tests gives each a PlayerSeat of its own on it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -50,9 +52,13 @@ inline constexpr int kFirstPerson = 0, kThirdPerson = 1;
 
 inline float3 Level(float yaw) { return {std::sin(yaw), 0, std::cos(yaw)}; }
 
-class PlayerSeatTest : public ShippedWorldTest {
- protected:
-  PlayerSeatTest() {
+class PlayerSeat {
+ public:
+  // On a world just loaded, the player stands where the new world stood it.
+  explicit PlayerSeat(ShippedWorld& played) : PlayerSeat(played, StandingPlayer(played)) {}
+  // On a world that has run on since, the player is put back at `standing`,
+  // where the new world stood it, facing as it faced.
+  PlayerSeat(ShippedWorld& played, const Position& standing) : world(played) {
     // The bindings a new game starts with.
     std::ifstream file(ShippedGame::Instance().Folder() / "Config" / "Game" / "game.json");
     const JsonParser game(file);
@@ -66,17 +72,35 @@ class PlayerSeatTest : public ShippedWorldTest {
     terrain = world.System<world::TerrainSystem>("TerrainSystem");
     everywhere = world.Regions().GetAllRegions();
     terrain->AcquireRegions(everywhere);
-    // What the hint offers, as the script is told it.
+    // What the hint offers, as the script is told it. The listeners outlive
+    // a seat on a world that runs on, so they hold the answer weakly.
     const std::int32_t key = EventBus::worldGeneration.load();
     EventBus::AddListener<std::string>(
-        event_id::ShowHint, [this](std::string actions) { offered = static_cast<uint32_t>(std::stoul(actions)); },
+        event_id::ShowHint,
+        [hint = std::weak_ptr<uint32_t>(hint_)](std::string actions) {
+          if (const auto shown = hint.lock()) *shown = static_cast<uint32_t>(std::stoul(actions));
+        },
         key, false);
-    EventBus::AddListener<>(event_id::HideHint, [this] { offered = 0; }, key, false);
-    const auto players = world.Having<Player>();
-    player = players.empty() ? 0 : players.front();
-    spawn = PoseOf(player).position;
+    EventBus::AddListener<>(
+        event_id::HideHint,
+        [hint = std::weak_ptr<uint32_t>(hint_)] {
+          if (const auto shown = hint.lock()) *shown = 0;
+        },
+        key, false);
+    player = standing.id;
+    if (player != 0) PoseOf(player) = standing;
+    spawn = standing.position;
   }
-  ~PlayerSeatTest() override { terrain->ReleaseRegions(everywhere); }
+  ~PlayerSeat() { terrain->ReleaseRegions(everywhere); }
+  PlayerSeat(const PlayerSeat&) = delete;
+  PlayerSeat& operator=(const PlayerSeat&) = delete;
+
+  // The player's pose in `played`; an id of 0 when it has no player.
+  static Position StandingPlayer(ShippedWorld& played) {
+    const auto players = played.Having<Player>();
+    if (players.empty()) return Position();
+    return played.Regions().GetProxy<Position>(players.front())->Get<Position>();
+  }
 
   int KeyOf(AgentInput action) { return input.keyBindings.at(static_cast<int>(action)); }
   Position& PoseOf(uint32_t id) { return world.Regions().GetProxy<Position>(id)->Get<Position>(); }
@@ -89,16 +113,21 @@ class PlayerSeatTest : public ShippedWorldTest {
   // looking level along `yaw`, seen through `camera`; a few frames let a
   // walker find its ground.
   void Seat(int movementState, int camera, float yaw) {
+    Place(movementState, camera, yaw, spawn);
+    world.Tick(kFrame, movementState == kWalking ? 3 : 1);
+  }
+  // As Seat, with the body at `body`, and no frame run: the caller runs
+  // those its next step needs.
+  void Place(int movementState, int camera, float yaw, float3 body) {
     auto proxy = world.Regions().GetProxy<Position, Movement, Agent, Collision, Player>(player);
     ASSERT_NE(proxy, nullptr);
-    proxy->Get<Position>().position = spawn;
+    proxy->Get<Position>().position = body;
     proxy->Get<Movement>().velocity = {0, 0, 0};
     proxy->Get<Agent>().movementState = movementState;
     proxy->Get<Agent>().forward = Level(yaw);
     proxy->Get<Collision>().enabled = movementState == kWalking;
     proxy->Get<Collision>().impulse = {0, 0, 0};
     proxy->Get<Player>().cameraMode = camera;
-    world.Tick(kFrame, movementState == kWalking ? 3 : 1);
   }
 
   void Press(int key) { play_test::FakePlayerInput::Press(input.keys, key); }
@@ -159,13 +188,26 @@ class PlayerSeatTest : public ShippedWorldTest {
     return PlayerAgent().heldItem;
   }
 
+  ShippedWorld& world;
   play_test::InstalledInput installed;
   play_test::FakePlayerInput& input = *installed.input;
   std::shared_ptr<world::TerrainSystem> terrain;
   RegionManager::RegionSet everywhere;
   uint32_t player = 0;
   float3 spawn;
-  uint32_t offered = 0;
+
+ private:
+  std::shared_ptr<uint32_t> hint_ = std::make_shared<uint32_t>(0);
+
+ public:
+  uint32_t& offered = *hint_;
+};
+
+// Each test seated in a world of its own.
+class PlayerSeatTest : public ShippedWorldTest, public PlayerSeat {
+ protected:
+  PlayerSeatTest() : PlayerSeat(ShippedWorldTest::world) {}
+  using PlayerSeat::world;
 };
 
 }  // namespace shipped_world::player_seat

@@ -1,5 +1,6 @@
 #include "tests/world/shipped/shipped_things.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -29,15 +30,17 @@ std::vector<std::uint32_t> DrawnAs(ShippedWorld& world, int asset, int source) {
 }
 
 std::uint32_t Nearest(ShippedWorld& world, const std::vector<std::uint32_t>& ids, platform::math::float3 to) {
+  // Sorted for a binary search: each of tens of thousands of entities
+  // matched against ten thousand sticks one by one took seconds a call.
+  std::vector<std::uint32_t> sorted = ids;
+  std::sort(sorted.begin(), sorted.end());
   std::uint32_t best = 0;
   float distance = std::numeric_limits<float>::max();
   world.ForEach<>([&](const auto& entity) {
     const world::Position& pose = entity.template Get<world::Position>();
-    for (std::uint32_t id : ids) {
-      if (id != pose.id) continue;
-      const float d = HorizontalDistance(pose.position, to);
-      if (d < distance) distance = d, best = id;
-    }
+    if (!std::binary_search(sorted.begin(), sorted.end(), pose.id)) return;
+    const float d = HorizontalDistance(pose.position, to);
+    if (d < distance) distance = d, best = pose.id;
   });
   return best;
 }

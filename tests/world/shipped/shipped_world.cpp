@@ -113,4 +113,11 @@ void ShippedWorld::CloseAndContinue() {
   Open();
 }
 
+SuiteShippedWorld::SuiteShippedWorld() : world_(std::make_unique<ShippedWorld>(scratch_.path / "Saves")) {}
+
+SuiteShippedWorld::~SuiteShippedWorld() {
+  world_.reset();
+  EventBus::NextWorldGeneration();
+}
+
 }  // namespace shipped_world

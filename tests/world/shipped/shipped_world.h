@@ -6,8 +6,10 @@
 // from the shipped template, saved, and loaded again, then ticked headless.
 //
 // The world is generated once per process (ShippedGame) and each test
-// loads a copy of its saved folder (ShippedWorldTest). Everything lives
-// below temporary folders removed at the end of the test or the process.
+// loads a copy of its saved folder (ShippedWorldTest), or each suite whose
+// tests put back what they change (SuiteShippedWorld). Everything lives
+// below temporary folders removed at the end of the test, the suite or the
+// process.
 
 #include <gtest/gtest.h>
 
@@ -128,6 +130,26 @@ class ShippedWorldTest : public world_test::WorldTest {
   ShippedWorldTest() : world(scratch.path / "Saves") {}
 
   ShippedWorld world;
+};
+
+// A copy of the generated world loaded once for a suite (made in its
+// SetUpTestSuite, dropped in TearDownTestSuite) whose tests each put back
+// what they change: loading takes seconds, more than many tests' own steps.
+// The world's listeners must hear it from test to test, so the suite's
+// fixture is no WorldTest, which silences them before each test.
+class SuiteShippedWorld {
+ public:
+  SuiteShippedWorld();
+  // Its listeners fall silent once it is gone.
+  ~SuiteShippedWorld();
+  SuiteShippedWorld(const SuiteShippedWorld&) = delete;
+  SuiteShippedWorld& operator=(const SuiteShippedWorld&) = delete;
+
+  ShippedWorld& Get() { return *world_; }
+
+ private:
+  test_support::ScratchFolder scratch_;
+  std::unique_ptr<ShippedWorld> world_;
 };
 
 }  // namespace shipped_world
