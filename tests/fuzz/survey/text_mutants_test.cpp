@@ -117,6 +117,38 @@ TEST(TextMutants, CodeBytesChangeOneByteOfOneCodeLine) {
   EXPECT_GT(others, 50u);
 }
 
+// One byte of one line's first word, wherever the word stands on its line:
+// comments and the words after the first stay as they were, and both a
+// letter (another keyword, perhaps) and some other byte come out.
+TEST(TextMutants, KeywordBytesChangeOneByteOfALinesFirstWord) {
+  const std::string obj = "# v 9 9 9\r\n  v 0 0 0\r\nvt 1 0\r\n\r\nusemtl red\r\n\tf 1/1 1/1 1/1";
+  // The first words' spans: "v", "vt", "usemtl", "f".
+  const std::vector<TextSpan> words = {{13, 14}, {22, 24}, {32, 38}, {45, 46}};
+  fuzz::survey::KeywordByteMutations keywords(obj);
+  size_t letters = 0;
+  size_t others = 0;
+  for (uint32_t seed = 0; seed < 500; ++seed) {
+    fuzz::MutationRandom random(seed);
+    const std::optional<fuzz::survey::Mutant> mutant = keywords.Next(random);
+    ASSERT_TRUE(mutant);
+    ASSERT_EQ(mutant->bytes.size(), obj.size());
+    EXPECT_EQ(mutant->kind, ChangeKind::kValue);
+    const TextSpan changed = ChangedSpan(obj, mutant->bytes);
+    ASSERT_EQ(changed.end - changed.begin, 1u) << mutant->what;
+    bool inWord = false;
+    for (const TextSpan word : words) inWord = inWord || Within(changed, word.begin, word.end);
+    EXPECT_TRUE(inWord) << mutant->what;
+    const char byte = mutant->bytes[changed.begin];
+    ++(byte >= 'a' && byte <= 'z' ? letters : others);
+  }
+  EXPECT_GT(letters, 100u);
+  EXPECT_GT(others, 100u);
+  // A file of comments alone has nothing to change.
+  fuzz::survey::KeywordByteMutations comments("# one\n#two\n");
+  fuzz::MutationRandom random(1);
+  EXPECT_FALSE(comments.Next(random));
+}
+
 TEST(TextMutants, CountRulesFindTheCountsOfEachFormat) {
   const struct {
     const char* name;
