@@ -4,11 +4,6 @@ namespace {
 
 const char* const kObjFaceProblemWords[] = {
     "Face with fewer than 3 vertices dropped",
-    "Face with a vertex index of 0 or not a number dropped",
-    "Face vertex with a position index out of range dropped",
-    "Face with fewer than 3 valid vertices dropped",
-    "Face texture coordinate index of 0, not a number or out of range left out",
-    "Face normal index of 0, not a number or out of range left out",
 };
 static_assert(sizeof(kObjFaceProblemWords) / sizeof(kObjFaceProblemWords[0]) ==
               static_cast<int>(ObjFaceProblem::kCount));

@@ -7,15 +7,10 @@
 #include <string>
 #include <vector>
 
-// An index a face vertex gives that names no item: 0, not a number, or past
-// either end of the items read so far.
+// What is dropped of a face that names only items the file holds (one that
+// names any other refuses the file).
 enum class ObjFaceProblem {
-    kTooFewTokens,
-    kBadPosition,
-    kPositionOutOfRange,
     kTooFewVertices,
-    kBadUV,
-    kBadNormal,
     kCount
 };
 
