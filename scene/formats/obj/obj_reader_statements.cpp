@@ -4,7 +4,7 @@
 #include "scene/core/zev_status.h"
 #include "scene/formats/export/scene_document.h"
 #include "scene/formats/obj/obj_cut_statement.h"
-#include "scene/formats/obj/obj_face_notes.h"
+#include "scene/formats/obj/obj_line_notes.h"
 #include "scene/formats/obj/obj_file_reader.h"
 #include "scene/formats/obj/obj_free_form.h"
 #include "scene/formats/obj/obj_line_reader.h"
@@ -98,7 +98,7 @@ private:
     // "s" changes them (faces come in long runs).
     ObjGroup* mCurrentGroup = nullptr;
     ZevArray<int>* mCurrentFaceList = nullptr;
-    ObjFaceNotes mFaceNotes;
+    ObjLineNotes mLineNotes;
 };
 
 namespace {
@@ -369,7 +369,7 @@ bool ObjStatementReader::HandleFace(char* rest)
     }
     if (tokens < 3) {
         group->CutVertices(face.firstVertex);
-        mFaceNotes.Note(ObjFaceProblem::kTooFewVertices, mLines.GetLineNumber());
+        mLineNotes.Note(ObjLineProblem::kTooFewVertices, mLines.GetLineNumber());
         return true;
     }
     ZevArray<int>* list = mCurrentFaceList;
@@ -468,15 +468,26 @@ void ObjStatementReader::HandleGroup(const char* rest)
 void ObjStatementReader::HandleSmoothing(const char* rest)
 {
     mCurrentFaceList = nullptr;
+    // One value, a number or "off": more (a face or position whose keyword
+    // became "s") are said, as is a value of neither kind.
+    const char* after = rest;
+    while (*after && *after != ' ' && *after != '\t')
+        ++after;
+    while (*after == ' ' || *after == '\t')
+        ++after;
     int value = 0;
-    if (ObjScanInt(rest, value)) {
-        mSmoothing = value;
-        return;
-    }
     char word[21];
     ObjFirstWord(rest, word, sizeof(word));
-    if (std::strcmp(word, "off") == 0)
+    if (ObjScanInt(rest, value)) {
+        mSmoothing = value;
+    } else if (std::strcmp(word, "off") == 0) {
         mSmoothing = 0;
+    } else {
+        mLineNotes.Note(ObjLineProblem::kSmoothingOfNoValue, mLines.GetLineNumber());
+        return;
+    }
+    if (*after)
+        mLineNotes.Note(ObjLineProblem::kSmoothingOfSeveralValues, mLines.GetLineNumber());
 }
 
 void ObjStatementReader::HandleCurveType(const char* rest)
@@ -729,7 +740,7 @@ bool ObjStatementReader::Run()
         else
             read = HandleStatement();
     }
-    for (const std::string& words : mFaceNotes.Words())
+    for (const std::string& words : mLineNotes.Words())
         mReader.Notify(words.c_str());
     return read;
 }

@@ -140,6 +140,42 @@ TEST(ObjReader, GroupsAllInSmoothingGroupZeroGetNoSmoothingElement)
     EXPECT_EQ(f.MeshOf("default")->GetLayer(0)->GetSmoothing(), nullptr);
 }
 
+// A smoothing group statement takes one value, a number or "off". One
+// holding more (a face or position whose keyword became "s") is read by its
+// first and said; one of no such value changes nothing and is said; each
+// kind once with its first lines.
+TEST(ObjReader, SmoothingStatementsOfOtherValuesAreSaid)
+{
+    const struct {
+        const char* statements; // lines 5 and 6, before a face
+        std::vector<int> groups;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"s 2\ns off\n", {}, {}},
+        {"s 2\ns 3\n", {3}, {}},
+        {"s 1 2 3\ns 4\n", {4}, {"Smoothing group statement of more than one value read by its first on line 5\n"}},
+        {"s 2\ns 0.0 1.0 2.0\n", {}, {"Smoothing group statement of more than one value read by its first on line 6\n"}},
+        {"s 2\ns on\n", {2}, {"Smoothing group statement of no number nor \"off\" left out on line 6\n"}},
+        {"s x\ns y z\n", {}, {"Smoothing group statement of no number nor \"off\" left out 2 times, on lines 5, 6\n"}},
+        {"s off 2\ns\n", {}, {"Smoothing group statement of more than one value read by its first on line 5\n",
+                              "Smoothing group statement of no number nor \"off\" left out on line 6\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statements);
+        ObjReadFixture f;
+        ASSERT_TRUE(f.ReadText(std::string(kFourPositions) + c.statements + "f 1 2 3\n")) << f.status.GetErrorText();
+        ZevMesh* mesh = f.MeshOf("default");
+        ASSERT_NE(mesh, nullptr);
+        std::vector<int> groups;
+        if (ZevLayerElementSmoothing* smoothing = mesh->GetLayer(0)->GetSmoothing()) {
+            for (int i = 0; i < smoothing->GetDirectArray().GetCount(); ++i)
+                groups.push_back(smoothing->GetDirectArray().GetAt(i));
+        }
+        EXPECT_EQ(groups, c.groups);
+        EXPECT_EQ(f.Notifications(), c.said);
+    }
+}
+
 TEST(ObjReader, FacesWithoutTextureReferToAnEmptyTextureOfAlphaZero)
 {
     ObjReadFixture f;
