@@ -47,7 +47,8 @@ void ZevErrorDetails::AddNotes(ZevStatus& status) const
         return;
     // Room kept for the count of the notes left over.
     constexpr size_t kRoom = ZevStatus::kMaxMessageLength - 64;
-    std::string text = status.GetErrorText();
+    const std::string report = status.GetErrorText();
+    std::string text = report;
     int more = 0;
     for (int i = mFrom; i < entry->GetDetailCount(); ++i) {
         const ZevString* detail = entry->GetDetail(i);
@@ -62,7 +63,7 @@ void ZevErrorDetails::AddNotes(ZevStatus& status) const
         note = note.substr(first, note.find_last_not_of(' ') - first + 1);
         // A reader that reports in its status and its notification both
         // says it once.
-        if (text.find(note) != std::string::npos)
+        if (note == report)
             continue;
         if (text.size() + note.size() + 2 > kRoom) {
             ++more;

@@ -30,9 +30,9 @@ public:
     // the first such detail's first line without the mark, blanks trimmed
     // (the wordless text when nothing is left), with the code.
     bool TakeError(ZevStatus& status, int code, const char* wordless) const;
-    // Each detail added since that the status text does not hold yet, its
-    // line ends made blanks, after that text, "; " between them; the code
-    // is kept. A text grown near the status's length says how many more.
+    // Each detail added since, its line ends made blanks, after the status
+    // text (but one equal to that text), "; " between them; the code is
+    // kept. A text grown near the status's length says how many more.
     void AddNotes(ZevStatus& status) const;
 
 private:

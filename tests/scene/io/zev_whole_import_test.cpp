@@ -93,7 +93,7 @@ TEST(ZevImportWhole, AnErrorOnlyANotificationNamesFailsItWithTheReadersWords)
 TEST(ZevImportWhole, ASoundReadKeepsItsReportAndNotesInTheStatus)
 {
     test_support::ScratchFolder scratch;
-    std::ofstream(scratch / "lines.obj") << "v 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2\np 1\nf 1 2 3\n";
+    std::ofstream(scratch / "lines.obj") << "v 0 0 0\nv 1 0 0\nv 0 1 0\nlp 1\nl 1 2\nf 1 2 3\n";
     std::ofstream(scratch / "plain.obj") << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
     const struct {
         const char* what;
@@ -101,8 +101,9 @@ TEST(ZevImportWhole, ASoundReadKeepsItsReportAndNotesInTheStatus)
         const char* earlier;
         std::string text;
     } cases[] = {
+        // The first note holds the second: both are said.
         {"two statements the OBJ reader does not take", scratch / "lines.obj", nullptr,
-         "Object not supported : l; Object not supported : p"},
+         "Object not supported : lp; Object not supported : l"},
         {"a drawing whose report is a note too", kModels / "dxf/POLI-ALL210_12.DXF", nullptr,
          "Skipped entities that give no meshes: 30 POLYLINE."},
         {"a file that says nothing after one that did", scratch / "plain.obj", "Object not supported : l\n", ""},
