@@ -229,6 +229,22 @@ TEST(ObjReader, RationalBsplineSurfaceBecomesAFourByFourNurbs)
     EXPECT_DOUBLE_EQ(nurbs->GetControlPoints()[4][0], 1.0);
 }
 
+// Reads the text, checking what the read said and, when refused words are
+// given, that it was refused with them; true when it was read.
+bool ReadSaidOrRefused(ObjReadFixture& f, const std::string& text, const std::vector<std::string>& said,
+                       const std::string& refused)
+{
+    const bool read = f.ReadText(text);
+    EXPECT_EQ(f.Notifications(), said);
+    if (!refused.empty()) {
+        EXPECT_FALSE(read);
+        EXPECT_EQ(f.status.GetErrorText(), refused);
+        return false;
+    }
+    EXPECT_TRUE(read) << f.status.GetErrorText();
+    return read;
+}
+
 // The first node below the root whose attribute is a NURBS curve (13) or
 // surface (5).
 ZevNodeAttribute* FreeFormBelowRoot(ZevScene& scene)
@@ -317,14 +333,8 @@ TEST(ObjReader, FreeFormBlocksAreReadSaidOrRefusedWithTheirLine)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ObjReadFixture f;
-        const bool read = f.ReadText(head + c.text);
-        EXPECT_EQ(f.Notifications(), c.said);
-        if (!c.refused.empty()) {
-            EXPECT_FALSE(read);
-            EXPECT_EQ(f.status.GetErrorText(), c.refused);
+        if (!ReadSaidOrRefused(f, head + c.text, c.said, c.refused))
             continue;
-        }
-        ASSERT_TRUE(read) << f.status.GetErrorText();
         ZevNodeAttribute* built = FreeFormBelowRoot(*f.scene);
         if (c.type == 0) {
             EXPECT_EQ(built, nullptr);
@@ -518,14 +528,8 @@ TEST(ObjReader, StatementsASurfaceBlockDoesNotReadAreSaidWithTheirLines)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ObjReadFixture f;
-        const bool read = f.ReadText(c.text);
-        EXPECT_EQ(f.Notifications(), c.said);
-        if (!c.refused.empty()) {
-            EXPECT_FALSE(read);
-            EXPECT_EQ(f.status.GetErrorText(), c.refused);
+        if (!ReadSaidOrRefused(f, c.text, c.said, c.refused))
             continue;
-        }
-        ASSERT_TRUE(read) << f.status.GetErrorText();
         bool built = false;
         for (int i = 0; i < f.scene->GetRootNode()->GetChildCount(); ++i)
             built = built || std::string(f.scene->GetRootNode()->GetChild(i)->GetName()) == "patch";
