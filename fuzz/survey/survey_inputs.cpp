@@ -143,6 +143,7 @@ std::unique_ptr<MutantSource> MutationsOf(const SurveyReader& reader, const std:
     case Mutation::kGroupCodeBytes: return std::make_unique<CodeByteMutations>(bytes);
     case Mutation::kMarkerHeaderNumbers:
       return std::make_unique<ByteMutations>(bytes, MarkerHeaderNumberChanges(bytes), seed);
+    case Mutation::kKeywordBytes: return std::make_unique<KeywordByteMutations>(bytes);
     case Mutation::kZevBinary:
     case Mutation::kZevZeroedHeaders:
     case Mutation::kZevTopLevelNames: layout = ReadZevBinaryLayout(bytes); break;

@@ -13,7 +13,8 @@
 namespace fuzz::survey {
 
 // The rows' own changes and the ones asked for instead: kGroupCodeBytes one
-// byte of a DXF group-code line; kZevZeroedHeaders of a binary ZEV file only
+// byte of a DXF group-code line; kKeywordBytes one byte of an OBJ or MTL
+// line's first word; kZevZeroedHeaders of a binary ZEV file only
 // its record headers set to zeros, kZevTopLevelNames only the name lengths
 // of its top-level records; kC3dHeaderWords each byte of some C3D header
 // words; kTdsChunkIds each byte of each 3DS chunk's id; kMarkerHeaderNumbers
@@ -23,6 +24,7 @@ enum class Mutation {
   kXml,
   kGroupCodes,
   kGroupCodeBytes,
+  kKeywordBytes,
   kZevBinary,
   kZevZeroedHeaders,
   kZevTopLevelNames,

@@ -385,6 +385,36 @@ std::optional<Mutant> CodeByteMutations::Next(MutationRandom& random) {
   return Mutant{std::move(bytes), ChangeKind::kValue, std::move(what)};
 }
 
+KeywordByteMutations::KeywordByteMutations(std::string original) : text(std::move(original)) {
+  const std::vector<TextSpan> lines = LineSpans(text);
+  for (size_t l = 0; l < lines.size(); ++l) {
+    TextSpan line = lines[l];
+    if (line.end > line.begin && text[line.end - 1] == '\r') --line.end;
+    const std::vector<TextSpan> words = WordSpans(text, line);
+    if (!words.empty() && text[words[0].begin] != '#') keywords.emplace_back(l + 1, words[0]);
+  }
+}
+
+std::optional<Mutant> KeywordByteMutations::Next(MutationRandom& random) {
+  if (keywords.empty()) return std::nullopt;
+  const auto& [line, word] = keywords[random.Below(keywords.size())];
+  const size_t at = word.begin + random.Below(word.end - word.begin);
+  static const std::string kLetters = "abcdefghijklmnopqrstuvwxyz";
+  std::string others = " ";
+  for (char c = '!'; c <= '~'; ++c) {
+    if (c < 'a' || c > 'z') others += c;
+  }
+  const std::string& from = random.OneIn(2) ? kLetters : others;
+  char byte = from[random.Below(from.size())];
+  // Another byte of the same set: the change is always one.
+  if (byte == text[at]) byte = from[(from.find(byte) + 1) % from.size()];
+  std::string bytes = text;
+  bytes[at] = byte;
+  std::string what = "line " + std::to_string(line) + ": keyword " + Quoted(SpanText(text, word)) + " set to " +
+                     Quoted(SpanText(bytes, word));
+  return Mutant{std::move(bytes), ChangeKind::kValue, std::move(what)};
+}
+
 bool BvhCount(std::string_view text, const std::vector<TextSpan>& lines, size_t line, TextSpan) {
   return LineKeyIs(text, lines[line], {"frames", "channels"});
 }

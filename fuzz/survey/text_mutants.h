@@ -98,6 +98,21 @@ class CodeByteMutations : public MutantSource {
   std::vector<TextSpan> codeLines;  // without their "\r\n" or "\n"
 };
 
+// `keywords` (OBJ and MTL under --keywords): one byte of a line's first word
+// set to another: half the draws a lower-case letter (the word may become
+// another keyword, "vt" one of "vn", "f" one of "l"), half any other
+// printable character or a blank. Comment lines are left as they are.
+// Nothing of the file is removed, so the kind is a value.
+class KeywordByteMutations : public MutantSource {
+ public:
+  explicit KeywordByteMutations(std::string text);
+  std::optional<Mutant> Next(MutationRandom& random) override;
+
+ private:
+  std::string text;
+  std::vector<std::pair<size_t, TextSpan>> keywords;  // line number from 1, the word
+};
+
 // Count rules of the line formats. A line whose first word (case ignored,
 // a trailing ':' or '=' stripped) is one of the format's keys holds counts
 // only; for the marker texts a number right after a key word is one.

@@ -2,10 +2,12 @@
 
 #include "scene/core/zev_manager.h"
 #include "scene/core/zev_status.h"
+#include "scene/core/zev_string.h"
 #include "scene/io/zev_io_base.h"
 #include "scene/processing/zev_user_notification.h"
 
 #include <cstring>
+#include <string>
 
 ZevErrorDetails::ZevErrorDetails(ZevManager* manager)
     : mNotification(manager ? ZevUserNotification::Create(manager, nullptr, nullptr) : nullptr)
@@ -37,11 +39,53 @@ bool ZevErrorDetails::TakeError(ZevStatus& status, int code, const char* wordles
     return false;
 }
 
-bool ZevImportWhole(ZevImporter& importer, ZevDocument* document)
+void ZevErrorDetails::AddNotes(ZevStatus& status) const
+{
+    const ZevNotificationEntry* entry =
+        mNotification ? mNotification->GetEntry(ZevUserNotification::eFileReadOrWrite) : nullptr;
+    if (!entry || entry->GetDetailCount() <= mFrom)
+        return;
+    // Room kept for the count of the notes left over.
+    constexpr size_t kRoom = ZevStatus::kMaxMessageLength - 64;
+    const std::string report = status.GetErrorText();
+    std::string text = report;
+    int more = 0;
+    for (int i = mFrom; i < entry->GetDetailCount(); ++i) {
+        const ZevString* detail = entry->GetDetail(i);
+        std::string note = detail ? detail->Buffer() : "";
+        for (char& c : note) {
+            if (c == '\r' || c == '\n' || c == '\t')
+                c = ' ';
+        }
+        const size_t first = note.find_first_not_of(' ');
+        if (first == std::string::npos)
+            continue;
+        note = note.substr(first, note.find_last_not_of(' ') - first + 1);
+        // A reader that reports in its status and its notification both
+        // says it once.
+        if (note == report)
+            continue;
+        if (text.size() + note.size() + 2 > kRoom) {
+            ++more;
+            continue;
+        }
+        text += text.empty() ? note : "; " + note;
+    }
+    if (more > 0)
+        text += "; and " + std::to_string(more) + (more == 1 ? " more note" : " more notes");
+    status.SetCodeText(status.GetCode(), text.c_str());
+}
+
+bool ZevImportWhole(ZevImporter& importer, ZevDocument* document, ZevString* report)
 {
     const ZevErrorDetails details(importer.GetZevManager());
     ZevStatus& status = importer.GetStatus();
     if (!importer.Import(document, false) || status.IsError())
         return false;
-    return !details.TakeError(status, ZevStatus::kInvalidFile, "the reader met an error it gave no words for");
+    if (details.TakeError(status, ZevStatus::kInvalidFile, "the reader met an error it gave no words for"))
+        return false;
+    if (report)
+        *report = status.GetErrorText();
+    details.AddNotes(status);
+    return true;
 }

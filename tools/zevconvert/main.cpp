@@ -219,12 +219,12 @@ int main(int argc, char** argv)
     ConversionNotes notes(*manager);
     ZevScene* scene = ZevScene::Create(manager, "");
     ZevImporter* importer = ZevImporter::Create(manager, "");
-    bool done = ImportScene(*importer, in, settings, *scene, kProgram);
+    // What a reader reports on success (frames a file lacks, entities it
+    // skipped) is said once the output is written, its notes one a line.
+    std::string readReport;
+    bool done = ImportScene(*importer, in, settings, *scene, kProgram, &readReport);
     if (!done)
         std::fprintf(stderr, "%s: cannot read %s: %s\n", kProgram, in.c_str(), importer->GetStatus().GetErrorText());
-    // What a reader reports on success (frames a file lacks, entities it
-    // skipped) is said once the output is written.
-    const std::string readReport = done ? importer->GetStatus().GetErrorText() : "";
     importer->Destroy();
     if (!done)
         return finish(kExitFailed);

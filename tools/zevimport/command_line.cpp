@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include "scene/core/zev_manager.h"
+#include "scene/core/zev_string.h"
 #include "scene/io/zev_io_base.h"
 #include "scene/io/zev_io_plugin_registry.h"
 #include "scene/io/zev_whole_import.h"
@@ -213,9 +214,13 @@ bool TerminalProgress::Report(void* userData, float percent, const char*)
 }
 
 bool ImportScene(ZevImporter& importer, const std::string& path, ZevIOSettings* settings, ZevScene& scene,
-                 const char* program)
+                 const char* program, std::string* report)
 {
     TerminalProgress progress(program, "reading");
     importer.SetProgressCallback(&TerminalProgress::Report, &progress);
-    return importer.Initialize(path.c_str(), -1, settings) && ZevImportWhole(importer, &scene);
+    ZevString own;
+    const bool imported = importer.Initialize(path.c_str(), -1, settings) && ZevImportWhole(importer, &scene, &own);
+    if (report)
+        *report = own.Buffer();
+    return imported;
 }

@@ -72,9 +72,11 @@ private:
 // status (a mesh whose faces name points it lacks, records it could not
 // read) or in a file notification (a COLLADA index list cut short): the
 // scene lacks what the error cost, so every scene program refuses it as it
-// refuses a failed read (ZevImportWhole). The importer's status says why.
+// refuses a failed read (ZevImportWhole). The importer's status says why,
+// or on success what the reader said beside the scene: its own report and
+// its notes, which `report`, when given, receives apart from the notes.
 bool ImportScene(ZevImporter& importer, const std::string& path, ZevIOSettings* settings, ZevScene& scene,
-                 const char* program);
+                 const char* program, std::string* report = nullptr);
 
 // "<program>: <problem>; usage: <usage>" as one line on standard error;
 // the exit code of a refused command line.

@@ -29,8 +29,9 @@ constexpr char kUsage[] = "zevimport [options] <file>";
 constexpr char kOptions[] =
     "Reads the scene in <file> with the reader its extension picks and prints the\n"
     "importer's status (\"status 0 imported\", followed by \"; <report>\" when the\n"
-    "reader kept less than the file holds, or \"status <code> <reason>\") and one line\n"
-    "per object of the scene: its class and name.\n"
+    "reader said something beside the scene, such as what it kept less of than the\n"
+    "file holds, its notes after its report, or \"status <code> <reason>\") and one\n"
+    "line per object of the scene: its class and name.\n"
     "\n"
     "options:\n"
     "  --opt path=value  set an import option of the IO settings (bool, number,\n"
@@ -119,7 +120,7 @@ int main(int argc, char** argv)
     ZevScene* scene = ZevScene::Create(manager, "myScene");
     // The import keeps what readers report without failing (--dump prints it).
     const bool imported = ImportScene(*importer, fileName, manager->GetIOSettings(), *scene, kProgram);
-    // A reader that kept less than the file announced says so on success.
+    // What the reader said beside the scene (a report, notes) follows.
     const ZevStatus& status = importer->GetStatus();
     if (!imported)
         std::printf("status %d %s\n", status.GetCode(), status.GetErrorText());

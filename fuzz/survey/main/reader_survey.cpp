@@ -54,6 +54,7 @@ constexpr char kUsage[] =
     "  --keep DIR      write each crash, hang, silent loss and said read there, with\n"
     "                  index.tsv (what was said, how the scene stands to the whole)\n"
     "  --code-bytes    DXF row: only one byte of a group-code line changed\n"
+    "  --keywords      OBJ and MTL rows: only one byte of a line's first word changed\n"
     "  --zeroed-headers  binary ZEV rows: only each record header set to zeros\n"
     "  --top-level-names  binary ZEV rows: only each top-level record's name length\n"
     "                  set to 0, one less, one more and 255\n"
@@ -80,6 +81,7 @@ struct Options {
   bool listFiles = false;
   bool zeroedHeaders = false;
   bool codeBytes = false;
+  bool keywords = false;
   bool topLevelNames = false;
   bool chunkIds = false;
   bool headerNumbers = false;
@@ -138,6 +140,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.zeroedHeaders = true;
     } else if (argument == "--code-bytes") {
       options.codeBytes = true;
+    } else if (argument == "--keywords") {
+      options.keywords = true;
     } else if (argument == "--top-level-names") {
       options.topLevelNames = true;
     } else if (argument == "--chunk-ids") {
@@ -341,6 +345,8 @@ int main(int argc, char** argv) {
   for (SurveyReader& reader : readers) {
     if (options.codeBytes && reader.mutation == fuzz::survey::Mutation::kGroupCodes)
       reader.mutation = fuzz::survey::Mutation::kGroupCodeBytes;
+    if (options.keywords && (std::string(reader.key) == "obj" || std::string(reader.key) == "mtl"))
+      reader.mutation = fuzz::survey::Mutation::kKeywordBytes;
     if (options.zeroedHeaders && reader.mutation == fuzz::survey::Mutation::kZevBinary)
       reader.mutation = fuzz::survey::Mutation::kZevZeroedHeaders;
     if (options.topLevelNames && reader.mutation == fuzz::survey::Mutation::kZevBinary)
@@ -449,7 +455,8 @@ int main(int argc, char** argv) {
           if (!mutant) {
             if (reader.mutation != fuzz::survey::Mutation::kLines && reader.mutation != fuzz::survey::Mutation::kXml &&
                 reader.mutation != fuzz::survey::Mutation::kGroupCodes &&
-                reader.mutation != fuzz::survey::Mutation::kGroupCodeBytes)
+                reader.mutation != fuzz::survey::Mutation::kGroupCodeBytes &&
+                reader.mutation != fuzz::survey::Mutation::kKeywordBytes)
               break;  // a list of changes used up
             continue;
           }

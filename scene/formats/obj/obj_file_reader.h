@@ -2,8 +2,8 @@
 
 // Reader of Wavefront OBJ files with MTL material libraries: positions,
 // texture coordinates, normals and polygon faces gathered into one mesh node
-// per "g" group, materials from the libraries, rational B-spline surfaces
-// as NURBS nodes. Other statements are reported and skipped.
+// per "g" group, materials from the libraries, B-spline and Bezier curves
+// and surfaces as NURBS nodes. Other statements are reported and skipped.
 
 #include "scene/core/zev_array.h"
 #include "scene/core/zev_sorted_map.h"
@@ -14,6 +14,7 @@
 
 class ZevMesh;
 class ZevNurbs;
+class ZevNurbsCurve;
 class ZevSurfaceMaterial;
 class ZevTexture;
 struct ZevReaderCreation;
@@ -91,6 +92,7 @@ private:
     }
 };
 
+// One "curv" or "surf" block; a curve uses the u direction alone.
 struct ObjSurface {
     int type = 0;
     bool rational = false;
@@ -141,7 +143,9 @@ public:
     // Scene building.
     bool BuildNodes(ZevScene* scene);
     ZevMesh* BuildGroupMesh(ObjGroup* group, ZevNode* node);
+    // Of a block whose knots FitObjFreeFormKnots fitted; null otherwise.
     ZevNurbs* BuildSurfaceNurbs(ObjSurface* surface, ZevNode* node);
+    ZevNurbsCurve* BuildCurveNurbs(ObjSurface* curve);
 
 private:
     friend class ObjStatementReader;

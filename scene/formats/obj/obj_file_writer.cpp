@@ -1,5 +1,6 @@
 #include "scene/formats/obj/obj_file_writer.h"
 
+#include "scene/core/zev_file_utils.h"
 #include "scene/core/zev_manager.h"
 #include "scene/core/zev_path.h"
 #include "scene/core/zev_status.h"
@@ -48,6 +49,7 @@ bool ObjFileWriter::FileCreate(const char* fileName)
     }
     mObjFileName = fileName;
     mWriteFailed = false;
+    mCopiedTextures.clear();
     // Numbers count from 1 in every file.
     mVertexBase = 1;
     mUVBase = 1;
@@ -72,6 +74,11 @@ bool ObjFileWriter::FileClose()
     } else {
         placed = ZevPlaceTogether(mObjFile, mMtlFile);
     }
+    if (mWriteFailed || !placed) {
+        for (const std::string& copy : mCopiedTextures)
+            ZevFileUtils::Delete(copy.c_str());
+    }
+    mCopiedTextures.clear();
     mObjFileName = "";
     return placed;
 }

@@ -42,7 +42,8 @@ public:
     using ZevFileWriter::FileCreate;
     bool FileCreate(const char* fileName) override;
     bool FileCreate(ZevStream* stream, void* streamData) override;
-    // Puts the written file in place; a write that failed leaves the old one.
+    // Puts the written file in place; a write that failed leaves the old one
+    // and takes the pictures it copied away.
     bool FileClose() override;
     bool IsFileOpen() override;
     bool GetWriteOptions() override;
@@ -92,6 +93,9 @@ private:
     ZevUniqueNameRenamer mRenamer;
     // Texture copies of one write: source path to the copy's name.
     std::map<std::string, std::string> mTextureCopies;
+    // The picture files this file's write made beside it, removed when the
+    // write fails.
+    std::vector<std::string> mCopiedTextures;
     // The textures a "map_Kd" line of this write names; the others are
     // said to be left out.
     std::set<const ZevTexture*> mWrittenTextures;

@@ -1,6 +1,7 @@
 // Turning the gathered OBJ groups and surfaces into scene nodes.
 #include "scene/core/zev_path.h"
 #include "scene/formats/obj/obj_file_reader.h"
+#include "scene/formats/obj/obj_free_form.h"
 #include "scene/geometry/zev_layer.h"
 #include "scene/geometry/zev_layer_element.h"
 #include "scene/geometry/zev_mesh.h"
@@ -355,9 +356,20 @@ ZevMesh* ObjFileReader::BuildGroupMesh(ObjGroup* group, ZevNode* node)
     return mesh;
 }
 
+namespace {
+
+// A position as a control point: a rational block's weight as read, 1 for
+// any other (its "v" statements may still give one).
+ZevVector4 ObjControlPoint(const ZevVector4& position, bool rational)
+{
+    return rational ? position : ZevVector4(position[0], position[1], position[2], 1.0);
+}
+
+} // namespace
+
 ZevNurbs* ObjFileReader::BuildSurfaceNurbs(ObjSurface* surface, ZevNode* node)
 {
-    if (!surface || surface->type != 3 || !surface->rational || !mScene)
+    if (!surface || !IsObjFreeFormTypeRead(surface->type) || !mScene)
         return nullptr;
     // Degrees come from the file as any int: they must lie below the knot
     // counts before any arithmetic is done with them.
@@ -366,8 +378,8 @@ ZevNurbs* ObjFileReader::BuildSurfaceNurbs(ObjSurface* surface, ZevNode* node)
         return nullptr;
     const int nu = surface->knotsU.GetCount() - surface->degreeU - 1;
     const int nv = surface->knotsV.GetCount() - surface->degreeV - 1;
-    // A surface without a grid of control points cannot be built.
-    if (nu <= 0 || nv <= 0 || static_cast<long long>(nu) * nv > (1 << 24))
+    // Only a grid the control points fill whole is built.
+    if (nu <= 0 || nv <= 0 || static_cast<long long>(nu) * nv != surface->controlPoints.GetCount())
         return nullptr;
     ZevNurbs* nurbs = ZevNurbs::Create(mScene, "");
     if (!nurbs)
@@ -377,22 +389,55 @@ ZevNurbs* ObjFileReader::BuildSurfaceNurbs(ObjSurface* surface, ZevNode* node)
     nurbs->SetStep(3, 3);
     double* knotsU = nurbs->GetUKnotVector();
     double* knotsV = nurbs->GetVKnotVector();
-    for (int i = 0; knotsU && i < surface->knotsV.GetCount(); ++i)
-        knotsU[i] = surface->knotsV[i];
-    for (int i = 0; knotsV && i < surface->knotsU.GetCount(); ++i)
-        knotsV[i] = surface->knotsU[i];
     ZevVector4* points = nurbs->GetControlPoints();
-    const int count = surface->controlPoints.GetCount() < nu * nv ? surface->controlPoints.GetCount() : nu * nv;
-    for (int k = 0; points && k < count; ++k) {
+    if (!knotsU || !knotsV || !points) {
+        nurbs->Destroy();
+        return nullptr;
+    }
+    for (int i = 0; i < surface->knotsV.GetCount(); ++i)
+        knotsU[i] = surface->knotsV[i];
+    for (int i = 0; i < surface->knotsU.GetCount(); ++i)
+        knotsV[i] = surface->knotsU[i];
+    for (int k = 0; k < nu * nv; ++k) {
         const int p = surface->controlPoints[k];
         if (p >= 0 && p < mPositions.GetCount())
-            points[(k % nu) * nv + k / nu] = mPositions[p];
+            points[(k % nu) * nv + k / nu] = ObjControlPoint(mPositions[p], surface->rational);
     }
     if (surface->material)
         nurbs->AddMaterial(surface->material, 0, node, false);
     if (surface->texture) {
         surface->texture->SetSwapUV(true);
         nurbs->AddTexture(surface->texture, 0, LE::TextureDiffuse);
+    }
+    return nurbs;
+}
+
+ZevNurbsCurve* ObjFileReader::BuildCurveNurbs(ObjSurface* curve)
+{
+    if (!curve || !IsObjFreeFormTypeRead(curve->type) || !mScene || curve->degreeU < 1 ||
+        curve->degreeU >= curve->knotsU.GetCount())
+        return nullptr;
+    const int n = curve->knotsU.GetCount() - curve->degreeU - 1;
+    if (n <= 0 || n != curve->controlPoints.GetCount())
+        return nullptr;
+    ZevNurbsCurve* nurbs = ZevNurbsCurve::Create(mScene, "");
+    if (!nurbs)
+        return nullptr;
+    nurbs->SetOrder(curve->degreeU + 1);
+    nurbs->InitControlPoints(n, ZevNurbsCurve::eOpen);
+    nurbs->SetRationalFlag(curve->rational);
+    double* knots = nurbs->GetKnotVector();
+    ZevVector4* points = nurbs->GetControlPoints();
+    if (!knots || !points || nurbs->GetKnotCount() != curve->knotsU.GetCount()) {
+        nurbs->Destroy();
+        return nullptr;
+    }
+    for (int i = 0; i < curve->knotsU.GetCount(); ++i)
+        knots[i] = curve->knotsU[i];
+    for (int k = 0; k < n; ++k) {
+        const int p = curve->controlPoints[k];
+        if (p >= 0 && p < mPositions.GetCount())
+            points[k] = ObjControlPoint(mPositions[p], curve->rational);
     }
     return nurbs;
 }

@@ -4,8 +4,9 @@
 #include "scene/core/zev_status.h"
 #include "scene/formats/export/scene_document.h"
 #include "scene/formats/obj/obj_cut_statement.h"
-#include "scene/formats/obj/obj_face_notes.h"
+#include "scene/formats/obj/obj_line_notes.h"
 #include "scene/formats/obj/obj_file_reader.h"
+#include "scene/formats/obj/obj_free_form.h"
 #include "scene/formats/obj/obj_line_reader.h"
 #include "scene/geometry/zev_nurbs.h"
 #include "scene/geometry/zev_surface_material.h"
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <string>
 
 // Converts a 1-based or negative OBJ index against the items read so far;
 // -1 when out of range.
@@ -44,19 +46,30 @@ private:
     // was cut off with the file.
     bool IsCutStatement();
     bool Fail(const char* what);
+    // An index of a face or a block that names no item of the kind: 0, no
+    // number, or past either end of the count read so far.
+    bool FailIndex(const char* what, const std::string& token, int index, int count, const char* item);
     // A curve or surface block the file's end cut off before its "end".
     bool FailUnended(const char* block, int line);
+    // A curve or surface block begun on `line` that cannot be built.
+    bool FailBlock(const char* block, int line, const std::string& why);
     void HandleUseMaterial(const char* rest);
     void HandleSmoothing(const char* rest);
     void HandleGroup(const char* rest);
     void HandleCurveType(const char* rest);
-    void HandleFace(char* rest);
-    bool HandleSurface(char* rest);
+    bool HandleFace(char* rest);
+    // A "curv", "curv2" or "surf" block: a B-spline or Bezier curve or
+    // surface becomes a NURBS node; one of another type and a curve in
+    // parameter space are said with their line. One naming a position the
+    // file lacks, or whose knots do not fit it, refuses the read.
+    bool HandleFreeForm(const char* keyword, char* rest);
     // The statements of a curve or surface block begun on `line`, up to its
-    // "end": each "parm" handed to onParameter with its rest, comments
-    // passed, anything else the block does not read said with its line.
-    // False when the file ends first.
-    bool ReadBlockBody(const char* block, int line, const std::function<void(char*)>& onParameter);
+    // "end": each "parm" handed to onParameter with its rest (a "parm" it
+    // does not take, false, is said), comments passed, anything else the
+    // block does not read said with its line. False when the file ends
+    // first.
+    bool ReadBlockBody(const char* block, int line, const std::function<bool(char*)>& onParameter);
+    void SayBlockStatement(const char* block, int line);
     void ParseIndexTriple(const char* token, int& position, int& uv, int& normal) const;
     // The index triples of a face's text into mTriples.
     void ParseFaceTokens(char* rest);
@@ -85,7 +98,7 @@ private:
     // "s" changes them (faces come in long runs).
     ObjGroup* mCurrentGroup = nullptr;
     ZevArray<int>* mCurrentFaceList = nullptr;
-    ObjFaceNotes mFaceNotes;
+    ObjLineNotes mLineNotes;
 };
 
 namespace {
@@ -105,6 +118,22 @@ void SplitObjTokens(char* text, ZevArray<char*>& tokens)
             ++p;
         if (*p)
             *p++ = '\0';
+    }
+}
+
+// Token t of a text split as SplitObjTokens splits it.
+std::string ObjTokenAt(const char* text, int t)
+{
+    const char* p = text;
+    for (;;) {
+        while (*p == ' ')
+            ++p;
+        const char* end = p;
+        while (*end && *end != ' ')
+            ++end;
+        if (t-- == 0 || !*end)
+            return std::string(p, end);
+        p = end;
     }
 }
 
@@ -183,6 +212,26 @@ inline bool IsObjKeyword(const char* keyword, const char (&word)[3])
 bool ObjStatementReader::Fail(const char* what)
 {
     mReader.GetStatus().SetCode(ZevStatus::kUnknownError, "%s on line %d", what, mLines.GetLineNumber());
+    return false;
+}
+
+bool ObjStatementReader::FailIndex(const char* what, const std::string& token, int index, int count,
+                                   const char* item)
+{
+    char names[96];
+    if (index == kObjBadIndex)
+        std::snprintf(names, sizeof(names), "names no %s", item);
+    else
+        std::snprintf(names, sizeof(names), "names %s %d of the %d read so far", item, index, count);
+    mReader.GetStatus().SetCode(ZevStatus::kUnknownError, "%s \"%s\" %s on line %d", what, token.c_str(), names,
+                                mLines.GetLineNumber());
+    return false;
+}
+
+bool ObjStatementReader::FailBlock(const char* block, int line, const std::string& why)
+{
+    mReader.GetStatus().SetCode(ZevStatus::kUnknownError, "%c%s begun on line %d: %s",
+                                static_cast<char>(block[0] - 'a' + 'A'), block + 1, line, why.c_str());
     return false;
 }
 
@@ -283,26 +332,14 @@ void ObjStatementReader::ParseFaceTokens(char* rest)
     }
 }
 
-void ObjStatementReader::HandleFace(char* rest)
+bool ObjStatementReader::HandleFace(char* rest)
 {
     ObjGroup* group = CurrentGroup();
     if (!group)
-        return;
+        return true;
     ParseFaceTokens(rest);
     const int tokens = mTriples.GetCount() / 3;
-    const int line = mLines.GetLineNumber();
-    if (tokens < 3) {
-        mFaceNotes.Note(ObjFaceProblem::kTooFewTokens, line);
-        return;
-    }
     const int* triples = mTriples.GetArray();
-    // A face with an unreadable or zero position is dropped whole.
-    for (int t = 0; t < tokens; ++t) {
-        if (triples[3 * t] == kObjBadIndex) {
-            mFaceNotes.Note(ObjFaceProblem::kBadPosition, line);
-            return;
-        }
-    }
     const int positions = mReader.mPositions.GetCount();
     const int uvs = mReader.mUVs.GetCount();
     const int normals = mReader.mNormals.GetCount();
@@ -312,40 +349,29 @@ void ObjStatementReader::HandleFace(char* rest)
     face.texture = mTexture;
     face.hasTexture = mTexture != nullptr;
     face.smoothingGroup = mSmoothing;
-    // An index given that names no item is said; one left out is not.
-    bool positionOut = false;
-    bool badUV = false;
-    bool badNormal = false;
+    // An index given that names no item refuses the file: the face would
+    // lose what it names. One left out ("1//3") is none.
     for (int t = 0; t < tokens; ++t) {
-        const int p = ConvertObjIndex(triples[3 * t], positions);
-        if (p < 0) {
-            positionOut = true;
-            continue;
-        }
-        const int u = ConvertObjIndex(triples[3 * t + 1], uvs);
-        const int n = ConvertObjIndex(triples[3 * t + 2], normals);
-        if (n < 0) {
-            face.allNormals = false;
-            badNormal = badNormal || triples[3 * t + 2] != 0;
-        }
-        if (u < 0) {
-            face.allUVs = false;
-            badUV = badUV || triples[3 * t + 1] != 0;
-        }
+        const int* triple = triples + 3 * t;
+        const int p = ConvertObjIndex(triple[0], positions);
+        if (p < 0)
+            return FailIndex("Face vertex", ObjTokenAt(rest, t), triple[0], positions, "position");
+        const int u = triple[1] == 0 ? -1 : ConvertObjIndex(triple[1], uvs);
+        if (u < 0 && triple[1] != 0)
+            return FailIndex("Face vertex", ObjTokenAt(rest, t), triple[1], uvs, "texture coordinate");
+        const int n = triple[2] == 0 ? -1 : ConvertObjIndex(triple[2], normals);
+        if (n < 0 && triple[2] != 0)
+            return FailIndex("Face vertex", ObjTokenAt(rest, t), triple[2], normals, "normal");
+        face.allNormals = face.allNormals && n >= 0;
+        face.allUVs = face.allUVs && u >= 0;
         group->AddVertex(p, u, n);
         ++face.vertexCount;
     }
-    if (face.vertexCount < 3) {
+    if (tokens < 3) {
         group->CutVertices(face.firstVertex);
-        mFaceNotes.Note(ObjFaceProblem::kTooFewVertices, line);
-        return;
+        mLineNotes.Note(ObjLineProblem::kTooFewVertices, mLines.GetLineNumber());
+        return true;
     }
-    if (positionOut)
-        mFaceNotes.Note(ObjFaceProblem::kPositionOutOfRange, line);
-    if (badUV)
-        mFaceNotes.Note(ObjFaceProblem::kBadUV, line);
-    if (badNormal)
-        mFaceNotes.Note(ObjFaceProblem::kBadNormal, line);
     ZevArray<int>* list = mCurrentFaceList;
     if (!list) {
         const uint64_t key = static_cast<uint64_t>(static_cast<int64_t>(face.smoothingGroup));
@@ -357,7 +383,7 @@ void ObjStatementReader::HandleFace(char* rest)
                 list->Reserve(group->faces.GetCapacity());
             if (!group->facesBySmoothing.Add(key, list)) {
                 delete list;
-                return;
+                return true;
             }
         }
         mCurrentFaceList = list;
@@ -376,6 +402,7 @@ void ObjStatementReader::HandleFace(char* rest)
     else
         group->allTextured = false;
     ++group->faceCount;
+    return true;
 }
 
 void ObjStatementReader::HandleUseMaterial(const char* rest)
@@ -441,15 +468,26 @@ void ObjStatementReader::HandleGroup(const char* rest)
 void ObjStatementReader::HandleSmoothing(const char* rest)
 {
     mCurrentFaceList = nullptr;
+    // One value, a number or "off": more (a face or position whose keyword
+    // became "s") are said, as is a value of neither kind.
+    const char* after = rest;
+    while (*after && *after != ' ' && *after != '\t')
+        ++after;
+    while (*after == ' ' || *after == '\t')
+        ++after;
     int value = 0;
-    if (ObjScanInt(rest, value)) {
-        mSmoothing = value;
-        return;
-    }
     char word[21];
     ObjFirstWord(rest, word, sizeof(word));
-    if (std::strcmp(word, "off") == 0)
+    if (ObjScanInt(rest, value)) {
+        mSmoothing = value;
+    } else if (std::strcmp(word, "off") == 0) {
         mSmoothing = 0;
+    } else {
+        mLineNotes.Note(ObjLineProblem::kSmoothingOfNoValue, mLines.GetLineNumber());
+        return;
+    }
+    if (*after)
+        mLineNotes.Note(ObjLineProblem::kSmoothingOfSeveralValues, mLines.GetLineNumber());
 }
 
 void ObjStatementReader::HandleCurveType(const char* rest)
@@ -471,7 +509,7 @@ void ObjStatementReader::HandleCurveType(const char* rest)
     }
 }
 
-bool ObjStatementReader::ReadBlockBody(const char* block, int line, const std::function<void(char*)>& onParameter)
+bool ObjStatementReader::ReadBlockBody(const char* block, int line, const std::function<bool(char*)>& onParameter)
 {
     while (mLines.ReadStatement()) {
         const char* keyword = mLines.GetKeyword();
@@ -479,76 +517,125 @@ bool ObjStatementReader::ReadBlockBody(const char* block, int line, const std::f
             return true;
         if (keyword[0] == '#')
             continue;
-        if (std::strcmp(keyword, "parm") == 0) {
-            onParameter(mLines.GetRest());
+        if (std::strcmp(keyword, "parm") == 0 && onParameter(mLines.GetRest()))
             continue;
-        }
-        // What the block does not take (a trimming loop, a keyword
-        // damaged) is said, as outside the block.
-        char where[96];
-        std::snprintf(where, sizeof(where), " on line %d, inside the %s block begun on line %d\n",
-                      mLines.GetLineNumber(), block, line);
-        mReader.Notify((ZevString("Object not supported : ") + keyword + where).Buffer());
+        SayBlockStatement(block, line);
     }
     return false;
 }
 
-bool ObjStatementReader::HandleSurface(char* rest)
+void ObjStatementReader::SayBlockStatement(const char* block, int line)
 {
-    if (mCurveType == 0)
-        return Fail("Surface without a curve type");
-    ObjSurface surface;
-    surface.type = mCurveType;
-    surface.rational = mRational;
-    surface.degreeU = mDegreeU;
-    surface.degreeV = mDegreeV;
-    surface.material = mMaterial;
-    surface.texture = mTexture;
-    SplitObjTokens(rest, mTokens);
-    if (mTokens.GetCount() >= 4) {
-        for (int i = 0; i < 4; ++i)
-            ObjScanDoubles(mTokens[i], &surface.range[i], 1);
+    // What the block does not take (a trimming loop, a keyword damaged) is
+    // said, as outside the block.
+    char where[96];
+    std::snprintf(where, sizeof(where), " on line %d, inside the %s block begun on line %d\n", mLines.GetLineNumber(),
+                  block, line);
+    mReader.Notify((ZevString("Object not supported : ") + mLines.GetKeyword() + where).Buffer());
+}
+
+bool ObjStatementReader::HandleFreeForm(const char* keyword, char* rest)
+{
+    const bool surface = std::strcmp(keyword, "surf") == 0;
+    // A curve in a surface's parameter space serves its trimming loops,
+    // which the scene does not take.
+    const bool parameterSpace = std::strcmp(keyword, "curv2") == 0;
+    const char* block = surface ? "surface" : "curve";
+    const int line = mLines.GetLineNumber();
+    if (mCurveType == kObjNoType)
+        return Fail(surface ? "Surface without a curve type" : "Curve without a curve type");
+    ObjSurface form;
+    form.type = mCurveType;
+    form.rational = mRational;
+    form.degreeU = mDegreeU;
+    form.degreeV = surface ? mDegreeV : 0;
+    form.material = mMaterial;
+    form.texture = mTexture;
+    const char* what = surface ? "Surface control point" : "Curve control point";
+    if (!parameterSpace) {
+        // The parameter range, then the control points.
+        const int ranges = surface ? 4 : 2;
+        SplitObjTokens(rest, mTokens);
         const int positions = mReader.mPositions.GetCount();
-        for (int i = 4; i < mTokens.GetCount(); ++i) {
+        for (int i = 0; i < mTokens.GetCount(); ++i) {
+            if (i < ranges) {
+                if (ObjScanDoubles(mTokens[i], &form.range[i], 1) != 1)
+                    return Fail((std::string(surface ? "Surface" : "Curve") + " range value \"" + mTokens[i] +
+                                 "\" is no number")
+                                    .c_str());
+                continue;
+            }
             int position = 0;
             int uv = 0;
             int normal = 0;
             ParseIndexTriple(mTokens[i], position, uv, normal);
             const int p = ConvertObjIndex(position, positions);
-            if (p >= 0)
-                surface.controlPoints.Add(p);
+            if (p < 0)
+                return FailIndex(what, mTokens[i], position, positions, "position");
+            form.controlPoints.Add(p);
         }
     }
-    const int line = mLines.GetLineNumber();
-    const bool ended = ReadBlockBody("surface", line, [&](char* parameters) {
+    const bool read = !parameterSpace && IsObjFreeFormTypeRead(form.type);
+    std::string unreadKnot;
+    const bool ended = ReadBlockBody(block, line, [&](char* parameters) {
         SplitObjTokens(parameters, mTokens);
-        if (mTokens.GetCount() < 2)
-            return;
-        const char axis = mTokens[0][0];
-        ZevArray<double>* knots = axis == 'u' ? &surface.knotsU : axis == 'v' ? &surface.knotsV : nullptr;
+        const char axis = mTokens.GetCount() > 0 ? mTokens[0][0] : '\0';
+        ZevArray<double>* knots = axis == 'u' ? &form.knotsU : axis == 'v' && surface ? &form.knotsV : nullptr;
         if (!knots)
-            return;
-        for (int i = 1; i < mTokens.GetCount(); ++i) {
+            return false;
+        for (int i = 1; read && i < mTokens.GetCount(); ++i) {
             double value = 0.0;
             if (ObjScanDoubles(mTokens[i], &value, 1) == 1)
                 knots->Add(value);
+            else if (unreadKnot.empty())
+                unreadKnot = std::string("parameter \"") + mTokens[i] + "\" on line " +
+                             std::to_string(mLines.GetLineNumber()) + " is no number";
         }
+        return true;
     });
-    // A surface the file's end cut off before its "end" is no whole one.
+    // A block the file's end cut off before its "end" is no whole one.
     if (!ended)
-        return FailUnended("surface", line);
+        return FailUnended(block, line);
+    char said[160];
+    if (parameterSpace) {
+        std::snprintf(said, sizeof(said), "Curve in parameter space (curv2) begun on line %d not read\n", line);
+        mReader.Notify(said);
+        return true;
+    }
+    if (!read) {
+        std::snprintf(said, sizeof(said), "%s of type %s begun on line %d not read\n",
+                      surface ? "Surface" : "Curve", ObjFreeFormTypeName(form.type), line);
+        mReader.Notify(said);
+        return true;
+    }
+    if (!unreadKnot.empty())
+        return FailBlock(block, line, unreadKnot);
+    const std::string misfit = FitObjFreeFormKnots(form, surface);
+    if (!misfit.empty())
+        return FailBlock(block, line, misfit);
+    const std::string range = ObjFreeFormRangeLeftOut(form, surface);
+    if (!range.empty()) {
+        const std::string note = std::string(surface ? "Surface" : "Curve") + " begun on line " +
+                                 std::to_string(line) + " read over all its knots: its parameter range " + range +
+                                 " is not held\n";
+        mReader.Notify(note.c_str());
+    }
     ZevObjectName name(mGroupName.Buffer());
     mReader.mRenamer.Rename(name);
     ZevNode* node = ZevNode::Create(&mScene, name.GetCurrentName());
     if (!node)
         return Fail("Unable to create a node");
-    ZevNurbs* nurbs = mReader.BuildSurfaceNurbs(&surface, node);
-    if (nurbs) {
-        node->SetNodeAttribute(nurbs);
-        mScene.GetRootNode()->AddChild(node);
-    } else {
+    ZevNodeAttribute* built = nullptr;
+    if (surface)
+        built = mReader.BuildSurfaceNurbs(&form, node);
+    else
+        built = mReader.BuildCurveNurbs(&form);
+    if (!built) {
         node->Destroy();
+        return FailBlock(block, line, "no memory to build it");
     }
+    node->SetNodeAttribute(built);
+    mScene.GetRootNode()->AddChild(node);
     return true;
 }
 
@@ -581,10 +668,8 @@ bool ObjStatementReader::HandleStatement()
         AppendObjValue(mReader.mNormals, ZevVector4(values[0], values[1], values[2], 0.0));
         return true;
     }
-    if (IsObjKeyword(keyword, "f")) {
-        HandleFace(rest);
-        return true;
-    }
+    if (IsObjKeyword(keyword, "f"))
+        return HandleFace(rest);
     if (std::strcmp(keyword, "vp") == 0) {
         double values[3] = {0.0, 0.0, 1.0};
         if (ObjScanDoubles(rest, values, 3) < 1)
@@ -632,13 +717,8 @@ bool ObjStatementReader::HandleStatement()
             ObjScanInt(end, mStepV);
         return true;
     }
-    if (std::strcmp(keyword, "curv") == 0 || std::strcmp(keyword, "curv2") == 0) {
-        // The curve is not read: its parameters go with it.
-        const int line = mLines.GetLineNumber();
-        return ReadBlockBody("curve", line, [](char*) {}) || FailUnended("curve", line);
-    }
-    if (std::strcmp(keyword, "surf") == 0)
-        return HandleSurface(rest);
+    if (std::strcmp(keyword, "curv") == 0 || std::strcmp(keyword, "curv2") == 0 || std::strcmp(keyword, "surf") == 0)
+        return HandleFreeForm(keyword, rest);
     ZevString detail = ZevString("Object not supported : ") + keyword + "\n";
     mReader.Notify(detail.Buffer());
     return true;
@@ -660,7 +740,7 @@ bool ObjStatementReader::Run()
         else
             read = HandleStatement();
     }
-    for (const std::string& words : mFaceNotes.Words())
+    for (const std::string& words : mLineNotes.Words())
         mReader.Notify(words.c_str());
     return read;
 }

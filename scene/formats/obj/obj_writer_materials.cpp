@@ -98,37 +98,47 @@ std::string ObjFileWriter::TextureCopyName(const char* sourcePath)
 
 bool ObjFileWriter::CopyTextureFile(const char* sourcePath)
 {
-    if (!sourcePath || !*sourcePath)
-        return false;
+    const char* source = sourcePath ? sourcePath : "";
+    const ZevString unlocated = ZevString("Unable to locate texture file \"") + source + "\".\n";
     // One name in the OBJ file's folder, whatever folders the source names;
     // textures of one name from different folders each get their own.
-    const ZevString name = TextureCopyName(sourcePath).c_str();
+    const ZevString name = TextureCopyName(source).c_str();
+    if (name.IsEmpty() || name == "." || name == "..") {
+        Notify(unlocated.Buffer());
+        return false;
+    }
     const ZevString destination =
         ZevPathUtils::Join(ZevPathUtils::GetFolderName(mObjFileName.Buffer()).Buffer(), name.Buffer(), true);
-    if (name.IsEmpty() || name == "." || name == "..")
-        return false;
-    if (ZevFileUtils::Exist(destination.Buffer()))
+    const ZevString unwritten = ZevString("Error writing texture file \"") + destination + "\".\n";
+    if (IsObjRegularFile(destination.Buffer()))
         return true;
-    ZevFile source;
-    if (!IsObjRegularFile(sourcePath) || !source.Open(sourcePath, ZevFile::eRead, true)) {
-        Notify((ZevString("Unable to locate texture file \"") + sourcePath + "\".\n").Buffer());
+    // A folder or other non-file at the name takes no picture.
+    if (ZevFileUtils::Exist(destination.Buffer())) {
+        Notify(unwritten.Buffer());
+        return false;
+    }
+    ZevFile sourceFile;
+    if (!IsObjRegularFile(source) || !sourceFile.Open(source, ZevFile::eRead, true)) {
+        Notify(unlocated.Buffer());
         return false;
     }
     ZevAtomicTextFile target;
     if (!target.Open(destination.Buffer())) {
-        Notify((ZevString("Error writing texture file \"") + destination + "\".\n").Buffer());
+        Notify(unwritten.Buffer());
         return false;
     }
     char block[1024];
     for (;;) {
-        const uint64_t got = source.Read(block, sizeof(block));
+        const uint64_t got = sourceFile.Read(block, sizeof(block));
         if (got == 0)
             break;
         target.Write(block, got);
     }
-    if (source.GetLastError() != 0 || !target.Commit()) {
-        Notify((ZevString("Error writing texture file \"") + destination + "\".\n").Buffer());
+    if (sourceFile.GetLastError() != 0 || !target.Commit()) {
+        Notify(unwritten.Buffer());
         return false;
     }
+    // Made by this write: a write that fails takes it away again.
+    mCopiedTextures.push_back(destination.Buffer());
     return true;
 }

@@ -82,6 +82,27 @@ TEST(TextMutants, GroupCodeCountsAreAPolylinesVertexAndFaceCounts) {
   ExpectCountsOnlyIn(pairs, dxf, {"71\n3\n", "72\n1\n"});
 }
 
+// The changed texts the source makes for seeds 0 to 499, each asserted to
+// differ from the text in one byte and to be of kind value: the byte's
+// offset and the text as changed.
+std::vector<std::pair<size_t, std::string>> OneByteValueChanges(fuzz::survey::MutantSource& source,
+                                                                const std::string& text) {
+  std::vector<std::pair<size_t, std::string>> changes;
+  for (uint32_t seed = 0; seed < 500; ++seed) {
+    fuzz::MutationRandom random(seed);
+    const std::optional<fuzz::survey::Mutant> mutant = source.Next(random);
+    EXPECT_TRUE(mutant);
+    if (!mutant) break;
+    EXPECT_EQ(mutant->kind, ChangeKind::kValue);
+    const TextSpan changed = ChangedSpan(text, mutant->bytes);
+    EXPECT_EQ(mutant->bytes.size(), text.size()) << mutant->what;
+    EXPECT_EQ(changed.end - changed.begin, 1u) << mutant->what;
+    if (mutant->bytes.size() != text.size() || changed.end - changed.begin != 1) break;
+    changes.emplace_back(changed.begin, mutant->bytes);
+  }
+  return changes;
+}
+
 // One byte of one code line, its blanks and "\r" line end around it: the
 // values and the line ends stay, and both kinds of code a user meets come
 // out (a number still, another one, and a line that is none).
@@ -91,30 +112,47 @@ TEST(TextMutants, CodeBytesChangeOneByteOfOneCodeLine) {
   fuzz::survey::CodeByteMutations codes(dxf);
   size_t numbers = 0;
   size_t others = 0;
-  for (uint32_t seed = 0; seed < 500; ++seed) {
-    fuzz::MutationRandom random(seed);
-    const std::optional<fuzz::survey::Mutant> mutant = codes.Next(random);
-    ASSERT_TRUE(mutant);
-    ASSERT_EQ(mutant->bytes.size(), dxf.size());
-    EXPECT_EQ(mutant->kind, ChangeKind::kValue);
-    size_t changed = 0;
-    size_t at = 0;
-    for (size_t i = 0; i < dxf.size(); ++i) {
-      if (dxf[i] != mutant->bytes[i]) ++changed, at = i;
-    }
-    ASSERT_EQ(changed, 1u) << mutant->what;
+  const std::vector<std::pair<size_t, std::string>> changes = OneByteValueChanges(codes, dxf);
+  ASSERT_EQ(changes.size(), 500u);
+  for (const auto& [at, bytes] : changes) {
     size_t line = 0;
     while (lines[line].end <= at) ++line;
-    EXPECT_EQ(line % 2, 0u) << mutant->what;
-    EXPECT_NE(mutant->bytes[at], '\r') << mutant->what;
+    EXPECT_EQ(line % 2, 0u) << bytes;
+    EXPECT_NE(bytes[at], '\r') << bytes;
     const TextSpan code = lines[line];
-    std::string text = mutant->bytes.substr(code.begin, code.end - code.begin - 1);
+    std::string text = bytes.substr(code.begin, code.end - code.begin - 1);
     while (!text.empty() && text.front() == ' ') text.erase(text.begin());
     while (!text.empty() && text.back() == ' ') text.pop_back();
     ++(fuzz::IsInteger(text) ? numbers : others);
   }
   EXPECT_GT(numbers, 50u);
   EXPECT_GT(others, 50u);
+}
+
+// One byte of one line's first word, wherever the word stands on its line:
+// comments and the words after the first stay as they were, and both a
+// letter (another keyword, perhaps) and some other byte come out.
+TEST(TextMutants, KeywordBytesChangeOneByteOfALinesFirstWord) {
+  const std::string obj = "# v 9 9 9\r\n  v 0 0 0\r\nvt 1 0\r\n\r\nusemtl red\r\n\tf 1/1 1/1 1/1";
+  // The first words' spans: "v", "vt", "usemtl", "f".
+  const std::vector<TextSpan> words = {{13, 14}, {22, 24}, {32, 38}, {45, 46}};
+  fuzz::survey::KeywordByteMutations keywords(obj);
+  size_t letters = 0;
+  size_t others = 0;
+  const std::vector<std::pair<size_t, std::string>> changes = OneByteValueChanges(keywords, obj);
+  ASSERT_EQ(changes.size(), 500u);
+  for (const auto& [at, bytes] : changes) {
+    bool inWord = false;
+    for (const TextSpan word : words) inWord = inWord || (at >= word.begin && at < word.end);
+    EXPECT_TRUE(inWord) << bytes;
+    ++(bytes[at] >= 'a' && bytes[at] <= 'z' ? letters : others);
+  }
+  EXPECT_GT(letters, 100u);
+  EXPECT_GT(others, 100u);
+  // A file of comments alone has nothing to change.
+  fuzz::survey::KeywordByteMutations comments("# one\n#two\n");
+  fuzz::MutationRandom random(1);
+  EXPECT_FALSE(comments.Next(random));
 }
 
 TEST(TextMutants, CountRulesFindTheCountsOfEachFormat) {

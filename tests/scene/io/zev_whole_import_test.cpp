@@ -22,6 +22,8 @@
 namespace {
 
 const std::filesystem::path kDuck = std::filesystem::path(TEST_SOURCE_DIR) / "../../data/models/dae/duck.dae";
+const char kDuckWarning[] = "Warning: A <material> element with type \"blinn\" is converted to Phong material.";
+const std::filesystem::path kModels = std::filesystem::path(TEST_SOURCE_DIR) / "../../data/models";
 
 struct WholeImport {
     bool whole = false;
@@ -70,16 +72,47 @@ TEST(ZevImportWhole, AnErrorOnlyANotificationNamesFailsItWithTheReadersWords)
         // As zevimport without --dump and the game's start-up import.
         {"the damaged duck, no notification open before", damaged, false, nullptr, false, ZevStatus::kInvalidFile,
          test_support::kDuckNoIndexWords},
-        // Its reader warns of its blinn material: no error.
-        {"the duck as written", kDuck, true, nullptr, true, ZevStatus::kSuccess, ""},
+        // Its reader warns of its blinn material: no error, said.
+        {"the duck as written", kDuck, true, nullptr, true, ZevStatus::kSuccess, kDuckWarning},
         {"the duck after an earlier error", kDuck, true, "ERROR: said of an earlier file\n", true,
-         ZevStatus::kSuccess, ""},
+         ZevStatus::kSuccess, kDuckWarning},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const WholeImport outcome = ImportWhole(c.file, c.notificationOpen, c.earlier);
         EXPECT_EQ(outcome.whole, c.whole);
         EXPECT_EQ(outcome.code, c.code);
+        EXPECT_EQ(outcome.text, c.text);
+    }
+}
+
+// A read that names no error keeps in the status, at success, what its
+// reader said beside the scene, whether in its status or only in its file
+// notification: its own report, then each note the report does not hold
+// yet, "; " between them, an earlier file's notes left out.
+TEST(ZevImportWhole, ASoundReadKeepsItsReportAndNotesInTheStatus)
+{
+    test_support::ScratchFolder scratch;
+    std::ofstream(scratch / "lines.obj") << "v 0 0 0\nv 1 0 0\nv 0 1 0\nlp 1\nl 1 2\nf 1 2 3\n";
+    std::ofstream(scratch / "plain.obj") << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    const struct {
+        const char* what;
+        std::filesystem::path file;
+        const char* earlier;
+        std::string text;
+    } cases[] = {
+        // The first note holds the second: both are said.
+        {"two statements the OBJ reader does not take", scratch / "lines.obj", nullptr,
+         "Object not supported : lp; Object not supported : l"},
+        {"a drawing whose report is a note too", kModels / "dxf/POLI-ALL210_12.DXF", nullptr,
+         "Skipped entities that give no meshes: 30 POLYLINE."},
+        {"a file that says nothing after one that did", scratch / "plain.obj", "Object not supported : l\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const WholeImport outcome = ImportWhole(c.file, true, c.earlier);
+        EXPECT_TRUE(outcome.whole);
+        EXPECT_EQ(outcome.code, ZevStatus::kSuccess);
         EXPECT_EQ(outcome.text, c.text);
     }
 }

@@ -185,7 +185,8 @@ TEST(ZevconvertOneMaterialForAll, WritesOnePolygonElementThatReadsBackWithBothMa
         ASSERT_EQ(imported.exitCode, 0) << imported.err;
         const std::vector<std::string> lines = program_test::Lines(imported.out);
         ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines[0], "status 0 imported");
+        // Imported, whatever the reader notes beside (a transform it bakes).
+        EXPECT_EQ(lines[0].rfind("status 0 imported", 0), 0u) << lines[0];
         std::vector<std::string> bound;
         bool twoPolygons = false;
         for (const std::string& line : lines) {
@@ -246,7 +247,7 @@ TEST(ZevconvertOneMaterialForAll, EveryWriterBindsEachPolygonToTheMaterialItsInd
             const ProgramRun imported =
                 program_test::RunProgram(scratch.Path(), ZEVIMPORT_BINARY, std::string("--dump ") + output.file);
             ASSERT_EQ(imported.exitCode, 0) << imported.err;
-            EXPECT_EQ(imported.out.rfind("status 0 imported\n", 0), 0u) << imported.out;
+            EXPECT_EQ(imported.out.rfind("status 0 imported", 0), 0u) << imported.out;
             EXPECT_EQ(imported.out.find("notification \"ERROR"), std::string::npos) << imported.out;
             const std::map<int, std::string> expected{{2, source.first}, {1, source.second}};
             EXPECT_EQ(PolygonColours(imported.out), expected) << imported.out;

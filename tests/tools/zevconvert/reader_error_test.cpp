@@ -97,6 +97,22 @@ TEST(ZevconvertReaderError, AnErrorTheReaderWentOnPastIsNoImportAndWritesNothing
          program_test::WriteBytes(scratch / "lines.dxf", WithLine(whole, line, "O"));
        },
        "status 1 Line "},
+      // The finding: one index of a real OBJ file's face changed, past its
+      // 762 points.
+      {"an OBJ face naming a point past the file's", "spider.obj",
+       [](const test_support::ScratchFolder& scratch) {
+         const std::string whole = test_support::ReadFileBytes(kHere / "../../data/models/obj/spider.obj");
+         const size_t face = whole.find("f 710/140/488 691/140/488");
+         ASSERT_NE(face, std::string::npos);
+         program_test::WriteBytes(scratch / "spider.obj", whole.substr(0, face) + "f 910" + whole.substr(face + 5));
+       },
+       "status 1 Face vertex \"910/140/488\" names position 910 of the 762 read so far on line 3294"},
+      {"the second of two OBJ quads naming point 9 of 6", "quads.obj",
+       [](const test_support::ScratchFolder& scratch) {
+         program_test::WriteBytes(scratch / "quads.obj",
+                                  "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 2 0 0\nv 2 1 0\nf 1 2 3 4\nf 2 5 6 9\n");
+       },
+       "status 1 Face vertex \"9\" names position 9 of the 6 read so far on line 8"},
       {"a NURBS surface of zero weights", "nurbs.zev",
        [](const test_support::ScratchFolder& scratch) {
          std::filesystem::copy_file(kHere / "nurbs_zero_weights.zev", scratch / "nurbs.zev");

@@ -102,6 +102,37 @@ TEST(ZevimportCommandLine, AReadableFileIsImportedWithoutProgressOffATerminal) {
   EXPECT_NE(run.out.find("\nZevMesh "), std::string::npos) << run.out;
 }
 
+// What any reader says of a file it reads (the notes of its file
+// notification, as the OBJ and 3DS readers give them) follows "imported" on
+// the status line, as a motion reader's report does; the exit stays 0.
+TEST(ZevimportCommandLine, EveryReadersNotesFollowTheStatus) {
+  test_support::ScratchFolder scratch;
+  const std::filesystem::path models = std::filesystem::path(TEST_SOURCE_DIR) / "../../data/models";
+  // A line and a point statement the OBJ reader does not take.
+  program_test::WriteBytes(scratch / "lines.obj", test_support::ReadFileBytes(kCube) + "l 1 2\np 1\n");
+  // The cube's POINT_ARRAY (at byte 60) announcing 20 of its 26 points.
+  std::string cube = test_support::ReadFileBytes(models / "3ds/RotatingCube.3DS");
+  ASSERT_GT(cube.size(), 68u);
+  cube[66] = 20;
+  cube[67] = 0;
+  program_test::WriteBytes(scratch / "cube.3ds", cube);
+  const struct {
+    const char* file;
+    const char* status;
+  } cases[] = {
+      {"lines.obj", "status 0 imported; Object not supported : l; Object not supported : p\n"},
+      {"cube.3ds", "status 0 imported; POINT_ARRAY at byte 60 announces 20 entries and holds 26: the 26 held read\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const ProgramRun run = Import(scratch.Path(), c.file);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1), c.status);
+    EXPECT_NE(run.out.find("\nZevMesh "), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, "");
+  }
+}
+
 TEST(ZevimportCommandLine, HelpVersionAndFormatsSayWhatTheRegistryHas) {
   test_support::ScratchFolder scratch;
   const program_test::RegistryFacts registry = program_test::ReadRegistry();

@@ -140,6 +140,42 @@ TEST(ObjReader, GroupsAllInSmoothingGroupZeroGetNoSmoothingElement)
     EXPECT_EQ(f.MeshOf("default")->GetLayer(0)->GetSmoothing(), nullptr);
 }
 
+// A smoothing group statement takes one value, a number or "off". One
+// holding more (a face or position whose keyword became "s") is read by its
+// first and said; one of no such value changes nothing and is said; each
+// kind once with its first lines.
+TEST(ObjReader, SmoothingStatementsOfOtherValuesAreSaid)
+{
+    const struct {
+        const char* statements; // lines 5 and 6, before a face
+        std::vector<int> groups;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"s 2\ns off\n", {}, {}},
+        {"s 2\ns 3\n", {3}, {}},
+        {"s 1 2 3\ns 4\n", {4}, {"Smoothing group statement of more than one value read by its first on line 5\n"}},
+        {"s 2\ns 0.0 1.0 2.0\n", {}, {"Smoothing group statement of more than one value read by its first on line 6\n"}},
+        {"s 2\ns on\n", {2}, {"Smoothing group statement of no number nor \"off\" left out on line 6\n"}},
+        {"s x\ns y z\n", {}, {"Smoothing group statement of no number nor \"off\" left out 2 times, on lines 5, 6\n"}},
+        {"s off 2\ns\n", {}, {"Smoothing group statement of more than one value read by its first on line 5\n",
+                              "Smoothing group statement of no number nor \"off\" left out on line 6\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statements);
+        ObjReadFixture f;
+        ASSERT_TRUE(f.ReadText(std::string(kFourPositions) + c.statements + "f 1 2 3\n")) << f.status.GetErrorText();
+        ZevMesh* mesh = f.MeshOf("default");
+        ASSERT_NE(mesh, nullptr);
+        std::vector<int> groups;
+        if (ZevLayerElementSmoothing* smoothing = mesh->GetLayer(0)->GetSmoothing()) {
+            for (int i = 0; i < smoothing->GetDirectArray().GetCount(); ++i)
+                groups.push_back(smoothing->GetDirectArray().GetAt(i));
+        }
+        EXPECT_EQ(groups, c.groups);
+        EXPECT_EQ(f.Notifications(), c.said);
+    }
+}
+
 TEST(ObjReader, FacesWithoutTextureReferToAnEmptyTextureOfAlphaZero)
 {
     ObjReadFixture f;
@@ -193,26 +229,136 @@ TEST(ObjReader, RationalBsplineSurfaceBecomesAFourByFourNurbs)
     EXPECT_DOUBLE_EQ(nurbs->GetControlPoints()[4][0], 1.0);
 }
 
-TEST(ObjReader, PlainBsplineSurfaceGivesNoNodeAndNoMessage)
+// Reads the text, checking what the read said and, when refused words are
+// given, that it was refused with them; true when it was read.
+bool ReadSaidOrRefused(ObjReadFixture& f, const std::string& text, const std::vector<std::string>& said,
+                       const std::string& refused)
 {
-    ObjReadFixture f;
-    ASSERT_TRUE(f.ReadText(std::string(kFourPositions) +
-                           "cstype bspline\ndeg 1 1\nsurf 0 1 0 1 1 2 3 4\nparm u 0 0 1 1\nparm v 0 0 1 1\nend\n"));
-    EXPECT_EQ(f.Parent()->GetChildCount(), 0);
-    EXPECT_TRUE(f.Notifications().empty());
+    const bool read = f.ReadText(text);
+    EXPECT_EQ(f.Notifications(), said);
+    if (!refused.empty()) {
+        EXPECT_FALSE(read);
+        EXPECT_EQ(f.status.GetErrorText(), refused);
+        return false;
+    }
+    EXPECT_TRUE(read) << f.status.GetErrorText();
+    return read;
 }
 
-TEST(ObjReader, FacesLeftWithFewerThanThreeVerticesAreDroppedAndReported)
+// The first node below the root whose attribute is a NURBS curve (13) or
+// surface (5).
+ZevNodeAttribute* FreeFormBelowRoot(ZevScene& scene)
 {
-    ObjReadFixture f;
-    // The only face of group "short" loses a vertex to a bad index: the
-    // group gives no node and the read goes on.
-    ASSERT_TRUE(f.ReadText(std::string(kFourPositions) + "g short\nf 1 2 9\ng full\nf 1 2 3\n"));
-    ZevNode* parent = f.Parent();
-    ASSERT_EQ(parent->GetChildCount(), 1);
-    EXPECT_STREQ(parent->GetChild(0)->GetName(), "full");
-    ASSERT_EQ(f.Notifications().size(), 1u);
-    EXPECT_NE(f.Notifications()[0].find("line 6"), std::string::npos);
+    ZevNode* root = scene.GetRootNode();
+    for (int i = 0; i < root->GetChildCount(); ++i) {
+        ZevNodeAttribute* attribute = root->GetChild(i)->GetNodeAttribute();
+        if (attribute && (attribute->GetAttributeType() == 5 || attribute->GetAttributeType() == 13))
+            return attribute;
+    }
+    return nullptr;
+}
+
+// Curves and surfaces of the types the scene holds as NURBS are read, the
+// weights of a non-rational one all 1 whatever its "v" lines give, a
+// Bezier's breakpoints as the knots of the same shape. A block of another
+// type, a curve in parameter space and a range narrower than the knots are
+// said with their line; a block naming a position the file lacks, or whose
+// knots do not fit it, refuses the file.
+TEST(ObjReader, FreeFormBlocksAreReadSaidOrRefusedWithTheirLine)
+{
+    // Sixteen positions of weight 2 on a 4 x 4 grid (lines 1 to 16).
+    std::string head;
+    for (int i = 0; i < 16; ++i)
+        head += "v " + std::to_string(i % 4) + " " + std::to_string(i / 4) + " 0 2\n";
+    std::string grid;
+    for (int i = 1; i <= 16; ++i)
+        grid += " " + std::to_string(i);
+    const std::string cubicKnots = "0 0 0 0 1 1 1 1";
+    struct Case {
+        const char* what;
+        std::string text;        // after the positions; the block on line 19
+        int type;                // attribute of the node built: 13 curve, 5 surface, 0 none
+        int points;
+        std::vector<double> knots; // a curve's, a surface's NURBS U knots (its OBJ v knots)
+        double weight;           // of control point 1
+        std::vector<std::string> said;
+        std::string refused;
+    };
+    const Case cases[] = {
+        {"a B-spline surface", "cstype bspline\ndeg 3 3\nsurf 0 1 0 1" + grid + "\nparm u " + cubicKnots +
+                                   "\nparm v " + cubicKnots + "\nend\n",
+         5, 16, {0, 0, 0, 0, 1, 1, 1, 1}, 1.0, {}, ""},
+        {"a rational B-spline surface", "cstype rat bspline\ndeg 3 3\nsurf 0 1 0 1" + grid + "\nparm u " +
+                                            cubicKnots + "\nparm v " + cubicKnots + "\nend\n",
+         5, 16, {0, 0, 0, 0, 1, 1, 1, 1}, 2.0, {}, ""},
+        {"a B-spline curve", "cstype bspline\ndeg 3\ncurv 0 1 1 2 3 4\nparm u " + cubicKnots + "\nend\n", 13, 4,
+         {0, 0, 0, 0, 1, 1, 1, 1}, 1.0, {}, ""},
+        {"a rational quadratic B-spline curve", "cstype rat bspline\ndeg 2\ncurv 0 2 1 2 3 4\nparm u 0 0 0 1 2 2 2\nend\n",
+         13, 4, {0, 0, 0, 1, 2, 2, 2}, 2.0, {}, ""},
+        {"a Bezier curve of two segments", "cstype bezier\ndeg 3\ncurv 0 2 1 2 3 4 5 6 7\nparm u 0 1 2\nend\n", 13, 7,
+         {0, 0, 0, 0, 1, 1, 1, 2, 2, 2, 2}, 1.0, {}, ""},
+        {"a Bezier surface", "cstype bezier\ndeg 3 3\nsurf 0 1 0 1" + grid + "\nparm u 0 1\nparm v 0 1\nend\n", 5, 16,
+         {0, 0, 0, 0, 1, 1, 1, 1}, 1.0, {}, ""},
+        {"a cardinal surface", "cstype cardinal\ndeg 3 3\nsurf 0 1 0 1" + grid + "\nparm u 0 1\nparm v 0 1\nend\n", 0,
+         0, {}, 0, {"Surface of type cardinal begun on line 19 not read\n"}, ""},
+        {"a Taylor curve", "cstype taylor\ndeg 3\ncurv 0 1 1 2 3 4\nparm u 0 1\nend\n", 0, 0, {}, 0,
+         {"Curve of type taylor begun on line 19 not read\n"}, ""},
+        {"a basis-matrix surface", "cstype bmatrix\ndeg 3 3\nsurf 0 1 0 1" + grid + "\nparm u 0 1\nparm v 0 1\nend\n",
+         0, 0, {}, 0, {"Surface of type bmatrix begun on line 19 not read\n"}, ""},
+        {"a curve in parameter space", "cstype bspline\ndeg 3\ncurv2 1 2 3 4\nparm u " + cubicKnots + "\nend\n", 0, 0,
+         {}, 0, {"Curve in parameter space (curv2) begun on line 19 not read\n"}, ""},
+        {"a range inside the knots", "cstype bspline\ndeg 3\ncurv 0.25 0.75 1 2 3 4\nparm u " + cubicKnots + "\nend\n",
+         13, 4, {0, 0, 0, 0, 1, 1, 1, 1}, 1.0,
+         {"Curve begun on line 19 read over all its knots: its parameter range u 0.25 to 0.75 of the knots' 0 to 1 "
+          "is not held\n"},
+         ""},
+        {"a control point past the positions", "cstype bspline\ndeg 3\ncurv 0 1 1 2 3 17\nparm u " + cubicKnots +
+                                                   "\nend\n",
+         0, 0, {}, 0, {}, "Curve control point \"17\" names position 17 of the 16 read so far on line 19"},
+        {"a surface control point past the positions", "cstype bspline\ndeg 1 1\nsurf 0 1 0 1 1 2 3 -17\n", 0, 0, {},
+         0, {}, "Surface control point \"-17\" names position -17 of the 16 read so far on line 19"},
+        {"too few control points", "cstype bspline\ndeg 3\ncurv 0 1 1 2 3\nparm u " + cubicKnots + "\nend\n", 0, 0,
+         {}, 0, {}, "Curve begun on line 19: 3 control points where its knots take 4"},
+        {"a grid too small", "cstype rat bspline\ndeg 3 3\nsurf 0 1 0 1 1 2 3 4\nparm u " + cubicKnots +
+                                 "\nparm v " + cubicKnots + "\nend\n",
+         0, 0, {}, 0, {}, "Surface begun on line 19: 4 control points where its knots take 16 (4 x 4)"},
+        {"knots that decrease", "cstype bspline\ndeg 3\ncurv 0 1 1 2 3 4\nparm u 0 0 0 0 1 0.5 1 1\nend\n", 0, 0, {},
+         0, {}, "Curve begun on line 19: u knots that decrease (0.5 after 1)"},
+        {"a parm keyword damaged", "cstype bspline\ndeg 3\ncurv 0 1 1 2 3 4\nparn u " + cubicKnots + "\nend\n", 0, 0,
+         {}, 0, {"Object not supported : parn on line 20, inside the curve block begun on line 19\n"},
+         "Curve begun on line 19: 0 u knots for degree 3, which takes at least 8"},
+        {"no curve type", "deg 3\n\ncurv 0 1 1 2 3 4\nparm u " + cubicKnots + "\nend\n", 0, 0, {}, 0, {},
+         "Curve without a curve type on line 19"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ObjReadFixture f;
+        if (!ReadSaidOrRefused(f, head + c.text, c.said, c.refused))
+            continue;
+        ZevNodeAttribute* built = FreeFormBelowRoot(*f.scene);
+        if (c.type == 0) {
+            EXPECT_EQ(built, nullptr);
+            continue;
+        }
+        ASSERT_NE(built, nullptr);
+        ASSERT_EQ(built->GetAttributeType(), c.type);
+        std::vector<double> knots;
+        ZevVector4 point;
+        if (c.type == 13) {
+            auto* curve = static_cast<ZevNurbsCurve*>(built);
+            ASSERT_EQ(curve->GetControlPointsCount(), c.points);
+            knots.assign(curve->GetKnotVector(), curve->GetKnotVector() + curve->GetKnotCount());
+            point = curve->GetControlPoints()[1];
+        } else {
+            auto* nurbs = static_cast<ZevNurbs*>(built);
+            ASSERT_EQ(nurbs->GetControlPointsCount(), c.points);
+            knots.assign(nurbs->GetUKnotVector(), nurbs->GetUKnotVector() + nurbs->GetUKnotCount());
+            // OBJ control point 1 (u = 1, v = 0) lands at 1 * 4 + 0.
+            point = nurbs->GetControlPoints()[4];
+        }
+        EXPECT_EQ(knots, c.knots);
+        EXPECT_EQ(std::vector<double>({point[0], point[1], point[3]}), std::vector<double>({1.0, 0.0, c.weight}));
+    }
 }
 
 // A line of a whole file replaced, as a file damaged or written wrong
@@ -224,53 +370,57 @@ std::string WithObjLine(const std::string& text, const std::string& line, const 
 }
 
 // An index a face gives that names no item (0, no number, past either end of
-// what was read) is said with the face's line, whether the face or the
-// vertex is dropped or read without its UV or normal; an index left out
-// ("1//3") is none. The whole files say nothing of their faces.
-TEST(ObjReader, FaceIndicesThatNameNoItemAreSaidWithTheirLine)
+// what was read so far) refuses the file, naming the vertex and its line:
+// read, the face would lose a corner (a quad become a triangle) or be
+// dropped, its group its UVs or normals. An index left out ("1//3") is
+// none; a face of fewer than 3 vertices is dropped and said. The whole
+// files read without a word of their faces.
+TEST(ObjReader, FaceIndicesThatNameNoItemRefuseTheFile)
 {
     struct Case {
         const char* file;
-        const char* replacement; // of the file's first face (or faces)
+        const char* replacement; // of the file's first face
+        std::string refused;
+        std::vector<std::string> said; // of a file read
         int polygonsLost;
-        std::vector<std::string> said;
     };
-    const std::string cornell = "f 1 2 3 4 ";           // line 27 of cornell_box.obj
-    const std::string cornellThree = "f 1 2 3 4 \nf 8 7 6 5\nf 12 11 10 9"; // lines 27 to 29
-    const std::string bump = "f 103/1/1 102/2/1 6/3/1"; // line 417 of map-bump.obj
+    const std::string cornell = "f 1 2 3 4 ";           // line 27 of cornell_box.obj, after 12 positions
+    const std::string bump = "f 103/1/1 102/2/1 6/3/1"; // line 417 of map-bump.obj, after 109 UVs and 82 normals
     const Case cases[] = {
-        {"cornell_box.obj", "f 0 2 3 4", 1, {"Face with a vertex index of 0 or not a number dropped on line 27\n"}},
-        {"cornell_box.obj", "f x 2 3 4", 1, {"Face with a vertex index of 0 or not a number dropped on line 27\n"}},
-        {"cornell_box.obj", "f 1 2 3 99", 0, {"Face vertex with a position index out of range dropped on line 27\n"}},
-        {"cornell_box.obj", "f 1 2 -99 4", 0, {"Face vertex with a position index out of range dropped on line 27\n"}},
-        {"cornell_box.obj", "f 1 2 98 99", 1, {"Face with fewer than 3 valid vertices dropped on line 27\n"}},
-        {"cornell_box.obj", "f 1 2", 1, {"Face with fewer than 3 vertices dropped on line 27\n"}},
-        {"cornell_box.obj", "f 0 2 3 4\nf 8 7 6 0\nf 0 11 10 9", 3,
-         {"Face with a vertex index of 0 or not a number dropped 3 times, on lines 27, 28, 29\n"}},
-        {"map-bump.obj", "f 103/0/1 102/2/1 6/3/1", 0,
-         {"Face texture coordinate index of 0, not a number or out of range left out on line 417\n"}},
-        {"map-bump.obj", "f 103/x/1 102/2/1 6/3/1", 0,
-         {"Face texture coordinate index of 0, not a number or out of range left out on line 417\n"}},
-        {"map-bump.obj", "f 103/1/0 102/2/1 6/3/1", 0,
-         {"Face normal index of 0, not a number or out of range left out on line 417\n"}},
-        {"map-bump.obj", "f 103/1/1 102/2/-999 6/3/1", 0,
-         {"Face normal index of 0, not a number or out of range left out on line 417\n"}},
-        {"map-bump.obj", "f 103//1 102//1 6//1", 0, {}},
+        {"cornell_box.obj", "f 1 2 3 13", "Face vertex \"13\" names position 13 of the 12 read so far on line 27", {}, 0},
+        {"cornell_box.obj", "f 1 2 -13 4", "Face vertex \"-13\" names position -13 of the 12 read so far on line 27", {}, 0},
+        {"cornell_box.obj", "f 0 2 3 4", "Face vertex \"0\" names no position on line 27", {}, 0},
+        {"cornell_box.obj", "f x 2 3 4", "Face vertex \"x\" names no position on line 27", {}, 0},
+        {"cornell_box.obj", "f 1 2 -0", "Face vertex \"-0\" names no position on line 27", {}, 0},
+        {"cornell_box.obj", "f 1 99", "Face vertex \"99\" names position 99 of the 12 read so far on line 27", {}, 0},
+        {"cornell_box.obj", "f 1 2", "", {"Face with fewer than 3 vertices dropped on line 27\n"}, 1},
+        {"map-bump.obj", "f 103/110/1 102/2/1 6/3/1",
+         "Face vertex \"103/110/1\" names texture coordinate 110 of the 109 read so far on line 417", {}, 0},
+        {"map-bump.obj", "f 103/0/1 102/2/1 6/3/1", "Face vertex \"103/0/1\" names no texture coordinate on line 417", {}, 0},
+        {"map-bump.obj", "f 103/x/1 102/2/1 6/3/1", "Face vertex \"103/x/1\" names no texture coordinate on line 417", {}, 0},
+        {"map-bump.obj", "f 103/1/0 102/2/1 6/3/1", "Face vertex \"103/1/0\" names no normal on line 417", {}, 0},
+        {"map-bump.obj", "f 103/1/1 102/2/-999 6/3/1",
+         "Face vertex \"102/2/-999\" names normal -999 of the 82 read so far on line 417", {}, 0},
+        {"map-bump.obj", "f 103//1 102//1 6//1", "", {}, 0},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.replacement);
         const std::string whole = ScratchFolder::ReadFile(ObjDataFolder() + c.file);
-        const bool isCornell = std::string(c.file) == "cornell_box.obj";
-        const bool three = std::count(c.replacement, c.replacement + std::strlen(c.replacement), '\n') == 2;
-        const std::string text = WithObjLine(whole, !isCornell ? bump : three ? cornellThree : cornell, c.replacement);
+        const std::string text = WithObjLine(whole, std::string(c.file) == "map-bump.obj" ? bump : cornell, c.replacement);
         ASSERT_FALSE(text.empty()) << c.file;
         ObjReadFixture wholeRead;
         ASSERT_TRUE(wholeRead.Read(ObjDataFolder() + c.file)) << c.file;
         ObjReadFixture f;
-        ASSERT_TRUE(f.ReadText(text, c.file)) << c.replacement;
-        EXPECT_EQ(f.NotificationsStarting("Face"), c.said) << c.replacement;
+        const bool read = f.ReadText(text, c.file);
+        if (!c.refused.empty()) {
+            EXPECT_FALSE(read);
+            EXPECT_EQ(f.status.GetErrorText(), c.refused);
+            continue;
+        }
+        ASSERT_TRUE(read) << f.status.GetErrorText();
+        EXPECT_EQ(f.NotificationsStarting("Face"), c.said);
         EXPECT_EQ(PolygonsBelow(*f.scene->GetRootNode()),
-                  PolygonsBelow(*wholeRead.scene->GetRootNode()) - c.polygonsLost)
-            << c.replacement;
+                  PolygonsBelow(*wholeRead.scene->GetRootNode()) - c.polygonsLost);
     }
 }
 
@@ -345,14 +495,15 @@ TEST(ObjReader, ASurfaceBlockTheFileCutsOffIsRefused)
     EXPECT_FALSE(surface.ReadText(BicubicPatchText("")));
     EXPECT_STREQ(surface.status.GetErrorText(), "Unexpected end of file inside the surface block begun on line 19");
     ObjReadFixture curve;
-    EXPECT_FALSE(curve.ReadText(std::string(kFourPositions) + "curv 0 1 1 2 3 4\nparm u 0 0 1 1\n"));
-    EXPECT_STREQ(curve.status.GetErrorText(), "Unexpected end of file inside the curve block begun on line 5");
+    EXPECT_FALSE(curve.ReadText(std::string(kFourPositions) + "cstype bspline\ncurv 0 1 1 2 3 4\nparm u 0 0 1 1\n"));
+    EXPECT_STREQ(curve.status.GetErrorText(), "Unexpected end of file inside the curve block begun on line 6");
 }
 
 // What a surface block holds besides its "parm" and "end" statements is said
 // with its line, as statements the reader does not take are elsewhere: a
-// "parm" whose keyword was damaged leaves the surface without its knots, a
-// trimming loop is not read. Comments say nothing.
+// trimming loop is not read. A "parm" whose keyword was damaged leaves the
+// surface without its knots: said, and the file refused. Comments say
+// nothing.
 TEST(ObjReader, StatementsASurfaceBlockDoesNotReadAreSaidWithTheirLines)
 {
     // "surf" on line 20, "parm v" on line 22.
@@ -364,30 +515,33 @@ TEST(ObjReader, StatementsASurfaceBlockDoesNotReadAreSaidWithTheirLines)
         std::string text;
         bool built;
         std::vector<std::string> said;
+        std::string refused;
     };
     const Case cases[] = {
         {"a parm misspelt", misspelt + "end\n", false,
-         {"Object not supported : parn on line 22, inside the surface block begun on line 20\n"}},
+         {"Object not supported : parn on line 22, inside the surface block begun on line 20\n"},
+         "Surface begun on line 20: 0 v knots for degree 3, which takes at least 8"},
         {"a trimming loop and a comment", patch + "trim 0 1 1\n# loop\nend\n", true,
-         {"Object not supported : trim on line 23, inside the surface block begun on line 20\n"}},
-        {"a comment alone", patch + "# nothing more\nend\n", true, {}},
+         {"Object not supported : trim on line 23, inside the surface block begun on line 20\n"}, ""},
+        {"a comment alone", patch + "# nothing more\nend\n", true, {}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ObjReadFixture f;
-        ASSERT_TRUE(f.ReadText(c.text)) << f.status.GetErrorText();
+        if (!ReadSaidOrRefused(f, c.text, c.said, c.refused))
+            continue;
         bool built = false;
         for (int i = 0; i < f.scene->GetRootNode()->GetChildCount(); ++i)
             built = built || std::string(f.scene->GetRootNode()->GetChild(i)->GetName()) == "patch";
         EXPECT_EQ(built, c.built);
-        EXPECT_EQ(f.Notifications(), c.said);
     }
 }
 
-// A curve block is not read, its "parm" statements with it; what else it
-// holds (a damaged keyword, statements its lost "end" ran over) is said with
-// its line, as in a surface block.
-TEST(ObjReader, StatementsACurveBlockDoesNotReadAreSaidWithTheirLines)
+// What a curve block holds besides its "parm" and "end" statements (a
+// damaged keyword, statements its lost "end" ran over) is said with its
+// line, as in a surface block, whether the curve is read or, in parameter
+// space, said as not read.
+TEST(ObjReader, StatementsACurveBlockDoesNotTakeAreSaidWithTheirLines)
 {
     // A face on line 7, the block on line 8.
     const std::string head = std::string(kFourPositions) + "cstype bspline\ndeg 1\nf 1 2 3\n";
@@ -395,6 +549,7 @@ TEST(ObjReader, StatementsACurveBlockDoesNotReadAreSaidWithTheirLines)
         return std::string("Object not supported : ") + keyword + " on line " + std::to_string(line) +
                ", inside the curve block begun on line 8\n";
     };
+    const std::string notRead = "Curve in parameter space (curv2) begun on line 8 not read\n";
     struct Case {
         const char* what;
         std::string block;
@@ -402,10 +557,10 @@ TEST(ObjReader, StatementsACurveBlockDoesNotReadAreSaidWithTheirLines)
         std::vector<std::string> said;
     };
     const Case cases[] = {
-        {"a curve whole", "curv 0 1 1 2 3 4\nparm u 0 0 1 1\n# knots\nend\nf 2 3 4\n", 2, {}},
-        {"a 2D curve whole", "curv2 1 2 3\nparm u 0 0 1 1\nend\nf 2 3 4\n", 2, {}},
-        {"a parm misspelt", "curv 0 1 1 2 3 4\nparn u 0 0 1 1\nend\nf 2 3 4\n", 2, {said("parn", 9)}},
-        {"a 2D curve's special point", "curv2 1 2 3\nparm u 0 0 1 1\nsp 2\nend\n", 1, {said("sp", 10)}},
+        {"a curve whole", "curv 0 3 1 2 3 4\nparm u 0 0 1 2 3 3\n# knots\nend\nf 2 3 4\n", 2, {}},
+        {"a 2D curve whole", "curv2 1 2 3\nparm u 0 0 1 1\nend\nf 2 3 4\n", 2, {notRead}},
+        {"a parm misspelt", "curv2 1 2 3\nparn u 0 0 1 1\nend\nf 2 3 4\n", 2, {said("parn", 9), notRead}},
+        {"a 2D curve's special point", "curv2 1 2 3\nparm u 0 0 1 1\nsp 2\nend\n", 1, {said("sp", 10), notRead}},
         {"its end misspelt before a face", "curv 0 1 1 2\nparm u 0 0 1 1\nenf\nf 2 3 4\nend\n", 1,
          {said("enf", 10), said("f", 11)}},
     };
@@ -497,7 +652,7 @@ TEST(ObjReader, FaceTokenFormsGiveTheirIndices)
 {
     struct Case {
         const char* face;
-        std::vector<int> polygon; // empty: the face is dropped
+        std::vector<int> polygon; // empty: the face refuses the file
         std::vector<double> uvX;  // empty: no UV element
         bool normals;
     };
@@ -509,7 +664,7 @@ TEST(ObjReader, FaceTokenFormsGiveTheirIndices)
         // "%d" skips the tab, and the slash after it still starts the UV.
         {"f 1\t/2 2 3", {0, 1, 2}, {0.2, 0.2, 0.2}, false},
         {"f 1//2 -3//1 4//3", {0, 1, 3}, {0.0, 0.0, 0.0}, true},
-        {"f 1 2 3 5", {0, 1, 2}, {0.0, 0.0, 0.0}, false},
+        {"f 1 2 3 5", {}, {}, false},
         {"f 1/1/1 2/2/ 3/3/3", {0, 1, 2}, {0.1, 0.2, 0.3}, false},
         {"f 1 2 99999999999", {}, {}, false},
         {"f 1 2 -0", {}, {}, false},
@@ -518,12 +673,14 @@ TEST(ObjReader, FaceTokenFormsGiveTheirIndices)
     for (const Case& c : cases) {
         ObjReadFixture f;
         PoisonedAllocHooks poisoned;
-        ASSERT_TRUE(f.ReadText(pools + c.face + "\n")) << c.face;
-        ZevMesh* mesh = f.MeshOf("default");
+        const bool read = f.ReadText(pools + c.face + "\n");
         if (c.polygon.empty()) {
-            EXPECT_EQ(mesh, nullptr) << c.face;
+            EXPECT_FALSE(read) << c.face;
+            EXPECT_NE(std::string(f.status.GetErrorText()).find("names"), std::string::npos) << c.face;
             continue;
         }
+        ASSERT_TRUE(read) << c.face;
+        ZevMesh* mesh = f.MeshOf("default");
         ASSERT_NE(mesh, nullptr) << c.face;
         EXPECT_EQ(ObjReadFixture::PolygonOf(*mesh, 0), c.polygon) << c.face;
         ZevLayerElementUV* uvs = mesh->GetLayer(0)->GetUVs();

@@ -287,7 +287,9 @@ TEST_F(ObjRoundTrip, TexturesOfOneNameFromTwoFoldersAreCopiedApartAndEachMateria
     EXPECT_EQ(TextureOfMaterial(ScratchFolder::ReadFile(folder.Sub("out/model.mtl"))), textures);
 }
 
-TEST(ObjSurfaces, DegreesNoSurfaceCanHaveGiveNoSurfaceAndTheRestReads)
+// Degrees no surface over its knots can have, however large, are checked
+// before any arithmetic: the file is refused, the surface and why named.
+TEST(ObjSurfaces, DegreesNoSurfaceCanHaveRefuseTheFileNamingTheSurface)
 {
     std::string points;
     for (int i = 0; i < 16; ++i)
@@ -300,23 +302,35 @@ TEST(ObjSurfaces, DegreesNoSurfaceCanHaveGiveNoSurfaceAndTheRestReads)
     const std::string maximum = std::to_string(INT_MAX);
     struct Case {
         std::string degrees;
-        bool surface;
+        std::string refused; // after "Surface begun on line 20: "; empty: read
     };
-    const Case cases[] = {{"3 3", true},           {minimum + " 3", false}, {"3 " + minimum, false},
-                          {minimum + " " + minimum, false}, {maximum + " 3", false}, {"-1 3", false},
-                          {"8 3", false},           {"3 " + maximum, false}};
+    const Case cases[] = {{"3 3", ""},
+                          {minimum + " 3", "degree " + minimum + " in u"},
+                          {"3 " + minimum, "degree " + minimum + " in v"},
+                          {minimum + " " + minimum, "degree " + minimum + " in u"},
+                          {maximum + " 3", "8 u knots for degree " + maximum + ", which takes at least 4294967296"},
+                          {"-1 3", "degree -1 in u"},
+                          {"8 3", "8 u knots for degree 8, which takes at least 18"},
+                          {"3 " + maximum, "8 v knots for degree " + maximum + ", which takes at least 4294967296"}};
     for (const Case& c : cases) {
         ObjReadFixture f;
         const std::string text = points + "g patch\ncstype rat bspline\ndeg " + c.degrees + "\nsurf 0 1 0 1" + indices +
                                  "\n" + knots + "g tri\nf 1 2 5\n";
-        ASSERT_TRUE(f.ReadText(text)) << c.degrees;
+        const bool read = f.ReadText(text);
+        if (!c.refused.empty()) {
+            EXPECT_FALSE(read) << c.degrees;
+            EXPECT_EQ(f.status.GetErrorText(), "Surface begun on line 20: " + c.refused);
+            continue;
+        }
+        ASSERT_TRUE(read) << f.status.GetErrorText();
         ZevNode* patch = NodeNamed(*f.scene->GetRootNode(), "patch");
         ZevNode* triangle = NodeNamed(*f.scene->GetRootNode(), "tri");
-        const bool surface = patch && patch->GetNodeAttribute() && patch->GetNodeAttribute()->GetAttributeType() == 5;
-        EXPECT_EQ(surface, c.surface) << c.degrees;
-        ASSERT_NE(triangle, nullptr) << c.degrees;
-        ASSERT_NE(triangle->GetMesh(), nullptr) << c.degrees;
-        EXPECT_EQ(triangle->GetMesh()->GetPolygonCount(), 1) << c.degrees;
+        ASSERT_NE(patch, nullptr);
+        ASSERT_NE(patch->GetNodeAttribute(), nullptr);
+        EXPECT_EQ(patch->GetNodeAttribute()->GetAttributeType(), 5);
+        ASSERT_NE(triangle, nullptr);
+        ASSERT_NE(triangle->GetMesh(), nullptr);
+        EXPECT_EQ(triangle->GetMesh()->GetPolygonCount(), 1);
     }
 }
 

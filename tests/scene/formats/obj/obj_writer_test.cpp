@@ -27,6 +27,14 @@ protected:
         scene = ZevScene::Create(manager, "scene");
     }
     ~ObjWriterTest() override { manager->Destroy(); }
+    // An empty scene in a manager of its own, nothing said yet.
+    void FreshScene()
+    {
+        manager->Destroy();
+        manager = ZevManager::Create();
+        ZevUserNotification::Create(manager, nullptr, nullptr);
+        scene = ZevScene::Create(manager, "scene");
+    }
 
     // A unit quad at height z as a node under the root.
     ZevNode* Quad(const char* name, double z)
@@ -238,7 +246,14 @@ TEST_F(ObjWriterTest, AFailedObjWriteLeavesTheObjAndItsLibraryAsTheyWere)
     // Enough corners that the OBJ file outgrows what its library needs.
     for (int i = 0; i < 200; ++i)
         Quad(("quad" + std::to_string(i)).c_str(), i);
-    Material(scene->GetRootNode()->GetChild(0), "paint");
+    ZevSurfacePhong* paint = Material(scene->GetRootNode()->GetChild(0), "paint");
+    // Its picture is copied beside the OBJ file during the write: a write
+    // that fails takes the copy away with it.
+    std::filesystem::create_directory(folder.Sub("pictures"));
+    ScratchFolder::WriteFile(folder.Sub("pictures/paint.png"), "pixels");
+    ZevFileTexture* picture = ZevFileTexture::Create(scene, "paint");
+    picture->SetFileName(folder.Sub("pictures/paint.png").c_str());
+    paint->FindProperty(ZevSurfaceMaterial::sDiffuse).ConnectSrcObject(picture);
     enum class How { kDiskStopsShort, kObjCannotBePlaced };
     struct Case {
         const char* what;
@@ -274,9 +289,10 @@ TEST_F(ObjWriterTest, AFailedObjWriteLeavesTheObjAndItsLibraryAsTheyWere)
         else
             EXPECT_EQ(ScratchFolder::ReadFile(obj), "old obj");
         EXPECT_EQ(ScratchFolder::ReadFile(mtl), "old mtl");
-        // No temporary file is left behind.
+        // No temporary file nor picture copy is left behind.
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(place.Path()), std::filesystem::directory_iterator()),
                   2);
+        EXPECT_FALSE(std::filesystem::exists(place.Sub("paint.png")));
     }
     // Where nothing stands in the way both are written.
     ASSERT_TRUE(WriteTo(folder.Sub("model.obj")));
@@ -284,6 +300,7 @@ TEST_F(ObjWriterTest, AFailedObjWriteLeavesTheObjAndItsLibraryAsTheyWere)
               std::vector<std::string>{"mtllib model.mtl"});
     EXPECT_EQ(Lines(ScratchFolder::ReadFile(folder.Sub("model.mtl")), "newmtl paint"),
               std::vector<std::string>{"newmtl paint"});
+    EXPECT_EQ(ScratchFolder::ReadFile(folder.Sub("paint.png")), "pixels");
 }
 
 TEST_F(ObjWriterTest, TexturesAreCopiedOnceBesideTheObjFile)
@@ -321,6 +338,43 @@ TEST_F(ObjWriterTest, TextureSourcesThatAreNotFilesAreReported)
     ASSERT_NE(entry, nullptr);
     ASSERT_EQ(entry->GetDetailCount(), 1);
     EXPECT_EQ(std::string(entry->GetDetail(0)->Buffer()).rfind("Unable to locate texture file", 0), 0u);
+}
+
+// A picture that cannot be put beside the OBJ file is said, whatever stands
+// in its way; the write goes on, its library naming the picture as the
+// material has it.
+TEST_F(ObjWriterTest, PictureCopiesThatFailAreSaid)
+{
+    ScratchFolder::WriteFile(folder.Sub("wood.png"), "pixels");
+    std::filesystem::create_directories(folder.Sub("out/wood.png"));
+    struct Case {
+        const char* what;
+        std::string source; // empty: the texture names no file
+        std::string said;
+    };
+    const Case cases[] = {
+        {"a folder at the copy's name", folder.Sub("wood.png"),
+         "Error writing texture file \"" + folder.Sub("out/wood.png") + "\".\n"},
+        {"a texture naming no file", "", "Unable to locate texture file \"\".\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreshScene();
+        ZevSurfacePhong* material = Material(Quad("quad", 0), "wood");
+        ZevFileTexture* texture = ZevFileTexture::Create(scene, "wood");
+        if (!c.source.empty())
+            texture->SetFileName(c.source.c_str());
+        material->FindProperty(ZevSurfaceMaterial::sDiffuse).ConnectSrcObject(texture);
+        ASSERT_TRUE(WriteTo(folder.Sub("out/model.obj"))) << status.GetErrorText();
+        ZevNotificationEntry* entry =
+            manager->GetUserNotification()->GetEntry(ZevUserNotification::eFileReadOrWrite);
+        ASSERT_NE(entry, nullptr);
+        std::vector<std::string> said;
+        for (int i = 0; i < entry->GetDetailCount(); ++i)
+            said.push_back(entry->GetDetail(i)->Buffer());
+        EXPECT_EQ(std::count(said.begin(), said.end(), c.said), 1) << ::testing::PrintToString(said);
+        EXPECT_TRUE(std::filesystem::is_directory(folder.Sub("out/wood.png")));
+    }
 }
 
 TEST_F(ObjWriterTest, TexturesBesideTheDiffuseOnesAreSaidToBeLeftOut)

@@ -168,6 +168,8 @@ TEST(ModelConverterProgram, RefusedInputsSayWhyAndLeaveTheFolderUnchanged) {
   // An error its reader names in a notification alone, the status at success.
   std::ofstream(scratch / "duck.dae", std::ios::binary)
       << test_support::DuckWithAWordThatIsNoIndex(kTestsFolder / "data/models/dae/duck.dae");
+  // Two quads, the second naming point 9 of the 6 there are.
+  std::ofstream(scratch / "quads.obj") << "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 2 0 0\nv 2 1 0\nf 1 2 3 4\nf 2 5 6 9\n";
 
   struct RefusedCase {
     std::string arguments;
@@ -187,6 +189,9 @@ TEST(ModelConverterProgram, RefusedInputsSayWhyAndLeaveTheFolderUnchanged) {
       {Quoted(scratch / "duck.dae") + " " + Quoted(assets), 1,
        std::string("model_converter: Call to ZevImporter::Import() failed. Error returned: ") +
            test_support::kDuckNoIndexWords + "\n"},
+      {Quoted(scratch / "quads.obj") + " " + Quoted(assets), 1,
+       "model_converter: Call to ZevImporter::Import() failed. Error returned: Face vertex \"9\" names position 9 "
+       "of the 6 read so far on line 8\n"},
       // A folder that cannot be made: the program says so, in its name.
       {Quoted(kTestsFolder / "data/converter/rock.zev") + " " + Quoted(scratch / "notes.zev" / "Assets"), 1,
        "model_converter: cannot make the asset folder " + (scratch / "notes.zev" / "Assets").string() + ": "},

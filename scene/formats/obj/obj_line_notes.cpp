@@ -1,21 +1,18 @@
-#include "scene/formats/obj/obj_face_notes.h"
+#include "scene/formats/obj/obj_line_notes.h"
 
 namespace {
 
-const char* const kObjFaceProblemWords[] = {
+const char* const kObjLineProblemWords[] = {
     "Face with fewer than 3 vertices dropped",
-    "Face with a vertex index of 0 or not a number dropped",
-    "Face vertex with a position index out of range dropped",
-    "Face with fewer than 3 valid vertices dropped",
-    "Face texture coordinate index of 0, not a number or out of range left out",
-    "Face normal index of 0, not a number or out of range left out",
+    "Smoothing group statement of more than one value read by its first",
+    "Smoothing group statement of no number nor \"off\" left out",
 };
-static_assert(sizeof(kObjFaceProblemWords) / sizeof(kObjFaceProblemWords[0]) ==
-              static_cast<int>(ObjFaceProblem::kCount));
+static_assert(sizeof(kObjLineProblemWords) / sizeof(kObjLineProblemWords[0]) ==
+              static_cast<int>(ObjLineProblem::kCount));
 
 } // namespace
 
-void ObjFaceNotes::Note(ObjFaceProblem problem, int line)
+void ObjLineNotes::Note(ObjLineProblem problem, int line)
 {
     Kind& kind = mKinds[static_cast<int>(problem)];
     ++kind.count;
@@ -23,14 +20,14 @@ void ObjFaceNotes::Note(ObjFaceProblem problem, int line)
         kind.lines.push_back(line);
 }
 
-std::vector<std::string> ObjFaceNotes::Words() const
+std::vector<std::string> ObjLineNotes::Words() const
 {
     std::vector<std::string> words;
-    for (int k = 0; k < static_cast<int>(ObjFaceProblem::kCount); ++k) {
+    for (int k = 0; k < static_cast<int>(ObjLineProblem::kCount); ++k) {
         const Kind& kind = mKinds[k];
         if (kind.count == 0)
             continue;
-        std::string text = kObjFaceProblemWords[k];
+        std::string text = kObjLineProblemWords[k];
         if (kind.count == 1) {
             text += " on line " + std::to_string(kind.lines.front());
         } else {
@@ -45,7 +42,7 @@ std::vector<std::string> ObjFaceNotes::Words() const
     return words;
 }
 
-void ObjFaceNotes::Clear()
+void ObjLineNotes::Clear()
 {
     for (Kind& kind : mKinds)
         kind = Kind();
