@@ -415,6 +415,46 @@ std::optional<Mutant> KeywordByteMutations::Next(MutationRandom& random) {
   return Mutant{std::move(bytes), ChangeKind::kValue, std::move(what)};
 }
 
+ConnectionByteMutations::ConnectionByteMutations(std::string original) : text(std::move(original)) {
+  const std::vector<TextSpan> lines = LineSpans(text);
+  bool inside = false;
+  for (size_t l = 0; l < lines.size(); ++l) {
+    TextSpan line = lines[l];
+    while (line.begin < line.end && (text[line.begin] == ' ' || text[line.begin] == '\t')) ++line.begin;
+    while (line.end > line.begin && text[line.end - 1] == '\r') --line.end;
+    const std::string_view content = SpanText(text, line);
+    if (!inside) {
+      inside = content.rfind("Connections:", 0) == 0 && content.find('{') != std::string_view::npos;
+      continue;
+    }
+    if (content.rfind("}", 0) == 0) {
+      inside = false;
+      continue;
+    }
+    if (content.rfind("C:", 0) == 0 || content.rfind("Connect:", 0) == 0) connectionLines.emplace_back(l, line);
+  }
+}
+
+std::optional<Mutant> ConnectionByteMutations::Next(MutationRandom& random) {
+  if (connectionLines.empty()) return std::nullopt;
+  const auto [index, line] = random.Pick(connectionLines);
+  const size_t at = line.begin + random.Below(line.end - line.begin);
+  static const std::string kDigits = "0123456789";
+  std::string others;
+  for (char c = ' '; c <= '~'; ++c) {
+    if (c < '0' || c > '9') others += c;
+  }
+  const std::string& from = random.OneIn(2) ? kDigits : others;
+  char byte = from[random.Below(from.size())];
+  // Another byte of the same set: the change is always one.
+  if (byte == text[at]) byte = from[(from.find(byte) + 1) % from.size()];
+  std::string bytes = text;
+  bytes[at] = byte;
+  std::string what = "connection line " + std::to_string(index + 1) + ": " + Quoted(SpanText(text, line)) +
+                     " set to " + Quoted(SpanText(bytes, line));
+  return Mutant{std::move(bytes), ChangeKind::kValue, std::move(what)};
+}
+
 bool BvhCount(std::string_view text, const std::vector<TextSpan>& lines, size_t line, TextSpan) {
   return LineKeyIs(text, lines[line], {"frames", "channels"});
 }
