@@ -27,6 +27,7 @@
 #include "scene/geometry/zev_texture.h"
 #include "scene/geometry/zev_trim_nurbs_surface.h"
 #include "scene/geometry/zev_vertex_cache_deformer.h"
+#include "scene/io/zev_read_connections.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_camera.h"
 #include "scene/model/zev_constraint.h"
@@ -48,35 +49,6 @@ namespace {
 bool Zev6IsConnectionKind(const char* kind, const char* expected)
 {
     return std::strlen(kind) == 2 && std::strncmp(kind, expected, 2) == 0;
-}
-
-// The object or property ends of one "Connect" entry.
-struct Zev6ConnectionEnds {
-    ZevObject* source = nullptr;
-    ZevObject* destination = nullptr;
-    ZevProperty sourceProperty;
-    ZevProperty destinationProperty;
-};
-
-void Zev6MakeConnection(Zev6ConnectionEnds& ends)
-{
-    if (!ends.source || !ends.destination || ends.source == ends.destination)
-        return;
-    if (ends.sourceProperty.IsValid() && ends.destinationProperty.IsValid()) {
-        if (!ends.destinationProperty.IsConnectedSrcProperty(ends.sourceProperty))
-            ends.destinationProperty.ConnectSrcProperty(ends.sourceProperty);
-    } else if (ends.sourceProperty.IsValid()) {
-        ZevProperty& root = ends.destination->GetRootProperty();
-        if (!root.IsConnectedSrcProperty(ends.sourceProperty))
-            root.ConnectSrcProperty(ends.sourceProperty);
-    } else if (ends.destinationProperty.IsValid()) {
-        if (!ends.destinationProperty.IsConnectedSrcObject(ends.source))
-            ends.destinationProperty.ConnectSrcObject(ends.source);
-    } else {
-        ZevProperty& root = ends.destination->GetRootProperty();
-        if (!root.IsConnectedSrcObject(ends.source))
-            root.ConnectSrcObject(ends.source);
-    }
 }
 
 } // namespace
@@ -123,6 +95,12 @@ bool Zev6FileReader::ReadObjects(ZevDocument* document, Zev7TypeNameList& typeNa
     if (!file.FieldReadBlockBegin()) {
         file.FieldReadEnd();
         return true;
+    }
+    for (int group = 0; group < file.FieldGetCount(); ++group) {
+        for (int record = 0; file.FieldReadBeginByIndex(group, record); ++record) {
+            mRecordNames.insert(file.FieldReadString());
+            file.FieldReadEnd();
+        }
     }
     for (const std::string& type : typeNames.names) {
         const int count = file.FieldGetInstanceCount(type.c_str());
@@ -315,56 +293,76 @@ bool Zev6FileReader::ReadConnections(ZevDocument* document)
         for (int i = 0; i < count; ++i) {
             if (!file.FieldReadBeginInstance("Connect", i))
                 break;
-            const std::string kind(file.FieldReadString());
-            Zev6ConnectionEnds ends;
-            // A property end counts only when its object has it.
-            const auto propertyOf = [&file](ZevObject*& object, ZevProperty& property) {
-                const char* propertyName = file.FieldReadString();
-                if (!object)
-                    return;
-                property = object->FindPropertyHierarchical(propertyName, true);
-                if (!property.IsValid())
-                    object = nullptr;
-            };
-            const char* text = kind.c_str();
-            if (Zev6IsConnectionKind(text, "OO") || Zev6IsConnectionKind(text, "OD")) {
-                ends.source = FindReadObject(file.FieldReadString());
-                ends.destination = FindReadObject(file.FieldReadString());
-                RedirectConnectionToAttribute(ends.source, ends.destination);
-            } else if (Zev6IsConnectionKind(text, "PO")) {
-                ends.source = FindReadObject(file.FieldReadString());
-                propertyOf(ends.source, ends.sourceProperty);
-                ends.destination = FindReadObject(file.FieldReadString());
-            } else if (Zev6IsConnectionKind(text, "OP")) {
-                ends.source = FindReadObject(file.FieldReadString());
-                ends.destination = FindReadObject(file.FieldReadString());
-                const char* propertyName = file.FieldReadString();
-                if (std::strcmp(propertyName, "Background Texture") == 0 ||
-                    std::strcmp(propertyName, "Foreground Texture") == 0)
-                    RedirectConnectionToAttribute(ends.source, ends.destination);
-                if (ends.destination) {
-                    ends.destinationProperty = ends.destination->FindPropertyHierarchical(propertyName, true);
-                    if (!ends.destinationProperty.IsValid())
-                        ends.destination = nullptr;
-                }
-            } else if (Zev6IsConnectionKind(text, "PP")) {
-                ends.source = FindReadObject(file.FieldReadString());
-                propertyOf(ends.source, ends.sourceProperty);
-                ends.destination = FindReadObject(file.FieldReadString());
-                propertyOf(ends.destination, ends.destinationProperty);
-            } else if (Zev6IsConnectionKind(text, "EP")) {
-                file.FieldReadString();
-                ends.source = document;
-                ends.destination = FindReadObject(file.FieldReadString());
-                propertyOf(ends.destination, ends.destinationProperty);
-            }
-            Zev6MakeConnection(ends);
+            ReadConnection(document);
             file.FieldReadEnd();
         }
+        ZevSayStrayConnectionFields(file, "Connect", *mManager);
         file.FieldReadBlockEnd();
     }
     file.FieldReadEnd();
     return true;
+}
+
+void Zev6FileReader::ReadConnection(ZevDocument* document)
+{
+    ZevStreamFieldFile& file = *mFieldFile;
+    const std::string kind(file.FieldReadString());
+    const char* text = kind.c_str();
+    const bool objects = Zev6IsConnectionKind(text, "OO") || Zev6IsConnectionKind(text, "OD");
+    const bool sourceProperty = Zev6IsConnectionKind(text, "PO") || Zev6IsConnectionKind(text, "PP");
+    const bool fromDocument = Zev6IsConnectionKind(text, "EP");
+    const bool destinationProperty =
+        Zev6IsConnectionKind(text, "OP") || Zev6IsConnectionKind(text, "PP") || fromDocument;
+    if (!objects && !sourceProperty && !destinationProperty) {
+        ZevSayRead(*mManager, ZevConnectionLeftOut::UnknownKind(file.FieldReadPlace(), text));
+        return;
+    }
+    // The values as the record holds them, whichever end turns out missing.
+    ZevConnectionLeftOut leftOut(text);
+    std::string sourceName;
+    std::string sourcePropertyName;
+    std::string destinationName;
+    std::string destinationPropertyName;
+    ZevString sourceShown("the document");
+    ZevString sourcePropertyShown;
+    ZevString destinationShown;
+    ZevString destinationPropertyShown;
+    if (fromDocument)
+        file.FieldReadString();
+    const bool sourceRead = fromDocument || leftOut.ReadName(file, "source", sourceName, sourceShown);
+    const bool sourcePropertyRead =
+        sourceProperty && leftOut.ReadName(file, "source property", sourcePropertyName, sourcePropertyShown);
+    const bool destinationRead = leftOut.ReadName(file, "destination", destinationName, destinationShown);
+    const bool destinationPropertyRead =
+        destinationProperty &&
+        leftOut.ReadName(file, "destination property", destinationPropertyName, destinationPropertyShown);
+
+    ZevReadConnectionEnds ends;
+    ends.source = fromDocument ? document : sourceRead ? FindReadObject(sourceName.c_str()) : nullptr;
+    ends.destination = destinationRead ? FindReadObject(destinationName.c_str()) : nullptr;
+    // A record the reader did not make (its kind not read, say) leaves its
+    // connections out quietly; a name no record holds is damage.
+    if (sourceRead && !ends.source && !mRecordNames.count(sourceName))
+        leftOut.NoObjectNamed(sourceName.c_str());
+    if (destinationRead && !ends.destination && !mRecordNames.count(destinationName))
+        leftOut.NoObjectNamed(destinationName.c_str());
+    if (objects || (Zev6IsConnectionKind(text, "OP") && (destinationPropertyName == "Background Texture" ||
+                                                          destinationPropertyName == "Foreground Texture")))
+        RedirectConnectionToAttribute(ends.source, ends.destination);
+    // A property end counts only when its object has it.
+    if (sourcePropertyRead)
+        ends.sourceProperty = leftOut.PropertyOf(ends.source, sourcePropertyName.c_str(), true);
+    if (destinationPropertyRead)
+        ends.destinationProperty = leftOut.PropertyOf(ends.destination, destinationPropertyName.c_str(), true);
+    if (ends.source && ends.destination && sourceProperty == ends.sourceProperty.IsValid() &&
+        destinationProperty == ends.destinationProperty.IsValid()) {
+        const ZevScene* scene = ZevScene::Cast(document);
+        leftOut.Because(ZevMakeReadConnection(ends, scene ? scene->GetRootNode() : nullptr, false));
+    }
+    if (leftOut.IsLeftOut())
+        ZevSayRead(*mManager,
+                   leftOut.Note(file.FieldReadPlace(), ZevConnectionLeftOut::End(sourceShown, sourcePropertyShown),
+                                ZevConnectionLeftOut::End(destinationShown, destinationPropertyShown)));
 }
 
 void Zev6FileReader::FixTextureFileNames(ZevDocument* document)
