@@ -111,6 +111,23 @@ std::optional<Mutant> ChangeWordList(std::string_view text, TextSpan within, siz
 
 bool IsCountAttribute(std::string_view name) { return name == "count" || name == "stride" || name == "offset"; }
 
+// The text with its byte at `at` set to another: half the draws one of
+// `numeric`, half a printable character from `firstOther` on that is no
+// digit, always one other than the byte there.
+std::string WithOneByteDrawn(const std::string& text, size_t at, const std::string& numeric, char firstOther,
+                             MutationRandom& random) {
+  std::string others;
+  for (char c = firstOther; c <= '~'; ++c) {
+    if (c < '0' || c > '9') others += c;
+  }
+  const std::string& from = random.OneIn(2) ? numeric : others;
+  char byte = from[random.Below(from.size())];
+  if (byte == text[at]) byte = from[(from.find(byte) + 1) % from.size()];
+  std::string bytes = text;
+  bytes[at] = byte;
+  return bytes;
+}
+
 }  // namespace
 
 LineMutations::LineMutations(std::string original, LineCountRule rule)
@@ -368,18 +385,8 @@ std::optional<Mutant> CodeByteMutations::Next(MutationRandom& random) {
   const size_t index = random.Below(codeLines.size());
   const TextSpan line = codeLines[index];
   const size_t at = line.begin + random.Below(line.end - line.begin);
-  static const std::string kNumeric = "0123456789 ";
-  std::string others;
-  for (char c = '!'; c <= '~'; ++c) {
-    if (c < '0' || c > '9') others += c;
-  }
-  const std::string& from = random.OneIn(2) ? kNumeric : others;
-  char byte = from[random.Below(from.size())];
-  // Another byte of the same set: the change is always one.
-  if (byte == text[at]) byte = from[(from.find(byte) + 1) % from.size()];
   const std::string_view before = SpanText(text, line);
-  std::string bytes = text;
-  bytes[at] = byte;
+  std::string bytes = WithOneByteDrawn(text, at, "0123456789 ", '!', random);
   std::string what = "code line " + std::to_string(2 * index + 1) + ": " + Quoted(before) + " set to " +
                      Quoted(SpanText(bytes, line));
   return Mutant{std::move(bytes), ChangeKind::kValue, std::move(what)};
@@ -439,17 +446,7 @@ std::optional<Mutant> ConnectionByteMutations::Next(MutationRandom& random) {
   if (connectionLines.empty()) return std::nullopt;
   const auto [index, line] = random.Pick(connectionLines);
   const size_t at = line.begin + random.Below(line.end - line.begin);
-  static const std::string kDigits = "0123456789";
-  std::string others;
-  for (char c = ' '; c <= '~'; ++c) {
-    if (c < '0' || c > '9') others += c;
-  }
-  const std::string& from = random.OneIn(2) ? kDigits : others;
-  char byte = from[random.Below(from.size())];
-  // Another byte of the same set: the change is always one.
-  if (byte == text[at]) byte = from[(from.find(byte) + 1) % from.size()];
-  std::string bytes = text;
-  bytes[at] = byte;
+  std::string bytes = WithOneByteDrawn(text, at, "0123456789", ' ', random);
   std::string what = "connection line " + std::to_string(index + 1) + ": " + Quoted(SpanText(text, line)) +
                      " set to " + Quoted(SpanText(bytes, line));
   return Mutant{std::move(bytes), ChangeKind::kValue, std::move(what)};

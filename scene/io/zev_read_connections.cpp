@@ -103,88 +103,119 @@ ZevString ZevMakeReadConnection(const ZevReadConnectionEnds& ends, const ZevNode
     return ZevString();
 }
 
-void ZevConnectionLeftOut::Because(const ZevString& why)
+ZevConnectionRecord::ZevConnectionRecord(ZevStreamFieldFile& file, const char* kind, bool byId, bool sourceProperty,
+                                         bool destinationProperty, bool fromDocument)
+    : mKind(kind), mById(byId), mSourceProperty(sourceProperty), mDestinationProperty(destinationProperty)
+{
+    if (fromDocument) {
+        file.FieldReadString();
+        source.read = true;
+        source.shown = "the document";
+    } else {
+        ReadValue(file, "source", false, source);
+    }
+    if (sourceProperty)
+        ReadValue(file, "source property", true, source);
+    ReadValue(file, "destination", false, destination);
+    if (destinationProperty)
+        ReadValue(file, "destination property", true, destination);
+}
+
+bool ZevConnectionRecord::ReadValue(ZevStreamFieldFile& file, const char* what, bool property, End& end)
+{
+    const bool byId = mById;
+    const ZevString separator = property ? " " : "";
+    if (file.FieldReadGetRemainingCount() <= 0) {
+        end.shown += separator + "nothing";
+        Because(ZevString("the record ends before its ") + what);
+        return false;
+    }
+    // An ASCII value is text until read: an id is an integer, whole.
+    if (byId && !property && file.FieldReadGetValueType() != 'S') {
+        end.id = file.FieldReadInt64();
+        end.read = true;
+        end.shown = std::to_string(end.id).c_str();
+        return true;
+    }
+    const std::string text = file.FieldReadString();
+    end.shown += separator + ZevQuotedInNote(text.c_str());
+    if (property) {
+        end.property = text;
+        return true;
+    }
+    if (!byId) {
+        end.name = text;
+        end.read = true;
+        return true;
+    }
+    const char* last = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), last, end.id);
+    if (text.empty() || error != std::errc() || stop != last) {
+        end.id = 0;
+        Because(ZevString("its ") + what + " " + end.shown + " is no id");
+        return false;
+    }
+    end.read = true;
+    end.shown = text.c_str();
+    return true;
+}
+
+void ZevConnectionRecord::Because(const ZevString& why)
 {
     if (mWhy.IsEmpty())
         mWhy = why;
 }
 
-void ZevConnectionLeftOut::NoObjectNamed(const char* name)
+void ZevConnectionRecord::NotFound(const End& end, bool held)
 {
-    Because("no object is named " + ZevQuotedInNote(name));
+    if (!end.read || held)
+        return;
+    if (mById)
+        Because(ZevString("no object has the id ") + std::to_string(end.id).c_str());
+    else
+        Because("no object is named " + ZevQuotedInNote(end.name.c_str()));
 }
 
-void ZevConnectionLeftOut::NoObjectWithId(int64_t id)
-{
-    Because(ZevString("no object has the id ") + std::to_string(id).c_str());
-}
-
-ZevProperty ZevConnectionLeftOut::PropertyOf(ZevObject* object, const char* name, bool hierarchical)
+ZevProperty ZevConnectionRecord::PropertyOf(ZevObject* object, const std::string& name, bool hierarchical)
 {
     if (!object)
         return ZevProperty();
-    ZevProperty property = hierarchical ? object->FindPropertyHierarchical(name, true) : object->FindProperty(name);
+    ZevProperty property =
+        hierarchical ? object->FindPropertyHierarchical(name.c_str(), true) : object->FindProperty(name.c_str());
     if (!property.IsValid())
-        Because(ObjectInNote(*object) + " has no property " + ZevQuotedInNote(name));
+        Because(ObjectInNote(*object) + " has no property " + ZevQuotedInNote(name.c_str()));
     return property;
 }
 
-ZevString ZevConnectionLeftOut::Note(const ZevString& place, const ZevString& source,
-                                     const ZevString& destination) const
+void ZevConnectionRecord::Link(ZevReadConnectionEnds& ends, const ZevNode* root,
+                               bool (*mayRepeat)(const ZevObject* source, const ZevObject* destination))
 {
-    const ZevString note = "connection \"" + mKind + "\" " + source + " to " + destination + ": " + mWhy + "; left out";
-    return place.IsEmpty() ? note : place + ": " + note;
+    // A property end counts only when its object has it.
+    if (mSourceProperty)
+        ends.sourceProperty = PropertyOf(ends.source, source.property, true);
+    if (mDestinationProperty)
+        ends.destinationProperty = PropertyOf(ends.destination, destination.property, true);
+    if (!ends.source || !ends.destination || mSourceProperty != ends.sourceProperty.IsValid() ||
+        mDestinationProperty != ends.destinationProperty.IsValid())
+        return;
+    Because(ZevMakeReadConnection(ends, root, mayRepeat && mayRepeat(ends.source, ends.destination)));
 }
 
-bool ZevConnectionLeftOut::ReadId(ZevStreamFieldFile& file, const char* what, int64_t& id, ZevString& shown)
+void ZevConnectionRecord::SayWhenLeftOut(ZevStreamFieldFile& file, ZevManager& manager) const
 {
-    id = 0;
-    if (file.FieldReadGetRemainingCount() <= 0) {
-        shown = "nothing";
-        Because(ZevString("the record ends before its ") + what);
-        return false;
-    }
-    // An ASCII value is text until read: an id is an integer, whole.
-    if (file.FieldReadGetValueType() != 'S') {
-        id = file.FieldReadInt64();
-        shown = std::to_string(id).c_str();
-        return true;
-    }
-    const std::string text = file.FieldReadString();
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, id);
-    if (text.empty() || error != std::errc() || stop != end) {
-        id = 0;
-        shown = ZevQuotedInNote(text.c_str());
-        Because(ZevString("its ") + what + " " + shown + " is no id");
-        return false;
-    }
-    shown = text.c_str();
-    return true;
+    if (!IsLeftOut())
+        return;
+    const ZevString place = file.FieldReadPlace();
+    const ZevString note =
+        "connection \"" + mKind + "\" " + source.shown + " to " + destination.shown + ": " + mWhy + "; left out";
+    ZevSayRead(manager, place.IsEmpty() ? note : place + ": " + note);
 }
 
-bool ZevConnectionLeftOut::ReadName(ZevStreamFieldFile& file, const char* what, std::string& name, ZevString& shown)
+void ZevConnectionRecord::SayUnknownKind(ZevStreamFieldFile& file, const char* kind, ZevManager& manager)
 {
-    name.clear();
-    if (file.FieldReadGetRemainingCount() <= 0) {
-        shown = "nothing";
-        Because(ZevString("the record ends before its ") + what);
-        return false;
-    }
-    name = file.FieldReadString();
-    shown = ZevQuotedInNote(name.c_str());
-    return true;
-}
-
-ZevString ZevConnectionLeftOut::End(const ZevString& object, const ZevString& property)
-{
-    return property.IsEmpty() ? object : object + " " + property;
-}
-
-ZevString ZevConnectionLeftOut::UnknownKind(const ZevString& place, const char* kind)
-{
+    const ZevString place = file.FieldReadPlace();
     const ZevString note = "connection of the unknown kind " + ZevQuotedInNote(kind) + "; left out";
-    return place.IsEmpty() ? note : place + ": " + note;
+    ZevSayRead(manager, place.IsEmpty() ? note : place + ": " + note);
 }
 
 void ZevSayRead(ZevManager& manager, const ZevString& detail)

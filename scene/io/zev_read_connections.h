@@ -50,39 +50,66 @@ ZevString ZevMakeReadConnection(const ZevReadConnectionEnds& ends, const ZevNode
 // well-formed UTF-8 as \xNN.
 ZevString ZevQuotedInNote(const char* text);
 
-// Why one connection record is left out (the first reason found) and the
-// note that says so.
-class ZevConnectionLeftOut {
+// One connection record after its kind, as a reader reads it: its values
+// as the record holds them (whichever end turns out missing: a source, a
+// source property, a destination, a destination property, each as the
+// kind has them), why it is left out (the first reason found) and the note
+// that says so.
+class ZevConnectionRecord {
 public:
-    explicit ZevConnectionLeftOut(const char* kind) : mKind(kind) {}
+    struct End {
+        // The record holds it: a value (for an id, a whole integer).
+        bool read = false;
+        int64_t id = 0;
+        std::string name;
+        std::string property;
+        // As the note gives it: the id or the quoted name, then the quoted
+        // property.
+        ZevString shown;
+    };
+
+    // Reads the values after the kind: ends named by ids (byId) or by full
+    // names; "EP" records (fromDocument) have the document as their source
+    // and one value not used before their destination.
+    ZevConnectionRecord(ZevStreamFieldFile& file, const char* kind, bool byId, bool sourceProperty,
+                        bool destinationProperty, bool fromDocument);
+
     // Keeps the first reason given; an empty one is none.
     void Because(const ZevString& why);
     bool IsLeftOut() const { return !mWhy.IsEmpty(); }
-    // The record's next value as the end the reader calls what ("source",
-    // "destination property"): an id, or a name. When the record ends before
-    // it, or an id's value is no integer, that is the reason and the answer
-    // is false. shown gets the end as the note gives it.
-    bool ReadId(ZevStreamFieldFile& file, const char* what, int64_t& id, ZevString& shown);
-    bool ReadName(ZevStreamFieldFile& file, const char* what, std::string& name, ZevString& shown);
-    // An end naming what no record of the file holds.
-    void NoObjectNamed(const char* name);
-    void NoObjectWithId(int64_t id);
+    // An end read whose object the reader did not find: left out quietly
+    // when a record of the file holds it (one the reader did not make, of a
+    // kind it does not read), else that no object holds it is the reason.
+    void NotFound(const End& end, bool held);
     // The property of the name on the object (by its hierarchical name, or
     // its name alone); when the object lacks it, that is the reason.
-    ZevProperty PropertyOf(ZevObject* object, const char* name, bool hierarchical);
-    // "line 12: connection "OO" 4 to 9: no object has the id 9; left out";
-    // place may be empty.
-    ZevString Note(const ZevString& place, const ZevString& source, const ZevString& destination) const;
+    ZevProperty PropertyOf(ZevObject* object, const std::string& name, bool hierarchical);
+    // The properties the record names looked up on the objects found
+    // (hierarchically), and the link made when every end stands
+    // (ZevMakeReadConnection; mayRepeat, when given, decides for two
+    // objects).
+    void Link(ZevReadConnectionEnds& ends, const ZevNode* root,
+              bool (*mayRepeat)(const ZevObject* source, const ZevObject* destination));
+    // Says the record when it is left out: "line 12: connection "OO" 4 to
+    // 9: no object has the id 9; left out".
+    void SayWhenLeftOut(ZevStreamFieldFile& file, ZevManager& manager) const;
 
-    // An end as a note gives it: the object's, then the property's when the
-    // record names one.
-    static ZevString End(const ZevString& object, const ZevString& property);
     // "line 12: connection of the unknown kind "OX"; left out".
-    static ZevString UnknownKind(const ZevString& place, const char* kind);
+    static void SayUnknownKind(ZevStreamFieldFile& file, const char* kind, ZevManager& manager);
+
+    End source;
+    End destination;
 
 private:
+    // The record's next value as the end's object (or, property, its
+    // property): what says which it is in a note ("source").
+    bool ReadValue(ZevStreamFieldFile& file, const char* what, bool property, End& end);
+
     ZevString mKind;
     ZevString mWhy;
+    bool mById;
+    bool mSourceProperty;
+    bool mDestinationProperty;
 };
 
 // Adds one line to the "Reading or writing file." notification of the

@@ -27,12 +27,6 @@ bool Zev5GeometryHoldsDeformer(ZevGeometry& geometry, const ZevObject* deformer)
 
 } // namespace
 
-void Zev5ContentReader::SayRead(const ZevString& detail) const
-{
-    if (ZevManager* manager = mScene ? mScene->GetZevManager() : nullptr)
-        ZevSayRead(*manager, detail);
-}
-
 ZevObject* Zev5ContentReader::FindObject(const char* fullName) const
 {
     const auto found = mObjectMap.find(fullName);
@@ -58,44 +52,29 @@ bool Zev5ContentReader::ReadConnections()
 
 void Zev5ContentReader::ReadConnection()
 {
+    ZevManager* manager = mScene ? mScene->GetZevManager() : nullptr;
     const std::string kind = std::string(mFile.FieldReadString()).substr(0, 31);
     if (kind != "OO" && kind != "OP" && kind != "PO") {
-        SayRead(ZevConnectionLeftOut::UnknownKind(mFile.FieldReadPlace(), kind.c_str()));
+        if (manager)
+            ZevConnectionRecord::SayUnknownKind(mFile, kind.c_str(), *manager);
         return;
     }
-    // The values as the record holds them, whichever end turns out missing.
-    ZevConnectionLeftOut leftOut(kind.c_str());
-    std::string sourceName;
-    std::string sourcePropertyName;
-    std::string destinationName;
-    std::string destinationPropertyName;
-    ZevString sourceShown;
-    ZevString sourcePropertyShown;
-    ZevString destinationShown;
-    ZevString destinationPropertyShown;
-    const bool sourceRead = leftOut.ReadName(mFile, "source", sourceName, sourceShown);
-    if (kind == "PO")
-        leftOut.ReadName(mFile, "source property", sourcePropertyName, sourcePropertyShown);
-    const bool destinationRead = leftOut.ReadName(mFile, "destination", destinationName, destinationShown);
-    if (kind == "OP")
-        leftOut.ReadName(mFile, "destination property", destinationPropertyName, destinationPropertyShown);
-    ZevObject* source = sourceRead ? FindObject(sourceName.c_str()) : nullptr;
-    ZevObject* destination = destinationRead ? FindObject(destinationName.c_str()) : nullptr;
-    // A record the reader did not make (its kind not read, say) leaves its
-    // connections out quietly; a name no record holds is damage.
-    if (sourceRead && !source && !mRecordNames.count(sourceName))
-        leftOut.NoObjectNamed(sourceName.c_str());
-    if (destinationRead && !destination && !mRecordNames.count(destinationName))
-        leftOut.NoObjectNamed(destinationName.c_str());
+    ZevConnectionRecord record(mFile, kind.c_str(), false, kind == "PO", kind == "OP", false);
+    ZevObject* source = record.source.read ? FindObject(record.source.name.c_str()) : nullptr;
+    ZevObject* destination = record.destination.read ? FindObject(record.destination.name.c_str()) : nullptr;
+    if (!source)
+        record.NotFound(record.source, mRecordNames.count(record.source.name) > 0);
+    if (!destination)
+        record.NotFound(record.destination, mRecordNames.count(record.destination.name) > 0);
     if (kind == "PO") {
-        const ZevProperty property = leftOut.PropertyOf(source, sourcePropertyName.c_str(), false);
+        const ZevProperty property = record.PropertyOf(source, record.source.property, false);
         if (destination && property.IsValid())
             destination->GetRootProperty().ConnectSrcProperty(property);
     } else {
         ZevProperty property;
         if (destination)
             property = kind == "OO" ? destination->GetRootProperty()
-                                    : leftOut.PropertyOf(destination, destinationPropertyName.c_str(), false);
+                                    : record.PropertyOf(destination, record.destination.property, false);
         // Nodes link through the hierarchy, which stays a tree.
         const bool nodes = kind == "OO" && source && destination && source->GetClassId().Is(ZevNode::ClassId) &&
                            destination->GetClassId().Is(ZevNode::ClassId);
@@ -110,19 +89,18 @@ void Zev5ContentReader::ReadConnection()
             auto* child = static_cast<ZevNode*>(source);
             auto* parent = static_cast<ZevNode*>(destination);
             const ZevString refusal = ZevNodeLinkRefusal(*child, *parent, mScene ? mScene->GetRootNode() : nullptr);
-            leftOut.Because(refusal);
+            record.Because(refusal);
             if (refusal.IsEmpty() && child->GetParent() != parent)
                 parent->AddChild(child);
         } else if (geometry) {
             if (!Zev5GeometryHoldsDeformer(*geometry, source))
                 geometry->AddDeformer(static_cast<ZevDeformer*>(source));
         } else if (source && source == destination) {
-            leftOut.Because(ZevSelfLinkRefusal(*source));
+            record.Because(ZevSelfLinkRefusal(*source));
         } else if (source && property.IsValid() && !property.IsConnectedSrcObject(source)) {
             property.ConnectSrcObject(source);
         }
     }
-    if (leftOut.IsLeftOut())
-        SayRead(leftOut.Note(mFile.FieldReadPlace(), ZevConnectionLeftOut::End(sourceShown, sourcePropertyShown),
-                             ZevConnectionLeftOut::End(destinationShown, destinationPropertyShown)));
+    if (manager)
+        record.SayWhenLeftOut(mFile, *manager);
 }

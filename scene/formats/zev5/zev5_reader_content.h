@@ -193,8 +193,6 @@ private:
     bool Option(const char* path, bool defaultValue) const;
     bool IsLegacy() const;
     bool StatusIsCorrupt() const;
-    // One line to the file notification of the scene's manager.
-    void SayRead(const ZevString& detail) const;
     void EmptyMaps();
     // Object-map entries of merged-away objects removed.
     void ForgetMergedObjects(const std::unordered_map<void*, void*>& removed);

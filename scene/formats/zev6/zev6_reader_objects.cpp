@@ -314,55 +314,24 @@ void Zev6FileReader::ReadConnection(ZevDocument* document)
     const bool destinationProperty =
         Zev6IsConnectionKind(text, "OP") || Zev6IsConnectionKind(text, "PP") || fromDocument;
     if (!objects && !sourceProperty && !destinationProperty) {
-        ZevSayRead(*mManager, ZevConnectionLeftOut::UnknownKind(file.FieldReadPlace(), text));
+        ZevConnectionRecord::SayUnknownKind(file, text, *mManager);
         return;
     }
-    // The values as the record holds them, whichever end turns out missing.
-    ZevConnectionLeftOut leftOut(text);
-    std::string sourceName;
-    std::string sourcePropertyName;
-    std::string destinationName;
-    std::string destinationPropertyName;
-    ZevString sourceShown("the document");
-    ZevString sourcePropertyShown;
-    ZevString destinationShown;
-    ZevString destinationPropertyShown;
-    if (fromDocument)
-        file.FieldReadString();
-    const bool sourceRead = fromDocument || leftOut.ReadName(file, "source", sourceName, sourceShown);
-    const bool sourcePropertyRead =
-        sourceProperty && leftOut.ReadName(file, "source property", sourcePropertyName, sourcePropertyShown);
-    const bool destinationRead = leftOut.ReadName(file, "destination", destinationName, destinationShown);
-    const bool destinationPropertyRead =
-        destinationProperty &&
-        leftOut.ReadName(file, "destination property", destinationPropertyName, destinationPropertyShown);
-
+    ZevConnectionRecord record(file, text, false, sourceProperty, destinationProperty, fromDocument);
     ZevReadConnectionEnds ends;
-    ends.source = fromDocument ? document : sourceRead ? FindReadObject(sourceName.c_str()) : nullptr;
-    ends.destination = destinationRead ? FindReadObject(destinationName.c_str()) : nullptr;
-    // A record the reader did not make (its kind not read, say) leaves its
-    // connections out quietly; a name no record holds is damage.
-    if (sourceRead && !ends.source && !mRecordNames.count(sourceName))
-        leftOut.NoObjectNamed(sourceName.c_str());
-    if (destinationRead && !ends.destination && !mRecordNames.count(destinationName))
-        leftOut.NoObjectNamed(destinationName.c_str());
-    if (objects || (Zev6IsConnectionKind(text, "OP") && (destinationPropertyName == "Background Texture" ||
-                                                          destinationPropertyName == "Foreground Texture")))
+    ends.source = fromDocument ? document : record.source.read ? FindReadObject(record.source.name.c_str()) : nullptr;
+    ends.destination = record.destination.read ? FindReadObject(record.destination.name.c_str()) : nullptr;
+    if (!ends.source)
+        record.NotFound(record.source, mRecordNames.count(record.source.name) > 0);
+    if (!ends.destination)
+        record.NotFound(record.destination, mRecordNames.count(record.destination.name) > 0);
+    const std::string& property = record.destination.property;
+    if (objects || (Zev6IsConnectionKind(text, "OP") &&
+                    (property == "Background Texture" || property == "Foreground Texture")))
         RedirectConnectionToAttribute(ends.source, ends.destination);
-    // A property end counts only when its object has it.
-    if (sourcePropertyRead)
-        ends.sourceProperty = leftOut.PropertyOf(ends.source, sourcePropertyName.c_str(), true);
-    if (destinationPropertyRead)
-        ends.destinationProperty = leftOut.PropertyOf(ends.destination, destinationPropertyName.c_str(), true);
-    if (ends.source && ends.destination && sourceProperty == ends.sourceProperty.IsValid() &&
-        destinationProperty == ends.destinationProperty.IsValid()) {
-        const ZevScene* scene = ZevScene::Cast(document);
-        leftOut.Because(ZevMakeReadConnection(ends, scene ? scene->GetRootNode() : nullptr, false));
-    }
-    if (leftOut.IsLeftOut())
-        ZevSayRead(*mManager,
-                   leftOut.Note(file.FieldReadPlace(), ZevConnectionLeftOut::End(sourceShown, sourcePropertyShown),
-                                ZevConnectionLeftOut::End(destinationShown, destinationPropertyShown)));
+    const ZevScene* scene = ZevScene::Cast(document);
+    record.Link(ends, scene ? scene->GetRootNode() : nullptr, nullptr);
+    record.SayWhenLeftOut(file, *mManager);
 }
 
 void Zev6FileReader::FixTextureFileNames(ZevDocument* document)

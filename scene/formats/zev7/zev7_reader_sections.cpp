@@ -469,51 +469,20 @@ void Zev7FileReader::ReadConnection(ZevDocument* document)
     const bool sourceProperty = kind == "PO" || kind == "PP";
     const bool destinationProperty = kind == "OP" || kind == "PP" || kind == "EP";
     if (kind != "OO" && kind != "OD" && !sourceProperty && !destinationProperty) {
-        SayRead(ZevConnectionLeftOut::UnknownKind(file.FieldReadPlace(), kind.c_str()));
+        ZevConnectionRecord::SayUnknownKind(file, kind.c_str(), *mManager);
         return;
     }
-    // The values as the record holds them, whichever end turns out missing.
-    ZevConnectionLeftOut leftOut(kind.c_str());
     const bool fromDocument = kind == "EP";
-    int64_t sourceId = 0;
-    int64_t destinationId = 0;
-    std::string sourceName;
-    std::string destinationName;
-    ZevString sourceShown("the document");
-    ZevString sourcePropertyShown;
-    ZevString destinationShown;
-    ZevString destinationPropertyShown;
-    if (fromDocument)
-        file.FieldReadString();
-    const bool sourceRead = fromDocument || leftOut.ReadId(file, "source", sourceId, sourceShown);
-    const bool sourcePropertyRead =
-        sourceProperty && leftOut.ReadName(file, "source property", sourceName, sourcePropertyShown);
-    const bool destinationRead = leftOut.ReadId(file, "destination", destinationId, destinationShown);
-    const bool destinationPropertyRead =
-        destinationProperty && leftOut.ReadName(file, "destination property", destinationName, destinationPropertyShown);
-
+    ZevConnectionRecord record(file, kind.c_str(), true, sourceProperty, destinationProperty, fromDocument);
     ZevReadConnectionEnds ends;
-    ends.source = fromDocument ? document : sourceRead ? FindObject(sourceId) : nullptr;
-    ends.destination = destinationRead ? FindObject(destinationId) : nullptr;
-    // A record the reader did not make (its kind not read, say) leaves its
-    // connections out quietly; an id no record holds is damage.
-    if (sourceRead && !ends.source && !mImpl->recordIds.count(sourceId))
-        leftOut.NoObjectWithId(sourceId);
-    if (destinationRead && !ends.destination && !mImpl->recordIds.count(destinationId))
-        leftOut.NoObjectWithId(destinationId);
-    // A property end counts only when its object has it.
-    if (sourcePropertyRead)
-        ends.sourceProperty = leftOut.PropertyOf(ends.source, sourceName.c_str(), true);
-    if (destinationPropertyRead)
-        ends.destinationProperty = leftOut.PropertyOf(ends.destination, destinationName.c_str(), true);
-    if (ends.source && ends.destination && sourceProperty == ends.sourceProperty.IsValid() &&
-        destinationProperty == ends.destinationProperty.IsValid()) {
-        const ZevNode* root = mImpl->scene ? mImpl->scene->GetRootNode() : nullptr;
-        leftOut.Because(ZevMakeReadConnection(ends, root, Zev7ConnectionMayRepeat(ends.source, ends.destination)));
-    }
-    if (leftOut.IsLeftOut())
-        SayRead(leftOut.Note(file.FieldReadPlace(), ZevConnectionLeftOut::End(sourceShown, sourcePropertyShown),
-                             ZevConnectionLeftOut::End(destinationShown, destinationPropertyShown)));
+    ends.source = fromDocument ? document : record.source.read ? FindObject(record.source.id) : nullptr;
+    ends.destination = record.destination.read ? FindObject(record.destination.id) : nullptr;
+    if (!ends.source)
+        record.NotFound(record.source, mImpl->recordIds.count(record.source.id) > 0);
+    if (!ends.destination)
+        record.NotFound(record.destination, mImpl->recordIds.count(record.destination.id) > 0);
+    record.Link(ends, mImpl->scene ? mImpl->scene->GetRootNode() : nullptr, Zev7ConnectionMayRepeat);
+    record.SayWhenLeftOut(file, *mManager);
 }
 
 // ---- Takes

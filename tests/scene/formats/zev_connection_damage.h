@@ -3,7 +3,8 @@
 // A ZEV file's text with one connection damaged, read through the importer:
 // what the read must say, with the line of the connection it names, and
 // that no node of the whole file is lost (each stands below the root, one
-// of them right under it where a damaged link would have placed it).
+// of them right under it where a damaged link would have placed it). The
+// damage of files naming their objects by full name serves ZEV 5 and 6.
 
 #include "scene/io/zev_io_base.h"
 #include "scene/model/zev_node.h"
@@ -104,4 +105,44 @@ inline void ExpectConnectionDamageRead(ZevManager& manager, const std::filesyste
         }
         scene->Destroy();
     }
+}
+
+// The damage of a file whose connections name objects by full name (ZEV 5
+// and 6) and hold the rock's nodes: "Model::rock" under "Model::Scene",
+// "Model::level0" under it, "Model::quad" under that, "Model::collision"
+// under "Model::Scene".
+inline std::vector<ZevConnectionDamage> ZevNamedConnectionDamages()
+{
+    const std::string rockToScene = "Connect: \"OO\", \"Model::rock\", \"Model::Scene\"";
+    return {
+        {"a parent no record holds",
+         rockToScene,
+         "Connect: \"OO\", \"Model::rock\", \"Model::Scena\"",
+         {{"\"Model::Scena\"", "connection \"OO\" \"Model::rock\" to \"Model::Scena\": no object is named "
+                               "\"Model::Scena\"; left out"},
+          {"", "\"Model::rock\" stands under no node the connections name: kept under the root"}},
+         "rock"},
+        {"a loop",
+         rockToScene,
+         "Connect: \"OO\", \"Model::rock\", \"Model::quad\"",
+         {{"Connect: \"OO\", \"Model::quad\", \"Model::level0\"",
+           "connection \"OO\" \"Model::quad\" to \"Model::level0\": \"Model::level0\" stands below "
+           "\"Model::quad\": the link would close a loop; left out"},
+          {"", "\"Model::quad\" stands under no node the connections name: kept under the root"}},
+         "quad"},
+        {"a second parent",
+         "Connect: \"OO\", \"Model::level0\", \"Model::rock\"",
+         "Connect: \"OO\", \"Model::level0\", \"Model::rock\"\n\tConnect: \"OO\", \"Model::level0\", "
+         "\"Model::collision\"",
+         {{"\"Model::level0\", \"Model::collision\"",
+           "connection \"OO\" \"Model::level0\" to \"Model::collision\": \"Model::level0\" stands under "
+           "\"Model::rock\" already; left out"}},
+         "rock"},
+        {"a record no longer named a connection",
+         rockToScene,
+         "Conect: \"OO\", \"Model::rock\", \"Model::Scene\"",
+         {{"Conect:", "\"Conect\" among the connections is no connection; left out"},
+          {"", "\"Model::rock\" stands under no node the connections name: kept under the root"}},
+         "rock"},
+    };
 }
