@@ -119,6 +119,7 @@ ZevConnectionRecord::ZevConnectionRecord(ZevStreamFieldFile& file, const char* k
     ReadValue(file, "destination", false, destination);
     if (destinationProperty)
         ReadValue(file, "destination property", true, destination);
+    mValuesOver = file.FieldReadGetRemainingCount();
 }
 
 bool ZevConnectionRecord::ReadValue(ZevStreamFieldFile& file, const char* what, bool property, End& end)
@@ -203,25 +204,33 @@ void ZevConnectionRecord::Link(ZevReadConnectionEnds& ends, const ZevNode* root,
 
 void ZevConnectionRecord::SayWhenLeftOut(ZevStreamFieldFile& file, ZevManager& manager) const
 {
-    if (!IsLeftOut())
-        return;
-    const ZevString place = file.FieldReadPlace();
-    const ZevString note =
-        "connection \"" + mKind + "\" " + source.shown + " to " + destination.shown + ": " + mWhy + "; left out";
-    ZevSayRead(manager, place.IsEmpty() ? note : place + ": " + note);
+    const ZevString connection = "connection \"" + mKind + "\" " + source.shown + " to " + destination.shown;
+    if (IsLeftOut())
+        ZevSayAtField(file, connection + ": " + mWhy + "; left out", manager);
+    // Values past a record's own are another record's, run into it (its
+    // name damaged): they are read as nothing.
+    if (mValuesOver > 0)
+        ZevSayAtField(file,
+                   connection + " holds " + std::to_string(mValuesOver).c_str() +
+                       (mValuesOver == 1 ? " value" : " values") + " past its own; left out",
+                   manager);
 }
 
 void ZevConnectionRecord::SayUnknownKind(ZevStreamFieldFile& file, const char* kind, ZevManager& manager)
 {
-    const ZevString place = file.FieldReadPlace();
-    const ZevString note = "connection of the unknown kind " + ZevQuotedInNote(kind) + "; left out";
-    ZevSayRead(manager, place.IsEmpty() ? note : place + ": " + note);
+    ZevSayAtField(file, "connection of the unknown kind " + ZevQuotedInNote(kind) + "; left out", manager);
 }
 
 void ZevSayRead(ZevManager& manager, const ZevString& detail)
 {
     if (ZevUserNotification* notification = manager.GetUserNotification())
         notification->AddDetail(ZevUserNotification::eFileReadOrWrite, (detail + "\n").Buffer());
+}
+
+void ZevSayAtField(ZevStreamFieldFile& file, const ZevString& note, ZevManager& manager)
+{
+    const ZevString place = file.FieldReadPlace();
+    ZevSayRead(manager, place.IsEmpty() ? note : place + ": " + note);
 }
 
 void ZevSayStrayConnectionFields(ZevStreamFieldFile& file, const char* recordName, ZevManager& manager)
@@ -231,9 +240,12 @@ void ZevSayStrayConnectionFields(ZevStreamFieldFile& file, const char* recordNam
         // Names are found without regard to case: "c" records are "C" ones.
         if (strcasecmp(name.Buffer(), recordName) == 0)
             continue;
+        // Values before any name belong to a field without one.
+        const ZevString note =
+            name.IsEmpty() ? ZevString("values among the connections under no name; left out")
+                           : ZevQuotedInNote(name.Buffer()) + " among the connections is no connection; left out";
         for (int record = 0; file.FieldReadBeginByIndex(group, record); ++record) {
-            ZevSayRead(manager, file.FieldReadPlace() + ": " + ZevQuotedInNote(name.Buffer()) +
-                                    " among the connections is no connection; left out");
+            ZevSayAtField(file, note, manager);
             file.FieldReadEnd();
         }
     }

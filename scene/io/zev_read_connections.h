@@ -90,8 +90,9 @@ public:
     // objects).
     void Link(ZevReadConnectionEnds& ends, const ZevNode* root,
               bool (*mayRepeat)(const ZevObject* source, const ZevObject* destination));
-    // Says the record when it is left out: "line 12: connection "OO" 4 to
-    // 9: no object has the id 9; left out".
+    // Says the record when it is left out ("line 12: connection "OO" 4 to
+    // 9: no object has the id 9; left out"), and when it holds values past
+    // its own (another record's, run into it).
     void SayWhenLeftOut(ZevStreamFieldFile& file, ZevManager& manager) const;
 
     // "line 12: connection of the unknown kind "OX"; left out".
@@ -108,6 +109,7 @@ private:
     ZevString mKind;
     ZevString mWhy;
     bool mById;
+    int mValuesOver = 0;
     bool mSourceProperty;
     bool mDestinationProperty;
 };
@@ -115,6 +117,9 @@ private:
 // Adds one line to the "Reading or writing file." notification of the
 // manager, when it has one.
 void ZevSayRead(ZevManager& manager, const ZevString& detail);
+
+// Says the note with the place of the file's current field before it.
+void ZevSayAtField(ZevStreamFieldFile& file, const ZevString& note, ZevManager& manager);
 
 // Says each field of the current block (the connections) whose name is not
 // recordName (a connection's name damaged, values run into a name), with its

@@ -948,9 +948,10 @@ bool ZevFieldList::ReadAsciiBlock(bool stopAtFirstBrace)
             if (depth > 0)
                 keepFrom = -1;
             // The first name of a line tells where its fields start: the
-            // colon's place in the text, with the line's in the file.
-            if (c == ':' && depth == 0 && !quoted && !lineNamed) {
-                lineNamed = true;
+            // colon's place in the text, with the line's in the file; the
+            // block's first text starts the values before any name.
+            if (depth == 0 && (mLineStarts.IsEmpty() || (c == ':' && !quoted && !lineNamed))) {
+                lineNamed = lineNamed || c == ':';
                 const LineStart start = {mBufferSize + (static_cast<int64_t>(i) - keepFrom), lineBegin};
                 if (mLineStarts.Add(start) < 0)
                     return false;

@@ -282,7 +282,8 @@ private:
     int64_t mWindowBase = 0;
     int64_t mWindowSize = 0;
     // ASCII: per line holding a name, where its first name's colon stands
-    // in the block's text and where the line starts in the file.
+    // in the block's text and where the line starts in the file; first, the
+    // same of the block's first text (values before any name).
     struct LineStart {
         int64_t textOffset;
         int64_t position;

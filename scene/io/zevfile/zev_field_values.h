@@ -65,7 +65,7 @@ struct ZevFieldValues {
     // Binary: the end offset of the field's record, where its block ends.
     int64_t recordEnd = 0;
     // Where the field's record starts (binary), or the line of its name
-    // (ASCII; -1 for values before any name), for a message naming it.
+    // (ASCII; -1 when not known), for a message naming it.
     int64_t recordStart = 0;
     // The result of the last read that had to convert or copy.
     void* scratch = nullptr;

@@ -1,8 +1,9 @@
 // Connections of the converter's rock file damaged as a changed byte leaves
 // them: a parent or child id no record holds, a loop, a second parent, the
 // root under a node, a node under itself, a kind no reader knows, a record
-// whose name is no longer the connection's. Each is said with its place and
-// no node is lost: a node no connection places stands under the root.
+// whose name is no longer the connection's or that ran into the one before.
+// Each is said with its place and no node is lost: a node no connection
+// places stands under the root.
 
 #include "tests/scene/formats/zev7/zev7_round_trip_support.h"
 #include "tests/scene/formats/zev_connection_damage.h"
@@ -80,6 +81,18 @@ TEST_F(Zev7ConnectionDamageTest, ConnectionsThatCannotStandAreSaidAndTheirNodesK
          "X: \"OO\",8,0",
          {{"X: \"OO\",8,0", "\"X\" among the connections is no connection; left out"}, {"", kRockKept}},
          "rock"},
+        {"the first record without its name",
+         "C: \"OO\",8,0",
+         "C1 \"OO\",8,0",
+         {{"C1 \"OO\",8,0", "values among the connections under no name; left out"}, {"", kRockKept}},
+         "rock"},
+        // Without its colon the record's values run into the one before.
+        {"a record run into the one before",
+         "C: \"OO\",10,9",
+         "C1 \"OO\",10,9",
+         {{"C: \"OO\",13,8", "connection \"OO\" 13 to 8 holds 4 values past its own; left out"},
+          {"", "\"Model::quad\" stands under no node the connections name: kept under the root"}},
+         "quad"},
     };
     ExpectConnectionDamageRead(*manager, scratch.Path(), RockText(), cases);
 }
