@@ -26,8 +26,8 @@ class ZevStreamFieldFile;
 ZevString ZevSelfLinkRefusal(const ZevObject& object);
 
 // Why child may not go under parent: empty when it may (also when it stands
-// there already), else the reason for a note ("Model::b stands under
-// Model::a already").
+// there already), else the reason for a note ("\"Model::b\" stands under
+// \"Model::a\" already").
 ZevString ZevNodeLinkRefusal(const ZevNode& child, const ZevNode& parent, const ZevNode* root);
 
 // The ends of one connection record as a reader found them: objects, and
