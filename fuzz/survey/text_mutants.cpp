@@ -111,16 +111,21 @@ std::optional<Mutant> ChangeWordList(std::string_view text, TextSpan within, siz
 
 bool IsCountAttribute(std::string_view name) { return name == "count" || name == "stride" || name == "offset"; }
 
-// The text with its byte at `at` set to another: half the draws one of
-// `numeric`, half a printable character from `firstOther` on that is no
-// digit, always one other than the byte there.
-std::string WithOneByteDrawn(const std::string& text, size_t at, const std::string& numeric, char firstOther,
-                             MutationRandom& random) {
-  std::string others;
-  for (char c = firstOther; c <= '~'; ++c) {
-    if (c < '0' || c > '9') others += c;
+// The printable characters from `first` on, but those from `low` to `high`.
+std::string PrintableBut(char first, char low, char high) {
+  std::string characters;
+  for (char c = first; c <= '~'; ++c) {
+    if (c < low || c > high) characters += c;
   }
-  const std::string& from = random.OneIn(2) ? numeric : others;
+  return characters;
+}
+
+// The text with its byte at `at` set to another: half the draws one of
+// `some`, half one of `others`; another byte of the same set when the draw
+// is the byte there, so the change is always one.
+std::string WithOneByteDrawn(const std::string& text, size_t at, const std::string& some, const std::string& others,
+                             MutationRandom& random) {
+  const std::string& from = random.OneIn(2) ? some : others;
   char byte = from[random.Below(from.size())];
   if (byte == text[at]) byte = from[(from.find(byte) + 1) % from.size()];
   std::string bytes = text;
@@ -386,7 +391,7 @@ std::optional<Mutant> CodeByteMutations::Next(MutationRandom& random) {
   const TextSpan line = codeLines[index];
   const size_t at = line.begin + random.Below(line.end - line.begin);
   const std::string_view before = SpanText(text, line);
-  std::string bytes = WithOneByteDrawn(text, at, "0123456789 ", '!', random);
+  std::string bytes = WithOneByteDrawn(text, at, "0123456789 ", PrintableBut('!', '0', '9'), random);
   std::string what = "code line " + std::to_string(2 * index + 1) + ": " + Quoted(before) + " set to " +
                      Quoted(SpanText(bytes, line));
   return Mutant{std::move(bytes), ChangeKind::kValue, std::move(what)};
@@ -406,17 +411,7 @@ std::optional<Mutant> KeywordByteMutations::Next(MutationRandom& random) {
   if (keywords.empty()) return std::nullopt;
   const auto& [line, word] = keywords[random.Below(keywords.size())];
   const size_t at = word.begin + random.Below(word.end - word.begin);
-  static const std::string kLetters = "abcdefghijklmnopqrstuvwxyz";
-  std::string others = " ";
-  for (char c = '!'; c <= '~'; ++c) {
-    if (c < 'a' || c > 'z') others += c;
-  }
-  const std::string& from = random.OneIn(2) ? kLetters : others;
-  char byte = from[random.Below(from.size())];
-  // Another byte of the same set: the change is always one.
-  if (byte == text[at]) byte = from[(from.find(byte) + 1) % from.size()];
-  std::string bytes = text;
-  bytes[at] = byte;
+  std::string bytes = WithOneByteDrawn(text, at, "abcdefghijklmnopqrstuvwxyz", PrintableBut(' ', 'a', 'z'), random);
   std::string what = "line " + std::to_string(line) + ": keyword " + Quoted(SpanText(text, word)) + " set to " +
                      Quoted(SpanText(bytes, word));
   return Mutant{std::move(bytes), ChangeKind::kValue, std::move(what)};
@@ -446,7 +441,7 @@ std::optional<Mutant> ConnectionByteMutations::Next(MutationRandom& random) {
   if (connectionLines.empty()) return std::nullopt;
   const auto [index, line] = random.Pick(connectionLines);
   const size_t at = line.begin + random.Below(line.end - line.begin);
-  std::string bytes = WithOneByteDrawn(text, at, "0123456789", ' ', random);
+  std::string bytes = WithOneByteDrawn(text, at, "0123456789", PrintableBut(' ', '0', '9'), random);
   std::string what = "connection line " + std::to_string(index + 1) + ": " + Quoted(SpanText(text, line)) +
                      " set to " + Quoted(SpanText(bytes, line));
   return Mutant{std::move(bytes), ChangeKind::kValue, std::move(what)};
