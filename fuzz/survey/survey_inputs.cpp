@@ -109,6 +109,8 @@ const std::vector<SurveyReader>& SurveyReaders() {
   return kReaders;
 }
 
+bool IsZevAsciiRow(const SurveyReader& reader) { return reader.countRule == ZevAsciiCount; }
+
 int ReaderOfFile(std::string_view name, std::string_view bytes, int zevVersion) {
   const std::string extension = LowerExtension(name);
   std::string key;
@@ -141,6 +143,7 @@ std::unique_ptr<MutantSource> MutationsOf(const SurveyReader& reader, const std:
     case Mutation::kXml: return std::make_unique<XmlMutations>(bytes);
     case Mutation::kGroupCodes: return std::make_unique<GroupCodeMutations>(bytes);
     case Mutation::kGroupCodeBytes: return std::make_unique<CodeByteMutations>(bytes);
+    case Mutation::kZevConnectionBytes: return std::make_unique<ConnectionByteMutations>(bytes);
     case Mutation::kMarkerHeaderNumbers:
       return std::make_unique<ByteMutations>(bytes, MarkerHeaderNumberChanges(bytes), seed);
     case Mutation::kKeywordBytes: return std::make_unique<KeywordByteMutations>(bytes);

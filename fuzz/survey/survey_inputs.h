@@ -16,7 +16,8 @@ namespace fuzz::survey {
 // byte of a DXF group-code line; kKeywordBytes one byte of an OBJ or MTL
 // line's first word; kZevZeroedHeaders of a binary ZEV file only
 // its record headers set to zeros, kZevTopLevelNames only the name lengths
-// of its top-level records; kC3dHeaderWords each byte of some C3D header
+// of its top-level records; kZevConnectionBytes one byte of a connection
+// line of an ASCII ZEV file; kC3dHeaderWords each byte of some C3D header
 // words; kTdsChunkIds each byte of each 3DS chunk's id; kMarkerHeaderNumbers
 // each byte of the numbers on an AOA or MCD header line.
 enum class Mutation {
@@ -28,6 +29,7 @@ enum class Mutation {
   kZevBinary,
   kZevZeroedHeaders,
   kZevTopLevelNames,
+  kZevConnectionBytes,
   kTds,
   kTdsChunkIds,
   kC3d,
@@ -47,6 +49,9 @@ struct SurveyReader {
 
 // The rows in the table's order.
 const std::vector<SurveyReader>& SurveyReaders();
+
+// Whether the row reads ASCII ZEV files.
+bool IsZevAsciiRow(const SurveyReader& reader);
 
 // The row of a file by its extension and, for ZEV, its first bytes and the
 // major version the importer answered; -1 for none.

@@ -111,6 +111,28 @@ std::optional<Mutant> ChangeWordList(std::string_view text, TextSpan within, siz
 
 bool IsCountAttribute(std::string_view name) { return name == "count" || name == "stride" || name == "offset"; }
 
+// The printable characters from `first` on, but those from `low` to `high`.
+std::string PrintableBut(char first, char low, char high) {
+  std::string characters;
+  for (char c = first; c <= '~'; ++c) {
+    if (c < low || c > high) characters += c;
+  }
+  return characters;
+}
+
+// The text with its byte at `at` set to another: half the draws one of
+// `some`, half one of `others`; another byte of the same set when the draw
+// is the byte there, so the change is always one.
+std::string WithOneByteDrawn(const std::string& text, size_t at, const std::string& some, const std::string& others,
+                             MutationRandom& random) {
+  const std::string& from = random.OneIn(2) ? some : others;
+  char byte = from[random.Below(from.size())];
+  if (byte == text[at]) byte = from[(from.find(byte) + 1) % from.size()];
+  std::string bytes = text;
+  bytes[at] = byte;
+  return bytes;
+}
+
 }  // namespace
 
 LineMutations::LineMutations(std::string original, LineCountRule rule)
@@ -368,18 +390,8 @@ std::optional<Mutant> CodeByteMutations::Next(MutationRandom& random) {
   const size_t index = random.Below(codeLines.size());
   const TextSpan line = codeLines[index];
   const size_t at = line.begin + random.Below(line.end - line.begin);
-  static const std::string kNumeric = "0123456789 ";
-  std::string others;
-  for (char c = '!'; c <= '~'; ++c) {
-    if (c < '0' || c > '9') others += c;
-  }
-  const std::string& from = random.OneIn(2) ? kNumeric : others;
-  char byte = from[random.Below(from.size())];
-  // Another byte of the same set: the change is always one.
-  if (byte == text[at]) byte = from[(from.find(byte) + 1) % from.size()];
   const std::string_view before = SpanText(text, line);
-  std::string bytes = text;
-  bytes[at] = byte;
+  std::string bytes = WithOneByteDrawn(text, at, "0123456789 ", PrintableBut('!', '0', '9'), random);
   std::string what = "code line " + std::to_string(2 * index + 1) + ": " + Quoted(before) + " set to " +
                      Quoted(SpanText(bytes, line));
   return Mutant{std::move(bytes), ChangeKind::kValue, std::move(what)};
@@ -399,19 +411,39 @@ std::optional<Mutant> KeywordByteMutations::Next(MutationRandom& random) {
   if (keywords.empty()) return std::nullopt;
   const auto& [line, word] = keywords[random.Below(keywords.size())];
   const size_t at = word.begin + random.Below(word.end - word.begin);
-  static const std::string kLetters = "abcdefghijklmnopqrstuvwxyz";
-  std::string others = " ";
-  for (char c = '!'; c <= '~'; ++c) {
-    if (c < 'a' || c > 'z') others += c;
-  }
-  const std::string& from = random.OneIn(2) ? kLetters : others;
-  char byte = from[random.Below(from.size())];
-  // Another byte of the same set: the change is always one.
-  if (byte == text[at]) byte = from[(from.find(byte) + 1) % from.size()];
-  std::string bytes = text;
-  bytes[at] = byte;
+  std::string bytes = WithOneByteDrawn(text, at, "abcdefghijklmnopqrstuvwxyz", PrintableBut(' ', 'a', 'z'), random);
   std::string what = "line " + std::to_string(line) + ": keyword " + Quoted(SpanText(text, word)) + " set to " +
                      Quoted(SpanText(bytes, word));
+  return Mutant{std::move(bytes), ChangeKind::kValue, std::move(what)};
+}
+
+ConnectionByteMutations::ConnectionByteMutations(std::string original) : text(std::move(original)) {
+  const std::vector<TextSpan> lines = LineSpans(text);
+  bool inside = false;
+  for (size_t l = 0; l < lines.size(); ++l) {
+    TextSpan line = lines[l];
+    while (line.begin < line.end && (text[line.begin] == ' ' || text[line.begin] == '\t')) ++line.begin;
+    while (line.end > line.begin && text[line.end - 1] == '\r') --line.end;
+    const std::string_view content = SpanText(text, line);
+    if (!inside) {
+      inside = content.rfind("Connections:", 0) == 0 && content.find('{') != std::string_view::npos;
+      continue;
+    }
+    if (content.rfind("}", 0) == 0) {
+      inside = false;
+      continue;
+    }
+    if (content.rfind("C:", 0) == 0 || content.rfind("Connect:", 0) == 0) connectionLines.emplace_back(l, line);
+  }
+}
+
+std::optional<Mutant> ConnectionByteMutations::Next(MutationRandom& random) {
+  if (connectionLines.empty()) return std::nullopt;
+  const auto [index, line] = random.Pick(connectionLines);
+  const size_t at = line.begin + random.Below(line.end - line.begin);
+  std::string bytes = WithOneByteDrawn(text, at, "0123456789", PrintableBut(' ', '0', '9'), random);
+  std::string what = "connection line " + std::to_string(index + 1) + ": " + Quoted(SpanText(text, line)) +
+                     " set to " + Quoted(SpanText(bytes, line));
   return Mutant{std::move(bytes), ChangeKind::kValue, std::move(what)};
 }
 

@@ -113,6 +113,21 @@ class KeywordByteMutations : public MutantSource {
   std::vector<std::pair<size_t, TextSpan>> keywords;  // line number from 1, the word
 };
 
+// `connection_bytes` (ZEV ASCII under --connections): one byte of a
+// connection line of the Connections block ("C:" of ZEV 7, "Connect:" of
+// ZEV 5 and 6) set to another, its indent and line end left: half the draws
+// a digit (ids), half any other printable character (names, kinds,
+// quotes, separators). Nothing is removed, so the kind is a value.
+class ConnectionByteMutations : public MutantSource {
+ public:
+  explicit ConnectionByteMutations(std::string text);
+  std::optional<Mutant> Next(MutationRandom& random) override;
+
+ private:
+  std::string text;
+  std::vector<std::pair<size_t, TextSpan>> connectionLines;  // line index, its text without indent and line end
+};
+
 // Count rules of the line formats. A line whose first word (case ignored,
 // a trailing ':' or '=' stripped) is one of the format's keys holds counts
 // only; for the marker texts a number right after a key word is one.

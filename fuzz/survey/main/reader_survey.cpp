@@ -58,6 +58,7 @@ constexpr char kUsage[] =
     "  --zeroed-headers  binary ZEV rows: only each record header set to zeros\n"
     "  --top-level-names  binary ZEV rows: only each top-level record's name length\n"
     "                  set to 0, one less, one more and 255\n"
+    "  --connections   ASCII ZEV rows: only one byte of a connection line changed\n"
     "  --header-words LIST  C3D row: only each byte of the header words listed\n"
     "                  (numbered from 1, e.g. 3,7,8) set to 0, one more, one less\n"
     "                  and 0xFF, the scale's sign bit flipped\n"
@@ -83,6 +84,7 @@ struct Options {
   bool codeBytes = false;
   bool keywords = false;
   bool topLevelNames = false;
+  bool connections = false;
   bool chunkIds = false;
   bool headerNumbers = false;
   std::vector<int> headerWords;
@@ -144,6 +146,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.keywords = true;
     } else if (argument == "--top-level-names") {
       options.topLevelNames = true;
+    } else if (argument == "--connections") {
+      options.connections = true;
     } else if (argument == "--chunk-ids") {
       options.chunkIds = true;
     } else if (argument == "--header-numbers") {
@@ -351,6 +355,8 @@ int main(int argc, char** argv) {
       reader.mutation = fuzz::survey::Mutation::kZevZeroedHeaders;
     if (options.topLevelNames && reader.mutation == fuzz::survey::Mutation::kZevBinary)
       reader.mutation = fuzz::survey::Mutation::kZevTopLevelNames;
+    if (options.connections && fuzz::survey::IsZevAsciiRow(reader))
+      reader.mutation = fuzz::survey::Mutation::kZevConnectionBytes;
     if (options.chunkIds && reader.mutation == fuzz::survey::Mutation::kTds)
       reader.mutation = fuzz::survey::Mutation::kTdsChunkIds;
     if (options.headerNumbers && reader.countRule == fuzz::survey::MarkerTextCount)
@@ -456,7 +462,8 @@ int main(int argc, char** argv) {
             if (reader.mutation != fuzz::survey::Mutation::kLines && reader.mutation != fuzz::survey::Mutation::kXml &&
                 reader.mutation != fuzz::survey::Mutation::kGroupCodes &&
                 reader.mutation != fuzz::survey::Mutation::kGroupCodeBytes &&
-                reader.mutation != fuzz::survey::Mutation::kKeywordBytes)
+                reader.mutation != fuzz::survey::Mutation::kKeywordBytes &&
+                reader.mutation != fuzz::survey::Mutation::kZevConnectionBytes)
               break;  // a list of changes used up
             continue;
           }

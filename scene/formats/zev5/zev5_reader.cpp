@@ -357,6 +357,7 @@ bool Zev5SceneReader::Read(ZevScene* scene, ZevFieldFile* given)
     if (ok)
         content.FixUpScene(*scene);
     SayWhatWasReadOtherwise(*file);
+    file->PlaceStatusError();
     // A block that could not be read leaves code 7 behind: the read as a
     // whole fails then, unless the caller asked for a relaxed read.
     if (ok && !relaxed && mStatus->GetCode() == ZevStatus::kInvalidFile)

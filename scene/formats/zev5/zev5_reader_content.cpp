@@ -7,6 +7,7 @@
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
 #include "scene/io/zev_io_settings.h"
+#include "scene/io/zev_read_connections.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_camera.h"
 #include "scene/model/zev_camera_switcher.h"
@@ -65,6 +66,7 @@ void Zev5ContentReader::EmptyMaps()
     mUpVectorMap.Clear();
     mBackgroundMap.Clear();
     mObjectMap.clear();
+    mRecordNames.clear();
     mDefinitions.clear();
 }
 
@@ -73,6 +75,7 @@ ZevNode* Zev5ContentReader::FindModel(const char* name) { return static_cast<Zev
 bool Zev5ContentReader::ReadContent(ZevScene& scene)
 {
     EmptyMaps();
+    mScene = &scene;
     bool ok = ReadDefinitions();
     if (ok) {
         mFile.FieldReadRewind();
@@ -114,8 +117,14 @@ bool Zev5ContentReader::ReadContent(ZevScene& scene)
     if (ok && !IsLegacy()) {
         mFile.FieldReadRewind();
         ReadConnections();
+        std::vector<ZevNode*> models;
+        for (int i = 0; i < mModelMap.GetCount(); ++i)
+            models.push_back(static_cast<ZevNode*>(mModelMap.GetAt(i)));
+        if (ZevManager* manager = scene.GetZevManager())
+            ZevKeepUnplacedNodes(scene, models.data(), models.size(), *manager);
     }
     mDefinitions.clear();
+    mScene = nullptr;
     if (ok && StatusIsCorrupt() && !Option("Import|AdvOptGrp|FileFormat|Zev|RelaxedZevCheck", false))
         ok = false;
     return ok;
@@ -144,6 +153,12 @@ bool Zev5ContentReader::ReadObjects(ZevScene& scene)
     if (!mFile.FieldReadBegin("Objects"))
         return true;
     if (mFile.FieldReadBlockBegin()) {
+        for (int group = 0; group < mFile.FieldGetCount(); ++group) {
+            for (int record = 0; mFile.FieldReadBeginByIndex(group, record); ++record) {
+                mRecordNames.insert(mFile.FieldReadString());
+                mFile.FieldReadEnd();
+            }
+        }
         for (const std::string& type : mDefinitions) {
             mFile.FieldReadRewind();
             while (mFile.FieldReadBegin(type.c_str())) {

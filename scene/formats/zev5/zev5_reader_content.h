@@ -10,6 +10,7 @@
 #include "scene/core/zev_string.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -76,6 +77,11 @@ public:
     bool ReadLegacyModels(ZevScene& scene);
     bool ResolveLegacyLinks(ZevScene& scene);
     bool ReadConnections();
+    // The current "Connect" record: linked, or left out and said with its
+    // place when a name no record holds, a property its object lacks, an
+    // unknown kind or a link of nodes that cannot stand keeps it from being
+    // made.
+    void ReadConnection();
     // The last extra section's "Summary" into the options; its scene
     // information (summary version above 100) replaces sceneInfo. False
     // when no section has one.
@@ -203,6 +209,11 @@ private:
     ZevSortedNameMap mBackgroundMap{20};
     // Full object name as the file writes it -> object, compared byte-wise.
     std::map<std::string, void*> mObjectMap;
+    // The full name of every object record of the file, its object made or
+    // not: a connection naming another names nothing the file holds.
+    std::set<std::string> mRecordNames;
+    // The scene being read, while ReadContent runs.
+    ZevScene* mScene = nullptr;
     std::vector<std::string> mDefinitions;
     // The textures of the legacy geometry being read, in file order.
     ZevArray<ZevFileTexture*> mModelTextures;

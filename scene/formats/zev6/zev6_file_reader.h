@@ -19,6 +19,7 @@
 #include "scene/model/zev_axis_system.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,11 @@ public:
     bool ReadObject(ZevDocument* document, const char* type, const char* subtype, const char* name,
                     const char* fullName, ZevObject* referencedObject, Zev6ReferenceList& references);
     bool ReadConnections(ZevDocument* document);
+    // The current "Connect" record: linked, or left out and said with its
+    // place when a name no record holds, a property its object lacks, an
+    // unknown kind or a link of nodes that cannot stand keeps it from being
+    // made.
+    void ReadConnection(ZevDocument* document);
     void FixTextureFileNames(ZevDocument* document);
     // Enters the object under the full name unless the name is taken.
     void EnterObject(const char* fullName, ZevObject* object);
@@ -458,6 +464,9 @@ private:
     // Full file name ("Model::Cube") to the object made for it; the first
     // object entered under a name keeps it.
     std::map<std::string, ZevObject*> mObjectTable;
+    // The full name of every object record of the file, its object made or
+    // not: a connection naming another names nothing the file holds.
+    std::set<std::string> mRecordNames;
     // The "Model" nodes in the order read.
     std::vector<ZevNode*> mModelList;
     // Bounds the runtime classes one read may register.

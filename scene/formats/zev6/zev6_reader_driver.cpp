@@ -17,6 +17,7 @@
 #include "scene/formats/zev7/zev7_reader_state.h"
 #include "scene/io/zev_file_renaming_strategy.h"
 #include "scene/io/zev_io_base.h"
+#include "scene/io/zev_read_connections.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_camera.h"
 #include "scene/model/zev_camera_switcher.h"
@@ -235,6 +236,7 @@ bool Zev6FileReader::ReadDriver(ZevDocument* document, ZevStreamFieldFile* given
     mPropertyTemplates.Clear();
     mDataTypes.Clear();
     mObjectTable.clear();
+    mRecordNames.clear();
     mRuntimeClasses = Zev7RuntimeClassBudget();
 
     ZevStreamFieldFile* ownFile = mFieldFile;
@@ -341,8 +343,10 @@ bool Zev6FileReader::ReadDriver(ZevDocument* document, ZevStreamFieldFile* given
     }
     if (result)
         StripDocumentPrefixes(document);
-    if (file)
+    if (file) {
         SayWhatWasReadOtherwise(*file);
+        file->PlaceStatusError();
+    }
     if (givenFile) {
         mFieldFile = ownFile;
         mFieldFileBorrowed = ownBorrowed;
@@ -398,6 +402,7 @@ void Zev6FileReader::FinishScene(ZevScene* scene)
         ForgetObject(node);
         node->Destroy();
     }
+    ZevKeepUnplacedNodes(*scene, mModelList.data(), mModelList.size(), *mManager);
     scene->ReindexMaterialConnections();
     scene->BuildTextureLayersDirectArray();
     scene->FixInheritType(scene->GetRootNode());

@@ -27,6 +27,7 @@
 #include "scene/geometry/zev_texture.h"
 #include "scene/geometry/zev_trim_nurbs_surface.h"
 #include "scene/geometry/zev_vertex_cache_deformer.h"
+#include "scene/io/zev_read_connections.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_camera.h"
 #include "scene/model/zev_constraint.h"
@@ -48,35 +49,6 @@ namespace {
 bool Zev6IsConnectionKind(const char* kind, const char* expected)
 {
     return std::strlen(kind) == 2 && std::strncmp(kind, expected, 2) == 0;
-}
-
-// The object or property ends of one "Connect" entry.
-struct Zev6ConnectionEnds {
-    ZevObject* source = nullptr;
-    ZevObject* destination = nullptr;
-    ZevProperty sourceProperty;
-    ZevProperty destinationProperty;
-};
-
-void Zev6MakeConnection(Zev6ConnectionEnds& ends)
-{
-    if (!ends.source || !ends.destination || ends.source == ends.destination)
-        return;
-    if (ends.sourceProperty.IsValid() && ends.destinationProperty.IsValid()) {
-        if (!ends.destinationProperty.IsConnectedSrcProperty(ends.sourceProperty))
-            ends.destinationProperty.ConnectSrcProperty(ends.sourceProperty);
-    } else if (ends.sourceProperty.IsValid()) {
-        ZevProperty& root = ends.destination->GetRootProperty();
-        if (!root.IsConnectedSrcProperty(ends.sourceProperty))
-            root.ConnectSrcProperty(ends.sourceProperty);
-    } else if (ends.destinationProperty.IsValid()) {
-        if (!ends.destinationProperty.IsConnectedSrcObject(ends.source))
-            ends.destinationProperty.ConnectSrcObject(ends.source);
-    } else {
-        ZevProperty& root = ends.destination->GetRootProperty();
-        if (!root.IsConnectedSrcObject(ends.source))
-            root.ConnectSrcObject(ends.source);
-    }
 }
 
 } // namespace
@@ -123,6 +95,12 @@ bool Zev6FileReader::ReadObjects(ZevDocument* document, Zev7TypeNameList& typeNa
     if (!file.FieldReadBlockBegin()) {
         file.FieldReadEnd();
         return true;
+    }
+    for (int group = 0; group < file.FieldGetCount(); ++group) {
+        for (int record = 0; file.FieldReadBeginByIndex(group, record); ++record) {
+            mRecordNames.insert(file.FieldReadString());
+            file.FieldReadEnd();
+        }
     }
     for (const std::string& type : typeNames.names) {
         const int count = file.FieldGetInstanceCount(type.c_str());
@@ -315,56 +293,45 @@ bool Zev6FileReader::ReadConnections(ZevDocument* document)
         for (int i = 0; i < count; ++i) {
             if (!file.FieldReadBeginInstance("Connect", i))
                 break;
-            const std::string kind(file.FieldReadString());
-            Zev6ConnectionEnds ends;
-            // A property end counts only when its object has it.
-            const auto propertyOf = [&file](ZevObject*& object, ZevProperty& property) {
-                const char* propertyName = file.FieldReadString();
-                if (!object)
-                    return;
-                property = object->FindPropertyHierarchical(propertyName, true);
-                if (!property.IsValid())
-                    object = nullptr;
-            };
-            const char* text = kind.c_str();
-            if (Zev6IsConnectionKind(text, "OO") || Zev6IsConnectionKind(text, "OD")) {
-                ends.source = FindReadObject(file.FieldReadString());
-                ends.destination = FindReadObject(file.FieldReadString());
-                RedirectConnectionToAttribute(ends.source, ends.destination);
-            } else if (Zev6IsConnectionKind(text, "PO")) {
-                ends.source = FindReadObject(file.FieldReadString());
-                propertyOf(ends.source, ends.sourceProperty);
-                ends.destination = FindReadObject(file.FieldReadString());
-            } else if (Zev6IsConnectionKind(text, "OP")) {
-                ends.source = FindReadObject(file.FieldReadString());
-                ends.destination = FindReadObject(file.FieldReadString());
-                const char* propertyName = file.FieldReadString();
-                if (std::strcmp(propertyName, "Background Texture") == 0 ||
-                    std::strcmp(propertyName, "Foreground Texture") == 0)
-                    RedirectConnectionToAttribute(ends.source, ends.destination);
-                if (ends.destination) {
-                    ends.destinationProperty = ends.destination->FindPropertyHierarchical(propertyName, true);
-                    if (!ends.destinationProperty.IsValid())
-                        ends.destination = nullptr;
-                }
-            } else if (Zev6IsConnectionKind(text, "PP")) {
-                ends.source = FindReadObject(file.FieldReadString());
-                propertyOf(ends.source, ends.sourceProperty);
-                ends.destination = FindReadObject(file.FieldReadString());
-                propertyOf(ends.destination, ends.destinationProperty);
-            } else if (Zev6IsConnectionKind(text, "EP")) {
-                file.FieldReadString();
-                ends.source = document;
-                ends.destination = FindReadObject(file.FieldReadString());
-                propertyOf(ends.destination, ends.destinationProperty);
-            }
-            Zev6MakeConnection(ends);
+            ReadConnection(document);
             file.FieldReadEnd();
         }
+        ZevSayStrayConnectionFields(file, "Connect", *mManager);
         file.FieldReadBlockEnd();
     }
     file.FieldReadEnd();
     return true;
+}
+
+void Zev6FileReader::ReadConnection(ZevDocument* document)
+{
+    ZevStreamFieldFile& file = *mFieldFile;
+    const std::string kind(file.FieldReadString());
+    const char* text = kind.c_str();
+    const bool objects = Zev6IsConnectionKind(text, "OO") || Zev6IsConnectionKind(text, "OD");
+    const bool sourceProperty = Zev6IsConnectionKind(text, "PO") || Zev6IsConnectionKind(text, "PP");
+    const bool fromDocument = Zev6IsConnectionKind(text, "EP");
+    const bool destinationProperty =
+        Zev6IsConnectionKind(text, "OP") || Zev6IsConnectionKind(text, "PP") || fromDocument;
+    if (!objects && !sourceProperty && !destinationProperty) {
+        ZevConnectionRecord::SayUnknownKind(file, text, *mManager);
+        return;
+    }
+    ZevConnectionRecord record(file, text, false, sourceProperty, destinationProperty, fromDocument);
+    ZevReadConnectionEnds ends;
+    ends.source = fromDocument ? document : record.source.read ? FindReadObject(record.source.name.c_str()) : nullptr;
+    ends.destination = record.destination.read ? FindReadObject(record.destination.name.c_str()) : nullptr;
+    if (!ends.source)
+        record.NotFound(record.source, mRecordNames.count(record.source.name) > 0);
+    if (!ends.destination)
+        record.NotFound(record.destination, mRecordNames.count(record.destination.name) > 0);
+    const std::string& property = record.destination.property;
+    if (objects || (Zev6IsConnectionKind(text, "OP") &&
+                    (property == "Background Texture" || property == "Foreground Texture")))
+        RedirectConnectionToAttribute(ends.source, ends.destination);
+    const ZevScene* scene = ZevScene::Cast(document);
+    record.Link(ends, scene ? scene->GetRootNode() : nullptr, nullptr);
+    record.SayWhenLeftOut(file, *mManager);
 }
 
 void Zev6FileReader::FixTextureFileNames(ZevDocument* document)

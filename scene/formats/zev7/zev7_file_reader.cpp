@@ -16,6 +16,7 @@
 #include "scene/formats/zev7/zev7_property_block_reader.h"
 #include "scene/formats/zev7/zev7_reader_statistics.h"
 #include "scene/formats/zev7/zev7_reader_state.h"
+#include "scene/io/zev_read_connections.h"
 #include "scene/io/zev_io_base.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
@@ -394,6 +395,7 @@ bool Zev7FileReader::ReadDriver(ZevDocument* document, ZevStreamFieldFile* given
     state.dataTypes.Clear();
     state.objectsById.clear();
     state.idsByObject.clear();
+    state.recordIds.clear();
 
     ZevStreamFieldFile* previousFile = state.fieldFile;
     bool ok = true;
@@ -486,6 +488,7 @@ bool Zev7FileReader::ReadDriver(ZevDocument* document, ZevStreamFieldFile* given
     if (ok && state.scene) {
         RunRepairs();
         AdoptProducerCameras();
+        ZevKeepUnplacedNodes(*state.scene, state.readNodes.data(), state.readNodes.size(), *mManager);
         state.scene->FixInheritType(state.scene->GetRootNode());
         ConvertCameraSwitcherIndices(state.scene);
         RebuildTrimSurfaceRegions(state.scene);
@@ -500,6 +503,8 @@ bool Zev7FileReader::ReadDriver(ZevDocument* document, ZevStreamFieldFile* given
         WriteMediaFolder(document);
         StripDocumentPrefixes(document);
     }
+    if (file)
+        file->PlaceStatusError();
     if (givenFile)
         state.fieldFile = previousFile;
     if (ok)

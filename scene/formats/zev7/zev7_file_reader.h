@@ -112,6 +112,10 @@ public:
     bool ReadDefinitions(ZevDocument* document, Zev7TypeNameList& typeNames);
     bool ApplyPropertyTemplate(ZevObject* object);
     bool ReadConnections(ZevDocument* document);
+    // The current "C" record: linked, or left out and said with its place
+    // when an id no record holds, a property its object lacks, an unknown
+    // kind or a link of nodes that cannot stand keeps it from being made.
+    void ReadConnection(ZevDocument* document);
     void PreReadTakes();
     bool ReadTakes(ZevDocument* document);
     void RegisterObject(int64_t id, ZevObject* object);
@@ -124,7 +128,8 @@ public:
     bool ReadObjects(ZevDocument* document, Zev7TypeNameList& typeNames, Zev7ReferenceList& references);
     // What a read takes otherwise than the file says, to the "Reading or
     // writing file." notification entry: each ASCII array read as its
-    // element list holds it (named after the record), objects sharing an id.
+    // element list holds it (named after the record), objects sharing an id,
+    // connections left out and nodes kept under the root.
     void SayRead(const ZevString& detail);
     void SayRecountedArrays(const char* record);
     static void OrderObjectTypes(Zev7TypeNameList& typeNames);

@@ -36,7 +36,7 @@
 #include "scene/model/zev_pose.h"
 #include "scene/model/zev_selection.h"
 #include "scene/model/zev_scene.h"
-#include "scene/processing/zev_user_notification.h"
+#include "scene/io/zev_read_connections.h"
 
 #include <algorithm>
 #include <cstring>
@@ -143,11 +143,7 @@ void Zev7ReportSkippedKind(ZevManager& manager, const char* kind, const char* su
     manager.EmitMessage(message);
 }
 
-void Zev7FileReader::SayRead(const ZevString& detail)
-{
-    if (ZevUserNotification* notification = mManager->GetUserNotification())
-        notification->AddDetail(ZevUserNotification::eFileReadOrWrite, (detail + "\n").Buffer());
-}
+void Zev7FileReader::SayRead(const ZevString& detail) { ZevSayRead(*mManager, detail); }
 
 void Zev7FileReader::SayRecountedArrays(const char* record)
 {
@@ -178,6 +174,13 @@ bool Zev7FileReader::ReadObjects(ZevDocument* document, Zev7TypeNameList& typeNa
     // What the file layer met before the objects (its header, the top
     // level, the definitions, this block's own records) belongs to none.
     SayRecountedArrays(nullptr);
+    for (int group = 0; group < file.FieldGetCount(); ++group) {
+        for (int record = 0; file.FieldReadBeginByIndex(group, record); ++record) {
+            mImpl->recordIds.insert(file.FieldReadInt64());
+            file.FieldReadEnd();
+        }
+    }
+    file.FieldReadRewind();
     OrderObjectTypes(typeNames);
     for (const std::string& kind : typeNames.names) {
         if (mImpl->aborted)

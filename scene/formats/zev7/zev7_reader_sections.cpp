@@ -14,6 +14,7 @@
 #include "scene/formats/zev7/zev7_reader_state.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
+#include "scene/io/zev_read_connections.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_document.h"
 #include "scene/model/zev_document_info.h"
@@ -237,15 +238,19 @@ bool Zev7FileReader::ReadDocuments(ZevDocument* document)
     if (!file.FieldReadBegin("Documents"))
         return true;
     bool result = true;
-    const int64_t position = file.FieldReadRecordPosition();
+    // A binary file names the record's byte, an ASCII one its line.
+    const bool binary = file.FieldReadRecordPosition() >= 0;
+    const ZevString place = file.FieldReadPlace();
     if (file.FieldReadBlockBegin()) {
         if (const int count = file.FieldReadNamedInt("Count", 0); count <= 0) {
-            // A binary file names the record's byte; an ASCII one its name alone.
-            char place[48] = {};
-            if (position >= 0)
-                std::snprintf(place, sizeof(place), " at byte %lld", static_cast<long long>(position));
-            mStatus->SetCode(ZevStatus::kInvalidFile, "File is corrupted %s: \"Documents\"%s gives its \"Count\" as %d",
-                             file.GetFileBaseName(), place, count);
+            if (binary)
+                mStatus->SetCode(ZevStatus::kInvalidFile,
+                                 "File is corrupted %s: \"Documents\" at %s gives its \"Count\" as %d",
+                                 file.GetFileBaseName(), place.Buffer(), count);
+            else
+                mStatus->SetCode(ZevStatus::kInvalidFile,
+                                 "File is corrupted %s: %s: \"Documents\" gives its \"Count\" as %d",
+                                 file.GetFileBaseName(), place.Buffer(), count);
             result = false;
         }
         const int records = result ? file.FieldGetInstanceCount("Document") : 0;
@@ -447,67 +452,37 @@ bool Zev7FileReader::ReadConnections(ZevDocument* document)
         for (int i = 0; i < count; ++i) {
             if (!file.FieldReadBegin("C"))
                 break;
-            const std::string kind = std::string(file.FieldReadString()).substr(0, 31);
-            ZevObject* source = nullptr;
-            ZevObject* destination = nullptr;
-            ZevProperty sourceProperty;
-            ZevProperty destinationProperty;
-            bool known = true;
-            // A property end counts only when its object exists and has it.
-            auto readPropertyOf = [&](ZevObject*& object, ZevProperty& property) {
-                if (!object)
-                    return;
-                property = object->FindPropertyHierarchical(file.FieldReadString(), true);
-                if (!property.IsValid())
-                    object = nullptr;
-            };
-            if (kind == "OO" || kind == "OD") {
-                source = FindObject(file.FieldReadInt64());
-                destination = FindObject(file.FieldReadInt64());
-            } else if (kind == "PO") {
-                source = FindObject(file.FieldReadInt64());
-                readPropertyOf(source, sourceProperty);
-                destination = FindObject(file.FieldReadInt64());
-            } else if (kind == "OP") {
-                source = FindObject(file.FieldReadInt64());
-                destination = FindObject(file.FieldReadInt64());
-                readPropertyOf(destination, destinationProperty);
-            } else if (kind == "PP") {
-                source = FindObject(file.FieldReadInt64());
-                readPropertyOf(source, sourceProperty);
-                destination = FindObject(file.FieldReadInt64());
-                readPropertyOf(destination, destinationProperty);
-            } else if (kind == "EP") {
-                source = document;
-                destination = FindObject(file.FieldReadInt64());
-                readPropertyOf(destination, destinationProperty);
-            } else {
-                known = false;
-            }
-            // An object connected to itself would close a cycle at once.
-            if (known && source && destination && source != destination) {
-                if (sourceProperty.IsValid() && destinationProperty.IsValid()) {
-                    if (!destinationProperty.IsConnectedSrcProperty(sourceProperty))
-                        destinationProperty.ConnectSrcProperty(sourceProperty);
-                } else if (sourceProperty.IsValid()) {
-                    ZevProperty& root = destination->GetRootProperty();
-                    if (!root.IsConnectedSrcProperty(sourceProperty))
-                        root.ConnectSrcProperty(sourceProperty);
-                } else if (destinationProperty.IsValid()) {
-                    if (!destinationProperty.IsConnectedSrcObject(source))
-                        destinationProperty.ConnectSrcObject(source);
-                } else {
-                    ZevProperty& root = destination->GetRootProperty();
-                    if (!root.IsConnectedSrcObject(source) || Zev7ConnectionMayRepeat(source, destination))
-                        root.ConnectSrcObject(source);
-                }
-            }
+            ReadConnection(document);
             file.FieldReadEnd();
         }
+        ZevSayStrayConnectionFields(file, "C", *mManager);
         file.FieldReadBlockEnd();
     }
     file.FieldReadEnd();
     return true;
+}
+
+void Zev7FileReader::ReadConnection(ZevDocument* document)
+{
+    ZevStreamFieldFile& file = *mImpl->fieldFile;
+    const std::string kind = std::string(file.FieldReadString()).substr(0, 31);
+    const bool sourceProperty = kind == "PO" || kind == "PP";
+    const bool destinationProperty = kind == "OP" || kind == "PP" || kind == "EP";
+    if (kind != "OO" && kind != "OD" && !sourceProperty && !destinationProperty) {
+        ZevConnectionRecord::SayUnknownKind(file, kind.c_str(), *mManager);
+        return;
+    }
+    const bool fromDocument = kind == "EP";
+    ZevConnectionRecord record(file, kind.c_str(), true, sourceProperty, destinationProperty, fromDocument);
+    ZevReadConnectionEnds ends;
+    ends.source = fromDocument ? document : record.source.read ? FindObject(record.source.id) : nullptr;
+    ends.destination = record.destination.read ? FindObject(record.destination.id) : nullptr;
+    if (!ends.source)
+        record.NotFound(record.source, mImpl->recordIds.count(record.source.id) > 0);
+    if (!ends.destination)
+        record.NotFound(record.destination, mImpl->recordIds.count(record.destination.id) > 0);
+    record.Link(ends, mImpl->scene ? mImpl->scene->GetRootNode() : nullptr, Zev7ConnectionMayRepeat);
+    record.SayWhenLeftOut(file, *mManager);
 }
 
 // ---- Takes

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,9 @@ struct Zev7FileReaderImpl {
     std::vector<ZevNode*> readNodes;
     std::map<int64_t, ZevObject*> objectsById;
     std::map<ZevObject*, int64_t> idsByObject;
+    // The ids every object record of the file holds, its object made or
+    // not: a connection naming another id names nothing the file holds.
+    std::set<int64_t> recordIds;
     ZevDocumentInfo* headerDocumentInfo = nullptr;
     bool peekGlobalSettings = false;
     ZevGlobalSettings* openTimeGlobalSettings = nullptr;

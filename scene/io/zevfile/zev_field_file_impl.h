@@ -13,6 +13,7 @@
 #include "scene/io/zevfile/zev_compressed_array_stream.h"
 #include "scene/io/zevfile/zev_field_values.h"
 #include "scene/io/zevfile/zev_file_format.h"
+#include "scene/io/zevfile/zev_line_counter.h"
 
 #include <cstdint>
 #include <cstring>
@@ -204,6 +205,15 @@ public:
     ZevStringList mRecountedArrays;
     // Why the file was last found corrupted, when a list named the place.
     ZevString mCorruption;
+    // ASCII: the lines of the places readers name, counted on as asked.
+    ZevLineCounter mLines;
+    // Where the field begun last starts, and the one begun last when the
+    // status took its first error (-1: none), with that error's text: a
+    // reader's refusal of an ASCII file is given the line it stood on.
+    int64_t mLastFieldStart = -1;
+    int64_t mErrorFieldStart = -1;
+    bool mErrorNoted = false;
+    ZevString mErrorText;
 
     // writing
     uint8_t* mWriteBuffer = nullptr;

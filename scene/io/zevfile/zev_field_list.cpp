@@ -5,6 +5,7 @@
 #include "scene/core/zev_string_list.h"
 #include "scene/io/zevfile/zev_field_stream.h"
 #include "scene/io/zevfile/zev_file_format.h"
+#include "scene/io/zevfile/zev_line_counter.h"
 #include "scene/io/zevfile/zev_streamed_array.h"
 #include "scene/io/zevfile/zev_streamed_values.h"
 
@@ -857,6 +858,8 @@ bool ZevFieldList::AppendText(const char* text, int64_t length)
 bool ZevFieldList::ReadAsciiBlock(bool stopAtFirstBrace)
 {
     mBufferSize = 0;
+    mLineStarts.SetCount(0);
+    mOpenBraces.SetCount(0);
     if (!AppendText(" ", 1))
         return false;
     mStream->Seek(mStart, 0);
@@ -868,6 +871,11 @@ bool ZevFieldList::ReadAsciiBlock(bool stopAtFirstBrace)
     bool lineStart = true;
     bool comment = false;
     bool quoted = false;
+    int64_t lineBegin = position;
+    bool lineNamed = false;
+    int64_t quoteAt = -1;
+    // Where the last text stood: the file's end is named by its line.
+    int64_t lastText = position;
     while (true) {
         const uint64_t got = mStream->Read(chunk, sizeof(chunk));
         if (got == 0)
@@ -884,8 +892,11 @@ bool ZevFieldList::ReadAsciiBlock(bool stopAtFirstBrace)
                 lineStart = true;
                 comment = false;
                 quoted = false;
+                lineBegin = position + 1;
+                lineNamed = false;
                 continue;
             }
+            lastText = position;
             if (comment)
                 continue;
             if (lineStart) {
@@ -901,7 +912,10 @@ bool ZevFieldList::ReadAsciiBlock(bool stopAtFirstBrace)
             }
             if (c == '"') {
                 quoted = !quoted;
+                quoteAt = position;
             } else if (!quoted && c == '{') {
+                if (mOpenBraces.Add(position) < 0)
+                    return false;
                 if (depth == 0) {
                     if (keepFrom >= 0 && !AppendText(chunk + keepFrom, static_cast<int64_t>(i) - keepFrom))
                         return false;
@@ -919,6 +933,7 @@ bool ZevFieldList::ReadAsciiBlock(bool stopAtFirstBrace)
                 continue;
             } else if (!quoted && c == '}') {
                 --depth;
+                mOpenBraces.RemoveLast();
                 if (depth < 0) {
                     if (keepFrom >= 0 && !AppendText(chunk + keepFrom, static_cast<int64_t>(i) - keepFrom))
                         return false;
@@ -932,6 +947,15 @@ bool ZevFieldList::ReadAsciiBlock(bool stopAtFirstBrace)
                 keepFrom = static_cast<int64_t>(i);
             if (depth > 0)
                 keepFrom = -1;
+            // The first name of a line tells where its fields start: the
+            // colon's place in the text, with the line's in the file; the
+            // block's first text starts the values before any name.
+            if (depth == 0 && (mLineStarts.IsEmpty() || (c == ':' && !quoted && !lineNamed))) {
+                lineNamed = lineNamed || c == ':';
+                const LineStart start = {mBufferSize + (static_cast<int64_t>(i) - keepFrom), lineBegin};
+                if (mLineStarts.Add(start) < 0)
+                    return false;
+            }
         }
         if (keepFrom >= 0 && !AppendText(chunk + keepFrom, static_cast<int64_t>(got) - keepFrom))
             return false;
@@ -940,7 +964,32 @@ bool ZevFieldList::ReadAsciiBlock(bool stopAtFirstBrace)
     // Every block a file opens it closes, and every text its quote: a file
     // that stops inside either was cut short and reads as corrupted, as a
     // cut binary file does, rather than as a smaller scene.
-    return depth == 0 && !quoted && !mInsideBlock;
+    if (quoted) {
+        FailAtLines(lastText, quoteAt, "inside the quoted text opened on line");
+        return false;
+    }
+    if (depth > 0) {
+        FailAtLines(lastText, mOpenBraces.IsEmpty() ? -1 : mOpenBraces[mOpenBraces.GetCount() - 1],
+                    "inside the block opened on line");
+        return false;
+    }
+    if (mInsideBlock) {
+        // The brace that opened this block stands just before its start.
+        FailAtLines(lastText, mStart - 1, "inside the block opened on line");
+        return false;
+    }
+    return true;
+}
+
+void ZevFieldList::FailAtLines(int64_t end, int64_t opened, const char* inside)
+{
+    ZevLineCounter lines;
+    const int64_t openedLine = opened >= 0 ? lines.LineAt(mStream, opened) : 0;
+    const int64_t endLine = lines.LineAt(mStream, end);
+    if (openedLine > 0)
+        Fail("line %" PRId64 ": the file ends %s %" PRId64, endLine, inside, openedLine);
+    else
+        Fail("line %" PRId64 ": the file ends inside a block", endLine);
 }
 
 namespace {
@@ -980,6 +1029,17 @@ bool ZevFieldList::ParseAsciiTokens(const char** firstName, int64_t* firstPositi
     char* cursor = text;
     const char* scanStop = text;
     bool colonAhead = false;
+    // A field starts where the line of its name does (mLineStarts, in the
+    // text's order as the names are).
+    int lineStart = -1;
+    const auto addField = [&](const char* name, int64_t at) {
+        while (lineStart + 1 < mLineStarts.GetCount() && mLineStarts[lineStart + 1].textOffset <= at)
+            ++lineStart;
+        ZevField* field = AddField(name);
+        if (field)
+            field->SetRecordStart(lineStart >= 0 ? mLineStarts[lineStart].position : -1);
+        return field;
+    };
     while (cursor < end) {
         while (cursor < end && IsAsciiBlank(*cursor))
             ++cursor;
@@ -1034,7 +1094,7 @@ bool ZevFieldList::ParseAsciiTokens(const char** firstName, int64_t* firstPositi
                     return true;
                 *firstName = token;
             }
-            current = AddField(token);
+            current = addField(token, cursor - 1 - text);
             if (!current)
                 return false;
         } else if (separator == '@') {
@@ -1045,14 +1105,14 @@ bool ZevFieldList::ParseAsciiTokens(const char** firstName, int64_t* firstPositi
                 return true;
             }
             if (!current)
-                current = AddField("");
+                current = addField("", token - text);
             if (!current)
                 return false;
             if (position > 0)
                 current->SetChildBlockOffset(position);
         } else {
             if (!current)
-                current = AddField("");
+                current = addField("", token - text);
             if (!current)
                 return false;
             // Every escape starts with '&': one look spares numbers three searches.

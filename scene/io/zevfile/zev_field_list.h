@@ -226,6 +226,10 @@ private:
     // the first child block. False when the stream ends inside a block or a
     // quoted text: the file was cut there.
     bool ReadAsciiBlock(bool stopAtFirstBrace);
+    // Fails the parse of a block the file's end cut inside a block or a
+    // quoted text opened at opened (-1: not known), naming both lines (the
+    // end's by end, where the file's last text stands).
+    void FailAtLines(int64_t end, int64_t opened, const char* inside);
     bool AppendText(const char* text, int64_t length);
     bool ParseAsciiTokens(const char** firstName = nullptr, int64_t* firstPosition = nullptr);
     bool ParseAscii();
@@ -277,6 +281,16 @@ private:
     uint8_t* mWindow = nullptr;
     int64_t mWindowBase = 0;
     int64_t mWindowSize = 0;
+    // ASCII: per line holding a name, where its first name's colon stands
+    // in the block's text and where the line starts in the file; first, the
+    // same of the block's first text (values before any name).
+    struct LineStart {
+        int64_t textOffset;
+        int64_t position;
+    };
+    ZevArray<LineStart> mLineStarts;
+    // ASCII: where the braces still open while the block is read stand.
+    ZevArray<int64_t> mOpenBraces;
     bool mEndOfBlock = false;
     // ASCII: the list is a block's, which only its closing brace ends (the
     // top level ends with the stream).

@@ -64,7 +64,8 @@ struct ZevFieldValues {
     int64_t childOffset = 0;
     // Binary: the end offset of the field's record, where its block ends.
     int64_t recordEnd = 0;
-    // Binary: where the field's record starts, for a message naming it.
+    // Where the field's record starts (binary), or the line of its name
+    // (ASCII; -1 when not known), for a message naming it.
     int64_t recordStart = 0;
     // The result of the last read that had to convert or copy.
     void* scratch = nullptr;

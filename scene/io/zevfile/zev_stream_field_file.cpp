@@ -99,6 +99,9 @@ void ZevStreamFieldFile::ResetFieldState()
 
 void ZevStreamFieldFile::ReportCorrupt(const char* reason)
 {
+    // The text names its place itself, when it can.
+    mImpl->mErrorNoted = true;
+    mImpl->mErrorFieldStart = -1;
     if (reason && *reason) {
         mImpl->mCorruption = reason;
         mStatus->SetCode(ZevStatus::kInvalidFile, "File is corrupted %s: %s", mImpl->mGivenName.Buffer(), reason);
@@ -515,6 +518,8 @@ bool ZevStreamFieldFile::OpenSection(int index)
     ZevFieldFileImpl& impl = *mImpl;
     if (impl.mCurrentSection != -1)
         return false;
+    impl.mLastFieldStart = -1;
+    impl.mErrorNoted = false;
     if (index < 0 || index >= impl.mSectionStarts.GetCount()) {
         mStatus->SetCode(ZevStatus::kUnknownError);
         return false;
@@ -528,7 +533,7 @@ bool ZevStreamFieldFile::OpenSection(int index)
                                 impl.RecordWidth());
         list->SetArrayStreams(&impl.mArrays);
         list->SetReadNotes(&impl.mRecountedArrays);
-        char reason[160] = {};
+        char reason[192] = {};
         const bool parsed = list->Parse();
         if (!parsed) {
             std::snprintf(reason, sizeof(reason), "%s", list->GetFailure());

@@ -177,6 +177,14 @@ public:
     // Where the current field's record starts in a binary file, for a
     // reader naming the place of what it refuses; -1 without one.
     int64_t FieldReadRecordPosition() const;
+    // Where the current field stands, for a reader naming it: "line 12" in
+    // an ASCII file, "byte 863" in a binary one; "" without a field.
+    ZevString FieldReadPlace();
+    // After a read of an ASCII file: when the status still holds the first
+    // error it took while a field was read (a text that does not name its
+    // place already, as "File is corrupted" does), that field's line goes
+    // before it: "line 57: Invalid parameter while reading UVIndex".
+    void PlaceStatusError();
     int FieldGetCount();
     const char* FieldGetName(int index);
     int FieldGetInstanceCount(const char* name) override;
@@ -320,6 +328,9 @@ private:
     bool ExtractTo(const ZevString& target, ZevString& path);
     // Code 7 "File is corrupted <name>", with ": <reason>" when given.
     void ReportCorrupt(const char* reason = nullptr);
+    // Called as the reading moves from field to field: remembers the field
+    // begun last when the status holds an error it did not hold before.
+    void NoteErrorField();
 
     ZevStatus mOwnStatus;
     ZevStatus* mStatus;

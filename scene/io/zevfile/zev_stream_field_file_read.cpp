@@ -6,9 +6,43 @@
 #include "scene/io/zevfile/zev_field_values.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 
+#include <cstdio>
+#include <cstring>
+
+void ZevStreamFieldFile::NoteErrorField()
+{
+    ZevFieldFileImpl& impl = *mImpl;
+    if (!mStatus || !mStatus->IsError()) {
+        impl.mErrorNoted = false;
+        return;
+    }
+    if (impl.mErrorNoted)
+        return;
+    impl.mErrorNoted = true;
+    impl.mErrorFieldStart = impl.mLastFieldStart;
+    impl.mErrorText = mStatus->GetErrorText();
+}
+
+void ZevStreamFieldFile::PlaceStatusError()
+{
+    ZevFieldFileImpl& impl = *mImpl;
+    if (impl.mBinary || !impl.mErrorNoted || impl.mErrorFieldStart < 0 ||
+        std::strcmp(mStatus->GetErrorText(), impl.mErrorText.Buffer()) != 0 ||
+        std::strncmp(impl.mErrorText.Buffer(), "File is corrupted", 17) == 0)
+        return;
+    const int64_t line = impl.mLines.LineAt(impl.mStream, impl.mErrorFieldStart);
+    if (line <= 0)
+        return;
+    mStatus->SetCode(mStatus->GetCode(), "line %lld: %s", static_cast<long long>(line), impl.mErrorText.Buffer());
+    // Said once: the status no longer holds the text noted.
+    impl.mErrorText = mStatus->GetErrorText();
+    impl.mErrorFieldStart = -1;
+}
+
 bool ZevStreamFieldFile::FieldReadBegin(const char* name)
 {
     ZevFieldFileImpl& impl = *mImpl;
+    NoteErrorField();
     if (!impl.mBlock)
         return false;
     int index = -1;
@@ -18,12 +52,14 @@ bool ZevStreamFieldFile::FieldReadBegin(const char* name)
     impl.mBlock->SetCurrentGroupIndex(index);
     impl.mCurrentField = group->GetCurrentField();
     impl.mCurrentField->valueCursor = 0;
+    impl.mLastFieldStart = impl.mCurrentField->GetRecordStart();
     return true;
 }
 
 void ZevStreamFieldFile::FieldReadEnd()
 {
     ZevFieldFileImpl& impl = *mImpl;
+    NoteErrorField();
     if (!impl.mBlock || !impl.mCurrentField)
         return;
     ZevFieldGroup* group = impl.mBlock->GetCurrentGroup();
@@ -35,6 +71,7 @@ void ZevStreamFieldFile::FieldReadEnd()
 bool ZevStreamFieldFile::FieldReadBeginByIndex(int groupIndex, int instance)
 {
     ZevFieldFileImpl& impl = *mImpl;
+    NoteErrorField();
     if (!impl.mBlock)
         return false;
     ZevFieldGroup* group = impl.mBlock->GetGroupAt(groupIndex);
@@ -44,6 +81,7 @@ bool ZevStreamFieldFile::FieldReadBeginByIndex(int groupIndex, int instance)
     group->SetReadCursor(instance);
     impl.mCurrentField = group->GetCurrentField();
     impl.mCurrentField->valueCursor = 0;
+    impl.mLastFieldStart = impl.mCurrentField->GetRecordStart();
     return true;
 }
 
@@ -58,6 +96,7 @@ bool ZevStreamFieldFile::FieldReadBeginInstance(const char* name, int instance)
 bool ZevStreamFieldFile::FieldReadBlockBegin()
 {
     ZevFieldFileImpl& impl = *mImpl;
+    NoteErrorField();
     ZevField* field = impl.mCurrentField;
     if (!impl.mBlock || !field || field->GetChildBlockOffset() <= 0)
         return false;
@@ -76,6 +115,7 @@ bool ZevStreamFieldFile::FieldReadBlockBegin()
 void ZevStreamFieldFile::FieldReadBlockEnd()
 {
     ZevFieldFileImpl& impl = *mImpl;
+    NoteErrorField();
     if (!impl.mBlock || !impl.mBlock->GetParent())
         return;
     ZevFieldList* parent = impl.mBlock->GetParent();
@@ -102,6 +142,23 @@ int64_t ZevStreamFieldFile::FieldReadRecordPosition() const
 {
     const ZevField* field = mImpl->mCurrentField;
     return field && mImpl->mBinary ? field->GetRecordStart() : -1;
+}
+
+ZevString ZevStreamFieldFile::FieldReadPlace()
+{
+    const ZevField* field = mImpl->mCurrentField;
+    if (!field)
+        return ZevString();
+    char place[48];
+    if (mImpl->mBinary) {
+        std::snprintf(place, sizeof(place), "byte %lld", static_cast<long long>(field->GetRecordStart()));
+    } else {
+        const int64_t line = mImpl->mLines.LineAt(mImpl->mStream, field->GetRecordStart());
+        if (line <= 0)
+            return ZevString();
+        std::snprintf(place, sizeof(place), "line %lld", static_cast<long long>(line));
+    }
+    return ZevString(place);
 }
 
 int ZevStreamFieldFile::FieldGetCount() { return mImpl->mBlock ? mImpl->mBlock->GetGroupCount() : 0; }

@@ -155,6 +155,60 @@ TEST(TextMutants, KeywordBytesChangeOneByteOfALinesFirstWord) {
   EXPECT_FALSE(comments.Next(random));
 }
 
+// One byte of one connection line ("C:" of ZEV 7, "Connect:" of ZEV 5 and
+// 6, inside the Connections block only), its indent and line end left: ids
+// and names both change, to digits and to other characters.
+TEST(TextMutants, ConnectionBytesChangeOneByteOfOneConnectionLine) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<std::string> connections;
+  } cases[] = {
+      {"ZEV 7",
+       "Objects:  {\r\n\tModel: 4, \"Model::rock\", \"Null\" {\r\n\t\tC: 1\r\n\t}\r\n}\r\n"
+       "Connections:  {\r\n\t\r\n\t; Model::rock, Model::RootNode\r\n\tC: \"OO\",4,0\r\n"
+       "\tC: \"OP\",7,4, \"DiffuseColor\"\r\n}\r\nTakes:  {\r\n\tC: 2\r\n}\r\n",
+       {"C: \"OO\",4,0", "C: \"OP\",7,4, \"DiffuseColor\""}},
+      {"ZEV 6",
+       "Connections:  {\n\tConnect: \"OO\", \"Model::lamp\", \"Model::Scene\"\n}\n",
+       {"Connect: \"OO\", \"Model::lamp\", \"Model::Scene\""}},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    fuzz::survey::ConnectionByteMutations connections(test.text);
+    size_t digits = 0;
+    size_t others = 0;
+    std::vector<size_t> linesChanged(test.connections.size());
+    for (uint32_t seed = 0; seed < 500; ++seed) {
+      fuzz::MutationRandom random(seed);
+      const std::optional<fuzz::survey::Mutant> mutant = connections.Next(random);
+      ASSERT_TRUE(mutant);
+      ASSERT_EQ(mutant->bytes.size(), test.text.size());
+      EXPECT_EQ(mutant->kind, ChangeKind::kValue);
+      const TextSpan changed = ChangedSpan(test.text, mutant->bytes);
+      ASSERT_EQ(changed.end - changed.begin, 1u) << mutant->what;
+      bool inside = false;
+      for (size_t c = 0; c < test.connections.size(); ++c) {
+        const size_t at = test.text.find(test.connections[c]);
+        if (Within(changed, at, at + test.connections[c].size())) {
+          inside = true;
+          ++linesChanged[c];
+        }
+      }
+      EXPECT_TRUE(inside) << mutant->what;
+      const char byte = mutant->bytes[changed.begin];
+      ++(byte >= '0' && byte <= '9' ? digits : others);
+    }
+    EXPECT_GT(digits, 50u);
+    EXPECT_GT(others, 50u);
+    for (const size_t count : linesChanged) EXPECT_GT(count, 0u);
+  }
+  const std::string none = "Objects:  {\n\tC: 1\n}\n";
+  fuzz::survey::ConnectionByteMutations withoutConnections(none);
+  fuzz::MutationRandom random(1);
+  EXPECT_FALSE(withoutConnections.Next(random));
+}
+
 TEST(TextMutants, CountRulesFindTheCountsOfEachFormat) {
   const struct {
     const char* name;

@@ -117,7 +117,8 @@ TEST(ZevconvertReaderError, AnErrorTheReaderWentOnPastIsNoImportAndWritesNothing
        [](const test_support::ScratchFolder& scratch) {
          std::filesystem::copy_file(kHere / "nurbs_zero_weights.zev", scratch / "nurbs.zev");
        },
-       "status 1 Weight must be greater than 0"},
+       // Named by the line of the surface's points.
+       "status 1 line 396: Weight must be greater than 0"},
       // The finding: one blank of the duck's index list became an x; the
       // reader says so in a notification alone, its status at success.
       {"a word in a COLLADA index list that is no index", "duck.dae",

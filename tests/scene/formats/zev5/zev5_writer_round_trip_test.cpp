@@ -141,8 +141,9 @@ TEST_P(Zev5WriterRoundTripTest, NormalsOfEveryLayoutComeBackAtEachCorner)
             for (int k = 0; k < written[i]->GetPolygonSize(p); ++k) {
                 // The mesh's corner query leaves one-for-all normals out.
                 ZevVector4 before(1, 0, 0, 0), back;
-                if (layouts[i].mapping != LE::AllSame)
+                if (layouts[i].mapping != LE::AllSame) {
                     ASSERT_TRUE(written[i]->GetPolygonVertexNormal(p, k, before));
+                }
                 const bool found = read->GetPolygonVertexNormal(p, k, back);
                 EXPECT_TRUE(found) << "polygon " << p << " corner " << k;
                 EXPECT_TRUE(found &&Zev5WriterSameXYZ(back, before[0], before[1], before[2]))

@@ -425,7 +425,8 @@ TEST_F(Zev7DispatchTest, FilesOfExternallyReferencedDocumentsAreAnnounced)
     Zev7FileReader reader(*manager, nullptr, 0, status);
     ASSERT_TRUE(reader.FileOpen(path.c_str()));
     EXPECT_TRUE(reader.Read(target)) << status.GetErrorText();
-    EXPECT_STREQ(status.GetErrorText(), "Unresolved external references");
+    // Named by the line of the last reference read.
+    EXPECT_STREQ(status.GetErrorText(), "line 32: Unresolved external references");
     reader.FileClose();
     ASSERT_EQ(seen.calls.size(), 1u);
     EXPECT_EQ(seen.calls[0], (std::vector<std::string>{"inner", "Library", "shelf", "libs/other.zev"}));
@@ -505,7 +506,8 @@ TEST_F(Zev7DispatchTest, DocumentsWithoutCountAreCorrupt)
     ZevScene* read = ReadScene(path);
     EXPECT_EQ(read, nullptr);
     EXPECT_EQ(lastStatus.GetCode(), 7);
-    EXPECT_STREQ(lastStatus.GetErrorText(), "File is corrupted nodocs.zev: \"Documents\" gives its \"Count\" as 0");
+    EXPECT_STREQ(lastStatus.GetErrorText(),
+                 "File is corrupted nodocs.zev: line 19: \"Documents\" gives its \"Count\" as 0");
 }
 
 } // namespace

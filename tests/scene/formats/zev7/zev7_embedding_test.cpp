@@ -216,7 +216,7 @@ TEST_F(Zev7EmbeddingTest, LinksInsideTheMediaFolderAreNotFollowed)
     fs::create_symlink(elsewhere / "target.png", media / "wood.png");
     std::string path = CraftEmbedding("linked.zev", {{"0000/wood.png", true, "through", false, {}}});
     EXPECT_EQ(ReadScene(path), nullptr);
-    EXPECT_STREQ(lastStatus.GetErrorText(), "Error decoding binary data chunk. Cannot write data.");
+    EXPECT_STREQ(lastStatus.GetErrorText(), "line 44: Error decoding binary data chunk. Cannot write data.");
     EXPECT_TRUE(ListBelow(elsewhere).empty());
 
     path = CraftEmbedding("linked.zev", {{"wood.png", true, "replaced", false, {}}});
@@ -245,7 +245,8 @@ TEST_F(Zev7EmbeddingTest, AFailedDecodeKeepsTheExistingFile)
             std::ofstream(media / c.storedName, std::ios::binary) << "precious";
         const std::string path = CraftEmbedding("broken.zev", {{c.storedName, true, "0123456789", true, {}}});
         EXPECT_EQ(ReadScene(path), nullptr);
-        EXPECT_STREQ(lastStatus.GetErrorText(), "Error decoding binary data chunk. The file may be corrupted.");
+        EXPECT_STREQ(lastStatus.GetErrorText(),
+                     "line 44: Error decoding binary data chunk. The file may be corrupted.");
         EXPECT_EQ(ListBelow(media), c.existing ? std::vector<std::string>{"wood.png"} : std::vector<std::string>{});
         if (c.existing) {
             EXPECT_EQ(test_support::ReadFileBytes(media / "wood.png"), "precious");

@@ -157,7 +157,8 @@ TEST_F(Zev7GeometryRecordsTest, PointCountsOutOfStepWithTheDimensionsLeaveTheSur
         });
         ZevScene* read = ReadBack(path);
         ASSERT_NE(read, nullptr);
-        EXPECT_EQ(std::string(lastStatus.GetErrorText()), "Control point definition error (wrong number of data)");
+        EXPECT_EQ(std::string(lastStatus.GetErrorText()),
+                  "line 35: Control point definition error (wrong number of data)");
         const ZevNurbs* nurbs = ZevNurbs::Cast(FindIn(read, "shape"));
         ASSERT_NE(nurbs, nullptr);
         EXPECT_EQ(nurbs->GetControlPointsCount(), 0) << c.uCount;
@@ -233,11 +234,12 @@ TEST_F(Zev7GeometryRecordsTest, IndicesPastTheirTargetsAreRefused)
         const char* subtype;
         const char* field;
         std::vector<int32_t> values;
+        int line; // the field's in the file
     };
     const Case cases[] = {
-        {"Mesh", "PolygonVertexIndex", {0, 1, -4}},
-        {"Mesh", "Edges", {0, 3}},
-        {"Line", "PointsIndex", {0, -4}},
+        {"Mesh", "PolygonVertexIndex", {0, 1, -4}, 35},
+        {"Mesh", "Edges", {0, 3}, 38},
+        {"Line", "PointsIndex", {0, -4}, 35},
     };
     for (const Case& c : cases) {
         const bool line = std::string(c.subtype) == "Line";
@@ -250,7 +252,8 @@ TEST_F(Zev7GeometryRecordsTest, IndicesPastTheirTargetsAreRefused)
         ZevScene* read = ReadBack(path);
         ASSERT_NE(read, nullptr);
         EXPECT_EQ(lastStatus.GetCode(), ZevStatus::kInvalidParameter) << c.field;
-        EXPECT_EQ(std::string(lastStatus.GetErrorText()), std::string("Invalid parameter while reading ") + c.field);
+        EXPECT_EQ(std::string(lastStatus.GetErrorText()),
+                  "line " + std::to_string(c.line) + ": Invalid parameter while reading " + c.field);
         ZevObject* shape = FindIn(read, "shape");
         if (line) {
             EXPECT_EQ(ZevLine::Cast(shape)->GetIndexArraySize(), 0);

@@ -165,7 +165,7 @@ TEST_F(Zev7LayersTest, NormalsTakeWholeTriplesAndReportAShortW)
     ZevMesh* mesh = ReadMesh(path, read);
     ASSERT_NE(mesh, nullptr);
     EXPECT_EQ(lastStatus.GetCode(), ZevStatus::kInvalidParameter);
-    EXPECT_EQ(std::string(lastStatus.GetErrorText()), "Data array size mismatch (NormalsW)");
+    EXPECT_EQ(std::string(lastStatus.GetErrorText()), "line 43: Data array size mismatch (NormalsW)");
     ZevLayerElementNormal* normals = mesh->GetLayer(0)->GetNormals();
     ASSERT_NE(normals, nullptr);
     EXPECT_EQ(normals->GetName(), "named");
@@ -260,7 +260,7 @@ TEST_F(Zev7LayersTest, IndicesOutsideTheirDirectArrayAreRefused)
     ZevScene* read = nullptr;
     ZevMesh* mesh = ReadMesh(path, read);
     ASSERT_NE(mesh, nullptr);
-    EXPECT_EQ(std::string(lastStatus.GetErrorText()), "Invalid parameter while reading UVIndex");
+    EXPECT_EQ(std::string(lastStatus.GetErrorText()), "line 46: Invalid parameter while reading UVIndex");
     ASSERT_NE(mesh->GetLayer(0)->GetUVs(), nullptr);
     EXPECT_EQ(mesh->GetLayer(0)->GetUVs()->GetIndexArray().GetCount(), 0);
     // Material indices point into the node's materials, not into the file.

@@ -183,7 +183,7 @@ TEST_F(Zev7MediaTest, LayeredTextureRecordsBoundModesAndAlphas)
     ZevScene* read = ReadScene(path);
     ASSERT_NE(read, nullptr) << lastStatus.GetErrorText();
     EXPECT_EQ(lastStatus.GetCode(), ZevStatus::kInvalidParameter);
-    EXPECT_STREQ(lastStatus.GetErrorText(), "Invalid parameter while reading layered texture Alphas");
+    EXPECT_STREQ(lastStatus.GetErrorText(), "line 46: Invalid parameter while reading layered texture Alphas");
     ZevLayeredTexture* odd = LayeredOf(read, "odd");
     ASSERT_NE(odd, nullptr);
     ASSERT_EQ(odd->GetInputCount(), 3);

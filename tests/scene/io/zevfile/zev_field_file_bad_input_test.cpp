@@ -383,23 +383,30 @@ TEST(ZevFieldFileBadInput, OwnedValuesThatCannotBeIndexedAreFreed)
 }
 
 // An ASCII file that stops inside a block or a quoted text was cut short:
-// it does not open, as a cut binary file does not. A whole file opens,
-// with or without a line end after its last brace.
+// it does not open, as a cut binary file does not, and says where it ends
+// and where what it ends inside was opened. A whole file opens, with or
+// without a line end after its last brace.
 TEST(ZevFieldFileBadInput, AsciiTextCutInsideABlockOrAQuoteIsCorrupted)
 {
     const std::string banner = "; ZEV 7.5.0 project file\n";
     const struct {
         std::string text;
         bool whole;
+        const char* reason;
     } cases[] = {
-        {"A:  {\n\tB: 1\n", false},
-        {"A:  {\n\tB: 1\n\tC:  {\n\t\tD: 2\n\t}\n", false},
-        {"A:  {\n\tB: \"te", false},
-        {"A: \"unclos", false},
-        {"ZEVHeaderExtension:  {\n\tZEVHeaderVersion: 1003\n", false},
-        {"A:  {\n\tB: 1\n}", true},
-        {"A:  {\n\tB: \"a { b\"\n}\n", true},
-        {"A: \"text\"", true},
+        {"A:  {\n\tB: 1\n", false, "line 3: the file ends inside the block opened on line 2"},
+        {"A:  {\n\tB: 1\n\tC:  {\n\t\tD: 2\n\t}\n", false, "line 6: the file ends inside the block opened on line 2"},
+        {"A:  {\n\tB: 1\n\tC:  {\n\t\tD: 2\n", false, "line 5: the file ends inside the block opened on line 4"},
+        {"A:  {\r\n\tB: 1\r\n\tC:  {\r\n\t\tD: 2\r\n", false,
+         "line 5: the file ends inside the block opened on line 4"},
+        {"A:  {\r\tB: 1\r\tC:  {\r\t\tD: 2", false, "line 5: the file ends inside the block opened on line 4"},
+        {"A:  {\n\tB: \"te", false, "line 3: the file ends inside the quoted text opened on line 3"},
+        {"A: \"unclos", false, "line 2: the file ends inside the quoted text opened on line 2"},
+        {"ZEVHeaderExtension:  {\n\tZEVHeaderVersion: 1003\n", false,
+         "line 3: the file ends inside the block opened on line 2"},
+        {"A:  {\n\tB: 1\n}", true, ""},
+        {"A:  {\n\tB: \"a { b\"\n}\n", true, ""},
+        {"A: \"text\"", true, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -409,7 +416,10 @@ TEST(ZevFieldFileBadInput, AsciiTextCutInsideABlockOrAQuoteIsCorrupted)
         EXPECT_EQ(file.OpenMemory(bytes.data(), static_cast<int64_t>(bytes.size())), c.whole);
         if (!c.whole) {
             EXPECT_EQ(file.GetStatus().GetCode(), ZevStatus::kInvalidFile);
-            EXPECT_EQ(std::string(file.GetStatus().GetErrorText()).rfind("File is corrupted", 0), 0u);
+            const std::string text = file.GetStatus().GetErrorText();
+            EXPECT_EQ(text.rfind("File is corrupted", 0), 0u);
+            const std::string reason = *c.reason ? std::string(": ") + c.reason : std::string();
+            EXPECT_EQ(text.substr(text.size() - std::min(text.size(), reason.size())), reason) << text;
         } else if (file.FieldReadBegin("A") && file.FieldReadBlockBegin()) {
             EXPECT_TRUE(file.FieldReadBegin("B"));
         }

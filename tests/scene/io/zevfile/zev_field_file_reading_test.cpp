@@ -145,6 +145,67 @@ TEST(ZevFieldFileReading, AsciiBlocksBracesAndComments)
     file.FieldReadEnd();
 }
 
+// A field names its place for a reader that says something of it: the line
+// of its name in an ASCII file (whatever its line ends, comment lines, the
+// lines of a long list and colons in quotes counted, asked in any order),
+// the byte of its record in a binary one.
+TEST(ZevFieldFileReading, FieldsNameTheirPlaces)
+{
+    ScratchFolder scratch;
+    const std::string path = scratch.Sub("places.zev");
+    ScratchFolder::WriteFile(path,
+                             "; ZEV 7.5.0 project file\r\n"
+                             "First: 1\r\n"
+                             "\r\n"
+                             "; a comment: not a name\r"
+                             "Block:  {\n"
+                             "\tList: 1,2,\n"
+                             "\t3,4\n"
+                             "\tC: \"OO\",4,0\n"
+                             "\t\"Odd: name\": \"a:b\"\n"
+                             "\tC: \"OO\",6,0\n"
+                             "}\n"
+                             "Last: 5\n");
+    ZevStreamFieldFile file;
+    file.SetZev7Mode(true);
+    ASSERT_TRUE(file.OpenFile(path.c_str())) << file.GetStatus().GetErrorText();
+    EXPECT_EQ(file.FieldReadPlace(), ZevString());
+    ASSERT_TRUE(file.FieldReadBegin("Last"));
+    EXPECT_EQ(file.FieldReadPlace(), ZevString("line 12"));
+    file.FieldReadEnd();
+    ASSERT_TRUE(file.FieldReadBegin("First"));
+    EXPECT_EQ(file.FieldReadPlace(), ZevString("line 2"));
+    file.FieldReadEnd();
+    ASSERT_TRUE(file.FieldReadBegin("Block"));
+    EXPECT_EQ(file.FieldReadPlace(), ZevString("line 5"));
+    ASSERT_TRUE(file.FieldReadBlockBegin());
+    std::vector<std::string> connections;
+    while (file.FieldReadBegin("C")) {
+        connections.push_back(file.FieldReadPlace().Buffer());
+        file.FieldReadEnd();
+    }
+    EXPECT_EQ(connections, (std::vector<std::string>{"line 8", "line 10"}));
+    ASSERT_TRUE(file.FieldReadBegin("Odd: name"));
+    EXPECT_EQ(file.FieldReadPlace(), ZevString("line 9"));
+    file.FieldReadEnd();
+    ASSERT_TRUE(file.FieldReadBegin("List"));
+    EXPECT_EQ(file.FieldReadPlace(), ZevString("line 6"));
+    file.FieldReadEnd();
+    file.FieldReadBlockEnd();
+    file.FieldReadEnd();
+    file.Close();
+
+    const std::string binary = scratch.Sub("places_binary.zev");
+    ASSERT_EQ(WriteZevTestFile(binary, kReadingForms[1], WriteReadingSample), "");
+    ZevStreamFieldFile binaryFile(true);
+    binaryFile.SetZev7Mode(true);
+    ASSERT_TRUE(binaryFile.OpenFile(binary.c_str())) << binaryFile.GetStatus().GetErrorText();
+    ASSERT_TRUE(binaryFile.FieldReadBegin("Double"));
+    ASSERT_GT(binaryFile.FieldReadRecordPosition(), 0);
+    EXPECT_EQ(std::string(binaryFile.FieldReadPlace().Buffer()),
+              "byte " + std::to_string(binaryFile.FieldReadRecordPosition()));
+}
+
 // The "a:" list is the array; "*N" only repeats its length. A list of
 // another length is read as it stands and the reader is told.
 TEST(ZevFieldFileReading, AsciiArraysAreTheirListsWhateverTheyAnnounce)

@@ -1,0 +1,273 @@
+#include "scene/io/zev_read_connections.h"
+
+#include "scene/core/zev_manager.h"
+#include "scene/core/zev_object.h"
+#include "scene/core/zev_unicode_steps.h"
+#include "scene/io/zevfile/zev_stream_field_file.h"
+#include "scene/model/zev_camera_switcher.h"
+#include "scene/model/zev_global_camera_settings.h"
+#include "scene/model/zev_node.h"
+#include "scene/model/zev_scene.h"
+#include "scene/processing/zev_user_notification.h"
+
+#include <strings.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <system_error>
+
+namespace {
+
+// "Model::rock", quoted as file texts are in notes.
+ZevString ObjectInNote(const ZevObject& object) { return ZevQuotedInNote(object.GetNameWithPrefix().Buffer()); }
+
+} // namespace
+
+ZevString ZevSelfLinkRefusal(const ZevObject& object) { return "links " + ObjectInNote(object) + " to itself"; }
+
+ZevString ZevNodeLinkRefusal(const ZevNode& child, const ZevNode& parent, const ZevNode* root)
+{
+    if (&child == &parent)
+        return ZevSelfLinkRefusal(child);
+    if (&child == root)
+        return "would put the root node under " + ObjectInNote(parent);
+    const ZevNode* current = child.GetParent();
+    if (current == &parent)
+        return ZevString();
+    if (current)
+        return ObjectInNote(child) + " stands under " + ObjectInNote(*current) + " already";
+    // Only a node with children can be an ancestor of another: a tree built
+    // leaf by leaf is not walked up at every link.
+    if (child.GetChildCount() > 0) {
+        for (const ZevNode* above = parent.GetParent(); above; above = above->GetParent()) {
+            if (above == &child)
+                return ObjectInNote(parent) + " stands below " + ObjectInNote(child) + ": the link would close a loop";
+        }
+    }
+    return ZevString();
+}
+
+ZevString ZevQuotedInNote(const char* text)
+{
+    std::string quoted = "\"";
+    const auto* p = reinterpret_cast<const unsigned char*>(text ? text : "");
+    const unsigned char* end = p + std::strlen(reinterpret_cast<const char*>(p));
+    while (p < end) {
+        const unsigned char* start = p;
+        bool wellFormed = true;
+        const char32_t c = ZevDecodeUtf8Step(p, end, &wellFormed);
+        if (wellFormed && c >= 0x20 && c != 0x7F && c != '"' && c != '\\') {
+            quoted.append(reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
+            continue;
+        }
+        for (const unsigned char* byte = start; byte < p; ++byte) {
+            char escape[8];
+            std::snprintf(escape, sizeof(escape), "\\x%02x", *byte);
+            quoted += escape;
+        }
+    }
+    return ZevString((quoted + "\"").c_str());
+}
+
+ZevString ZevMakeReadConnection(const ZevReadConnectionEnds& ends, const ZevNode* root, bool mayRepeat)
+{
+    ZevObject* source = ends.source;
+    ZevObject* destination = ends.destination;
+    if (source == destination)
+        return ZevSelfLinkRefusal(*source);
+    if (ends.sourceProperty.IsValid() && ends.destinationProperty.IsValid()) {
+        ZevProperty property = ends.destinationProperty;
+        if (!property.IsConnectedSrcProperty(ends.sourceProperty))
+            property.ConnectSrcProperty(ends.sourceProperty);
+    } else if (ends.sourceProperty.IsValid()) {
+        ZevProperty& property = destination->GetRootProperty();
+        if (!property.IsConnectedSrcProperty(ends.sourceProperty))
+            property.ConnectSrcProperty(ends.sourceProperty);
+    } else if (ends.destinationProperty.IsValid()) {
+        ZevProperty property = ends.destinationProperty;
+        if (!property.IsConnectedSrcObject(source))
+            property.ConnectSrcObject(source);
+    } else {
+        if (source->GetClassId().Is(ZevNode::ClassId) && destination->GetClassId().Is(ZevNode::ClassId)) {
+            const ZevString refusal =
+                ZevNodeLinkRefusal(*static_cast<ZevNode*>(source), *static_cast<ZevNode*>(destination), root);
+            if (!refusal.IsEmpty())
+                return refusal;
+        }
+        ZevProperty& property = destination->GetRootProperty();
+        if (!property.IsConnectedSrcObject(source) || mayRepeat)
+            property.ConnectSrcObject(source);
+    }
+    return ZevString();
+}
+
+ZevConnectionRecord::ZevConnectionRecord(ZevStreamFieldFile& file, const char* kind, bool byId, bool sourceProperty,
+                                         bool destinationProperty, bool fromDocument)
+    : mKind(kind), mById(byId), mSourceProperty(sourceProperty), mDestinationProperty(destinationProperty)
+{
+    if (fromDocument) {
+        file.FieldReadString();
+        source.read = true;
+        source.shown = "the document";
+    } else {
+        ReadValue(file, "source", false, source);
+    }
+    if (sourceProperty)
+        ReadValue(file, "source property", true, source);
+    ReadValue(file, "destination", false, destination);
+    if (destinationProperty)
+        ReadValue(file, "destination property", true, destination);
+    mValuesOver = file.FieldReadGetRemainingCount();
+}
+
+bool ZevConnectionRecord::ReadValue(ZevStreamFieldFile& file, const char* what, bool property, End& end)
+{
+    const bool byId = mById;
+    const ZevString separator = property ? " " : "";
+    if (file.FieldReadGetRemainingCount() <= 0) {
+        end.shown += separator + "nothing";
+        Because(ZevString("the record ends before its ") + what);
+        return false;
+    }
+    // An ASCII value is text until read: an id is an integer, whole.
+    if (byId && !property && file.FieldReadGetValueType() != 'S') {
+        end.id = file.FieldReadInt64();
+        end.read = true;
+        end.shown = std::to_string(end.id).c_str();
+        return true;
+    }
+    const std::string text = file.FieldReadString();
+    end.shown += separator + ZevQuotedInNote(text.c_str());
+    if (property) {
+        end.property = text;
+        return true;
+    }
+    if (!byId) {
+        end.name = text;
+        end.read = true;
+        return true;
+    }
+    const char* last = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), last, end.id);
+    if (text.empty() || error != std::errc() || stop != last) {
+        end.id = 0;
+        Because(ZevString("its ") + what + " " + end.shown + " is no id");
+        return false;
+    }
+    end.read = true;
+    end.shown = text.c_str();
+    return true;
+}
+
+void ZevConnectionRecord::Because(const ZevString& why)
+{
+    if (mWhy.IsEmpty())
+        mWhy = why;
+}
+
+void ZevConnectionRecord::NotFound(const End& end, bool held)
+{
+    if (!end.read || held)
+        return;
+    if (mById)
+        Because(ZevString("no object has the id ") + std::to_string(end.id).c_str());
+    else
+        Because("no object is named " + ZevQuotedInNote(end.name.c_str()));
+}
+
+ZevProperty ZevConnectionRecord::PropertyOf(ZevObject* object, const std::string& name, bool hierarchical)
+{
+    if (!object)
+        return ZevProperty();
+    ZevProperty property =
+        hierarchical ? object->FindPropertyHierarchical(name.c_str(), true) : object->FindProperty(name.c_str());
+    if (!property.IsValid())
+        Because(ObjectInNote(*object) + " has no property " + ZevQuotedInNote(name.c_str()));
+    return property;
+}
+
+void ZevConnectionRecord::Link(ZevReadConnectionEnds& ends, const ZevNode* root,
+                               bool (*mayRepeat)(const ZevObject* source, const ZevObject* destination))
+{
+    // A property end counts only when its object has it.
+    if (mSourceProperty)
+        ends.sourceProperty = PropertyOf(ends.source, source.property, true);
+    if (mDestinationProperty)
+        ends.destinationProperty = PropertyOf(ends.destination, destination.property, true);
+    if (!ends.source || !ends.destination || mSourceProperty != ends.sourceProperty.IsValid() ||
+        mDestinationProperty != ends.destinationProperty.IsValid())
+        return;
+    Because(ZevMakeReadConnection(ends, root, mayRepeat && mayRepeat(ends.source, ends.destination)));
+}
+
+void ZevConnectionRecord::SayWhenLeftOut(ZevStreamFieldFile& file, ZevManager& manager) const
+{
+    const ZevString connection = "connection \"" + mKind + "\" " + source.shown + " to " + destination.shown;
+    if (IsLeftOut())
+        ZevSayAtField(file, connection + ": " + mWhy + "; left out", manager);
+    // Values past a record's own are another record's, run into it (its
+    // name damaged): they are read as nothing.
+    if (mValuesOver > 0)
+        ZevSayAtField(file,
+                   connection + " holds " + std::to_string(mValuesOver).c_str() +
+                       (mValuesOver == 1 ? " value" : " values") + " past its own; left out",
+                   manager);
+}
+
+void ZevConnectionRecord::SayUnknownKind(ZevStreamFieldFile& file, const char* kind, ZevManager& manager)
+{
+    ZevSayAtField(file, "connection of the unknown kind " + ZevQuotedInNote(kind) + "; left out", manager);
+}
+
+void ZevSayRead(ZevManager& manager, const ZevString& detail)
+{
+    if (ZevUserNotification* notification = manager.GetUserNotification())
+        notification->AddDetail(ZevUserNotification::eFileReadOrWrite, (detail + "\n").Buffer());
+}
+
+void ZevSayAtField(ZevStreamFieldFile& file, const ZevString& note, ZevManager& manager)
+{
+    const ZevString place = file.FieldReadPlace();
+    ZevSayRead(manager, place.IsEmpty() ? note : place + ": " + note);
+}
+
+void ZevSayStrayConnectionFields(ZevStreamFieldFile& file, const char* recordName, ZevManager& manager)
+{
+    for (int group = 0; group < file.FieldGetCount(); ++group) {
+        const ZevString name(file.FieldGetName(group));
+        // Names are found without regard to case: "c" records are "C" ones.
+        if (strcasecmp(name.Buffer(), recordName) == 0)
+            continue;
+        // Values before any name belong to a field without one.
+        const ZevString note =
+            name.IsEmpty() ? ZevString("values among the connections under no name; left out")
+                           : ZevQuotedInNote(name.Buffer()) + " among the connections is no connection; left out";
+        for (int record = 0; file.FieldReadBeginByIndex(group, record); ++record) {
+            ZevSayAtField(file, note, manager);
+            file.FieldReadEnd();
+        }
+    }
+}
+
+int ZevKeepUnplacedNodes(ZevScene& scene, ZevNode* const* nodes, size_t count, ZevManager& manager)
+{
+    ZevNode* root = scene.GetRootNode();
+    if (!root)
+        return 0;
+    const ZevCameraSwitcher* switcher = scene.GlobalCameraSettings().GetCameraSwitcher();
+    int kept = 0;
+    for (size_t i = 0; i < count; ++i) {
+        ZevNode* node = nodes[i];
+        if (!node || node == root || node->GetParent() || node->GetScene() != &scene)
+            continue;
+        // The scene's camera switcher stands outside the tree by design.
+        if (switcher && node->GetCameraSwitcher() == switcher)
+            continue;
+        root->AddChild(node);
+        ZevSayRead(manager, ObjectInNote(*node) + " stands under no node the connections name: kept under the root");
+        ++kept;
+    }
+    return kept;
+}

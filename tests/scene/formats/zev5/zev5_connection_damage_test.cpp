@@ -1,0 +1,63 @@
+// An ASCII ZEV 5 file of the object layout (the converter's rock: its
+// level-of-detail node over a level over the quad, beside the collision
+// node), its connections then damaged: a parent no record holds, a loop, a
+// second parent, a record whose name is no longer the connection's. Each is
+// said with its line and no node is lost: a node no connection places
+// stands under the root.
+
+#include "tests/scene/formats/zev_connection_damage.h"
+#include "tests/scene/startup/manager_test_support.h"
+#include "tests/support/scratch_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kZev5Rock[] = R"(; ZEV 5.8.0 project file
+; ----------------------------------------------------
+
+ZEVHeaderExtension:  {
+	ZEVHeaderVersion: 1003
+	ZEVVersion: 5800
+	Creator: "ZEV SDK/ZEV Plugins version 2019.0"
+}
+Definitions:  {
+	ObjectType: "Model"
+	ObjectType: "Material"
+}
+Objects:  {
+	Model: "Model::rock", "Null" {
+	}
+	Model: "Model::level0", "Null" {
+	}
+	Model: "Model::quad", "Mesh" {
+		Vertices: -0.5,-0.5,0,0.5,-0.5,0,0.5,0.5,0,-0.5,0.5,0
+		PolygonVertexIndex: 0,1,2,-4
+	}
+	Model: "Model::collision", "Null" {
+	}
+	Material: "Material::granite", "" {
+		ShadingModel: "Phong"
+	}
+}
+Connections:  {
+	Connect: "OO", "Model::rock", "Model::Scene"
+	Connect: "OO", "Model::collision", "Model::Scene"
+	Connect: "OO", "Model::level0", "Model::rock"
+	Connect: "OO", "Model::quad", "Model::level0"
+	Connect: "OO", "Material::granite", "Model::quad"
+}
+)";
+
+using Zev5ConnectionDamageTest = ManagerTest;
+
+TEST_F(Zev5ConnectionDamageTest, ConnectionsThatCannotStandAreSaidAndTheirNodesKept)
+{
+    test_support::ScratchFolder scratch;
+    ExpectConnectionDamageRead(*manager, scratch.Path(), kZev5Rock, ZevNamedConnectionDamages());
+}
+
+} // namespace

@@ -1,0 +1,152 @@
+// Connections of the converter's rock file damaged as a changed byte leaves
+// them: a parent or child id no record holds, a loop, a second parent, the
+// root under a node, a node under itself, a kind no reader knows, a record
+// whose name is no longer the connection's or that ran into the one before.
+// Each is said with its place and no node is lost: a node no connection
+// places stands under the root.
+
+#include "tests/scene/formats/zev7/zev7_round_trip_support.h"
+#include "tests/scene/formats/zev_connection_damage.h"
+
+#include "scene/processing/zev_user_notification.h"
+#include "tests/support/scratch_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class Zev7ConnectionDamageTest : public Zev7RoundTripTest {
+protected:
+    std::string RockText() const
+    {
+        return test_support::ReadFileBytes(std::string(TEST_SOURCE_DIR) + "/../../../data/converter/rock.zev");
+    }
+};
+
+const char kRockKept[] = "\"Model::rock\" stands under no node the connections name: kept under the root";
+
+TEST_F(Zev7ConnectionDamageTest, ConnectionsThatCannotStandAreSaidAndTheirNodesKept)
+{
+    const std::vector<ZevConnectionDamage> cases = {
+        {"a parent no record holds",
+         "C: \"OO\",8,0",
+         "C: \"OO\",8,987654",
+         {{"C: \"OO\",8,987654", "connection \"OO\" 8 to 987654: no object has the id 987654; left out"},
+          {"", kRockKept}},
+         "rock"},
+        {"a child no record holds",
+         "C: \"OO\",8,0",
+         "C: \"OO\",987654,0",
+         {{"C: \"OO\",987654,0", "connection \"OO\" 987654 to 0: no object has the id 987654; left out"},
+          {"", kRockKept}},
+         "rock"},
+        // The rock goes under its own grandchild first; the link that
+        // would then close the loop is the one left out.
+        {"a loop",
+         "C: \"OO\",8,0",
+         "C: \"OO\",8,10",
+         {{"C: \"OO\",10,9",
+           "connection \"OO\" 10 to 9: \"Model::level0\" stands below \"Model::quad\": the link would close a loop; "
+           "left out"},
+          {"", "\"Model::quad\" stands under no node the connections name: kept under the root"}},
+         "quad"},
+        {"a second parent",
+         "C: \"OO\",9,8",
+         "C: \"OO\",9,8\n\tC: \"OO\",9,15",
+         {{"C: \"OO\",9,15",
+           "connection \"OO\" 9 to 15: \"Model::level0\" stands under \"Model::rock\" already; left out"}},
+         "rock"},
+        {"the root under a node",
+         "C: \"OO\",8,0",
+         "C: \"OO\",0,8",
+         {{"C: \"OO\",0,8", "connection \"OO\" 0 to 8: would put the root node under \"Model::rock\"; left out"},
+          {"", kRockKept}},
+         "rock"},
+        {"a node under itself",
+         "C: \"OO\",8,0",
+         "C: \"OO\",8,8",
+         {{"C: \"OO\",8,8", "connection \"OO\" 8 to 8: links \"Model::rock\" to itself; left out"}, {"", kRockKept}},
+         "rock"},
+        {"an unknown kind",
+         "C: \"OO\",8,0",
+         "C: \"OX\",8,0",
+         {{"C: \"OX\",8,0", "connection of the unknown kind \"OX\"; left out"}, {"", kRockKept}},
+         "rock"},
+        {"a record no longer named a connection",
+         "C: \"OO\",8,0",
+         "X: \"OO\",8,0",
+         {{"X: \"OO\",8,0", "\"X\" among the connections is no connection; left out"}, {"", kRockKept}},
+         "rock"},
+        {"the first record without its name",
+         "C: \"OO\",8,0",
+         "C1 \"OO\",8,0",
+         {{"C1 \"OO\",8,0", "values among the connections under no name; left out"}, {"", kRockKept}},
+         "rock"},
+        // Without its colon the record's values run into the one before.
+        {"a record run into the one before",
+         "C: \"OO\",10,9",
+         "C1 \"OO\",10,9",
+         {{"C: \"OO\",13,8", "connection \"OO\" 13 to 8 holds 4 values past its own; left out"},
+          {"", "\"Model::quad\" stands under no node the connections name: kept under the root"}},
+         "quad"},
+    };
+    ExpectConnectionDamageRead(*manager, scratch.Path(), RockText(), cases);
+}
+
+// The binary form reads its connections through the same code: the note
+// names the record's byte.
+TEST_F(Zev7ConnectionDamageTest, ABinaryConnectionToNoObjectIsSaidWithItsByte)
+{
+    ZevScene* rock = ReadScene(std::string(TEST_SOURCE_DIR) + "/../../../data/converter/rock.zev", "rock");
+    ASSERT_NE(rock, nullptr) << lastStatus.GetErrorText();
+    // Both forms written by one writer number the objects alike: the ASCII
+    // one tells the rock's id by its comment.
+    const std::string asciiPath = (scratch / "rock_ascii.zev").string();
+    const std::string binaryPath = (scratch / "rock_binary.zev").string();
+    ASSERT_EQ(WriteScene(rock, asciiPath, "ZEV201900", 0), "");
+    ASSERT_EQ(WriteScene(rock, binaryPath, "ZEV201900", 1), "");
+    rock->Destroy();
+    const std::string ascii = test_support::ReadFileBytes(asciiPath);
+    const std::string comment = "; Model::rock, Model::RootNode\n\tC: \"OO\",";
+    const size_t idAt = ascii.find(comment);
+    ASSERT_NE(idAt, std::string::npos);
+    const int64_t rockId = std::stoll(ascii.substr(idAt + comment.size()));
+
+    std::vector<std::string> said;
+    std::string failure;
+    ZevScene* whole = ZevReadWithNotes(*manager, binaryPath, said, failure);
+    ASSERT_NE(whole, nullptr) << failure;
+    EXPECT_EQ(said, std::vector<std::string>{});
+    whole->Destroy();
+
+    // Its record: name "C", then "OO", the rock's id and 0 for the root.
+    std::string bytes = test_support::ReadFileBytes(binaryPath);
+    std::string record("\x01" "CS\x02\x00\x00\x00OOL", 10);
+    const int64_t root = 0;
+    record.append(reinterpret_cast<const char*>(&rockId), 8);
+    record.append("L").append(reinterpret_cast<const char*>(&root), 8);
+    const size_t at = bytes.find(record);
+    ASSERT_NE(at, std::string::npos);
+    const int64_t nowhere = 987654;
+    bytes.replace(at + record.size() - 8, 8, reinterpret_cast<const char*>(&nowhere), 8);
+    const std::string damagedPath = (scratch / "damaged_binary.zev").string();
+    std::ofstream(damagedPath, std::ios::binary) << bytes;
+
+    ZevScene* read = ZevReadWithNotes(*manager, damagedPath, said, failure);
+    ASSERT_NE(read, nullptr) << failure;
+    // The record's header of three 64-bit words stands before its name.
+    EXPECT_EQ(said, (std::vector<std::string>{"byte " + std::to_string(at - 24) + ": connection \"OO\" " +
+                                                  std::to_string(rockId) +
+                                                  " to 987654: no object has the id 987654; left out\n",
+                                              std::string(kRockKept) + "\n"}));
+    const ZevNode* kept = read->GetRootNode()->FindChild("rock", false);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->GetChildCount(true), 6);
+    read->Destroy();
+}
+
+} // namespace
