@@ -16,9 +16,13 @@
 #include "core/file_names.h"
 #include "tools/converter/material_names.h"
 #include "tools/converter/model_converter.h"
+#include "tools/converter/shipped_models.h"
 #include "world/asset_entity_manager.h"
 
 namespace {
+
+// The game's shared materials, converted first: their names are the game's.
+constexpr char kSharedMaterialsSource[] = "materials.zev";
 
 bool IsModelSource(const std::filesystem::path& file) {
   const std::string extension = file.extension().string();
@@ -98,12 +102,11 @@ void AssetManager::ImportModels() {
     std::lock_guard<std::mutex> guard(cacheMutex_);
     modelSourceProblems_.clear();
   }
-  const std::filesystem::path folder = GetAssetsFolder();
-  const std::filesystem::path models = folder / "Models";
+  const std::filesystem::path models = GetAssetsFolder() / "Models";
   if (!std::filesystem::exists(models)) return;
 
   std::vector<std::filesystem::path> sources;
-  const std::filesystem::path materials = models / "materials.zev";
+  const std::filesystem::path materials = models / kSharedMaterialsSource;
   for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(models)) {
     const std::filesystem::path& file = entry.path();
     if (file.has_extension() && IsModelSource(file) && !SamePath(file, materials)) sources.push_back(file);
@@ -111,12 +114,25 @@ void AssetManager::ImportModels() {
   // The same notes in the same order at every start.
   std::sort(sources.begin(), sources.end());
   if (std::filesystem::exists(materials)) sources.insert(sources.begin(), materials);
+  ImportSources(sources, models);
+  std::shared_ptr<AssetEntityManager> game = SetManager(kGameSource);
+  if (game && !game->Save()) ShowError("The game's assets were not all saved");
+}
 
+void AssetManager::ImportModel(const std::filesystem::path& file) { ImportSources({file}, file.parent_path()); }
+
+void AssetManager::ImportSources(const std::vector<std::filesystem::path>& sources,
+                                 const std::filesystem::path& sourceFolder) {
+  const std::filesystem::path folder = GetAssetsFolder();
   std::shared_ptr<ModelConverter> converter;
   {
     std::lock_guard<std::mutex> guard(cacheMutex_);
     converter = converter_;
   }
+  // What a player's model is weighed against: the record kept beside the
+  // shipped sources, which a player's source of the same name overwrites.
+  const ShippedModels shipped = ShippedModels::ReadFrom(sourceFolder);
+  if (!shipped.Problem().empty()) NoteShippedRecordProblem(sourceFolder / kShippedModelsFile, shipped.Problem());
   // Every source is converted before any is written: material files are one
   // namespace, and no model's material may take another's file.
   std::vector<RoundModel> round;
@@ -128,7 +144,7 @@ void AssetManager::ImportModels() {
       for (const std::string& note : converter->TakeConversionNotes(model->GetName())) {
         NoteModelSourceProblem(source, note);
       }
-      round.push_back({model, SamePath(source, materials)});
+      round.push_back({model, source.filename() == kSharedMaterialsSource});
       roundSources.push_back(source);
     } catch (const UnreadableModelSource& error) {
       NoteUnconvertedSource(source, error.Reason());
@@ -145,10 +161,11 @@ void AssetManager::ImportModels() {
   for (std::size_t i = 0; i < round.size(); ++i) {
     // Weighed as the player made it: its parts, not the hulls given below.
     const auto known = [&](const std::string& name) { return gameMaterials.set.count(name) != 0; };
-    const std::string weak =
-        round[i].sharedMaterials ? std::string() : WeakMaterialNote(*round[i].model, known, gameMaterials.names);
+    const std::string weak = round[i].sharedMaterials
+                                 ? std::string()
+                                 : WeakMaterialNote(*round[i].model, known, gameMaterials.names, shipped);
     // After the renames: each hull names the material file its part draws with.
-    if (!round[i].sharedMaterials && CollideAsTheShippedThing(*round[i].model)) {
+    if (!round[i].sharedMaterials && CollideAsTheShippedThing(*round[i].model, shipped)) {
       DebugLog("Model " + round[i].model->GetName() + " has no collision volumes: in place of the shipped one it "
                "collides, and is reached and taken, by the convex hull of each of its mesh parts");
     }
@@ -163,8 +180,6 @@ void AssetManager::ImportModels() {
     }
     if (!weak.empty()) NoteModelSourceProblem(roundSources[i], weak);
   }
-  std::shared_ptr<AssetEntityManager> game = SetManager(kGameSource);
-  if (game && !game->Save()) ShowError("The game's assets were not all saved");
 }
 
 void AssetManager::NoteUnconvertedSource(const std::filesystem::path& source, const std::string& why) {
@@ -180,20 +195,10 @@ void AssetManager::NoteModelSourceProblem(const std::filesystem::path& source, c
   modelSourceProblems_.push_back("model source " + source.filename().string() + ": " + note);
 }
 
-void AssetManager::ImportModel(const std::filesystem::path& file) {
-  std::shared_ptr<ModelConverter> converter;
-  {
-    std::lock_guard<std::mutex> guard(cacheMutex_);
-    converter = converter_;
-  }
-  std::shared_ptr<geometry::CMF> model = converter->ImportZev(file, GetGameEntityManager());
-  if (!model) return;
-  for (const std::string& note : converter->TakeConversionNotes(model->GetName())) NoteModelSourceProblem(file, note);
-  CollideAsTheShippedThing(*model);
-  converter->WriteConvertedModel(*model, GetAssetsFolder());
-  for (const std::string& problem : UnusableMaterialParts(*model, GetAssetsFolder())) {
-    NoteModelSourceProblem(file, problem);
-  }
+void AssetManager::NoteShippedRecordProblem(const std::filesystem::path& record, const std::string& problem) {
+  ShowError("Model record " + record.string() + ": " + problem);
+  std::lock_guard<std::mutex> guard(cacheMutex_);
+  modelSourceProblems_.push_back("model record " + record.filename().string() + ": " + problem);
 }
 
 std::vector<std::string> AssetManager::GetModelSourceProblems() const {

@@ -115,15 +115,20 @@ class AssetManager : public WorldAssetSet {
   // with other values is written as "<model>.<material>" (see
   // SeparateMaterialNames), so none replaces another. A source that fails
   // is logged and the rest go on; so is a texture or shader of a written
-  // material that the game cannot use.
+  // material that the game cannot use. A model in place of a shipped one
+  // (by the record of their measures beside the sources, `shipped_models.json`)
+  // is weighed against it: given hulls when it has no volumes where the
+  // shipped one has, and named when none of its materials has a strength.
   void ImportModels();
-  // Converts one source and writes what the conversion made (the textures
-  // it carries into the folder, then the model's files); what it left out
-  // is logged and kept for GetModelSourceProblems.
+  // Converts one source and writes it as ImportModels does each of its
+  // own; its materials are weighed against no other model's. What it left
+  // out or could not convert is logged and added to GetModelSourceProblems.
   void ImportModel(const std::filesystem::path& file);
   // One line for each model source the last ImportModels could not convert,
   // each texture a conversion of it left out or that cannot be used, each
-  // mesh of several materials, for the player to read.
+  // mesh of several materials, each model in place of a shipped one that is
+  // placed, sized or named unlike it, and what is wrong with the record of
+  // the shipped models' measures, for the player to read.
   std::vector<std::string> GetModelSourceProblems() const;
   // The converter that ImportModel uses (a plain ModelConverter by default).
   void SetModelConverter(std::shared_ptr<ModelConverter> converter);
@@ -225,6 +230,10 @@ class AssetManager : public WorldAssetSet {
   // Logged and kept for GetModelSourceProblems.
   void NoteUnconvertedSource(const std::filesystem::path& source, const std::string& why);
   void NoteModelSourceProblem(const std::filesystem::path& source, const std::string& note);
+  void NoteShippedRecordProblem(const std::filesystem::path& record, const std::string& problem);
+  // Converts every source, then writes them (ImportModels, ImportModel);
+  // a model is weighed against the shipped models' record in `sourceFolder`.
+  void ImportSources(const std::vector<std::filesystem::path>& sources, const std::filesystem::path& sourceFolder);
 
   // Held for the whole of AddModel and GetFont.
   std::mutex mutex_;

@@ -46,7 +46,7 @@ std::string Joined(const std::vector<std::string>& names) {
 }  // namespace
 
 std::string WeakMaterialNote(const geometry::CMF& model, const std::function<bool(const std::string&)>& known,
-                             const std::vector<std::string>& materials) {
+                             const std::vector<std::string>& materials, const ShippedModels& shipped) {
   // Without any material to name, the game has none to weigh by.
   if (materials.empty()) return {};
   const CollidingMaterials colliding = CollidingMaterialsOf(model);
@@ -55,8 +55,8 @@ std::string WeakMaterialNote(const geometry::CMF& model, const std::function<boo
   // Only a thing the game lays to be taken or struck needs a strength: one
   // in place of a shipped thing (the pickaxe a player replaces), not a seed,
   // the ocean or a model of a name nothing lays.
-  const std::optional<ShippedModel> shipped = FindShippedModel(model.GetName());
-  if (!shipped || !shipped->hasVolumes) return {};
+  const std::optional<ShippedModel> replaced = shipped.Find(model.GetName());
+  if (!replaced || !replaced->hasVolumes) return {};
   std::vector<std::string> quoted;
   for (const std::string& name : names) {
     if (!name.empty()) quoted.push_back("\"" + name + "\"");
@@ -64,6 +64,13 @@ std::string WeakMaterialNote(const geometry::CMF& model, const std::function<boo
   std::string said = colliding.volumes ? "the volumes under its \"collision\" node" : "its parts";
   if (quoted.empty()) said += " name no material";
   else said += " name " + Joined(quoted) + (quoted.size() == 1 ? ", no material of the game" : ", none a material of the game");
-  return said + ", so it has no strength: as a tool it breaks at its first strike. Name them after one of the "
-         "game's materials: " + Joined(materials);
+  said += ", so it has no strength: as a tool it breaks at its first strike. Name them after one of the game's "
+          "materials: " + Joined(materials);
+  if (colliding.volumes) return said;
+  // Parts without volumes come most often from an OBJ file, whose material
+  // is named by a line of its own and defined in an MTL file.
+  const std::string& example = materials.front();
+  return said + " (in your modelling program, or in an OBJ file by a line \"usemtl " + example +
+         "\" before its faces and a line \"mtllib " + model.GetName() + ".mtl\" naming an MTL file beside it that "
+         "holds \"newmtl " + example + "\"), then convert it again";
 }

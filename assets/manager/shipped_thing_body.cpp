@@ -7,10 +7,10 @@
 #include "geometry/collision_model.h"
 #include "tools/converter/shipped_models.h"
 
-bool CollideAsTheShippedThing(geometry::CMF& model) {
+bool CollideAsTheShippedThing(geometry::CMF& model, const ShippedModels& shipped) {
   if (const auto shape = model.GetCollisionModel(); shape && !shape->volumes.empty()) return false;
-  const std::optional<ShippedModel> shipped = FindShippedModel(model.GetName());
-  if (!shipped || !shipped->hasVolumes || model.GetLodGroups().empty()) return false;
+  const std::optional<ShippedModel> replaced = shipped.Find(model.GetName());
+  if (!replaced || !replaced->hasVolumes || model.GetLodGroups().empty()) return false;
   auto hulls = std::make_shared<geometry::CollisionModel>(model.GetLodGroups().front());
   if (hulls->volumes.empty()) return false;
   model.SetCollisionModel(std::move(hulls));

@@ -64,8 +64,11 @@ void BM_ConvertTheShippedSourcesWithoutWriting(benchmark::State& state) {
   AssetCopy copy(true);
   ZevModelConverter converter(copy.Assets());
   for (auto _ : state) {
-    for (const auto& entry : fs::directory_iterator(copy.Assets() / "Models"))
+    for (const auto& entry : fs::directory_iterator(copy.Assets() / "Models")) {
+      // The record of the shipped models' measures lies beside the sources.
+      if (entry.path().extension() != ".zev") continue;
       benchmark::DoNotOptimize(converter.ImportZev(entry.path(), nullptr));
+    }
   }
 }
 BENCHMARK(BM_ConvertTheShippedSourcesWithoutWriting)->Unit(benchmark::kMillisecond);

@@ -232,6 +232,12 @@ local function PlainRow(entry)
   return row
 end
 
+-- The panel is drawn only while it holds something: empty, it would stand
+-- as a dark box beside the buttons.
+local function DrawnWhenFilled(panel)
+  panel:SetStyle({ visibility = #panel:GetChildren() == 0 and "hidden" or "visible" })
+end
+
 local ShowPanel
 
 local function TurnPanel(rows)
@@ -245,7 +251,10 @@ ShowPanel = function()
   panel:ClearChildren()
   panelLast = 0
   panelEntries = {}
-  if #panelItems == 0 then return end
+  if #panelItems == 0 then
+    DrawnWhenFilled(panel)
+    return
+  end
   -- A list that does not fit gives its last place to the page line.
   local room, total = PanelHeight(panel), 0
   for _, item in ipairs(panelItems) do total = total + PitchOf(item) end
@@ -275,6 +284,7 @@ ShowPanel = function()
     end)
     panel:Attach(more)
   end
+  DrawnWhenFilled(panel)
 end
 
 -- Replaces the panel's list with `entries`, from the first unless keepPlace.
@@ -547,6 +557,7 @@ local function MeasureProblemsNextUpdate()
     probe:SetText(ProblemCount())
     probe:SetID("problem_probe")
     panel:Attach(probe)
+    DrawnWhenFilled(panel)
   end
   if problemsRetry then return end
   problemsRetry = true

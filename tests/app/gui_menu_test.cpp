@@ -119,6 +119,28 @@ TEST_F(MainMenu, IsDrawnAtStartWithTheNewWorldBackground) {
   EXPECT_GT(canvas->strings, 0);
 }
 
+// The dark panel beside the buttons is drawn only while it holds
+// something: empty at start, it shows once Controls fills it.
+TEST_F(MainMenu, ThePanelIsDrawnOnlyWhileItHoldsSomething) {
+  const auto panelDrawn = [&] {
+    const auto panel = Element("panel");
+    if (!panel || panel->paddingBox.width <= 0) {
+      ADD_FAILURE() << "the main menu has no panel laid out";
+      return false;
+    }
+    const GUI::Rect& box = panel->paddingBox;
+    return std::any_of(canvas->sprites.begin(), canvas->sprites.end(), [&](const auto& sprite) {
+      return sprite.destination.left == box.x && sprite.destination.top == box.y &&
+             sprite.destination.right == box.x + box.width && sprite.destination.bottom == box.y + box.height;
+    });
+  };
+  ASSERT_TRUE(Element("panel")->children.empty()) << "the shipped game starts without problems to list";
+  EXPECT_FALSE(panelDrawn());
+  ClickOn("controls");
+  ASSERT_FALSE(Element("panel")->children.empty());
+  EXPECT_TRUE(panelDrawn());
+}
+
 TEST_F(MainMenu, NewWorldCreatesASaveAndOpensLoadingThenTheHud) {
   RaisedEvents().clear();
   ClickOn("new_world");

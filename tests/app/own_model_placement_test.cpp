@@ -70,8 +70,9 @@ TEST(OwnModelPlacement, TheLogGivesEachModelsPlacementAndTheMenuNamesOneDrawnFar
   // Said once on standard error, without a banner round it.
   const std::string far =
       "pickaxe.zev: the game lays a model by its origin (its point 0, 0, 0), but the middle of this one's mesh is "
-      "372.54 m from it (at x 0.00, y -35.56, z -370.84), so it is drawn that far from where it lies, out of sight. "
-      "Move the mesh onto its origin in your modelling program, resting on it, and convert it again\n";
+      "372.54 m from it (at x 0.00, y -35.56, z -370.84), so it is drawn that far from where the game lays it or a "
+      "player lets it go, and collides and is picked up there. Move the mesh onto its origin in your modelling "
+      "program, resting on it, and convert it again\n";
   const std::string debug = harness.folder.Read("debug.log");
   const size_t said = debug.find(far);
   ASSERT_NE(said, std::string::npos) << debug;

@@ -380,7 +380,8 @@ INSTANTIATE_TEST_SUITE_P(
                  25,
                  {"Move the mesh onto its origin in your modelling program",
                   "127.00 m long, 140 times the size of the game's own pickaxe it replaces (0.91 m)",
-                  "Rescaling=false"}},
+                  "Rescaling=false"},
+                 {}},
         // 9.5 m, resting on its origin.
         SpotCase{"a cube over ten times the pickaxe's size",
                  0,
@@ -388,11 +389,12 @@ INSTANTIATE_TEST_SUITE_P(
                  1.87f,
                  1.87f,
                  {"9.50 m long, 10.4 times the size of the game's own pickaxe", "Scale it to about that size",
-                  "Rescaling=false"}},
+                  "Rescaling=false"},
+                 {}},
         // 0.51 m, resting on its origin.
-        SpotCase{"a cube of a pickaxe's size resting on its origin", 0, 0, 0.1f, 0.1f, {}},
+        SpotCase{"a cube of a pickaxe's size resting on its origin", 0, 0, 0.1f, 0.1f, {}, {}},
         // 2.54 m, 146 units behind its origin and 14 below.
-        SpotCase{"a cube far behind its origin", 0, 146, -14, 0.5f, {"Move the mesh onto its origin"}},
+        SpotCase{"a cube far behind its origin", 0, 146, -14, 0.5f, {"Move the mesh onto its origin"}, {}},
         // Another program's eight textured cubes of 2 units, one mesh held by
         // eight nodes, 5 units across in all round its origin: 12.70 m.
         SpotCase{"a real file's textured cubes",

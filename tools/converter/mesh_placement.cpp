@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "platform/math/matrix.h"
-#include "tools/converter/shipped_models.h"
 
 using platform::math::float3;
 
@@ -42,6 +41,9 @@ std::string MiddleText(const MeshPlacement& placement) {
 
 // A factor near the limit keeps a decimal, so that it never reads as ten.
 std::string Factor(double factor) { return Fixed(factor, factor < 20.0 ? "%.1f" : "%.0f"); }
+
+// A mesh whose points all lie at one spot: no factor of any size fits it.
+bool HasNoSize(const MeshPlacement& placement) { return placement.hasMesh && !(placement.LongestSide() > 0.0f); }
 
 // "140 times" for a larger one, "1/18 of" for a smaller one.
 std::string TimesText(float times) {
@@ -95,18 +97,18 @@ MeshPlacement PlacementOf(const geometry::CMF& model) {
   return placement;
 }
 
-std::optional<float> TimesShippedSize(const std::string& modelName, const MeshPlacement& placement) {
-  const std::optional<ShippedModel> shipped = FindShippedModel(modelName);
+std::optional<float> TimesShippedSize(const std::optional<ShippedModel>& shipped, const MeshPlacement& placement) {
   if (!placement.hasMesh || !shipped || !(shipped->longestSide > 0.0f)) return std::nullopt;
   return placement.LongestSide() / shipped->longestSide;
 }
 
-bool SizeFarFromShipped(const std::string& modelName, const MeshPlacement& placement) {
-  const std::optional<float> times = TimesShippedSize(modelName, placement);
+bool SizeFarFromShipped(const std::optional<ShippedModel>& shipped, const MeshPlacement& placement) {
+  const std::optional<float> times = TimesShippedSize(shipped, placement);
   return times && (*times > kSizeFactor || *times < 1.0f / kSizeFactor);
 }
 
-std::string DescribePlacement(const std::string& modelName, const MeshPlacement& placement) {
+std::string DescribePlacement(const std::string& modelName, const MeshPlacement& placement,
+                              const std::optional<ShippedModel>& shipped) {
   if (!placement.hasMesh) return "Model " + modelName + ": no mesh";
   const float3 size = placement.Size();
   std::string line = "Model " + modelName + ": " + Metres(size.x) + " x " + Metres(size.y) + " x " + Metres(size.z) +
@@ -115,29 +117,38 @@ std::string DescribePlacement(const std::string& modelName, const MeshPlacement&
     line += ", " + Metres(MiddleDistance(placement)) +
             " m away: its mesh does not hold its origin, so it is drawn apart from where the game places it";
   }
-  if (SizeFarFromShipped(modelName, placement)) {
-    line += ", " + TimesText(*TimesShippedSize(modelName, placement)) + " the size of the game's own " + modelName +
-            " (" + Metres(FindShippedModel(modelName)->longestSide) + " m long)";
+  if (SizeFarFromShipped(shipped, placement)) {
+    const std::string own = "the game's own " + modelName + " (" + Metres(shipped->longestSide) + " m long)";
+    if (HasNoSize(placement)) line += ", of no size (all its points at one spot), unlike " + own;
+    else line += ", " + TimesText(*TimesShippedSize(shipped, placement)) + " the size of " + own;
   }
   return line;
 }
 
-std::string PlacementNote(const std::string& modelName, const MeshPlacement& placement) {
+std::string PlacementNote(const std::string& modelName, const MeshPlacement& placement,
+                          const std::optional<ShippedModel>& shipped, bool fromThreeDsFile) {
   std::string note;
   if (placement.FarFromOrigin()) {
     note = "the game lays a model by its origin (its point 0, 0, 0), but the middle of this one's mesh is " +
            Metres(MiddleDistance(placement)) + " m from it (at " + MiddleText(placement) +
-           "), so it is drawn that far from where it lies, out of sight. Move the mesh onto its origin in your "
-           "modelling program, resting on it, and convert it again";
+           "), so it is drawn that far from where the game lays it or a player lets it go, and collides and is "
+           "picked up there. Move the mesh onto its origin in your modelling program, resting on it, and convert it "
+           "again";
   }
-  if (SizeFarFromShipped(modelName, placement)) {
-    const float times = *TimesShippedSize(modelName, placement);
-    note += std::string(note.empty() ? "it" : ". It") + " is " + Metres(placement.LongestSide()) + " m long, " +
-            TimesText(times) + " the size of the game's own " + modelName + " it replaces (" +
-            Metres(FindShippedModel(modelName)->longestSide) + " m). Scale it to about that size in your modelling program";
+  if (SizeFarFromShipped(shipped, placement)) {
+    const std::string own = "the game's own " + modelName + " it replaces";
+    note += note.empty() ? "it" : ". It";
+    if (HasNoSize(placement)) {
+      note += " has no size: all the points of its mesh lie at one spot, where " + own + " is " +
+              Metres(shipped->longestSide) + " m long. Give it about that size in your modelling program";
+      return note;
+    }
+    const float times = *TimesShippedSize(shipped, placement);
+    note += " is " + Metres(placement.LongestSide()) + " m long, " + TimesText(times) + " the size of " + own + " (" +
+            Metres(shipped->longestSide) + " m). Scale it to about that size in your modelling program";
     // A 3DS file's units are read as inches, 2.54 of the game's metres
-    // each: the commonest reason for a model far too large.
-    if (times > 1.0f) {
+    // each: the commonest reason for a model from one far too large.
+    if (times > 1.0f && fromThreeDsFile) {
       note += std::string(" (a 3DS file's units become 2.54 m each: zevconvert ") + kKeepThreeDsUnits +
               " keeps them one metre each)";
     }

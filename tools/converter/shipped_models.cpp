@@ -1,45 +1,66 @@
 #include "tools/converter/shipped_models.h"
 
-#include <algorithm>
-#include <array>
-#include <utility>
+#include <cmath>
+#include <cstdint>
+
+#include "core/file_error.h"
+#include "core/file_read.h"
+#include "core/json_parser.h"
+#include "core/json_shape.h"
 
 namespace {
 
-// Kept true by a test that converts every shipped source.
-constexpr std::array<std::pair<std::string_view, ShippedModel>, 25> kShippedModels{{
-    {"Dirt", {0.14f, true}},
-    {"Stone", {0.12f, true}},
-    {"StoneNode", {0.98f, true}},
-    {"agent", {1.14f, true}},
-    {"airborn_seed", {0.38f, false}},
-    {"basket", {0.40f, true}},
-    {"campfire", {0.97f, true}},
-    {"charcoal_stick", {0.15f, true}},
-    {"clay_pot", {0.28f, true}},
-    {"coal_lump", {0.10f, true}},
-    {"fire_pit", {0.97f, true}},
-    {"hanging_seed", {0.39f, false}},
-    {"iron_ore_lump", {0.11f, true}},
-    {"large_leaf", {0.35f, false}},
-    {"limestone_block", {0.20f, true}},
-    {"log", {0.60f, true}},
-    {"needles", {0.32f, false}},
-    {"ocean", {4096.0f, false}},
-    {"pickaxe", {0.91f, true}},
-    {"poly_plane", {0.10f, false}},
-    {"rock", {1.00f, false}},
-    {"small_leaves", {0.23f, false}},
-    {"sphere", {1.00f, true}},
-    {"stick", {0.90f, true}},
-    {"tuber_seed", {0.42f, false}},
-}};
+// Far beyond a record of every model a game could ship.
+constexpr std::uint64_t kMaxRecordBytes = 1u << 20;
+
+constexpr char kLongestSide[] = "longestSide";
+constexpr char kCollisionVolumes[] = "collisionVolumes";
+
+std::optional<ShippedModel> EntryOf(const JsonParser& entry) {
+  if (entry.type != JsonParser::kObject || !entry.HasMember(kLongestSide) || !entry.HasMember(kCollisionVolumes)) {
+    return std::nullopt;
+  }
+  const float side = entry.Get<float>(kLongestSide);
+  if (!std::isfinite(side) || !(side > 0)) return std::nullopt;
+  return ShippedModel{side, entry.Get<bool>(kCollisionVolumes)};
+}
 
 }  // namespace
 
-std::optional<ShippedModel> FindShippedModel(std::string_view modelName) {
-  const auto found = std::find_if(kShippedModels.begin(), kShippedModels.end(),
-                                  [&](const auto& entry) { return entry.first == modelName; });
-  if (found == kShippedModels.end()) return std::nullopt;
+ShippedModels ShippedModels::ReadFrom(const std::filesystem::path& folder) {
+  ShippedModels record;
+  const std::filesystem::path file = folder / kShippedModelsFile;
+  std::string text;
+  int error = 0;
+  const ReadFileResult read = ReadWholeFile(file, text, &error, kMaxRecordBytes);
+  if (read == ReadFileResult::kMissing) return record;
+  if (read == ReadFileResult::kFailed) {
+    record.problem_ = DescribeFileError(error) + ", so no model is weighed against a shipped one";
+    return record;
+  }
+  const JsonShape shape = CheckJsonShape(text);
+  if (shape.kind == JsonShape::Kind::Broken) {
+    record.problem_ = shape.problem + ", so no model is weighed against a shipped one";
+    return record;
+  }
+  const JsonParser value(text);
+  std::string leftOut;
+  for (const std::string& name : value.GetKeys()) {
+    if (const std::optional<ShippedModel> model = EntryOf(value.Get(name))) {
+      record.models_.emplace(name, *model);
+    } else {
+      leftOut += (leftOut.empty() ? "\"" : ", \"") + name + "\"";
+    }
+  }
+  if (!leftOut.empty()) {
+    record.problem_ = leftOut + " left out: each model needs \"" + kLongestSide +
+                      "\" (its longest side in metres, above 0) and \"" + kCollisionVolumes + "\" (true or false)";
+  }
+  return record;
+}
+
+std::optional<ShippedModel> ShippedModels::Find(std::string_view modelName) const {
+  const auto found = models_.find(modelName);
+  if (found == models_.end()) return std::nullopt;
   return found->second;
 }

@@ -14,6 +14,7 @@
 #include "scene/io/zev_io_plugin_registry.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/io/zev_whole_export.h"
+#include "scene/model/zev_document_info.h"
 #include "scene/model/zev_scene.h"
 
 #include <cerrno>
@@ -119,6 +120,16 @@ bool FolderMissing(const std::string& path, std::string& folder)
 int Refuse(const std::string& problem)
 {
     return RefuseArgument(kProgram, problem, kUsage);
+}
+
+// The scene written keeps the file it was first read from as its original
+// one, so that a reader of the output knows where it came from (the game
+// names the 3DS reader's units for a model made from a 3DS file).
+void KeepOriginalFile(ZevScene& scene)
+{
+    ZevDocumentInfo* info = scene.GetDocumentInfo();
+    if (info && info->Original_FileName.Get().IsEmpty())
+        info->Original_FileName.Set(info->SrcDocumentUrl.Get());
 }
 
 void SayNotes(const std::string& file, const std::vector<std::string>& notes)
@@ -230,6 +241,7 @@ int main(int argc, char** argv)
         return finish(kExitFailed);
     notes.CheckTextureFiles(*scene);
     notes.TakeReaderNotes();
+    KeepOriginalFile(*scene);
 
     // A write that would keep nothing of the scene is refused before the
     // output is touched.

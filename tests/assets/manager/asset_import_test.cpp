@@ -134,6 +134,21 @@ TEST_F(AssetImportTest, SourcesNotConvertedAndTexturesLeftOutAreTheLastImportsPr
   EXPECT_EQ(manager.GetModelSourceProblems(), std::vector<std::string>{});
 }
 
+// A damaged record of the shipped models' measures is named once for the
+// player; every source is converted all the same.
+TEST_F(AssetImportTest, ADamagedRecordOfTheShippedModelsIsNamedOnceAndTheSourcesStillLoad) {
+  AddSources({"tree.zev", "Rock.ZEV"});
+  std::ofstream(scratch.path / "Models" / "shipped_models.json") << "{\"stick\": {\"longestSide\": 0.9,";
+  AssetManager manager;
+  EXPECT_EQ(Start(manager).size(), 2u);
+  const std::vector<std::string> problems = manager.GetModelSourceProblems();
+  ASSERT_EQ(problems.size(), 1u) << ::testing::PrintToString(problems);
+  EXPECT_EQ(problems[0].rfind("model record shipped_models.json: line 1: ", 0), 0u) << problems[0];
+  EXPECT_NE(problems[0].find(", so no model is weighed against a shipped one"), std::string::npos) << problems[0];
+  EXPECT_TRUE(std::filesystem::exists(scratch.path / "tree.cmf"));
+  EXPECT_TRUE(std::filesystem::exists(scratch.path / "Rock.cmf"));
+}
+
 TEST_F(AssetImportTest, WithoutModelsFolderNothingIsConvertedOrSaved) {
   AssetManager manager;
   EXPECT_TRUE(Start(manager).empty());

@@ -2,6 +2,7 @@
 // without volumes in place of a shipped thing that has them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "geometry/collision_model.h"
 #include "geometry/sphere.h"
 #include "tests/assets/manager/asset_test_support.h"
+#include "tools/converter/shipped_models.h"
 
 namespace {
 
@@ -31,6 +33,7 @@ TEST(ShippedThingBody, AModelWithoutVolumesInPlaceOfAShippedCollidingThingCollid
       {"the ocean", "ocean", false, true, false},
       {"a model of a name the game does not ship", "chair", false, true, false},
   };
+  const ShippedModels shipped = ShippedModels::ReadFrom(std::filesystem::path(PROJECT_DATA_DIR) / "Assets/Models");
   for (const BodyCase& c : cases) {
     SCOPED_TRACE(c.what);
     auto model = c.withMesh ? asset_test::Model(c.name, "pickaxe.CubeMat") : std::make_shared<geometry::CMF>(c.name);
@@ -39,7 +42,7 @@ TEST(ShippedThingBody, AModelWithoutVolumesInPlaceOfAShippedCollidingThingCollid
       shape->volumes.push_back(std::make_shared<geometry::Sphere>(platform::math::float3{0, 0.1f, 0}, 0.1f, "ash"));
       model->SetCollisionModel(shape);
     }
-    EXPECT_EQ(CollideAsTheShippedThing(*model), c.hulled);
+    EXPECT_EQ(CollideAsTheShippedThing(*model, shipped), c.hulled);
     const auto shape = model->GetCollisionModel();
     if (c.hulled) {
       ASSERT_TRUE(shape);

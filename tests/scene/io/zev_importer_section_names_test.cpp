@@ -158,10 +158,11 @@ TEST(ZevImporterSectionNames, ASectionNameLengthItsBytesDoNotFitIsReadBackAndSai
         // 0 byte is named, whatever the bytes past the name read as.
         const size_t nameStart = at + (wide ? 25 : 13);
         const size_t zero = bytes.find('\0', nameStart);
-        if (length == 0xFF && zero < nameStart + length)
+        if (length == 0xFF && zero < nameStart + length) {
             EXPECT_NE(read.notes[0].find("where its name holds a 0 byte at byte " + std::to_string(zero) + ":"),
                       std::string::npos)
                 << read.notes[0];
+        }
     }
 }
 

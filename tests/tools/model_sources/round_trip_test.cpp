@@ -211,6 +211,8 @@ TEST(ShippedSources, FreshlyWrittenSourcesConvertLikeTheShippedOnes) {
   ZevModelConverter fresh = QuietConverter(scratch.path);
   ZevModelConverter shipped = QuietConverter(kShippedAssets);
   for (const auto& entry : fs::directory_iterator(kShippedAssets / model_sources::kSourceFolder)) {
+    // Beside the sources lies the record of the shipped models' measures.
+    if (entry.path().extension() != ".zev") continue;
     const auto a = fresh.ImportZev(scratch.path / model_sources::kSourceFolder / entry.path().filename(), nullptr);
     const auto b = shipped.ImportZev(entry.path(), nullptr);
     EXPECT_EQ(BytesOf(*a), BytesOf(*b)) << entry.path().filename();

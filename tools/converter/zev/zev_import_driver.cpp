@@ -1,5 +1,7 @@
 #include "tools/converter/zev/zev_model_converter.h"
 
+#include <algorithm>
+#include <cctype>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
@@ -15,13 +17,16 @@
 #include "scene/core/zev_manager.h"
 #include "scene/core/zev_status.h"
 #include "scene/io/zev_io_base.h"
+#include "scene/io/zev_io_plugin_registry.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/io/zev_whole_import.h"
 #include "scene/geometry/zev_mesh.h"
 #include "scene/geometry/zev_surface_material.h"
+#include "scene/model/zev_document_info.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 #include "tools/converter/mesh_placement.h"
+#include "tools/converter/shipped_models.h"
 #include "tools/converter/zev/zev_conversion_settings.h"
 #include "tools/converter/zev/zev_mesh_material.h"
 #include "world/asset_entity_manager.h"
@@ -134,6 +139,25 @@ void GiveNormalsToMeshesWithout(ZevScene* scene) {
   }
 }
 
+bool IsThreeDsExtension(std::string extension) {
+  if (!extension.empty() && extension.front() == '.') extension.erase(0, 1);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension == "3ds";
+}
+
+// Whether the scene comes from a 3DS file, whose reader takes its units for
+// inches: the file read now is one, or the scene was written from one
+// (zevconvert keeps the file it read as the scene's original file).
+bool MadeFromThreeDsFile(const ZevManager& manager, int readerFormat, const ZevScene& scene) {
+  const char* read = manager.GetIOPluginRegistry()->GetReaderFormatExtension(readerFormat);
+  if (read != nullptr && IsThreeDsExtension(read)) return true;
+  const ZevDocumentInfo* info = scene.GetDocumentInfo();
+  if (info == nullptr) return false;
+  const ZevString original = info->Original_FileName.Get();
+  return IsThreeDsExtension(std::filesystem::path(original.Buffer()).extension().string());
+}
+
 }  // namespace
 
 ZevModelConverter::ZevModelConverter(std::filesystem::path assetRootPath)
@@ -186,6 +210,7 @@ std::shared_ptr<geometry::CMF> ZevModelConverter::ImportZev(const std::filesyste
     throw UnreadableModelSource("Call to ZevImporter::Import() failed. Error returned: " + status,
                                 "the file is damaged and cannot be read (" + status + ")");
   }
+  const int readerFormat = importer->GetFileFormat();
   importer.Destroy();
 
   ZevNode* root = scene->GetRootNode();
@@ -208,9 +233,15 @@ std::shared_ptr<geometry::CMF> ZevModelConverter::ImportZev(const std::filesyste
   if (!HoldsGeometryOrMaterials(*model)) throw std::runtime_error(narrowPath + " holds no mesh and no material");
   // The game sets the model down by its origin: its size and where its mesh
   // lies from there tell a player at once why it is not where it was laid.
+  // It is weighed against the shipped model of its name, by the record
+  // kept beside the sources.
+  const std::optional<ShippedModel> shipped = ShippedModels::ReadFrom(source.parent_path()).Find(name);
   const MeshPlacement placement = PlacementOf(*model);
-  SendDump(DescribePlacement(name, placement));
-  if (std::string note = PlacementNote(name, placement); !note.empty()) running.notes.push_back(std::move(note));
+  SendDump(DescribePlacement(name, placement, shipped));
+  const bool fromThreeDs = MadeFromThreeDsFile(*manager.get(), readerFormat, *scene);
+  if (std::string note = PlacementNote(name, placement, shipped, fromThreeDs); !note.empty()) {
+    running.notes.push_back(std::move(note));
+  }
 
   {
     std::lock_guard<std::mutex> outcomeGuard(outcomes->mutex);

@@ -119,8 +119,9 @@ TEST(ModelConverterProgram, AMeshFarFromItsOriginIsConvertedAndSaidOnStandardErr
   EXPECT_EQ(converted.exitCode, 0);
   EXPECT_EQ(converted.err,
             "model_converter: the game lays a model by its origin (its point 0, 0, 0), but the middle of this one's "
-            "mesh is 3.35 m from it (at x 1.50, y 3.00, z 0.00), so it is drawn that far from where it lies, out of "
-            "sight. Move the mesh onto its origin in your modelling program, resting on it, and convert it again\n");
+            "mesh is 3.35 m from it (at x 1.50, y 3.00, z 0.00), so it is drawn that far from where the game lays it "
+            "or a player lets it go, and collides and is picked up there. Move the mesh onto its origin in your "
+            "modelling program, resting on it, and convert it again\n");
   EXPECT_TRUE(std::filesystem::exists(scratch / "Assets" / "rock.cmf"));
 }
 

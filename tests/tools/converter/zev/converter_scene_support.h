@@ -150,6 +150,17 @@ inline bool WriteTexturedQuad(const std::string& path, const std::string& materi
   return test.Save(path, binary);
 }
 
+// A model source of one box `length` long along z and 0.2 across, resting
+// on its origin, without a material or collision volumes.
+inline bool WriteBareBox(const std::string& path, double length) {
+  TestScene test;
+  ZevMesh* box = test.AddMesh(test.Root(), "box", kBox,
+                              {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}});
+  box->GetNode(0)->LclScaling.Set(ZevDouble3(0.1, 0.1, length / 2));
+  box->GetNode(0)->LclTranslation.Set(ZevDouble3(0, 0.1, 0));
+  return test.Save(path);
+}
+
 // The committed sample source tests/data/converter/rock.zev (written by this
 // in ASCII form): a level-of-detail group "rock" of three levels (thresholds
 // 10 and 50, the last unlimited) holding a quad with normals and UVs and two

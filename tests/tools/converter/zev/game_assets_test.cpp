@@ -17,6 +17,7 @@
 #include "geometry/material.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/tools/converter/zev/converter_scene_support.h"
+#include "tests/tools/converter/zev/game_start_up.h"
 #include "tools/converter/zev/zev_model_converter.h"
 
 namespace game_assets {
@@ -39,12 +40,7 @@ void GameFiles(const fs::path& assets) {
 // The game's start-up over `assets`; its problems for the menu.
 std::vector<std::string> StartUp(const fs::path& assets) {
   GameFiles(assets);
-  AssetManager manager;
-  auto converter = std::make_shared<ZevModelConverter>(assets);
-  converter->SetDumpOutput({});
-  manager.SetModelConverter(converter);
-  manager.LoadGameAssets(assets);
-  return manager.GetModelSourceProblems();
+  return converter_test::StartUpProblems(assets);
 }
 
 // Every model and material file directly in the folder, by name.
@@ -85,6 +81,7 @@ TEST(GameAssets, OwnModelsLeaveTheShippedFilesAsTheyAreAndKeepTheirOwnMaterials)
   // Each shipped source converted and written on its own, as the start-up
   // wrote them one after another before material names were separated.
   for (const fs::directory_entry& source : fs::directory_iterator(scratch / "alone" / "Models")) {
+    if (source.path().extension() != ".zev") continue;
     ZevModelConverter converter(scratch / "alone");
     converter.SetDumpOutput({});
     const std::shared_ptr<geometry::CMF> model = converter.ImportZev(source.path(), nullptr);
