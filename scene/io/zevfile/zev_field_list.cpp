@@ -426,23 +426,24 @@ bool ZevFieldList::Parse()
 
 // ---- binary
 
+const uint8_t* ZevFieldList::BytesOutsideBuffer(int64_t position, int64_t size)
+{
+    if (position < 0 || size < 0 || !mStream || size > kWindowBytes / 4)
+        return nullptr;
+    const bool inside = mWindow && position >= mWindowBase && position + size <= mWindowBase + mWindowSize;
+    if (inside || (FillWindow(position) && size <= mWindowSize))
+        return mWindow + (position - mWindowBase);
+    return nullptr;
+}
+
 bool ZevFieldList::ReadAt(int64_t position, void* out, int64_t size)
 {
-    if (position < 0 || size < 0)
-        return false;
-    if (mBuffer && position >= mBufferBase && position + size <= mBufferBase + mBufferSize) {
-        std::memcpy(out, mBuffer + (position - mBufferBase), static_cast<size_t>(size));
+    if (const uint8_t* bytes = BytesAt(position, size)) {
+        std::memcpy(out, bytes, static_cast<size_t>(size));
         return true;
     }
-    if (!mStream)
+    if (position < 0 || size < 0 || !mStream)
         return false;
-    if (size <= kWindowBytes / 4) {
-        const bool inside = mWindow && position >= mWindowBase && position + size <= mWindowBase + mWindowSize;
-        if (inside || (FillWindow(position) && size <= mWindowSize)) {
-            std::memcpy(out, mWindow + (position - mWindowBase), static_cast<size_t>(size));
-            return true;
-        }
-    }
     mStream->Seek(position, 0);
     return mStream->Tell() == position && mStream->Read(out, static_cast<uint64_t>(size)) == static_cast<uint64_t>(size);
 }
@@ -624,8 +625,9 @@ bool ZevFieldList::ParseBinary()
             char given[kNameInTextSize];
             NameInText(name, header.nameLength, given);
             const int givenLength = header.nameLength;
-            const int readings = RebuildNameLength(position, header, name);
-            if (!SayNameLength(position, header, givenLength, given, misfit, readings, name))
+            bool givenValuesWhole = false;
+            const int readings = RebuildNameLength(position, header, name, givenValuesWhole);
+            if (!SayNameLength(position, header, givenLength, given, misfit, readings, name, givenValuesWhole))
                 return false;
         }
         char shown[kNameInTextSize];
@@ -711,17 +713,20 @@ bool ZevFieldList::ParseBinary()
                 // Another count than the list holds: the values the bytes
                 // hold whole are the list. Bytes past the values announced
                 // that are no whole values leave those values read.
-                const int64_t held = ZevCountBinaryValues(data, length, mBigEndian);
+                uint32_t stop = 0;
+                const int64_t whole = ZevWholeBinaryValues(data, length, mBigEndian, stop);
+                const int64_t held = stop == length && whole <= 0x7FFFFFFF ? whole : -1;
                 if (held > 0 && held != announced &&
                     field->ParseBinaryValues(static_cast<int32_t>(held), length, data, mBigEndian, owned)) {
                     Note("\"%s\" at byte %" PRId64 " announces %d values and holds %" PRId64 ": the %" PRId64
                          " held read",
                          name, position, announced, held, held);
-                } else if (announced > 0 && field->ParseBinaryValues(announced, length, data, mBigEndian, owned, false)) {
+                } else if (announced > 0 && whole >= announced &&
+                           field->ParseBinaryValues(announced, length, data, mBigEndian, owned, false)) {
                     Note("\"%s\" at byte %" PRId64 " holds bytes past its %d values that are no values: the %d read",
                          name, position, announced, announced);
                 } else {
-                    FailValues(shown, position, valuesStart, data, length, announced);
+                    FailValues(shown, position, valuesStart, data, length, stop, announced);
                     return false;
                 }
             }
@@ -807,9 +812,11 @@ bool ZevFieldList::LocateHeaderExtension(const char* name, int64_t& position)
         if (std::strcmp(recordName, name) != 0 && !RecordFitsNameLength(mStart, header, recordName, size, misfit)) {
             char given[kNameInTextSize];
             NameInText(recordName, header.nameLength, given);
-            if (RebuildNameLength(mStart, rebuilt, recordName) != 1 || std::strcmp(recordName, name) != 0)
+            bool givenValuesWhole = false;
+            if (RebuildNameLength(mStart, rebuilt, recordName, givenValuesWhole) != 1 ||
+                std::strcmp(recordName, name) != 0)
                 return false;
-            SayNameLength(mStart, rebuilt, header.nameLength, given, misfit, 1, recordName);
+            SayNameLength(mStart, rebuilt, header.nameLength, given, misfit, 1, recordName, givenValuesWhole);
             header = rebuilt;
         }
     }

@@ -154,30 +154,39 @@ private:
     // Whether the bytes from..to hold whole values, stepped over by their
     // codes and sizes.
     bool ValuesReach(int64_t from, int64_t to);
-    // Whether the block from..end leads record by record as written to its
-    // null record at end, or, past one record at least, to a record the
-    // block's own parse reads back when it is entered: a header of zeros
-    // before end, or an end offset of 0 under a printable name.
-    bool BlockLeadsToEnd(int64_t from, int64_t end);
+    // The same for the bytes from first + i to first + i + length, i in
+    // 0 .. count-1 (reach[i]), walked together (ZevJoinedWalks): all of
+    // them cost one walk over the bytes at most.
+    void ValuesReachFrom(int64_t first, int count, int64_t length, bool* reach);
+    // For the blocks from first + i to end where walked[i] (i in
+    // 0 .. count-1), walked together: whether the block leads record by
+    // record as written to its null record at end, or, past one record at
+    // least, to a record the block's own parse reads back when it is
+    // entered: a header of zeros before end, or an end offset of 0 under a
+    // printable name (leads[i]).
+    void BlocksLeadToEnd(int64_t first, int count, int64_t end, const bool* walked, bool* leads);
     // Whether a record header at position, inside end, heads a printable
     // name, whatever its words say.
     bool StartsWithNamedRecord(int64_t position, int64_t end);
     // The name lengths a top-level record's bytes fit: a printable name,
     // values that end where the announced length puts them, and a block
-    // after them that leads to its end (BlockLeadsToEnd). How many fit (2:
-    // more than one); header and name get the one.
-    int RebuildNameLength(int64_t position, RecordHeader& header, char* name);
+    // after them that leads to its end (BlocksLeadToEnd). How many fit (2:
+    // more than one); header and name get the one. givenValuesWhole: whether
+    // the values after the name as given are whole values (a walk the
+    // lengths tried take in).
+    int RebuildNameLength(int64_t position, RecordHeader& header, char* name, bool& givenValuesWhole);
     // Says the name length read back (given: the name as the header's
     // length read it, shown; misfit: what did not fit it), or fails the
     // parse naming the record; a printable name that no other length fits
     // is read on as given when the damage lies past it where its place is
-    // named: values (header's length) that are no whole values, or a block
-    // that starts with a named record.
+    // named: values (header's length) that are no whole values (not
+    // givenValuesWhole), or a block that starts with a named record.
     bool SayNameLength(int64_t position, const RecordHeader& header, int givenLength, const char* given,
-                       const char* misfit, int readings, const char* name);
-    // Fails the parse naming the byte where a value list stops being values.
+                       const char* misfit, int readings, const char* name, bool givenValuesWhole);
+    // Fails the parse naming the byte where a value list stops being values
+    // (stop, below length), or the count its whole values do not reach.
     void FailValues(const char* shown, int64_t position, int64_t valuesStart, const uint8_t* data, uint32_t length,
-                    int32_t announced);
+                    uint32_t stop, int32_t announced);
     // A name as a message shows it: bytes outside printable ASCII as \xNN,
     // a long one cut with "...".
     static constexpr int kNameInTextSize = 48;
@@ -193,6 +202,20 @@ private:
     // Bytes at an absolute position, from the buffer or the window when
     // they hold them; false when they are not all there.
     bool ReadAt(int64_t position, void* out, int64_t size);
+    // The same bytes where they lie in the buffer or the window, valid
+    // until the next read; null when neither can hold them. Inline: walks
+    // over damaged bytes take a few at a time.
+    const uint8_t* BytesAt(int64_t position, int64_t size)
+    {
+        if (mBuffer && position >= mBufferBase && size >= 0 && position + size <= mBufferBase + mBufferSize)
+            return mBuffer + (position - mBufferBase);
+        if (mWindow && position >= mWindowBase && size >= 0 && position + size <= mWindowBase + mWindowSize)
+            return mWindow + (position - mWindowBase);
+        return BytesOutsideBuffer(position, size);
+    }
+    // The window's part of BytesAt: moved to position when it does not hold
+    // the bytes.
+    const uint8_t* BytesOutsideBuffer(int64_t position, int64_t size);
     // Moves the window to start at position; false when it cannot.
     bool FillWindow(int64_t position);
     bool ReadHeader(int64_t position, RecordHeader& header);
