@@ -63,7 +63,7 @@ void ZevFieldList::Reset(ZevFieldStream* stream, int64_t start, bool binary, boo
     mStream = stream;
     mArrays = nullptr;
     mReadNotes = nullptr;
-    mFailure[0] = 0;
+    mFailure.Clear();
     mStart = start;
     mRegionEnd = regionEnd;
     mStreamSize = 0;
@@ -489,6 +489,25 @@ bool ZevFieldList::ReadHeader(int64_t position, RecordHeader& header)
     return true;
 }
 
+namespace {
+
+// A message kept whole: a long name as given and numbers of many digits
+// pass any fixed size.
+ZevString FormatWhole(const char* format, va_list arguments)
+{
+    va_list measured;
+    va_copy(measured, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, measured);
+    va_end(measured);
+    if (length <= 0)
+        return ZevString();
+    ZevString text(' ', static_cast<size_t>(length));
+    std::vsnprintf(text.Buffer(), static_cast<size_t>(length) + 1, format, arguments);
+    return text;
+}
+
+} // namespace
+
 void ZevFieldList::Note(const char* format, ...)
 {
     // A file damaged throughout says so without a line per record.
@@ -499,19 +518,18 @@ void ZevFieldList::Note(const char* format, ...)
         mReadNotes->Add("... and more records whose headers disagree with their bytes");
         return;
     }
-    char text[256];
     va_list arguments;
     va_start(arguments, format);
-    std::vsnprintf(text, sizeof(text), format, arguments);
+    const ZevString text = FormatWhole(format, arguments);
     va_end(arguments);
-    mReadNotes->Add(text);
+    mReadNotes->Add(text.Buffer());
 }
 
 void ZevFieldList::Fail(const char* format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
-    std::vsnprintf(mFailure, sizeof(mFailure), format, arguments);
+    mFailure = FormatWhole(format, arguments);
     va_end(arguments);
 }
 
@@ -548,7 +566,7 @@ int64_t ZevFieldList::RecoveredRecordEnd(int64_t valuesEnd, int64_t limit)
 
 bool ZevFieldList::ParseBinary()
 {
-    mFailure[0] = 0;
+    mFailure.Clear();
     if (!mStream || !mStream->IsOpen())
         return true;
     if (mStreamSize <= 0)

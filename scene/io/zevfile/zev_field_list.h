@@ -11,6 +11,7 @@
 // their records, a block must end in a null record. No recursion follows
 // the file's nesting.
 
+#include "scene/core/zev_string.h"
 #include "scene/io/zevfile/zev_field_values.h"
 
 #include <cstdint>
@@ -80,7 +81,7 @@ public:
     void SetReadNotes(ZevStringList* notes) { mReadNotes = notes; }
     ZevStringList* GetReadNotes() const { return mReadNotes; }
     // Why the last parse failed, when it could name the place; "" else.
-    const char* GetFailure() const { return mFailure; }
+    const char* GetFailure() const { return mFailure.Buffer(); }
     int64_t GetStart() const { return mStart; }
     // Binary: where the block must end (a child's record end), 0 for a
     // section's top level.
@@ -281,7 +282,7 @@ private:
     ZevFieldStream* mStream;
     CompressedArrayStream* mArrays = nullptr;
     ZevStringList* mReadNotes = nullptr;
-    char mFailure[192] = {};
+    ZevString mFailure;
     int64_t mStart;
     int64_t mRegionEnd;
     // The stream's size as the first parse of the list or of a parent found

@@ -12,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -343,6 +345,69 @@ TEST(ZevFieldFileRecordHeaders, ATopLevelNameLengthItsBytesDoNotFitIsReadBackAnd
                                                "\" at byte " + position + " (name length 7): its block from byte " +
                                                std::to_string(valuesStart + 2) +
                                                " starts with no record, and its bytes fit no other name length");
+    }
+}
+
+// A reason past 160 or 192 characters (a long name as given, numbers of
+// many digits) reaches the status and GetCorruptionReason whole.
+TEST(ZevFieldFileRecordHeaders, ALongRefusalReasonIsKeptWhole)
+{
+    ScratchFolder scratch;
+    const std::string name = "ARecordWhoseNameRunsOnForThirtyEightCh";
+    ASSERT_EQ(name.size(), 38u);
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "64-bit records" : "32-bit records");
+        ZevTestFileForm form;
+        form.wide = wide;
+        form.version = wide ? 7500 : 7400;
+        const std::string path = scratch.Sub(wide ? "long64.zev" : "long32.zev");
+        ASSERT_EQ(WriteZevTestFile(path, form,
+                                   [&name](ZevStreamFieldFile& file) {
+                                       file.FieldWriteBegin(name.c_str());
+                                       file.FieldWriteBlockBegin();
+                                       file.FieldWriteNamedInt("Inner", 3);
+                                       file.FieldWriteBlockEnd();
+                                       file.FieldWriteEnd();
+                                   }),
+                  "");
+        const std::string good = ScratchFolder::ReadFile(path);
+        const size_t at = RecordAt(good, name, wide);
+        const size_t nameStart = at + (wide ? 25 : 13);
+        const size_t valueLengthWord = at + 2 * (wide ? 8 : 4);
+        const uint64_t end = Word(good, at, wide);
+        const auto after = static_cast<unsigned char>(good[nameStart + name.size()]);
+        ASSERT_TRUE(after < 0x20 || after > 0x7E);
+        char shown[8];
+        std::snprintf(shown, sizeof(shown), "\\x%02x", after);
+        const uint64_t mostBytes = wide ? UINT64_MAX : UINT32_MAX;
+
+        // Values of one byte move the block as a name one longer would, and
+        // no name length fits: the record is refused, its name as given
+        // running into its block's first header. Values longer than the
+        // record are refused alike, the name as given.
+        std::string movedBlock = good;
+        SetWord(movedBlock, valueLengthWord, 1, wide);
+        movedBlock[nameStart - 1] = static_cast<char>(name.size() + 1);
+        std::string longValues = good;
+        SetWord(longValues, valueLengthWord, mostBytes, wide);
+        const std::pair<std::string, std::string> cases[] = {
+            {movedBlock, "the record \"" + name + shown + "\" at byte " + std::to_string(at) +
+                             " (name length 39): its block from byte " + std::to_string(nameStart + name.size() + 2) +
+                             " starts with no record, and its bytes fit no other name length"},
+            {longValues, "the record \"" + name + "\" at byte " + std::to_string(at) + " (name length 38): its " +
+                             std::to_string(mostBytes) + " bytes of values from byte " +
+                             std::to_string(nameStart + name.size()) + " pass its end at byte " + std::to_string(end) +
+                             ", and its bytes fit no other name length"},
+        };
+        for (const auto& [bytes, reason] : cases) {
+            ASSERT_GT(reason.size(), 160u);
+            ZevStreamFieldFile file(wide);
+            file.SetZev7Mode(true);
+            ASSERT_TRUE(file.OpenMemory(bytes.data(), static_cast<int64_t>(bytes.size()), false, false));
+            EXPECT_FALSE(file.OpenMainSection());
+            EXPECT_EQ(std::string(file.GetStatus().GetErrorText()), "File is corrupted : " + reason);
+            EXPECT_EQ(std::string(file.GetCorruptionReason()), reason);
+        }
     }
 }
 
