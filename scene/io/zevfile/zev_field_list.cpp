@@ -667,10 +667,10 @@ bool ZevFieldList::ParseBinary()
             header.end = static_cast<uint64_t>(end);
             if (end > valuesEnd)
                 Note("\"%s\" at byte %" PRId64 " gives its end offset as 0: read to the end of its block at byte %" PRId64,
-                     name, position, end);
+                     shown, position, end);
             else
                 Note("\"%s\" at byte %" PRId64 " gives its end offset as 0: read to the end of its values at byte %" PRId64,
-                     name, position, end);
+                     shown, position, end);
         }
         if (header.end <= static_cast<uint64_t>(position) || header.end > static_cast<uint64_t>(limit)) {
             if (mRegionEnd <= 0 && header.end > static_cast<uint64_t>(limit))
@@ -738,11 +738,11 @@ bool ZevFieldList::ParseBinary()
                     field->ParseBinaryValues(static_cast<int32_t>(held), length, data, mBigEndian, owned)) {
                     Note("\"%s\" at byte %" PRId64 " announces %d values and holds %" PRId64 ": the %" PRId64
                          " held read",
-                         name, position, announced, held, held);
+                         shown, position, announced, held, held);
                 } else if (announced > 0 && whole >= announced &&
                            field->ParseBinaryValues(announced, length, data, mBigEndian, owned, false)) {
                     Note("\"%s\" at byte %" PRId64 " holds bytes past its %d values that are no values: the %d read",
-                         name, position, announced, announced);
+                         shown, position, announced, announced);
                 } else {
                     FailValues(shown, position, valuesStart, data, length, stop, announced);
                     return false;

@@ -94,6 +94,11 @@ public:
     bool IsBinary() const { return mBinary; }
     bool IsBigEndian() const { return mBigEndian; }
 
+    // A name as every refusal and note shows it: bytes outside printable
+    // ASCII, quotes and backslashes as \xNN, a long one cut with "...".
+    static constexpr int kNameInTextSize = 48;
+    static void NameInText(const char* name, int length, char* text);
+
 private:
     struct RecordHeader {
         uint64_t end;
@@ -188,10 +193,6 @@ private:
     // (stop, below length), or the count its whole values do not reach.
     void FailValues(const char* shown, int64_t position, int64_t valuesStart, const uint8_t* data, uint32_t length,
                     uint32_t stop, int32_t announced);
-    // A name as a message shows it: bytes outside printable ASCII as \xNN,
-    // a long one cut with "...".
-    static constexpr int kNameInTextSize = 48;
-    static void NameInText(const char* name, int length, char* text);
     // The end of a record whose end offset is 0 in a child block, from
     // where its values end (valuesEnd): the chain from there reaches the
     // block's null record, which ends the block's region, when the record

@@ -202,6 +202,107 @@ uint64_t Word(const std::string& bytes, size_t at, bool wide)
     return value;
 }
 
+// A note shows a name as a refusal does: bytes outside printable ASCII as
+// \xNN, never raw (a line end or a control byte in a reader's message).
+TEST(ZevFieldFileRecordHeaders, NotesShowANamesControlBytesAsRefusalsDo)
+{
+    ScratchFolder scratch;
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "64-bit records" : "32-bit records");
+        ZevTestFileForm form;
+        form.wide = wide;
+        form.version = wide ? 7500 : 7400;
+        const std::string path = scratch.Sub(wide ? "control64.zev" : "control32.zev");
+        ASSERT_EQ(WriteZevTestFile(path, form,
+                                   [](ZevStreamFieldFile& file) {
+                                       file.FieldWriteBegin("Holder");
+                                       file.FieldWriteBlockBegin();
+                                       file.FieldWriteNamedInt("Child\x01" "A", 2);
+                                       file.FieldWriteBegin("Sub\tBlock");
+                                       file.FieldWriteBlockBegin();
+                                       file.FieldWriteNamedInt("Inner", 3);
+                                       file.FieldWriteBlockEnd();
+                                       file.FieldWriteEnd();
+                                       file.FieldWriteBegin("Count\ns");
+                                       file.FieldWriteInt(4);
+                                       file.FieldWriteInt(5);
+                                       file.FieldWriteInt(6);
+                                       file.FieldWriteEnd();
+                                       file.FieldWriteBegin("Tail\x7f");
+                                       file.FieldWriteInt(7);
+                                       file.FieldWriteInt(8);
+                                       file.FieldWriteEnd();
+                                       const int32_t ints[] = {10, 11, 12};
+                                       file.FieldWriteBegin("In\x1bts");
+                                       file.FieldWriteArrayInt(3, ints);
+                                       file.FieldWriteEnd();
+                                       file.FieldWriteNamedInt("Last", 9);
+                                       file.FieldWriteBlockEnd();
+                                       file.FieldWriteEnd();
+                                   }),
+                  "");
+        const std::string good = ScratchFolder::ReadFile(path);
+        const int word = wide ? 8 : 4;
+
+        struct Case {
+            std::string record;
+            int word; // 0 end offset, 1 value count; -1 the array's element count
+            uint64_t value;
+            std::string said; // @ the record's position, # its end; ! the refusal
+        };
+        const Case cases[] = {
+            {"Child\x01" "A", 0, 0, "\"Child\\x01A\" at byte @ gives its end offset as 0: read to the end of its values at byte #"},
+            {"Sub\tBlock", 0, 0, "\"Sub\\x09Block\" at byte @ gives its end offset as 0: read to the end of its block at byte #"},
+            {"Count\ns", 1, 0, "\"Count\\x0as\" at byte @ announces 0 values and holds 3: the 3 held read"},
+            {"Tail\x7f", 1, 1, "\"Tail\\x7f\" at byte @ holds bytes past its 1 values that are no values: the 1 read"},
+            {"In\x1bts", -1, 0, "In\\x1bts: *0 announced, 3 held and read"},
+            {"In\x1bts", -1, 4, "!File is corrupted : the array of the record \"In\\x1bts\" at byte @ does not hold the "
+                                "elements its header announces"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.said);
+            std::string bytes = good;
+            const size_t at = RecordAt(bytes, c.record, wide);
+            const size_t valuesStart = at + 3 * word + 1 + c.record.size();
+            if (c.word >= 0)
+                SetWord(bytes, at + static_cast<size_t>(c.word * word), c.value, wide);
+            else
+                SetWord(bytes, valuesStart + 1, c.value, false);
+            // The second value's code made no code: bytes past the first.
+            if (c.word == 1 && c.value == 1)
+                bytes[valuesStart + 5] = 'q';
+            ZevStreamFieldFile file(wide);
+            file.SetZev7Mode(true);
+            ASSERT_TRUE(file.OpenMemory(bytes.data(), static_cast<int64_t>(bytes.size())))
+                << file.GetStatus().GetErrorText();
+            ASSERT_TRUE(file.FieldReadBegin("Holder"));
+            ASSERT_TRUE(file.FieldReadBlockBegin());
+            EXPECT_EQ(file.FieldReadNamedInt("Last", -1), 9);
+            if (file.FieldReadBegin(c.record.c_str())) {
+                int count = 0;
+                file.FieldReadArrayInt(count);
+                file.FieldReadEnd();
+            }
+            file.FieldReadBlockEnd();
+            file.FieldReadEnd();
+            std::string expected = c.said;
+            if (const size_t mark = expected.find('@'); mark != std::string::npos)
+                expected.replace(mark, 1, std::to_string(at));
+            if (const size_t end = expected.find('#'); end != std::string::npos)
+                expected.replace(end, 1, std::to_string(Word(good, at, wide)));
+            if (expected[0] == '!') {
+                EXPECT_EQ(std::string(file.GetStatus().GetErrorText()), expected.substr(1));
+                continue;
+            }
+            ZevStringList said;
+            file.TakeRecountedArrays(said);
+            ASSERT_EQ(said.GetCount(), 1);
+            EXPECT_EQ(std::string(said.GetStringAt(0)), expected);
+        }
+    }
+}
+
+
 // A record header written as zeros reads like the null record that ends a
 // block. Where the block goes on (inside a block that ends further, or at
 // the top level before the section's footer) the record is read back from
