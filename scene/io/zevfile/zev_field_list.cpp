@@ -638,8 +638,12 @@ bool ZevFieldList::ParseBinary()
         name[header.nameLength] = 0;
         // A top-level record whose name length was changed reads its name
         // into its values or block: read back at the length its bytes fit.
+        // So does a record in a block whose name length reads 0: its name's
+        // bytes, read as values, may parse ("Default" as a double) and the
+        // reader would find no field of its name.
         char misfit[kMisfitSize];
-        if (mRegionEnd <= 0 && header.end != 0 && !RecordFitsNameLength(position, header, name, limit, misfit)) {
+        if ((mRegionEnd <= 0 || header.nameLength == 0) && header.end != 0 &&
+            !RecordFitsNameLength(position, header, name, limit, misfit)) {
             char given[kNameInTextSize];
             NameInText(name, header.nameLength, given);
             const int givenLength = header.nameLength;

@@ -449,6 +449,35 @@ TEST(ZevFieldFileRecordHeaders, ATopLevelNameLengthItsBytesDoNotFitIsReadBackAnd
     }
 }
 
+// A record in a block whose name length reads 0 takes its name's bytes
+// for values, and those may parse (a name starting with a value's code):
+// its bytes are read back at the one name length they fit and said.
+TEST(ZevFieldFileRecordHeaders, ARecordInABlockWhoseNameLengthReadsZeroIsReadBackAndSaid)
+{
+    ScratchFolder scratch;
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "64-bit records" : "32-bit records");
+        const std::string good = WriteSample(scratch, wide);
+        for (const char* record : {"ChildA", "Holder", "Inner", "Values", "Ints", "Last"}) {
+            SCOPED_TRACE(record);
+            std::string bytes = good;
+            const size_t at = RecordAt(bytes, record, wide);
+            bytes[at + (wide ? 24 : 12)] = 0;
+            std::vector<std::string> notes;
+            EXPECT_EQ(ReadSample(bytes, wide, &notes), kWhole);
+            ASSERT_EQ(notes.size(), 1u);
+            EXPECT_EQ(notes[0].rfind("the record at byte " + std::to_string(at) +
+                                         " gives its name length as 0 (\"\"), where ",
+                                     0),
+                      0u)
+                << notes[0];
+            EXPECT_NE(notes[0].find(std::string(": its bytes fit \"") + record + "\" and are read as it"),
+                      std::string::npos)
+                << notes[0];
+        }
+    }
+}
+
 // A reason past 160 or 192 characters (a long name as given, numbers of
 // many digits) reaches the status and GetCorruptionReason whole.
 TEST(ZevFieldFileRecordHeaders, ALongRefusalReasonIsKeptWhole)
