@@ -471,10 +471,16 @@ bool ZevFieldList::FillWindow(int64_t position)
 
 bool ZevFieldList::ReadHeader(int64_t position, RecordHeader& header)
 {
-    uint8_t bytes[25];
+    // Where they lie when the buffer or the window holds them: walks over
+    // damaged bytes read a header at every value.
+    uint8_t copy[25];
     const int size = HeaderSize();
-    if (!ReadAt(position, bytes, size))
-        return false;
+    const uint8_t* bytes = BytesAt(position, size);
+    if (!bytes) {
+        if (!ReadAt(position, copy, size))
+            return false;
+        bytes = copy;
+    }
     if (mRecordWidth) {
         header.end = zevformat::LoadU64(bytes, mBigEndian);
         header.valueCount = zevformat::LoadU64(bytes + 8, mBigEndian);

@@ -129,8 +129,9 @@ private:
     // hold when one reading fits: a printable name, the fewest whole values
     // after which (or after a block of the record's own) records lead to
     // the block's end; readings that differ only in where the name stops
-    // are one. How many readings fit (2: more than one; -1: too many values
-    // to try); header and name get the one.
+    // are one; all the name lengths walk the bytes together
+    // (ZevJoinedWalks). How many readings fit (2: more than one); header and
+    // name get the one.
     int RebuildLostHeader(int64_t position, int64_t limit, RecordHeader& header, char* name);
     // Whether a record's header fits a record as written: a printable name,
     // a value list inside the record, values for its length.

@@ -20,6 +20,10 @@ public:
     struct Walks {
         std::bitset<kMostWalks> members;
         int latest = -1; // the highest member
+        // Steps these walks took together, and what each took before they
+        // met (Run's, by walk).
+        int64_t steps = 0;
+        const int64_t* before = nullptr;
 
         bool Has(int64_t walk) const { return walk >= 0 && walk <= latest && members.test(static_cast<size_t>(walk)); }
         template <typename Visit>
@@ -29,12 +33,22 @@ public:
                 if (members.test(static_cast<size_t>(walk)))
                     visit(walk);
         }
+        // The steps the walk took from its start to here.
+        int64_t StepsOf(int walk) const { return steps + before[walk]; }
+        // The walk goes no further.
+        void Drop(int walk)
+        {
+            members.reset(static_cast<size_t>(walk));
+            while (latest >= 0 && !members.test(static_cast<size_t>(latest)))
+                --latest;
+        }
     };
 
     // Walks i from first + i, for i in 0 .. count-1 where started(i) (at
     // most kMostWalks). step(at, walks) is called for each byte reached, in
-    // increasing order, with the walks there; it gives the byte after at
-    // where they go on, or anything else when they all end at at.
+    // increasing order, with the walks there (it may drop some); it gives
+    // the byte after at where they go on, or anything else when they all
+    // end at at.
     template <typename Started, typename Step>
     static void Run(int64_t first, int count, Started started, Step step)
     {
@@ -49,12 +63,13 @@ public:
         while (current >= 0) {
             Head& head = heads.all[current];
             heads.JoinThoseAt(head);
-            const int64_t next = step(head.at, static_cast<const Walks&>(head.walks));
-            if (next <= head.at) {
+            const int64_t next = step(head.at, head.walks);
+            if (next <= head.at || head.walks.latest < 0) {
                 current = heads.TakeFirst();
                 continue;
             }
             head.at = next;
+            ++head.walks.steps;
             // Still ahead of every other walk: on without the heap.
             if (heads.waiting > 0 && heads.all[heads.order[0]].at < next)
                 current = heads.SwapFirst(current);
@@ -70,6 +85,7 @@ private:
     struct Heads {
         Head all[kMostWalks];
         int order[kMostWalks];
+        int64_t before[kMostWalks] = {};
         int made = 0;
         int waiting = 0;
 
@@ -79,6 +95,7 @@ private:
             head.at = at;
             head.walks.members.set(static_cast<size_t>(walk));
             head.walks.latest = walk;
+            head.walks.before = before;
             order[waiting++] = made++;
             SiftUp(waiting - 1);
         }
@@ -100,11 +117,12 @@ private:
             SiftDown(0);
             return taken;
         }
-        // Walks waiting at head's byte join it.
+        // Walks waiting at head's byte join it, their steps kept.
         void JoinThoseAt(Head& head)
         {
             while (waiting > 0 && all[order[0]].at == head.at) {
                 const Walks& met = all[TakeFirst()].walks;
+                met.ForEach([&](int walk) { before[walk] += met.steps - head.walks.steps; });
                 head.walks.members |= met.members;
                 head.walks.latest = std::max(head.walks.latest, met.latest);
             }

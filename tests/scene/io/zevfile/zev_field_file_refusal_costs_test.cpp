@@ -127,3 +127,53 @@ TEST(ZevFieldFileRefusalCosts, ATopLevelNameLengthIsTriedAtEveryLengthReadingThe
         }
     }
 }
+
+// A header written as zeros over millions of values: every name length
+// walks them, together, and the one reading is taken (once past a fixed
+// number of values the record was refused however well it read).
+TEST(ZevFieldFileRefusalCosts, AHeaderOfZerosOverMillionsOfValuesIsReadBack)
+{
+    ScratchFolder scratch;
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "64-bit records" : "32-bit records");
+        ZevTestFileForm form;
+        form.wide = wide;
+        form.version = wide ? 7500 : 7400;
+        const std::string path = scratch.Sub(wide ? "zeros64.zev" : "zeros32.zev");
+        // Values 'C' 0: from an odd byte they read as no value.
+        const int count = 4200000;
+        ASSERT_EQ(WriteZevTestFile(path, form,
+                                   [count](ZevStreamFieldFile& file) {
+                                       file.FieldWriteBegin("Values");
+                                       for (int i = 0; i < count; ++i)
+                                           file.FieldWriteCharacter(0);
+                                       file.FieldWriteEnd();
+                                       file.FieldWriteNamedInt("After", 7);
+                                   }),
+                  "");
+        std::string bytes = ScratchFolder::ReadFile(path);
+        const size_t headerSize = wide ? 25 : 13;
+        const size_t at = bytes.find(std::string("\x06Values", 7)) + 1 - headerSize;
+        uint64_t end = 0;
+        std::memcpy(&end, &bytes[at], wide ? 8 : 4);
+        std::memset(&bytes[at], 0, headerSize);
+
+        ReadCountingStream stream;
+        stream.bytes = bytes;
+        ZevStreamFieldFile file(wide);
+        file.SetZev7Mode(true);
+        ASSERT_TRUE(file.OpenStream(&stream, nullptr)) << file.GetStatus().GetErrorText();
+        ASSERT_TRUE(file.FieldReadBegin("Values"));
+        EXPECT_EQ(file.FieldReadGetValueCount(), count);
+        file.FieldReadEnd();
+        EXPECT_EQ(file.FieldReadNamedInt("After", -1), 7);
+        ZevStringList said;
+        file.TakeRecountedArrays(said);
+        ASSERT_EQ(said.GetCount(), 1);
+        EXPECT_EQ(std::string(said.GetStringAt(0)),
+                  "a null record at byte " + std::to_string(at) +
+                      " stands where its section goes on: its bytes read as \"Values\" (" + std::to_string(count) +
+                      " values, to byte " + std::to_string(end) + ") and the records after it");
+        EXPECT_LE(stream.read, 4 * static_cast<int64_t>(bytes.size()));
+    }
+}
