@@ -4,8 +4,11 @@
 // record; the damaged one is the same file with the record's name length
 // made 255 (its name running into its values) and its block's bytes
 // overwritten, so that no name length fits and each length tried starts a
-// walk over the values. Both files are read once untimed, then in turns;
-// "ratio" is the refusal's time over the read's.
+// walk over the values; or the same file with the record's header written as
+// zeros, which every name length reads back over the values, too many
+// readings for one record. Both files are read once untimed, then in turns; "ratio" is the
+// refusal's processor time over the read's ("wall_ratio" the same of wall
+// times).
 #include "scene/io/zevfile/zev_stream_field_file.h"
 
 #include <benchmark/benchmark.h>
@@ -19,6 +22,7 @@
 #include <iterator>
 #include <string>
 #include <system_error>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -116,12 +120,29 @@ bool OpensDamagedFile(const std::string& path)
     return file.OpenFile(path.c_str());
 }
 
-template <typename Work>
-double SecondsOf(Work work)
+// The thread's processor time and the wall time of work, added to the
+// sums: the files are in the page cache, so the processor time is the work
+// and stays steady on a loaded machine where the wall time does not.
+struct Spent {
+    double cpu = 0;
+    double wall = 0;
+};
+
+double ThreadSeconds()
 {
-    const auto start = std::chrono::steady_clock::now();
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+template <typename Work>
+void AddTimeOf(Spent& spent, Work work)
+{
+    const double cpuStart = ThreadSeconds();
+    const auto wallStart = std::chrono::steady_clock::now();
     work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    spent.wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    spent.cpu += ThreadSeconds() - cpuStart;
 }
 
 void BM_RefusedAgainstRead(benchmark::State& state)
@@ -136,21 +157,22 @@ void BM_RefusedAgainstRead(benchmark::State& state)
         state.SkipWithError("the files could not be written");
         return;
     }
-    if (ReadValidFile(valid, count) != int64_t{'C'} * count + 400 || (damage == Damage::NameLength && OpensDamagedFile(damaged))) {
+    if (ReadValidFile(valid, count) != int64_t{'C'} * count + 400 || OpensDamagedFile(damaged)) {
         state.SkipWithError("the valid file did not read whole or the damaged one was not refused");
         return;
     }
-    double read = 0;
-    double refused = 0;
+    Spent read;
+    Spent refused;
     for (auto _ : state) {
-        read += SecondsOf([&] { benchmark::DoNotOptimize(ReadValidFile(valid, count)); });
-        refused += SecondsOf([&] { benchmark::DoNotOptimize(OpensDamagedFile(damaged)); });
+        AddTimeOf(read, [&] { benchmark::DoNotOptimize(ReadValidFile(valid, count)); });
+        AddTimeOf(refused, [&] { benchmark::DoNotOptimize(OpensDamagedFile(damaged)); });
     }
     const double runs = static_cast<double>(state.iterations());
     state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(valid));
-    state.counters["read_ms"] = read / runs * 1e3;
-    state.counters["refuse_ms"] = refused / runs * 1e3;
-    state.counters["ratio"] = refused / read;
+    state.counters["read_ms"] = read.cpu / runs * 1e3;
+    state.counters["refuse_ms"] = refused.cpu / runs * 1e3;
+    state.counters["ratio"] = refused.cpu / read.cpu;
+    state.counters["wall_ratio"] = refused.wall / read.wall;
     std::filesystem::remove(valid);
     std::filesystem::remove(damaged);
 }

@@ -62,7 +62,8 @@ public:
         int current = heads.TakeFirst();
         while (current >= 0) {
             Head& head = heads.all[current];
-            heads.JoinThoseAt(head);
+            if (heads.waiting > 0 && heads.all[heads.order[0]].at == head.at)
+                heads.JoinThoseAt(head);
             const int64_t next = step(head.at, head.walks);
             if (next <= head.at || head.walks.latest < 0) {
                 current = heads.TakeFirst();
