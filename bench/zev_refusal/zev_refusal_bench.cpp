@@ -10,6 +10,7 @@
 // refusal's processor time over the read's ("wall_ratio" the same of wall
 // times).
 #include "scene/io/zevfile/zev_stream_field_file.h"
+#include "support/scene_samples/zev_one_byte_values.h"
 
 #include <benchmark/benchmark.h>
 
@@ -55,15 +56,7 @@ bool WriteValidFile(const std::string& path, int count)
     info.mFileVersion = 7400;
     if (!file.Create(path.c_str(), nullptr, true, false, &info))
         return false;
-    file.FieldWriteBegin("Values");
-    for (int i = 0; i < count; ++i)
-        file.FieldWriteCharacter('C');
-    file.FieldWriteBlockBegin();
-    file.FieldWriteBegin("Tail");
-    file.FieldWriteString(std::string(400, 't').c_str());
-    file.FieldWriteEnd();
-    file.FieldWriteBlockEnd();
-    file.FieldWriteEnd();
+    WriteOneByteValuesRecord(file, count);
     return file.Close() && !file.GetStatus().IsError();
 }
 
@@ -75,20 +68,14 @@ bool WriteDamagedFile(const std::string& validPath, const std::string& path, Dam
 {
     std::ifstream in(validPath, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t headerSize = 13;
-    const size_t name = bytes.find(std::string("\x06Values", 7));
-    const size_t tail = bytes.find("\x04Tail");
-    if (name == std::string::npos || tail == std::string::npos)
+    const OneByteValuesPlaces places = FindOneByteValuesRecord(bytes, false);
+    if (places.record == std::string::npos)
         return false;
-    const size_t at = name + 1 - headerSize;
-    uint32_t end = 0;
-    std::memcpy(&end, &bytes[at], sizeof(end));
-    const size_t blockStart = tail + 1 - headerSize;
     if (damage == Damage::LostHeader) {
-        std::memset(&bytes[at], 0, headerSize);
+        std::memset(&bytes[places.record], 0, places.nameLength + 1 - places.record);
     } else {
-        bytes[name] = static_cast<char>(kNameLengthTaken);
-        std::memset(&bytes[blockStart], 1, end - blockStart);
+        bytes[places.nameLength] = static_cast<char>(kNameLengthTaken);
+        std::memset(&bytes[places.block], 1, places.end - places.block);
     }
     std::ofstream out(path, std::ios::binary);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

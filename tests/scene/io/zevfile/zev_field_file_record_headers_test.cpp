@@ -209,9 +209,7 @@ TEST(ZevFieldFileRecordHeaders, NotesShowANamesControlBytesAsRefusalsDo)
     ScratchFolder scratch;
     for (const bool wide : {false, true}) {
         SCOPED_TRACE(wide ? "64-bit records" : "32-bit records");
-        ZevTestFileForm form;
-        form.wide = wide;
-        form.version = wide ? 7500 : 7400;
+        const ZevTestFileForm form = ZevTestFileFormOfWidth(wide);
         const std::string path = scratch.Sub(wide ? "control64.zev" : "control32.zev");
         ASSERT_EQ(WriteZevTestFile(path, form,
                                    [](ZevStreamFieldFile& file) {
@@ -487,9 +485,7 @@ TEST(ZevFieldFileRecordHeaders, ALongRefusalReasonIsKeptWhole)
     ASSERT_EQ(name.size(), 38u);
     for (const bool wide : {false, true}) {
         SCOPED_TRACE(wide ? "64-bit records" : "32-bit records");
-        ZevTestFileForm form;
-        form.wide = wide;
-        form.version = wide ? 7500 : 7400;
+        const ZevTestFileForm form = ZevTestFileFormOfWidth(wide);
         const std::string path = scratch.Sub(wide ? "long64.zev" : "long32.zev");
         ASSERT_EQ(WriteZevTestFile(path, form,
                                    [&name](ZevStreamFieldFile& file) {

@@ -7,6 +7,8 @@
 #include "scene/io/zevfile/zev_field_list.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 
+#include "support/scene_samples/zev_one_byte_values.h"
+
 #include "string_user_stream.h"
 #include "zev_field_file_test_support.h"
 
@@ -28,28 +30,14 @@ public:
     }
 };
 
-// One top-level record "Values" of one-byte values, every byte of them 'C'
-// (a value from whatever offset a walk starts at), larger than a block read
-// in one piece, with a block holding a string after them.
+// The record of one-byte values larger than a block read in one piece.
 std::string WriteOneByteValues(const ScratchFolder& scratch, bool wide)
 {
-    ZevTestFileForm form;
-    form.wide = wide;
-    form.version = wide ? 7500 : 7400;
     const std::string path = scratch.Sub(wide ? "values64.zev" : "values32.zev");
     const int count = static_cast<int>(ZevFieldList::kOnePieceLimit / 2) + 4096;
-    const std::string written = WriteZevTestFile(path, form, [count](ZevStreamFieldFile& file) {
-        file.FieldWriteBegin("Values");
-        for (int i = 0; i < count; ++i)
-            file.FieldWriteCharacter('C');
-        file.FieldWriteBlockBegin();
-        file.FieldWriteBegin("Tail");
-        file.FieldWriteString(std::string(400, 't').c_str());
-        file.FieldWriteEnd();
-        file.FieldWriteBlockEnd();
-        file.FieldWriteEnd();
-    });
-    EXPECT_EQ(written, "");
+    EXPECT_EQ(WriteZevTestFile(path, ZevTestFileFormOfWidth(wide),
+                               [count](ZevStreamFieldFile& file) { WriteOneByteValuesRecord(file, count); }),
+              "");
     return ScratchFolder::ReadFile(path);
 }
 
@@ -92,19 +80,16 @@ TEST(ZevFieldFileRefusalCosts, ATopLevelNameLengthIsTriedAtEveryLengthReadingThe
         const OpenedBytes valid = OpenCountingReads(good, wide);
         ASSERT_TRUE(valid.opened) << valid.status;
 
-        const size_t headerSize = wide ? 25 : 13;
-        const size_t at = good.find(std::string("\x06Values", 7)) + 1 - headerSize;
-        uint64_t end = 0;
-        std::memcpy(&end, &good[at], wide ? 8 : 4);
-        const size_t tail = good.find("\x04Tail");
-        ASSERT_NE(tail, std::string::npos);
-        const size_t blockStart = tail + 1 - headerSize;
+        const OneByteValuesPlaces places = FindOneByteValuesRecord(good, wide);
+        ASSERT_NE(places.record, std::string::npos);
+        const size_t at = places.record;
+        const size_t blockStart = places.block;
         for (const bool blockKept : {true, false}) {
             SCOPED_TRACE(blockKept ? "block as written" : "block overwritten");
             std::string bytes = good;
-            bytes[at + headerSize - 1] = static_cast<char>(0xFF);
+            bytes[places.nameLength] = static_cast<char>(0xFF);
             if (!blockKept)
-                std::memset(&bytes[blockStart], 1, end - blockStart);
+                std::memset(&bytes[blockStart], 1, places.end - blockStart);
             const OpenedBytes opened = OpenCountingReads(bytes, wide);
             if (blockKept) {
                 EXPECT_TRUE(opened.opened) << opened.status;
@@ -136,13 +121,10 @@ TEST(ZevFieldFileRefusalCosts, AHeaderOfZerosOverMillionsOfValuesIsReadBack)
     ScratchFolder scratch;
     for (const bool wide : {false, true}) {
         SCOPED_TRACE(wide ? "64-bit records" : "32-bit records");
-        ZevTestFileForm form;
-        form.wide = wide;
-        form.version = wide ? 7500 : 7400;
         const std::string path = scratch.Sub(wide ? "zeros64.zev" : "zeros32.zev");
         // Values 'C' 0: from an odd byte they read as no value.
         const int count = 4200000;
-        ASSERT_EQ(WriteZevTestFile(path, form,
+        ASSERT_EQ(WriteZevTestFile(path, ZevTestFileFormOfWidth(wide),
                                    [count](ZevStreamFieldFile& file) {
                                        file.FieldWriteBegin("Values");
                                        for (int i = 0; i < count; ++i)
