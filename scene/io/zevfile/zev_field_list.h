@@ -158,12 +158,10 @@ private:
     static constexpr int kMisfitSize = 112;
     bool RecordFitsNameLength(int64_t position, const RecordHeader& header, const char* name, int64_t limit,
                               char* misfit);
-    // Whether the bytes from..to hold whole values, stepped over by their
-    // codes and sizes.
-    bool ValuesReach(int64_t from, int64_t to);
-    // The same for the bytes from first + i to first + i + length, i in
-    // 0 .. count-1 (reach[i]), walked together (ZevJoinedWalks): all of
-    // them cost one walk over the bytes at most.
+    // Whether the bytes from first + i to first + i + length hold whole
+    // values, stepped over by their codes and sizes (reach[i], i in
+    // 0 .. count-1), walked together (ZevJoinedWalks): all of them cost one
+    // walk over the bytes at most.
     void ValuesReachFrom(int64_t first, int count, int64_t length, bool* reach);
     // For the blocks from first + i to end where walked[i] (i in
     // 0 .. count-1), walked together: whether the block leads record by

@@ -119,13 +119,6 @@ void ZevFieldList::ValuesReachFrom(int64_t first, int count, int64_t length, boo
         });
 }
 
-bool ZevFieldList::ValuesReach(int64_t from, int64_t to)
-{
-    bool reach = false;
-    ValuesReachFrom(from, 1, to - from, &reach);
-    return reach;
-}
-
 bool ZevFieldList::StartsWithNamedRecord(int64_t position, int64_t end)
 {
     RecordHeader header;
