@@ -469,32 +469,6 @@ bool ZevFieldList::FillWindow(int64_t position)
     return mWindowSize > 0;
 }
 
-bool ZevFieldList::ReadHeader(int64_t position, RecordHeader& header)
-{
-    // Where they lie when the buffer or the window holds them: walks over
-    // damaged bytes read a header at every value.
-    uint8_t copy[25];
-    const int size = HeaderSize();
-    const uint8_t* bytes = BytesAt(position, size);
-    if (!bytes) {
-        if (!ReadAt(position, copy, size))
-            return false;
-        bytes = copy;
-    }
-    if (mRecordWidth) {
-        header.end = zevformat::LoadU64(bytes, mBigEndian);
-        header.valueCount = zevformat::LoadU64(bytes + 8, mBigEndian);
-        header.valueLength = zevformat::LoadU64(bytes + 16, mBigEndian);
-        header.nameLength = bytes[24];
-    } else {
-        header.end = zevformat::LoadU32(bytes, mBigEndian);
-        header.valueCount = zevformat::LoadU32(bytes + 4, mBigEndian);
-        header.valueLength = zevformat::LoadU32(bytes + 8, mBigEndian);
-        header.nameLength = bytes[12];
-    }
-    return true;
-}
-
 namespace {
 
 // A message kept whole: a long name as given and numbers of many digits

@@ -13,6 +13,7 @@
 
 #include "scene/core/zev_string.h"
 #include "scene/io/zevfile/zev_field_values.h"
+#include "scene/io/zevfile/zev_file_format.h"
 
 #include <cstdint>
 
@@ -219,7 +220,30 @@ private:
     const uint8_t* BytesOutsideBuffer(int64_t position, int64_t size);
     // Moves the window to start at position; false when it cannot.
     bool FillWindow(int64_t position);
-    bool ReadHeader(int64_t position, RecordHeader& header);
+    // Inline: walks over damaged bytes read a header at every value.
+    bool ReadHeader(int64_t position, RecordHeader& header)
+    {
+        uint8_t copy[25];
+        const int size = HeaderSize();
+        const uint8_t* bytes = BytesAt(position, size);
+        if (!bytes) {
+            if (!ReadAt(position, copy, size))
+                return false;
+            bytes = copy;
+        }
+        if (mRecordWidth) {
+            header.end = zevformat::LoadU64(bytes, mBigEndian);
+            header.valueCount = zevformat::LoadU64(bytes + 8, mBigEndian);
+            header.valueLength = zevformat::LoadU64(bytes + 16, mBigEndian);
+            header.nameLength = bytes[24];
+        } else {
+            header.end = zevformat::LoadU32(bytes, mBigEndian);
+            header.valueCount = zevformat::LoadU32(bytes + 4, mBigEndian);
+            header.valueLength = zevformat::LoadU32(bytes + 8, mBigEndian);
+            header.nameLength = bytes[12];
+        }
+        return true;
+    }
     bool ParseBinary();
     // While parsing, a field whose name differs from the last one's opens a
     // group of its own, appended; MergeGroups then sorts once and joins

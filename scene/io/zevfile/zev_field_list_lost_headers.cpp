@@ -115,13 +115,15 @@ bool ZevFieldList::IsWholeRecord(int64_t position, const RecordHeader& header)
 int64_t ZevFieldList::PlausibleValueSize(int64_t at, int64_t limit)
 {
     // The code, an array's header and the first two bytes of its data
-    // (zeros past the limit).
-    uint8_t padded[15] = {};
+    // (zeros past the limit; only then copied, as a walk takes a value at
+    // every step).
+    uint8_t padded[15];
     const int64_t available = std::min<int64_t>(sizeof(padded), limit - at);
     if (available < 2)
         return -1;
     const uint8_t* head = BytesAt(at, available);
     if (!head || available < static_cast<int64_t>(sizeof(padded))) {
+        std::memset(padded, 0, sizeof(padded));
         if (head)
             std::memcpy(padded, head, static_cast<size_t>(available));
         else if (!ReadAt(at, padded, available))
