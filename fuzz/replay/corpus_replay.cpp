@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "fuzz/support/engine_dictionary.h"
+#include "fuzz/support/kept_objects.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
@@ -49,13 +51,19 @@ int Feed(const std::vector<uint8_t>& bytes) {
   return LLVMFuzzerTestOneInput(bytes.empty() ? &kNothing : bytes.data(), bytes.size());
 }
 
+// False when the file cannot be opened.
+bool ReadCorpusFile(const std::filesystem::path& file, std::vector<uint8_t>& bytes) {
+  std::ifstream in(file, std::ios::binary);
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return static_cast<bool>(in);
+}
+
 class ReplayFile : public testing::Test {
  public:
   explicit ReplayFile(std::filesystem::path file) : file(std::move(file)) {}
   void TestBody() override {
-    std::ifstream in(file, std::ios::binary);
-    ASSERT_TRUE(in) << file;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(ReadCorpusFile(file, bytes)) << file;
     EXPECT_EQ(Feed(bytes), 0) << file;
   }
 
@@ -79,6 +87,28 @@ class DictionaryFile : public testing::Test {
 TEST(Corpus, HasSeeds) { EXPECT_FALSE(CorpusFiles().empty()) << "no seed files in " << kFuzzCorpusDir; }
 
 TEST(Corpus, EmptyInputIsHandled) { EXPECT_EQ(Feed({}), 0); }
+
+// What a target keeps across inputs, inputs leave as they found it: every
+// seed fed once makes what is kept, then each seed again in a few rounds
+// must leave its count where it was. Objects one input leaves behind pile
+// up over a fuzzing run until the engine's memory limit stops it.
+TEST(Corpus, InputsLeaveWhatTheTargetKeepsAsTheyFoundIt) {
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> seeds;
+  for (const std::filesystem::path& file : CorpusFiles()) {
+    seeds.emplace_back(file.filename().string(), std::vector<uint8_t>());
+    ASSERT_TRUE(ReadCorpusFile(file, seeds.back().second)) << file;
+    Feed(seeds.back().second);
+  }
+  const long long kept = fuzz::KeptObjects();
+  if (kept < 0) GTEST_SKIP() << "the target keeps no toolkit objects";
+  constexpr int kRounds = 3;
+  for (int round = 0; round < kRounds; ++round) {
+    for (const auto& [name, bytes] : seeds) {
+      Feed(bytes);
+      EXPECT_EQ(fuzz::KeptObjects(), kept) << name << " in round " << round;
+    }
+  }
+}
 
 }  // namespace
 

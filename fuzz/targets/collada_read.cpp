@@ -51,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto path = fuzz::FreshScratchFolder() / "input.dae";
     fuzz::WriteFile(path, std::string_view(reinterpret_cast<const char*>(data), size));
     ZevManager* manager = fuzz::SceneManager();
+    const fuzz::InputObjects inputObjects;
     ZevScene* scene = ZevScene::Create(manager, "fuzz");
     ZevStatus status;
     {

@@ -46,8 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!file) return 0;
   std::fwrite(data, 1, size, file);
   std::fclose(file);
+  ZevContainerTemplate* containerTemplate = Template();
+  const fuzz::InputObjects inputObjects;
   ZevArray<ZevString*> paths;
-  Template()->LoadTemplateFile(path, paths);
+  containerTemplate->LoadTemplateFile(path, paths);
   for (const ZevString* text : paths)
     if (!text) __builtin_trap();
   ZevArrayDeleteAll(paths);

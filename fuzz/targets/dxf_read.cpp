@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto path = fuzz::FreshScratchFolder() / "input.dxf";
     fuzz::WriteFile(path, std::string_view(reinterpret_cast<const char*>(data), size));
     ZevManager* manager = fuzz::SceneManager();
+    const fuzz::InputObjects inputObjects;
     ZevIOSettings* settings = ZevIOSettings::Create(manager, "fuzz");
     ZevDeclareDxfImportOptions(*settings);
     for (int mode = 0; mode < 3; ++mode) {

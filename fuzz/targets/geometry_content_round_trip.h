@@ -13,6 +13,7 @@
 template <typename Geometry, typename Check>
 int CheckGeometryContentRoundTrip(const uint8_t* data, size_t size, Check accepted)
 {
+    const fuzz::InputObjects inputObjects;
     Geometry* geometry = Geometry::Create(fuzz::SceneManager(), "fuzzed");
     GeometryMemoryStream in(data, size);
     if (geometry->ReadContent(&in)) {

@@ -12,6 +12,7 @@
 #include "scene/io/zev_io_settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const fuzz::InputObjects inputObjects;
   const std::filesystem::path folder = fuzz::FreshScratchFolder();
   const std::filesystem::path preset = folder / "preset.xml";
   fuzz::WriteFile(preset, std::string_view(reinterpret_cast<const char*>(data), size));

@@ -62,6 +62,7 @@ void CheckTriangulated(ZevMesh* mesh) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MeshByteReader reader(data, size);
   ZevManager* manager = fuzz::SceneManager();
+  const fuzz::InputObjects inputObjects;
   ZevMesh* mesh = ZevMesh::Create(manager, "fuzzed");
   const int pointCount = reader.Byte() % (kMaxPoints + 1);
   const uint8_t options = reader.Byte();

@@ -56,10 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzz::WriteFile(skeletonPath,
                         std::string_view(fuzz::kAcclaimFuzzSkeleton, sizeof(fuzz::kAcclaimFuzzSkeleton) - 1));
     fuzz::MotionMarkerFuzzState& state = fuzz::MotionMarkerState();
+    const fuzz::InputObjects inputObjects;
     if (motion)
         ImportMocapFile(skeletonPath, true);
     ImportMocapFile(path, !motion);
     state.settings->GetImportInfo().Reset(0);
-    fuzz::ClearSkeletonImport(*state.scene);
     return 0;
 }

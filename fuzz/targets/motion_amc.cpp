@@ -2,7 +2,7 @@
 // scene: the header pass, the keying pass, the curves attached to the
 // skeleton's nodes, then two frames written back from the bound skeleton.
 #include "fuzz/targets/motion_skeleton_import.h"
-#include "scene/animation/zev_anim_curve.h"
+#include "scene/animation/zev_anim_stack.h"
 #include "scene/formats/motion/zev_amc_file.h"
 #include "scene/formats/motion/zev_asf_document.h"
 #include "scene/formats/motion/zev_asf_file.h"
@@ -11,6 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::MotionMarkerFuzzState& state = fuzz::MotionMarkerState();
+    const fuzz::InputObjects inputObjects;
     const std::string skeletonPath =
         fuzz::WriteSkeletonInput(reinterpret_cast<const uint8_t*>(fuzz::kAcclaimFuzzSkeleton),
                                  sizeof(fuzz::kAcclaimFuzzSkeleton) - 1, "skeleton.asf");
@@ -44,10 +45,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     document->DestroyAndFree();
-    fuzz::ClearSkeletonImport(*state.scene);
-    // Curves attached to the nodes stay with the scene otherwise.
-    const ZevCriteria curves = ZevCriteria::ObjectType(ZevAnimCurve::ClassId);
-    while (ZevObject* curve = state.scene->GetRootProperty().GetSrcObject(curves, 0))
-        curve->Destroy();
     return 0;
 }

@@ -9,6 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string path = fuzz::WriteSkeletonInput(data, size, "input.asf");
     fuzz::MotionMarkerFuzzState& state = fuzz::MotionMarkerState();
+    const fuzz::InputObjects inputObjects;
     // The flags vary with the input so every base-transform path runs.
     const bool inOffset = size % 2 == 1;
     const bool inPreRotation = size % 4 >= 2;
@@ -34,6 +35,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         again->DestroyAndFree();
     }
     document->DestroyAndFree();
-    fuzz::ClearSkeletonImport(*state.scene);
     return 0;
 }

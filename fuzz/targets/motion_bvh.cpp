@@ -7,6 +7,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string path = fuzz::WriteSkeletonInput(data, size, "input.bvh");
     fuzz::MotionMarkerFuzzState& state = fuzz::MotionMarkerState();
+    const fuzz::InputObjects inputObjects;
     {
         ZevBvhFile file;
         file.SetIOSettings(state.settings);
@@ -17,6 +18,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 file.ReadMotion();
         }
     }
-    fuzz::ClearSkeletonImport(*state.scene);
     return 0;
 }

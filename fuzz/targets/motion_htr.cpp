@@ -7,6 +7,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string path = fuzz::WriteSkeletonInput(data, size, "input.htr");
     fuzz::MotionMarkerFuzzState& state = fuzz::MotionMarkerState();
+    const fuzz::InputObjects inputObjects;
     ZevScene& scene = *state.scene;
     {
         ZevHtrFile file;
@@ -24,6 +25,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
         }
     }
-    fuzz::ClearSkeletonImport(scene);
     return 0;
 }

@@ -9,7 +9,6 @@
 #include "fuzz/support/fuzz_input.h"
 #include "fuzz/support/scene_manager.h"
 #include "fuzz/support/scratch_folder.h"
-#include "scene/animation/zev_anim_stack.h"
 #include "scene/core/zev_status.h"
 #include "scene/formats/motion/zev_motion_file_reader.h"
 #include "scene/io/zev_builtin_io_options.h"
@@ -61,7 +60,8 @@ bool MotionMarkerInputIsCheap(const char* path, const char* mode)
 }
 
 // One scene and one settings object for the whole run (making a scene per
-// input costs more than the import); each input's nodes and stacks go again.
+// input costs more than the import); what each input makes goes again
+// (InputObjects, made after them), so the scene is left as found.
 struct MotionMarkerFuzzState {
     ZevScene* scene = nullptr;
     ZevIOSettings* settings = nullptr;
@@ -78,16 +78,6 @@ inline MotionMarkerFuzzState& MotionMarkerState()
     return state;
 }
 
-inline void ClearMotionMarkerImport(ZevScene& scene)
-{
-    ZevNode* root = scene.GetRootNode();
-    while (root->GetChildCount() > 0)
-        root->GetChild(root->GetChildCount() - 1)->Destroy(true);
-    const ZevCriteria stacks = ZevCriteria::ObjectType(ZevAnimStack::ClassId);
-    while (ZevObject* stack = scene.GetRootProperty().GetSrcObject(stacks, 0))
-        stack->Destroy(true);
-}
-
 template <typename Document>
 int ImportMotionMarkerBytes(const uint8_t* data, size_t size, const char* fileName, const char* mode)
 {
@@ -97,6 +87,7 @@ int ImportMotionMarkerBytes(const uint8_t* data, size_t size, const char* fileNa
         return 0;
     ZevManager* manager = SceneManager();
     MotionMarkerFuzzState& state = MotionMarkerState();
+    const InputObjects inputObjects;
     ZevScene* scene = state.scene;
     ZevIOSettings* settings = state.settings;
     settings->SetBoolProp("Import|AdvOptGrp|FileFormat|Motion_Base|MotionRenameDuplicateNames", size % 2 == 0);
@@ -110,7 +101,6 @@ int ImportMotionMarkerBytes(const uint8_t* data, size_t size, const char* fileNa
             Check(read || scene->GetRootNode()->GetChildCount() == before, "a failed import left nodes behind");
         }
     }
-    ClearMotionMarkerImport(*scene);
     return 0;
 }
 

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "fuzz/targets/motion_marker_import.h"
-#include "scene/model/zev_pose.h"
 
 namespace fuzz {
 
@@ -27,16 +26,6 @@ inline std::string WriteSkeletonInput(const uint8_t* data, size_t size, const ch
     const auto path = FreshScratchFolder() / fileName;
     WriteFile(path, std::string_view(reinterpret_cast<const char*>(data), size));
     return path.string();
-}
-
-inline void ClearSkeletonImport(ZevScene& scene)
-{
-    while (scene.GetPoseCount() > 0) {
-        ZevPose* pose = scene.GetPose(scene.GetPoseCount() - 1);
-        scene.RemovePose(scene.GetPoseCount() - 1);
-        pose->Destroy(true);
-    }
-    ClearMotionMarkerImport(scene);
 }
 
 } // namespace fuzz

@@ -28,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::WriteFile(folder / "input.mtl", std::string_view(reinterpret_cast<const char*>(data), size));
     fuzz::WriteFile(folder / "input.obj", kMtlReadObj);
     ZevManager* manager = fuzz::SceneManager();
+    const fuzz::InputObjects inputObjects;
     ZevScene* scene = ZevScene::Create(manager, "fuzz");
     ZevStatus status;
     {

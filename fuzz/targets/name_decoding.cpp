@@ -150,6 +150,9 @@ void CheckStrategy(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The kept scene is made before what the input makes is told apart.
+  Scene();
+  const fuzz::InputObjects inputObjects;
   const std::string raw(reinterpret_cast<const char*>(data), size);
   // Names are C strings: the text ends at its first NUL.
   const std::string text = raw.substr(0, raw.find('\0'));

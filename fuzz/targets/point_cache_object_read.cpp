@@ -16,6 +16,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ZevManager* manager = fuzz::SceneManager();
+  const fuzz::InputObjects inputObjects;
   const std::filesystem::path file = fuzz::FreshScratchFolder() / "c.pc2";
   fuzz::WriteFile(file, std::string_view(reinterpret_cast<const char*>(data), size));
   ZevCache* cache = ZevCache::Create(manager, "fuzzed");

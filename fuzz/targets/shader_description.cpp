@@ -38,6 +38,7 @@ void Walk(const ZevBindingTableBase& table)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ZevSurfacePhong* material = Material();
+  const fuzz::InputObjects inputObjects;
   const XmlDocumentHolder root(XmlDocumentHelper::ReadMemory(reinterpret_cast<const char*>(data), size));
   ZevImplementation* implementation = ZevBuildImplementationFromDescription(root.Get(), nullptr, material);
   if (!implementation) return 0;

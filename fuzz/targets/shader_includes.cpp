@@ -88,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::map<std::string, std::string> before = Snapshot(scratch);
 
   ZevManager* manager = fuzz::SceneManager();
+  const fuzz::InputObjects inputObjects;
   ZevBindingTable* table = ZevBindingTable::Create(manager, "fuzz");
   table->DescAbsoluteURL.Set(ZevString((scratch / "src/main.fx").c_str()));
   ZevProcessorShaderDependency* processor = ZevProcessorShaderDependency::Create(manager, "fuzz");

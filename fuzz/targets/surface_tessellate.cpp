@@ -148,6 +148,7 @@ void CheckSoundMesh(ZevMesh& mesh, const ZevWeightedMapping& mapping) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ZevManager* manager = fuzz::SceneManager();
+  const fuzz::InputObjects inputObjects;
   SurfaceBytes bytes(data, size);
   ZevGeometry* surface = MakeSurface(manager, bytes);
   AddShapeTarget(manager, *surface, bytes);

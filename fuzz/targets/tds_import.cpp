@@ -41,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     ZevManager* manager = fuzz::SceneManager();
     ZevIOSettings* settings = ThreeDsImportSettings(manager);
+    const fuzz::InputObjects inputObjects;
     for (bool options : {true, false}) {
         SetAllThreeDsOptions(settings, options);
         ZevScene* scene = ZevScene::Create(manager, "fuzz");

@@ -186,6 +186,7 @@ void WalkZev6Sections(ZevManager& manager, ZevIOSettings& settings, const std::s
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     ZevManager* manager = fuzz::SceneManager();
+    const fuzz::InputObjects inputObjects;
     const std::filesystem::path folder = fuzz::FreshScratchFolder();
     const std::string input = (folder / "input.zev").string();
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -37,6 +37,7 @@ bool ReadZev7Into(ZevManager& manager, const std::string& path, ZevScene* scene,
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     ZevManager* manager = fuzz::SceneManager();
+    const fuzz::InputObjects inputObjects;
     const std::filesystem::path folder = fuzz::FreshScratchFolder();
     const std::string input = (folder / "input.zev").string();
     fuzz::WriteFile(input, std::string_view(reinterpret_cast<const char*>(data), size));

@@ -77,6 +77,7 @@ void ImportProbed(ZevImporter& importer, bool opened, ZevManager& manager)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     ZevManager* manager = fuzz::SceneManager();
+    const fuzz::InputObjects inputObjects;
     const std::filesystem::path file = fuzz::FreshScratchFolder() / "probe.zev";
     fuzz::WriteFile(file, std::string_view(reinterpret_cast<const char*>(data), size));
 

@@ -421,7 +421,8 @@ void ZevFieldFileImpl::ReportDamagedArray(const ZevField& field)
     // polygons, imported "successfully".
     if (mStatus->IsError())
         return;
-    const char* name = mBlock ? mBlock->GetGroupName(mBlock->GetCurrentGroupIndex()) : "";
+    char name[ZevFieldList::kNameInTextSize];
+    ShownArrayName(name, "");
     mStatus->SetCode(ZevStatus::kInvalidFile,
                      "File is corrupted %s: the array of the record \"%s\" at byte %lld does not hold the elements "
                      "its header announces",
@@ -430,11 +431,20 @@ void ZevFieldFileImpl::ReportDamagedArray(const ZevField& field)
 
 void ZevFieldFileImpl::NoteRecountedArray(const ZevField& field, int held)
 {
-    const char* name = mBlock ? mBlock->GetGroupName(mBlock->GetCurrentGroupIndex()) : nullptr;
+    char name[ZevFieldList::kNameInTextSize];
+    ShownArrayName(name, "array");
     char text[160];
-    std::snprintf(text, sizeof(text), "%s: *%lld announced, %d held and read", name ? name : "array",
+    std::snprintf(text, sizeof(text), "%s: *%lld announced, %d held and read", name,
                   static_cast<long long>(field.ArrayAnnouncedOtherwise()), held);
     mRecountedArrays.Add(text);
+}
+
+void ZevFieldFileImpl::ShownArrayName(char* text, const char* unnamed) const
+{
+    const char* name = mBlock ? mBlock->GetGroupName(mBlock->GetCurrentGroupIndex()) : nullptr;
+    if (!name)
+        name = unnamed;
+    ZevFieldList::NameInText(name, static_cast<int>(std::strlen(name)), text);
 }
 
 template <typename T>

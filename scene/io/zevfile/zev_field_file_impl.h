@@ -283,6 +283,9 @@ private:
     // An ASCII array whose element list the field's last read found of
     // another length than announced: noted in mRecountedArrays.
     void NoteRecountedArray(const ZevField& field, int held);
+    // The current array's name as messages show it (ZevFieldList::NameInText,
+    // kNameInTextSize bytes); unnamed outside a block.
+    void ShownArrayName(char* text, const char* unnamed) const;
     // Put when the bytes do not go at the end of a non-empty buffer.
     bool PutPastBuffer(const void* bytes, uint64_t size);
     // The header words' bytes in the file's width and order; their size.

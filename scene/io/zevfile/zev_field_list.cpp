@@ -63,7 +63,7 @@ void ZevFieldList::Reset(ZevFieldStream* stream, int64_t start, bool binary, boo
     mStream = stream;
     mArrays = nullptr;
     mReadNotes = nullptr;
-    mFailure[0] = 0;
+    mFailure.Clear();
     mStart = start;
     mRegionEnd = regionEnd;
     mStreamSize = 0;
@@ -426,23 +426,24 @@ bool ZevFieldList::Parse()
 
 // ---- binary
 
+const uint8_t* ZevFieldList::BytesOutsideBuffer(int64_t position, int64_t size)
+{
+    if (position < 0 || size < 0 || !mStream || size > kWindowBytes / 4)
+        return nullptr;
+    const bool inside = mWindow && position >= mWindowBase && position + size <= mWindowBase + mWindowSize;
+    if (inside || (FillWindow(position) && size <= mWindowSize))
+        return mWindow + (position - mWindowBase);
+    return nullptr;
+}
+
 bool ZevFieldList::ReadAt(int64_t position, void* out, int64_t size)
 {
-    if (position < 0 || size < 0)
-        return false;
-    if (mBuffer && position >= mBufferBase && position + size <= mBufferBase + mBufferSize) {
-        std::memcpy(out, mBuffer + (position - mBufferBase), static_cast<size_t>(size));
+    if (const uint8_t* bytes = BytesAt(position, size)) {
+        std::memcpy(out, bytes, static_cast<size_t>(size));
         return true;
     }
-    if (!mStream)
+    if (position < 0 || size < 0 || !mStream)
         return false;
-    if (size <= kWindowBytes / 4) {
-        const bool inside = mWindow && position >= mWindowBase && position + size <= mWindowBase + mWindowSize;
-        if (inside || (FillWindow(position) && size <= mWindowSize)) {
-            std::memcpy(out, mWindow + (position - mWindowBase), static_cast<size_t>(size));
-            return true;
-        }
-    }
     mStream->Seek(position, 0);
     return mStream->Tell() == position && mStream->Read(out, static_cast<uint64_t>(size)) == static_cast<uint64_t>(size);
 }
@@ -468,25 +469,24 @@ bool ZevFieldList::FillWindow(int64_t position)
     return mWindowSize > 0;
 }
 
-bool ZevFieldList::ReadHeader(int64_t position, RecordHeader& header)
+namespace {
+
+// A message kept whole: a long name as given and numbers of many digits
+// pass any fixed size.
+ZevString FormatWhole(const char* format, va_list arguments)
 {
-    uint8_t bytes[25];
-    const int size = HeaderSize();
-    if (!ReadAt(position, bytes, size))
-        return false;
-    if (mRecordWidth) {
-        header.end = zevformat::LoadU64(bytes, mBigEndian);
-        header.valueCount = zevformat::LoadU64(bytes + 8, mBigEndian);
-        header.valueLength = zevformat::LoadU64(bytes + 16, mBigEndian);
-        header.nameLength = bytes[24];
-    } else {
-        header.end = zevformat::LoadU32(bytes, mBigEndian);
-        header.valueCount = zevformat::LoadU32(bytes + 4, mBigEndian);
-        header.valueLength = zevformat::LoadU32(bytes + 8, mBigEndian);
-        header.nameLength = bytes[12];
-    }
-    return true;
+    va_list measured;
+    va_copy(measured, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, measured);
+    va_end(measured);
+    if (length <= 0)
+        return ZevString();
+    ZevString text(' ', static_cast<size_t>(length));
+    std::vsnprintf(text.Buffer(), static_cast<size_t>(length) + 1, format, arguments);
+    return text;
 }
+
+} // namespace
 
 void ZevFieldList::Note(const char* format, ...)
 {
@@ -498,19 +498,18 @@ void ZevFieldList::Note(const char* format, ...)
         mReadNotes->Add("... and more records whose headers disagree with their bytes");
         return;
     }
-    char text[256];
     va_list arguments;
     va_start(arguments, format);
-    std::vsnprintf(text, sizeof(text), format, arguments);
+    const ZevString text = FormatWhole(format, arguments);
     va_end(arguments);
-    mReadNotes->Add(text);
+    mReadNotes->Add(text.Buffer());
 }
 
 void ZevFieldList::Fail(const char* format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
-    std::vsnprintf(mFailure, sizeof(mFailure), format, arguments);
+    mFailure = FormatWhole(format, arguments);
     va_end(arguments);
 }
 
@@ -547,7 +546,7 @@ int64_t ZevFieldList::RecoveredRecordEnd(int64_t valuesEnd, int64_t limit)
 
 bool ZevFieldList::ParseBinary()
 {
-    mFailure[0] = 0;
+    mFailure.Clear();
     if (!mStream || !mStream->IsOpen())
         return true;
     if (mStreamSize <= 0)
@@ -619,13 +618,18 @@ bool ZevFieldList::ParseBinary()
         name[header.nameLength] = 0;
         // A top-level record whose name length was changed reads its name
         // into its values or block: read back at the length its bytes fit.
+        // So does a record in a block whose name length reads 0: its name's
+        // bytes, read as values, may parse ("Default" as a double) and the
+        // reader would find no field of its name.
         char misfit[kMisfitSize];
-        if (mRegionEnd <= 0 && header.end != 0 && !RecordFitsNameLength(position, header, name, limit, misfit)) {
+        if ((mRegionEnd <= 0 || header.nameLength == 0) && header.end != 0 &&
+            !RecordFitsNameLength(position, header, name, limit, misfit)) {
             char given[kNameInTextSize];
             NameInText(name, header.nameLength, given);
             const int givenLength = header.nameLength;
-            const int readings = RebuildNameLength(position, header, name);
-            if (!SayNameLength(position, header, givenLength, given, misfit, readings, name))
+            bool givenValuesWhole = false;
+            const int readings = RebuildNameLength(position, header, name, givenValuesWhole);
+            if (!SayNameLength(position, header, givenLength, given, misfit, readings, name, givenValuesWhole))
                 return false;
         }
         char shown[kNameInTextSize];
@@ -647,10 +651,10 @@ bool ZevFieldList::ParseBinary()
             header.end = static_cast<uint64_t>(end);
             if (end > valuesEnd)
                 Note("\"%s\" at byte %" PRId64 " gives its end offset as 0: read to the end of its block at byte %" PRId64,
-                     name, position, end);
+                     shown, position, end);
             else
                 Note("\"%s\" at byte %" PRId64 " gives its end offset as 0: read to the end of its values at byte %" PRId64,
-                     name, position, end);
+                     shown, position, end);
         }
         if (header.end <= static_cast<uint64_t>(position) || header.end > static_cast<uint64_t>(limit)) {
             if (mRegionEnd <= 0 && header.end > static_cast<uint64_t>(limit))
@@ -711,17 +715,20 @@ bool ZevFieldList::ParseBinary()
                 // Another count than the list holds: the values the bytes
                 // hold whole are the list. Bytes past the values announced
                 // that are no whole values leave those values read.
-                const int64_t held = ZevCountBinaryValues(data, length, mBigEndian);
+                uint32_t stop = 0;
+                const int64_t whole = ZevWholeBinaryValues(data, length, mBigEndian, stop);
+                const int64_t held = stop == length && whole <= 0x7FFFFFFF ? whole : -1;
                 if (held > 0 && held != announced &&
                     field->ParseBinaryValues(static_cast<int32_t>(held), length, data, mBigEndian, owned)) {
                     Note("\"%s\" at byte %" PRId64 " announces %d values and holds %" PRId64 ": the %" PRId64
                          " held read",
-                         name, position, announced, held, held);
-                } else if (announced > 0 && field->ParseBinaryValues(announced, length, data, mBigEndian, owned, false)) {
+                         shown, position, announced, held, held);
+                } else if (announced > 0 && whole >= announced &&
+                           field->ParseBinaryValues(announced, length, data, mBigEndian, owned, false)) {
                     Note("\"%s\" at byte %" PRId64 " holds bytes past its %d values that are no values: the %d read",
-                         name, position, announced, announced);
+                         shown, position, announced, announced);
                 } else {
-                    FailValues(shown, position, valuesStart, data, length, announced);
+                    FailValues(shown, position, valuesStart, data, length, stop, announced);
                     return false;
                 }
             }
@@ -807,9 +814,11 @@ bool ZevFieldList::LocateHeaderExtension(const char* name, int64_t& position)
         if (std::strcmp(recordName, name) != 0 && !RecordFitsNameLength(mStart, header, recordName, size, misfit)) {
             char given[kNameInTextSize];
             NameInText(recordName, header.nameLength, given);
-            if (RebuildNameLength(mStart, rebuilt, recordName) != 1 || std::strcmp(recordName, name) != 0)
+            bool givenValuesWhole = false;
+            if (RebuildNameLength(mStart, rebuilt, recordName, givenValuesWhole) != 1 ||
+                std::strcmp(recordName, name) != 0)
                 return false;
-            SayNameLength(mStart, rebuilt, header.nameLength, given, misfit, 1, recordName);
+            SayNameLength(mStart, rebuilt, header.nameLength, given, misfit, 1, recordName, givenValuesWhole);
             header = rebuilt;
         }
     }

@@ -11,7 +11,9 @@
 // their records, a block must end in a null record. No recursion follows
 // the file's nesting.
 
+#include "scene/core/zev_string.h"
 #include "scene/io/zevfile/zev_field_values.h"
+#include "scene/io/zevfile/zev_file_format.h"
 
 #include <cstdint>
 
@@ -80,7 +82,7 @@ public:
     void SetReadNotes(ZevStringList* notes) { mReadNotes = notes; }
     ZevStringList* GetReadNotes() const { return mReadNotes; }
     // Why the last parse failed, when it could name the place; "" else.
-    const char* GetFailure() const { return mFailure; }
+    const char* GetFailure() const { return mFailure.Buffer(); }
     int64_t GetStart() const { return mStart; }
     // Binary: where the block must end (a child's record end), 0 for a
     // section's top level.
@@ -92,6 +94,11 @@ public:
     int64_t GetBlockEnd() const { return mBlockEnd; }
     bool IsBinary() const { return mBinary; }
     bool IsBigEndian() const { return mBigEndian; }
+
+    // A name as every refusal and note shows it: bytes outside printable
+    // ASCII, quotes and backslashes as \xNN, a long one cut with "...".
+    static constexpr int kNameInTextSize = 48;
+    static void NameInText(const char* name, int length, char* text);
 
 private:
     struct RecordHeader {
@@ -123,8 +130,9 @@ private:
     // hold when one reading fits: a printable name, the fewest whole values
     // after which (or after a block of the record's own) records lead to
     // the block's end; readings that differ only in where the name stops
-    // are one. How many readings fit (2: more than one; -1: too many values
-    // to try); header and name get the one.
+    // are one; all the name lengths walk the bytes together
+    // (ZevJoinedWalks). How many readings fit (2: more than one); header and
+    // name get the one.
     int RebuildLostHeader(int64_t position, int64_t limit, RecordHeader& header, char* name);
     // Whether a record's header fits a record as written: a printable name,
     // a value list inside the record, values for its length.
@@ -151,37 +159,40 @@ private:
     static constexpr int kMisfitSize = 112;
     bool RecordFitsNameLength(int64_t position, const RecordHeader& header, const char* name, int64_t limit,
                               char* misfit);
-    // Whether the bytes from..to hold whole values, stepped over by their
-    // codes and sizes.
-    bool ValuesReach(int64_t from, int64_t to);
-    // Whether the block from..end leads record by record as written to its
-    // null record at end, or, past one record at least, to a record the
-    // block's own parse reads back when it is entered: a header of zeros
-    // before end, or an end offset of 0 under a printable name.
-    bool BlockLeadsToEnd(int64_t from, int64_t end);
+    // Whether the bytes from first + i to first + i + length hold whole
+    // values, stepped over by their codes and sizes (reach[i], i in
+    // 0 .. count-1), walked together (ZevJoinedWalks): all of them cost one
+    // walk over the bytes at most.
+    void ValuesReachFrom(int64_t first, int count, int64_t length, bool* reach);
+    // For the blocks from first + i to end where walked[i] (i in
+    // 0 .. count-1), walked together: whether the block leads record by
+    // record as written to its null record at end, or, past one record at
+    // least, to a record the block's own parse reads back when it is
+    // entered: a header of zeros before end, or an end offset of 0 under a
+    // printable name (leads[i]).
+    void BlocksLeadToEnd(int64_t first, int count, int64_t end, const bool* walked, bool* leads);
     // Whether a record header at position, inside end, heads a printable
     // name, whatever its words say.
     bool StartsWithNamedRecord(int64_t position, int64_t end);
     // The name lengths a top-level record's bytes fit: a printable name,
     // values that end where the announced length puts them, and a block
-    // after them that leads to its end (BlockLeadsToEnd). How many fit (2:
-    // more than one); header and name get the one.
-    int RebuildNameLength(int64_t position, RecordHeader& header, char* name);
+    // after them that leads to its end (BlocksLeadToEnd). How many fit (2:
+    // more than one); header and name get the one. givenValuesWhole: whether
+    // the values after the name as given are whole values (a walk the
+    // lengths tried take in).
+    int RebuildNameLength(int64_t position, RecordHeader& header, char* name, bool& givenValuesWhole);
     // Says the name length read back (given: the name as the header's
     // length read it, shown; misfit: what did not fit it), or fails the
     // parse naming the record; a printable name that no other length fits
     // is read on as given when the damage lies past it where its place is
-    // named: values (header's length) that are no whole values, or a block
-    // that starts with a named record.
+    // named: values (header's length) that are no whole values (not
+    // givenValuesWhole), or a block that starts with a named record.
     bool SayNameLength(int64_t position, const RecordHeader& header, int givenLength, const char* given,
-                       const char* misfit, int readings, const char* name);
-    // Fails the parse naming the byte where a value list stops being values.
+                       const char* misfit, int readings, const char* name, bool givenValuesWhole);
+    // Fails the parse naming the byte where a value list stops being values
+    // (stop, below length), or the count its whole values do not reach.
     void FailValues(const char* shown, int64_t position, int64_t valuesStart, const uint8_t* data, uint32_t length,
-                    int32_t announced);
-    // A name as a message shows it: bytes outside printable ASCII as \xNN,
-    // a long one cut with "...".
-    static constexpr int kNameInTextSize = 48;
-    static void NameInText(const char* name, int length, char* text);
+                    uint32_t stop, int32_t announced);
     // The end of a record whose end offset is 0 in a child block, from
     // where its values end (valuesEnd): the chain from there reaches the
     // block's null record, which ends the block's region, when the record
@@ -193,9 +204,46 @@ private:
     // Bytes at an absolute position, from the buffer or the window when
     // they hold them; false when they are not all there.
     bool ReadAt(int64_t position, void* out, int64_t size);
+    // The same bytes where they lie in the buffer or the window, valid
+    // until the next read; null when neither can hold them. Inline: walks
+    // over damaged bytes take a few at a time.
+    const uint8_t* BytesAt(int64_t position, int64_t size)
+    {
+        if (mBuffer && position >= mBufferBase && size >= 0 && position + size <= mBufferBase + mBufferSize)
+            return mBuffer + (position - mBufferBase);
+        if (mWindow && position >= mWindowBase && size >= 0 && position + size <= mWindowBase + mWindowSize)
+            return mWindow + (position - mWindowBase);
+        return BytesOutsideBuffer(position, size);
+    }
+    // The window's part of BytesAt: moved to position when it does not hold
+    // the bytes.
+    const uint8_t* BytesOutsideBuffer(int64_t position, int64_t size);
     // Moves the window to start at position; false when it cannot.
     bool FillWindow(int64_t position);
-    bool ReadHeader(int64_t position, RecordHeader& header);
+    // Inline: walks over damaged bytes read a header at every value.
+    bool ReadHeader(int64_t position, RecordHeader& header)
+    {
+        uint8_t copy[25];
+        const int size = HeaderSize();
+        const uint8_t* bytes = BytesAt(position, size);
+        if (!bytes) {
+            if (!ReadAt(position, copy, size))
+                return false;
+            bytes = copy;
+        }
+        if (mRecordWidth) {
+            header.end = zevformat::LoadU64(bytes, mBigEndian);
+            header.valueCount = zevformat::LoadU64(bytes + 8, mBigEndian);
+            header.valueLength = zevformat::LoadU64(bytes + 16, mBigEndian);
+            header.nameLength = bytes[24];
+        } else {
+            header.end = zevformat::LoadU32(bytes, mBigEndian);
+            header.valueCount = zevformat::LoadU32(bytes + 4, mBigEndian);
+            header.valueLength = zevformat::LoadU32(bytes + 8, mBigEndian);
+            header.nameLength = bytes[12];
+        }
+        return true;
+    }
     bool ParseBinary();
     // While parsing, a field whose name differs from the last one's opens a
     // group of its own, appended; MergeGroups then sorts once and joins
@@ -258,7 +306,7 @@ private:
     ZevFieldStream* mStream;
     CompressedArrayStream* mArrays = nullptr;
     ZevStringList* mReadNotes = nullptr;
-    char mFailure[192] = {};
+    ZevString mFailure;
     int64_t mStart;
     int64_t mRegionEnd;
     // The stream's size as the first parse of the list or of a parent found

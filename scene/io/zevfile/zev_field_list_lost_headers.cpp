@@ -7,6 +7,7 @@
 #include "scene/io/zevfile/zev_field_stream.h"
 #include "scene/io/zevfile/zev_field_values.h"
 #include "scene/io/zevfile/zev_file_format.h"
+#include "scene/io/zevfile/zev_joined_walks.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -15,9 +16,6 @@
 
 namespace {
 
-// Values a rebuild may step over in all its readings: a damaged block of
-// repeated value codes cannot make it walk the block once per name length.
-constexpr int64_t kMostValueSteps = int64_t{1} << 22;
 // Name lengths that fit a lost header; past them it is no one record.
 constexpr int kMostLostReadings = 8;
 
@@ -116,11 +114,22 @@ bool ZevFieldList::IsWholeRecord(int64_t position, const RecordHeader& header)
 
 int64_t ZevFieldList::PlausibleValueSize(int64_t at, int64_t limit)
 {
-    // The code, an array's header and the first two bytes of its data.
-    uint8_t head[15] = {};
-    const int64_t available = std::min<int64_t>(sizeof(head), limit - at);
-    if (available < 2 || !ReadAt(at, head, available))
+    // The code, an array's header and the first two bytes of its data
+    // (zeros past the limit; only then copied, as a walk takes a value at
+    // every step).
+    uint8_t padded[15];
+    const int64_t available = std::min<int64_t>(sizeof(padded), limit - at);
+    if (available < 2)
         return -1;
+    const uint8_t* head = BytesAt(at, available);
+    if (!head || available < static_cast<int64_t>(sizeof(padded))) {
+        std::memset(padded, 0, sizeof(padded));
+        if (head)
+            std::memcpy(padded, head, static_cast<size_t>(available));
+        else if (!ReadAt(at, padded, available))
+            return -1;
+        head = padded;
+    }
     const char code = static_cast<char>(head[0]);
     const int64_t size =
         ZevBinaryPayloadSize(head + 1, static_cast<uint32_t>(std::min<int64_t>(available - 1, 12)), code, mBigEndian);
@@ -166,31 +175,47 @@ int ZevFieldList::RebuildLostHeader(int64_t position, int64_t limit, RecordHeade
     const int64_t longest = std::min<int64_t>(sizeof(nameBytes), limit - nameStart);
     if (longest <= 0 || !ReadAt(nameStart, nameBytes, longest))
         return 0;
-    LostReading readings[kMostLostReadings];
-    int found = 0;
-    int64_t steps = 0;
-    for (int length = 1; length <= longest && IsPrintable(nameBytes + length - 1, 1); ++length) {
-        const int64_t valuesStart = nameStart + length;
-        int64_t at = valuesStart;
-        uint64_t count = 0;
-        while (true) {
+    // The lengths tried: a printable name. Length i + 1 is walk i, its
+    // values from first + i; all of them walk the bytes together.
+    int lengths = 0;
+    while (lengths < longest && IsPrintable(nameBytes + lengths, 1))
+        ++lengths;
+    const int64_t first = nameStart + 1;
+    LostReading byWalk[ZevJoinedWalks::kMostWalks];
+    bool reads[ZevJoinedWalks::kMostWalks] = {};
+    ZevJoinedWalks::Run(
+        first, lengths, [](int) { return true; },
+        [&](int64_t at, ZevJoinedWalks::Walks& walks) -> int64_t {
             // The fewest values that fit: with more, the values would take
             // in the records after them, whose headers may read as values.
             const int64_t end = LostRecordEnd(at, limit);
             if (end >= 0) {
-                if (found == kMostLostReadings)
-                    return 2;
-                readings[found++] = {length, count, valuesStart, at, end};
-                break;
-            }
-            if (++steps > kMostValueSteps)
+                walks.ForEach([&](int walk) {
+                    byWalk[walk] = {walk + 1, static_cast<uint64_t>(walks.StepsOf(walk)), first + walk, at, end};
+                    reads[walk] = true;
+                });
                 return -1;
+            }
             const int64_t size = PlausibleValueSize(at, limit);
-            if (size < 0 || at + size - valuesStart > INT64_C(0xFFFFFFFF) || count >= 0x7FFFFFFF)
-                break;
-            at += size;
-            ++count;
-        }
+            if (size < 0)
+                return -1;
+            // A value list's length and count are 32-bit words: walks that
+            // started far enough behind end here.
+            if (at + size - first > INT64_C(0xFFFFFFFF) || (at - first) / 2 >= 0x7FFFFFFF)
+                walks.ForEach([&](int walk) {
+                    if (at + size - (first + walk) > INT64_C(0xFFFFFFFF) || walks.StepsOf(walk) >= 0x7FFFFFFF)
+                        walks.Drop(walk);
+                });
+            return at + size;
+        });
+    LostReading readings[kMostLostReadings];
+    int found = 0;
+    for (int walk = 0; walk < lengths; ++walk) {
+        if (!reads[walk])
+            continue;
+        if (found == kMostLostReadings)
+            return 2;
+        readings[found++] = byWalk[walk];
     }
     if (found == 0)
         return 0;
@@ -229,8 +254,6 @@ bool ZevFieldList::SayLostHeader(int64_t position, int readings, const RecordHea
         return true;
     }
     Fail("a null record at byte %" PRId64 " stands %s, and its bytes %s", position, where,
-         readings > 1    ? "fit more than one record"
-         : readings == 0 ? "are no record leading to the block's end"
-                         : "hold more values than are tried");
+         readings > 1 ? "fit more than one record" : "are no record leading to the block's end");
     return false;
 }

@@ -5,6 +5,7 @@
 #include "scene/io/zevfile/zev_field_list.h"
 
 #include "scene/io/zevfile/zev_field_values.h"
+#include "scene/io/zevfile/zev_joined_walks.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -12,10 +13,6 @@
 #include <cstring>
 
 namespace {
-
-// Values stepped over in all the name lengths tried: a long value list of
-// short values cannot make the rebuild walk it once per length.
-constexpr int64_t kMostNameLengthSteps = int64_t{1} << 22;
 
 bool IsPrintableName(const char* name, int length)
 {
@@ -94,23 +91,32 @@ bool ZevFieldList::RecordFitsNameLength(int64_t position, const RecordHeader& he
     return false;
 }
 
-bool ZevFieldList::ValuesReach(int64_t from, int64_t to)
+void ZevFieldList::ValuesReachFrom(int64_t first, int count, int64_t length, bool* reach)
 {
-    int64_t steps = 0;
-    while (from < to) {
-        // The code and what its payload's size is read from (an array's
-        // header).
-        uint8_t head[13] = {};
-        const int64_t available = std::min<int64_t>(sizeof(head), to - from);
-        if (available < 2 || !ReadAt(from, head, available) || ++steps > kMostNameLengthSteps)
-            return false;
-        const int64_t size = ZevBinaryPayloadSize(head + 1, static_cast<uint32_t>(available - 1), static_cast<char>(head[0]),
-                                                  mBigEndian);
-        if (size < 0 || size > to - from - 1)
-            return false;
-        from += 1 + size;
-    }
-    return from == to;
+    ZevJoinedWalks::Run(
+        first, count, [](int) { return true; },
+        [&](int64_t at, const ZevJoinedWalks::Walks& walks) -> int64_t {
+            // The walk whose values end here; those that end before are over.
+            const int64_t ending = at - length - first;
+            if (walks.Has(ending))
+                reach[ending] = true;
+            if (walks.latest <= ending)
+                return -1;
+            // Stepped as far as the walk that goes farthest: a value that
+            // passes a nearer end leaves that walk behind.
+            const int64_t to = first + walks.latest + length;
+            // The code and what its payload's size is read from (an array's
+            // header).
+            const int64_t available = std::min<int64_t>(13, to - at);
+            const uint8_t* head = available < 2 ? nullptr : BytesAt(at, available);
+            if (!head)
+                return -1;
+            const int64_t size = ZevBinaryPayloadSize(head + 1, static_cast<uint32_t>(available - 1),
+                                                      static_cast<char>(head[0]), mBigEndian);
+            if (size < 0 || size > to - at - 1)
+                return -1;
+            return at + 1 + size;
+        });
 }
 
 bool ZevFieldList::StartsWithNamedRecord(int64_t position, int64_t end)
@@ -122,34 +128,47 @@ bool ZevFieldList::StartsWithNamedRecord(int64_t position, int64_t end)
            ReadAt(position + HeaderSize(), name, header.nameLength) && IsPrintableName(name, header.nameLength);
 }
 
-bool ZevFieldList::BlockLeadsToEnd(int64_t from, int64_t end)
+void ZevFieldList::BlocksLeadToEnd(int64_t first, int count, int64_t end, const bool* walked, bool* leads)
 {
     const int64_t last = end - HeaderSize();
-    // Each step goes strictly forward, so the walk ends.
-    for (int64_t position = from;;) {
-        RecordHeader header;
-        if (position > last || !ReadHeader(position, header))
-            return false;
-        if (position == last || IsNullRecord(header))
-            return IsNullRecord(header) && (position == last || position > from);
-        if (header.end == 0) {
-            // An end offset lost under a name and values inside the block.
-            char name[256];
-            const int64_t room = last - position - HeaderSize() - header.nameLength;
-            return position > from && header.nameLength > 0 && room >= 0 &&
-                   header.valueLength <= static_cast<uint64_t>(room) &&
-                   ReadAt(position + HeaderSize(), name, header.nameLength) &&
-                   IsPrintableName(name, header.nameLength);
-        }
-        if (header.end <= static_cast<uint64_t>(position) || header.end > static_cast<uint64_t>(last) ||
-            !IsWholeRecord(position, header))
-            return false;
-        position = static_cast<int64_t>(header.end);
-    }
+    ZevJoinedWalks::Run(
+        first, count, [walked](int walk) { return walked[walk]; },
+        [&](int64_t position, const ZevJoinedWalks::Walks& walks) -> int64_t {
+            // A block may not start with its null record or a record that
+            // lost its end offset, unless it is empty: the walk that starts
+            // here is no walk that came here past a record.
+            const int64_t starting = position - first;
+            const auto leadAll = [&](bool startingToo) {
+                walks.ForEach([&](int walk) { leads[walk] = leads[walk] || startingToo || walk != starting; });
+            };
+            RecordHeader header;
+            if (position > last || !ReadHeader(position, header))
+                return -1;
+            if (position == last || IsNullRecord(header)) {
+                if (IsNullRecord(header))
+                    leadAll(position == last);
+                return -1;
+            }
+            if (header.end == 0) {
+                // An end offset lost under a name and values inside the block.
+                char name[256];
+                const int64_t room = last - position - HeaderSize() - header.nameLength;
+                if (header.nameLength > 0 && room >= 0 && header.valueLength <= static_cast<uint64_t>(room) &&
+                    ReadAt(position + HeaderSize(), name, header.nameLength) &&
+                    IsPrintableName(name, header.nameLength))
+                    leadAll(false);
+                return -1;
+            }
+            if (header.end <= static_cast<uint64_t>(position) || header.end > static_cast<uint64_t>(last) ||
+                !IsWholeRecord(position, header))
+                return -1;
+            return static_cast<int64_t>(header.end);
+        });
 }
 
-int ZevFieldList::RebuildNameLength(int64_t position, RecordHeader& header, char* name)
+int ZevFieldList::RebuildNameLength(int64_t position, RecordHeader& header, char* name, bool& givenValuesWhole)
 {
+    givenValuesWhole = false;
     const int64_t nameStart = position + HeaderSize();
     const auto end = static_cast<int64_t>(header.end);
     char bytes[256];
@@ -157,16 +176,30 @@ int ZevFieldList::RebuildNameLength(int64_t position, RecordHeader& header, char
     if (longest <= 0 || header.valueLength > static_cast<uint64_t>(end - nameStart) ||
         !ReadAt(nameStart, bytes, longest))
         return 0;
+    const auto valueLength = static_cast<int64_t>(header.valueLength);
+    // The lengths tried: a printable name, values that end inside the
+    // record. Length i + 1 is walk i.
+    int lengths = 0;
+    while (lengths < longest && nameStart + lengths + 1 + valueLength <= end &&
+           IsPrintableName(bytes + lengths, 1))
+        ++lengths;
+    bool reach[ZevJoinedWalks::kMostWalks] = {};
+    ValuesReachFrom(nameStart + 1, lengths, valueLength, reach);
+    // A printable name as given whose values end inside the record is one
+    // of the lengths tried.
+    if (header.nameLength >= 1 && header.nameLength <= lengths)
+        givenValuesWhole = reach[header.nameLength - 1];
+    bool walked[ZevJoinedWalks::kMostWalks] = {};
+    for (int walk = 0; walk < lengths; ++walk)
+        walked[walk] = reach[walk] && nameStart + walk + 1 + valueLength < end;
+    bool leads[ZevJoinedWalks::kMostWalks] = {};
+    BlocksLeadToEnd(nameStart + 1 + valueLength, lengths, end, walked, leads);
     int found = 0;
     int fits = 0;
-    for (int length = 1; length <= longest && IsPrintableName(bytes, length); ++length) {
-        const int64_t valuesStart = nameStart + length;
-        const int64_t valuesEnd = valuesStart + static_cast<int64_t>(header.valueLength);
-        if (valuesEnd > end || !ValuesReach(valuesStart, valuesEnd))
+    for (int walk = 0; walk < lengths; ++walk) {
+        if (!reach[walk] || (walked[walk] && !leads[walk]))
             continue;
-        if (valuesEnd < end && !BlockLeadsToEnd(valuesEnd, end))
-            continue;
-        fits = length;
+        fits = walk + 1;
         if (++found > 1)
             return 2;
     }
@@ -179,7 +212,7 @@ int ZevFieldList::RebuildNameLength(int64_t position, RecordHeader& header, char
 }
 
 bool ZevFieldList::SayNameLength(int64_t position, const RecordHeader& header, int givenLength, const char* given,
-                                 const char* misfit, int readings, const char* name)
+                                 const char* misfit, int readings, const char* name, bool givenValuesWhole)
 {
     if (readings == 1) {
         Note("the record at byte %" PRId64 " gives its name length as %d (\"%s\"), where %s: its bytes fit \"%s\" and "
@@ -197,7 +230,7 @@ bool ZevFieldList::SayNameLength(int64_t position, const RecordHeader& header, i
     if (readings == 0 && IsPrintableName(name, givenLength) && header.end >= static_cast<uint64_t>(valuesStart) &&
         header.valueLength <= header.end - static_cast<uint64_t>(valuesStart)) {
         const int64_t valuesEnd = valuesStart + static_cast<int64_t>(header.valueLength);
-        if (!ValuesReach(valuesStart, valuesEnd) || StartsWithNamedRecord(valuesEnd, static_cast<int64_t>(header.end)))
+        if (!givenValuesWhole || StartsWithNamedRecord(valuesEnd, static_cast<int64_t>(header.end)))
             return true;
     }
     Fail("the record \"%s\" at byte %" PRId64 " (name length %d): %s, and %s", given, position, givenLength, misfit,
@@ -206,20 +239,12 @@ bool ZevFieldList::SayNameLength(int64_t position, const RecordHeader& header, i
 }
 
 void ZevFieldList::FailValues(const char* shown, int64_t position, int64_t valuesStart, const uint8_t* data,
-                              uint32_t length, int32_t announced)
+                              uint32_t length, uint32_t stop, int32_t announced)
 {
-    uint32_t at = 0;
-    while (at < length) {
-        const int64_t size =
-            ZevBinaryPayloadSize(data + at + 1, length - at - 1, static_cast<char>(data[at]), mBigEndian);
-        if (size < 0 || static_cast<uint64_t>(size) > length - at - 1)
-            break;
-        at += 1 + static_cast<uint32_t>(size);
-    }
-    if (at < length)
+    if (stop < length)
         Fail("the record \"%s\" at byte %" PRId64 " holds no whole value at byte %" PRId64 " (code 0x%02x) of its values "
              "from byte %" PRId64,
-             shown, position, valuesStart + at, data[at], valuesStart);
+             shown, position, valuesStart + stop, data[stop], valuesStart);
     else
         Fail("the record \"%s\" at byte %" PRId64 " announces %d values that its %u bytes from byte %" PRId64
              " do not hold",

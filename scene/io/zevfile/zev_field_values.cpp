@@ -184,25 +184,6 @@ void ZevField::AddAsciiToken(char* text)
         mValues.tokens.Add(text);
 }
 
-int ZevFixedPayloadWidth(char code)
-{
-    switch (code) {
-    case 'C':
-    case 'Z':
-        return 1;
-    case 'Y':
-        return 2;
-    case 'I':
-    case 'F':
-        return 4;
-    case 'L':
-    case 'D':
-        return 8;
-    default:
-        return 0;
-    }
-}
-
 bool ZevIsArrayCode(char code)
 {
     switch (code) {
@@ -219,10 +200,8 @@ bool ZevIsArrayCode(char code)
     }
 }
 
-int64_t ZevBinaryPayloadSize(const uint8_t* payload, uint32_t available, char code, bool bigEndian)
+int64_t ZevSizedPayloadSize(const uint8_t* payload, uint32_t available, char code, bool bigEndian)
 {
-    if (const int width = ZevFixedPayloadWidth(code))
-        return width;
     if (ZevIsArrayCode(code)) {
         if (available < 12)
             return -1;
@@ -277,22 +256,21 @@ bool ZevField::ParseBinaryValues(int32_t count, uint32_t length, const uint8_t* 
     return position == length || !exact;
 }
 
-int64_t ZevCountBinaryValues(const uint8_t* data, uint32_t length, bool bigEndian)
+int64_t ZevWholeBinaryValues(const uint8_t* data, uint32_t length, bool bigEndian, uint32_t& stop)
 {
+    stop = 0;
     if (!data)
-        return -1;
+        return 0;
     int64_t count = 0;
-    uint64_t position = 0;
-    while (position < length) {
-        const uint32_t available = length - static_cast<uint32_t>(position) - 1;
-        const int64_t size = ZevBinaryPayloadSize(data + position + 1, available, static_cast<char>(data[position]),
-                                              bigEndian);
+    while (stop < length) {
+        const uint32_t available = length - stop - 1;
+        const int64_t size = ZevBinaryPayloadSize(data + stop + 1, available, static_cast<char>(data[stop]), bigEndian);
         if (size < 0 || static_cast<uint64_t>(size) > available)
-            return -1;
-        position += 1 + static_cast<uint64_t>(size);
+            break;
+        stop += 1 + static_cast<uint32_t>(size);
         ++count;
     }
-    return count <= 0x7FFFFFFF ? count : -1;
+    return count;
 }
 
 int ZevField::GetValueCount() const

@@ -231,17 +231,43 @@ private:
 };
 
 // The payload bytes of a binary value of a fixed-size number code (C, Z,
-// Y, I, F, L, D); 0 for any other code.
-int ZevFixedPayloadWidth(char code);
+// Y, I, F, L, D); 0 for any other code. Inline: value lists are walked a
+// value at a time, and most values are numbers.
+inline int ZevFixedPayloadWidth(char code)
+{
+    switch (code) {
+    case 'C':
+    case 'Z':
+        return 1;
+    case 'Y':
+        return 2;
+    case 'I':
+    case 'F':
+        return 4;
+    case 'L':
+    case 'D':
+        return 8;
+    default:
+        return 0;
+    }
+}
 // Whether the code is that of an array value (b, c, d, f, h, i, l).
 bool ZevIsArrayCode(char code);
+// ZevBinaryPayloadSize of a code of no fixed width.
+int64_t ZevSizedPayloadSize(const uint8_t* payload, uint32_t available, char code, bool bigEndian);
 // The bytes a binary value takes after its code, from the payload's first
 // bytes (available of them); -1 for an unknown code or a length word that
 // is not all there.
-int64_t ZevBinaryPayloadSize(const uint8_t* payload, uint32_t available, char code, bool bigEndian);
-// How many whole values a binary value list holds, filling its length
-// exactly; -1 when an unknown code or a value running past the end is met.
-int64_t ZevCountBinaryValues(const uint8_t* data, uint32_t length, bool bigEndian);
+inline int64_t ZevBinaryPayloadSize(const uint8_t* payload, uint32_t available, char code, bool bigEndian)
+{
+    if (const int width = ZevFixedPayloadWidth(code))
+        return width;
+    return ZevSizedPayloadSize(payload, available, code, bigEndian);
+}
+// How many whole values a binary value list holds from its start; stop
+// gets where they end: length when they fill it, else the byte of an
+// unknown code or of a value running past the end.
+int64_t ZevWholeBinaryValues(const uint8_t* data, uint32_t length, bool bigEndian, uint32_t& stop);
 
 // Replaces every occurrence of entry (such as "&quot;") by character, in
 // place, never looking at a replaced character again.

@@ -206,29 +206,4 @@ int VersionFromBanner(const char* line)
     return -1;
 }
 
-uint16_t Swap16(uint16_t value) { return static_cast<uint16_t>((value >> 8) | (value << 8)); }
-uint32_t Swap32(uint32_t value) { return __builtin_bswap32(value); }
-uint64_t Swap64(uint64_t value) { return __builtin_bswap64(value); }
-
-uint16_t LoadU16(const void* bytes, bool bigEndian)
-{
-    uint16_t value;
-    std::memcpy(&value, bytes, sizeof(value));
-    return bigEndian ? Swap16(value) : value;
-}
-
-uint32_t LoadU32(const void* bytes, bool bigEndian)
-{
-    uint32_t value;
-    std::memcpy(&value, bytes, sizeof(value));
-    return bigEndian ? Swap32(value) : value;
-}
-
-uint64_t LoadU64(const void* bytes, bool bigEndian)
-{
-    uint64_t value;
-    std::memcpy(&value, bytes, sizeof(value));
-    return bigEndian ? Swap64(value) : value;
-}
-
 } // namespace zevformat

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace zevformat {
 
@@ -71,12 +72,31 @@ int ExportVersionFromName(const char* name);
 // The version of an ASCII banner line; -1 when the line is no banner.
 int VersionFromBanner(const char* line);
 
-// Byte order of numbers in the file.
-uint16_t Swap16(uint16_t value);
-uint32_t Swap32(uint32_t value);
-uint64_t Swap64(uint64_t value);
-uint32_t LoadU32(const void* bytes, bool bigEndian);
-uint64_t LoadU64(const void* bytes, bool bigEndian);
-uint16_t LoadU16(const void* bytes, bool bigEndian);
+// Byte order of numbers in the file. Inline: every record header and
+// value a parse or a walk over damaged bytes reads goes through them.
+inline uint16_t Swap16(uint16_t value) { return static_cast<uint16_t>((value >> 8) | (value << 8)); }
+inline uint32_t Swap32(uint32_t value) { return __builtin_bswap32(value); }
+inline uint64_t Swap64(uint64_t value) { return __builtin_bswap64(value); }
+
+inline uint16_t LoadU16(const void* bytes, bool bigEndian)
+{
+    uint16_t value;
+    std::memcpy(&value, bytes, sizeof(value));
+    return bigEndian ? Swap16(value) : value;
+}
+
+inline uint32_t LoadU32(const void* bytes, bool bigEndian)
+{
+    uint32_t value;
+    std::memcpy(&value, bytes, sizeof(value));
+    return bigEndian ? Swap32(value) : value;
+}
+
+inline uint64_t LoadU64(const void* bytes, bool bigEndian)
+{
+    uint64_t value;
+    std::memcpy(&value, bytes, sizeof(value));
+    return bigEndian ? Swap64(value) : value;
+}
 
 } // namespace zevformat

@@ -533,26 +533,30 @@ bool ZevStreamFieldFile::OpenSection(int index)
                                 impl.RecordWidth());
         list->SetArrayStreams(&impl.mArrays);
         list->SetReadNotes(&impl.mRecountedArrays);
-        char reason[192] = {};
+        // The parse's reason is kept whole, however long; the section's own
+        // two fit their buffer.
+        ZevString reason;
+        char sectionReason[160] = {};
         const bool parsed = list->Parse();
         if (!parsed) {
-            std::snprintf(reason, sizeof(reason), "%s", list->GetFailure());
+            reason = list->GetFailure();
         } else if (impl.mBinary && !CheckFileId(list, index)) {
-            std::snprintf(reason, sizeof(reason),
+            std::snprintf(sectionReason, sizeof(sectionReason),
                           "the section at byte %" PRId64 " gives a \"FileId\" and \"CreationTime\" that the code "
                           "after its records at byte %" PRId64 " does not match",
                           impl.mSectionStarts[index], list->GetBlockEnd());
+            reason = sectionReason;
         } else if (impl.mBinary && index == 0 && !MainSectionEndsTheWalk(list)) {
-            std::snprintf(reason, sizeof(reason),
+            std::snprintf(sectionReason, sizeof(sectionReason),
                           "the main section ends at byte %" PRId64 " and the file goes on to byte %" PRId64
                           " without a section footer at its end",
                           list->GetBlockEnd(), ZevFieldList::StreamSize(impl.mStream));
+            reason = sectionReason;
         }
-        if (!parsed || *reason) {
-            const ZevString failure(reason);
+        if (!parsed || !reason.IsEmpty()) {
             delete list;
             ResetFieldState();
-            ReportCorrupt(failure.Buffer());
+            ReportCorrupt(reason.Buffer());
             return false;
         }
         if (index == 0) {

@@ -18,8 +18,12 @@
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 #include "scene/model/zev_take_info.h"
+#include "scene/processing/zev_user_notification.h"
+#include "tests/support/scratch_folder.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -485,4 +489,63 @@ TEST_F(Zev6TakesTest, PreReadTakesKeepsTakeFilesInsideTheFolderAndToleratesBareT
     }
     EXPECT_STREQ(Zev7OptionString(settings, "Import|AdvOptGrp|FileFormat|Zev|Current_Take_Name", "?").Buffer(), "bare");
     reader.AttachFieldFile(nullptr);
+}
+
+namespace {
+
+// Every curve of the scene as its keys' times and values, in the scene's
+// order.
+std::vector<std::string> Zev6CurveKeys(ZevScene& scene)
+{
+    std::vector<std::string> curves;
+    for (int i = 0; i < scene.GetSrcObjectCount<ZevAnimCurve>(); ++i) {
+        ZevAnimCurve* curve = scene.GetSrcObject<ZevAnimCurve>(i);
+        std::string keys;
+        for (int k = 0; k < curve->KeyGetCount(); ++k)
+            keys += std::to_string(curve->KeyGetTime(k).Get()) + ":" + std::to_string(curve->KeyGetValue(k)) + " ";
+        curves.push_back(keys);
+    }
+    return curves;
+}
+
+} // namespace
+
+// A channel's "Default" record whose name length reads 0 holds its name as
+// values: its bytes are read back as "Default" and said, and the curve it
+// heads keeps its keys.
+TEST_F(Zev6TakesTest, AChannelsDefaultWhoseNameLengthReadsZeroIsReadBackAndSaid)
+{
+    ZevUserNotification::Create(manager, nullptr, nullptr);
+    ZevAnimLayer* layer = Stack("turn");
+    ZevNode* node = SceneNode("spinner");
+    ASSERT_TRUE(Zev6KeyChannel(node->LclRotation, layer, 0, {{0, 10.0f}, {kZev6TakesSecond, 90.0f}}));
+    ASSERT_EQ(WriteFile(scene, "turn.zev"), "");
+    ZevScene* whole = nullptr;
+    ASSERT_TRUE(ReadFileInto(Path("turn.zev"), whole, "whole")) << readStatus.GetErrorText();
+    const std::vector<std::string> wholeKeys = Zev6CurveKeys(*whole);
+    ASSERT_NE(std::find(wholeKeys.begin(), wholeKeys.end(), "0:10.000000 " + std::to_string(kZev6TakesSecond) + ":90.000000 "),
+              wholeKeys.end());
+    ZevUserNotification* notification = manager->GetUserNotification();
+    const ZevNotificationEntry* entry = notification->GetEntry(ZevUserNotification::eFileReadOrWrite);
+    ASSERT_EQ(entry ? entry->GetDetailCount() : 0, 0);
+
+    // The "Default" of the keyed channel: the X channel of the rotation.
+    std::string bytes = test_support::ReadFileBytes(Path("turn.zev"));
+    const size_t rotation = bytes.find(std::string("S\x01\0\0\0R", 6));
+    ASSERT_NE(rotation, std::string::npos);
+    const size_t name = bytes.find(std::string("\x07") + "Default", rotation);
+    ASSERT_NE(name, std::string::npos);
+    bytes[name] = 0;
+    std::ofstream(Path("turn0.zev"), std::ios::binary) << bytes;
+
+    ZevScene* read = nullptr;
+    EXPECT_TRUE(ReadFileInto(Path("turn0.zev"), read)) << readStatus.GetErrorText();
+    EXPECT_EQ(Zev6CurveKeys(*read), wholeKeys);
+    entry = notification->GetEntry(ZevUserNotification::eFileReadOrWrite);
+    ASSERT_EQ(entry ? entry->GetDetailCount() : 0, 1);
+    const std::string said = entry->GetDetail(0)->Buffer();
+    EXPECT_EQ(said.rfind("the record at byte " + std::to_string(name - 12) + " gives its name length as 0 (\"\"), where ", 0),
+              0u)
+        << said;
+    EXPECT_NE(said.find(": its bytes fit \"Default\" and are read as it"), std::string::npos) << said;
 }

@@ -12,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -200,6 +202,105 @@ uint64_t Word(const std::string& bytes, size_t at, bool wide)
     return value;
 }
 
+// A note shows a name as a refusal does: bytes outside printable ASCII as
+// \xNN, never raw (a line end or a control byte in a reader's message).
+TEST(ZevFieldFileRecordHeaders, NotesShowANamesControlBytesAsRefusalsDo)
+{
+    ScratchFolder scratch;
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "64-bit records" : "32-bit records");
+        const ZevTestFileForm form = ZevTestFileFormOfWidth(wide);
+        const std::string path = scratch.Sub(wide ? "control64.zev" : "control32.zev");
+        ASSERT_EQ(WriteZevTestFile(path, form,
+                                   [](ZevStreamFieldFile& file) {
+                                       file.FieldWriteBegin("Holder");
+                                       file.FieldWriteBlockBegin();
+                                       file.FieldWriteNamedInt("Child\x01" "A", 2);
+                                       file.FieldWriteBegin("Sub\tBlock");
+                                       file.FieldWriteBlockBegin();
+                                       file.FieldWriteNamedInt("Inner", 3);
+                                       file.FieldWriteBlockEnd();
+                                       file.FieldWriteEnd();
+                                       file.FieldWriteBegin("Count\ns");
+                                       file.FieldWriteInt(4);
+                                       file.FieldWriteInt(5);
+                                       file.FieldWriteInt(6);
+                                       file.FieldWriteEnd();
+                                       file.FieldWriteBegin("Tail\x7f");
+                                       file.FieldWriteInt(7);
+                                       file.FieldWriteInt(8);
+                                       file.FieldWriteEnd();
+                                       const int32_t ints[] = {10, 11, 12};
+                                       file.FieldWriteBegin("In\x1bts");
+                                       file.FieldWriteArrayInt(3, ints);
+                                       file.FieldWriteEnd();
+                                       file.FieldWriteNamedInt("Last", 9);
+                                       file.FieldWriteBlockEnd();
+                                       file.FieldWriteEnd();
+                                   }),
+                  "");
+        const std::string good = ScratchFolder::ReadFile(path);
+        const int word = wide ? 8 : 4;
+
+        struct Case {
+            std::string record;
+            int word; // 0 end offset, 1 value count; -1 the array's element count
+            uint64_t value;
+            std::string said; // @ the record's position, # its end; ! the refusal
+        };
+        const Case cases[] = {
+            {"Child\x01" "A", 0, 0, "\"Child\\x01A\" at byte @ gives its end offset as 0: read to the end of its values at byte #"},
+            {"Sub\tBlock", 0, 0, "\"Sub\\x09Block\" at byte @ gives its end offset as 0: read to the end of its block at byte #"},
+            {"Count\ns", 1, 0, "\"Count\\x0as\" at byte @ announces 0 values and holds 3: the 3 held read"},
+            {"Tail\x7f", 1, 1, "\"Tail\\x7f\" at byte @ holds bytes past its 1 values that are no values: the 1 read"},
+            {"In\x1bts", -1, 0, "In\\x1bts: *0 announced, 3 held and read"},
+            {"In\x1bts", -1, 4, "!File is corrupted : the array of the record \"In\\x1bts\" at byte @ does not hold the "
+                                "elements its header announces"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.said);
+            std::string bytes = good;
+            const size_t at = RecordAt(bytes, c.record, wide);
+            const size_t valuesStart = at + 3 * word + 1 + c.record.size();
+            if (c.word >= 0)
+                SetWord(bytes, at + static_cast<size_t>(c.word * word), c.value, wide);
+            else
+                SetWord(bytes, valuesStart + 1, c.value, false);
+            // The second value's code made no code: bytes past the first.
+            if (c.word == 1 && c.value == 1)
+                bytes[valuesStart + 5] = 'q';
+            ZevStreamFieldFile file(wide);
+            file.SetZev7Mode(true);
+            ASSERT_TRUE(file.OpenMemory(bytes.data(), static_cast<int64_t>(bytes.size())))
+                << file.GetStatus().GetErrorText();
+            ASSERT_TRUE(file.FieldReadBegin("Holder"));
+            ASSERT_TRUE(file.FieldReadBlockBegin());
+            EXPECT_EQ(file.FieldReadNamedInt("Last", -1), 9);
+            if (file.FieldReadBegin(c.record.c_str())) {
+                int count = 0;
+                file.FieldReadArrayInt(count);
+                file.FieldReadEnd();
+            }
+            file.FieldReadBlockEnd();
+            file.FieldReadEnd();
+            std::string expected = c.said;
+            if (const size_t mark = expected.find('@'); mark != std::string::npos)
+                expected.replace(mark, 1, std::to_string(at));
+            if (const size_t end = expected.find('#'); end != std::string::npos)
+                expected.replace(end, 1, std::to_string(Word(good, at, wide)));
+            if (expected[0] == '!') {
+                EXPECT_EQ(std::string(file.GetStatus().GetErrorText()), expected.substr(1));
+                continue;
+            }
+            ZevStringList said;
+            file.TakeRecountedArrays(said);
+            ASSERT_EQ(said.GetCount(), 1);
+            EXPECT_EQ(std::string(said.GetStringAt(0)), expected);
+        }
+    }
+}
+
+
 // A record header written as zeros reads like the null record that ends a
 // block. Where the block goes on (inside a block that ends further, or at
 // the top level before the section's footer) the record is read back from
@@ -343,6 +444,96 @@ TEST(ZevFieldFileRecordHeaders, ATopLevelNameLengthItsBytesDoNotFitIsReadBackAnd
                                                "\" at byte " + position + " (name length 7): its block from byte " +
                                                std::to_string(valuesStart + 2) +
                                                " starts with no record, and its bytes fit no other name length");
+    }
+}
+
+// A record in a block whose name length reads 0 takes its name's bytes
+// for values, and those may parse (a name starting with a value's code):
+// its bytes are read back at the one name length they fit and said.
+TEST(ZevFieldFileRecordHeaders, ARecordInABlockWhoseNameLengthReadsZeroIsReadBackAndSaid)
+{
+    ScratchFolder scratch;
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "64-bit records" : "32-bit records");
+        const std::string good = WriteSample(scratch, wide);
+        for (const char* record : {"ChildA", "Holder", "Inner", "Values", "Ints", "Last"}) {
+            SCOPED_TRACE(record);
+            std::string bytes = good;
+            const size_t at = RecordAt(bytes, record, wide);
+            bytes[at + (wide ? 24 : 12)] = 0;
+            std::vector<std::string> notes;
+            EXPECT_EQ(ReadSample(bytes, wide, &notes), kWhole);
+            ASSERT_EQ(notes.size(), 1u);
+            EXPECT_EQ(notes[0].rfind("the record at byte " + std::to_string(at) +
+                                         " gives its name length as 0 (\"\"), where ",
+                                     0),
+                      0u)
+                << notes[0];
+            EXPECT_NE(notes[0].find(std::string(": its bytes fit \"") + record + "\" and are read as it"),
+                      std::string::npos)
+                << notes[0];
+        }
+    }
+}
+
+// A reason past 160 or 192 characters (a long name as given, numbers of
+// many digits) reaches the status and GetCorruptionReason whole.
+TEST(ZevFieldFileRecordHeaders, ALongRefusalReasonIsKeptWhole)
+{
+    ScratchFolder scratch;
+    const std::string name = "ARecordWhoseNameRunsOnForThirtyEightCh";
+    ASSERT_EQ(name.size(), 38u);
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "64-bit records" : "32-bit records");
+        const ZevTestFileForm form = ZevTestFileFormOfWidth(wide);
+        const std::string path = scratch.Sub(wide ? "long64.zev" : "long32.zev");
+        ASSERT_EQ(WriteZevTestFile(path, form,
+                                   [&name](ZevStreamFieldFile& file) {
+                                       file.FieldWriteBegin(name.c_str());
+                                       file.FieldWriteBlockBegin();
+                                       file.FieldWriteNamedInt("Inner", 3);
+                                       file.FieldWriteBlockEnd();
+                                       file.FieldWriteEnd();
+                                   }),
+                  "");
+        const std::string good = ScratchFolder::ReadFile(path);
+        const size_t at = RecordAt(good, name, wide);
+        const size_t nameStart = at + (wide ? 25 : 13);
+        const size_t valueLengthWord = at + 2 * (wide ? 8 : 4);
+        const uint64_t end = Word(good, at, wide);
+        const auto after = static_cast<unsigned char>(good[nameStart + name.size()]);
+        ASSERT_TRUE(after < 0x20 || after > 0x7E);
+        char shown[8];
+        std::snprintf(shown, sizeof(shown), "\\x%02x", after);
+        const uint64_t mostBytes = wide ? UINT64_MAX : UINT32_MAX;
+
+        // Values of one byte move the block as a name one longer would, and
+        // no name length fits: the record is refused, its name as given
+        // running into its block's first header. Values longer than the
+        // record are refused alike, the name as given.
+        std::string movedBlock = good;
+        SetWord(movedBlock, valueLengthWord, 1, wide);
+        movedBlock[nameStart - 1] = static_cast<char>(name.size() + 1);
+        std::string longValues = good;
+        SetWord(longValues, valueLengthWord, mostBytes, wide);
+        const std::pair<std::string, std::string> cases[] = {
+            {movedBlock, "the record \"" + name + shown + "\" at byte " + std::to_string(at) +
+                             " (name length 39): its block from byte " + std::to_string(nameStart + name.size() + 2) +
+                             " starts with no record, and its bytes fit no other name length"},
+            {longValues, "the record \"" + name + "\" at byte " + std::to_string(at) + " (name length 38): its " +
+                             std::to_string(mostBytes) + " bytes of values from byte " +
+                             std::to_string(nameStart + name.size()) + " pass its end at byte " + std::to_string(end) +
+                             ", and its bytes fit no other name length"},
+        };
+        for (const auto& [bytes, reason] : cases) {
+            ASSERT_GT(reason.size(), 160u);
+            ZevStreamFieldFile file(wide);
+            file.SetZev7Mode(true);
+            ASSERT_TRUE(file.OpenMemory(bytes.data(), static_cast<int64_t>(bytes.size()), false, false));
+            EXPECT_FALSE(file.OpenMainSection());
+            EXPECT_EQ(std::string(file.GetStatus().GetErrorText()), "File is corrupted : " + reason);
+            EXPECT_EQ(std::string(file.GetCorruptionReason()), reason);
+        }
     }
 }
 

@@ -21,6 +21,15 @@ struct ZevTestFileForm {
     bool compression = false;
 };
 
+// The binary form of the version this system writes in that record width.
+inline ZevTestFileForm ZevTestFileFormOfWidth(bool wide)
+{
+    ZevTestFileForm form;
+    form.wide = wide;
+    form.version = wide ? 7500 : 7400;
+    return form;
+}
+
 // Creates the file, lets body write its content, closes; the status text
 // ("" when all went well).
 inline std::string WriteZevTestFile(const std::string& path, const ZevTestFileForm& form,
