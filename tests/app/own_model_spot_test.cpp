@@ -3,7 +3,8 @@
 // started on it and New World made. The main menu names a model whose mesh
 // does not hold its origin, or far from the shipped pickaxe's size, with
 // what to do; and whatever is drawn at the pickaxe's place is what the
-// hint offers to pick up there, or the menu has said why nothing is.
+// hint offers to pick up there, or the menu has said why nothing is (or
+// why the player stands inside it, where nothing of it is seen).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "tests/app/game_harness.h"
 #include "tests/app/listed_problems.h"
 #include "tests/app/own_model_sources.h"
+#include "tests/app/player_hands.h"
 #include "tests/app/small_new_world.h"
 #include "tests/support/three_ds_cube.h"
 #include "tools/converter/mesh_placement.h"
@@ -234,7 +236,16 @@ void ExpectWhatIsDrawnThereTaken(GameHarness& harness, float x, float z, bool me
                              << " (ground " << ground << ", drawn within reach: " << Around(harness, x, z, ground)
                              << ")";
   }
+  const float3 eye = player_hands::Eye(harness);
   for (const Drawn& thing : drawn) {
+    // Each face is drawn towards the thing's outside: from within what is
+    // drawn of it, nothing of it is seen, nor offered.
+    if (eye.x > thing.low.x && eye.x < thing.high.x && eye.y > thing.low.y && eye.y < thing.high.y &&
+        eye.z > thing.low.z && eye.z < thing.high.z) {
+      EXPECT_TRUE(menuSaysWhy) << Describe(thing) << " is drawn round the player's eyes, where nothing of it is seen,"
+                               << " and the menu does not say why";
+      continue;
+    }
     const Taking taking = TakeWithTheRightButton(harness, thing, x, z, ground);
       EXPECT_TRUE(taking.offered) << Describe(thing) << " is drawn at (" << x << ", " << z
                                 << ") but the hint does not offer to pick it up (drawn there: " << seen << ")";
