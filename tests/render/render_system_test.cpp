@@ -222,13 +222,8 @@ TEST_F(RenderSystemTest, TheAimMarkerIsDrawnBeyondTheNearPlaneOnItsLineOfSight) 
   for (const float distance : {0.02f, 0.5f}) {
     SCOPED_TRACE(distance);
     const uint32_t marker = AddStatic(eye + sight * distance, plane);
-    world::Position body({{10, 0, 10}, {0, 0, 0, 1}, {1, 1, 1}});
-    world::Player player;
-    player.indicatorEntity = marker;
-    world::Agent agent;
-    agent.eyeOffset = {0, 1, 0};
-    agent.viewDirection = {0, 0, 1};
-    const uint32_t holder = regions->CreateEntity(body, player, agent);
+    const uint32_t holder = AddPlayer({10, 0, 10}, {0, 0, 1}, 0, {0, 1, 0});
+    regions->GetProxy<world::Player>(holder)->Get<world::Player>().indicatorEntity = marker;
     Frame();
     std::vector<math::float3> drawn;
     for (const gfx::NullDraw& draw : device->Draws()) {

@@ -210,8 +210,8 @@ void PlayerSystem::ReportPress(uint32_t action, bool taken) {
 void PlayerSystem::ReportHeldItem(const Agent& agent) {
   const uint32_t item = agent.heldItem;
   if (item == agentSnapshot.heldItem) return;
-  EventBus::Raise<const char*, std::vector<std::string>>(
-      event_id::CallScript, "UpdateHeldItem", {item != 0 ? JsonParser::Quote(ThingNameOf(*regionManager, item)) : "false"});
+  const std::string held = item != 0 ? JsonParser::Quote(ThingNameOf(*regionManager, item)) : "false";
+  EventBus::Raise<const char*, std::vector<std::string>>(event_id::CallScript, "UpdateHeldItem", {held});
 }
 
 void PlayerSystem::UpdatePlayers(const RegionSet& regions, double) {

@@ -123,7 +123,8 @@ TEST_P(DrawnSidePixels, ASquareShowsFromItsDrawnSideOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windings, DrawnSidePixels,
-                         testing::Values(Winding{"OneWay", {0, 1, 2, 0, 2, 3}}, Winding{"TheOther", {0, 2, 1, 0, 3, 2}}),
+                         testing::Values(Winding{"OneWay", {0, 1, 2, 0, 2, 3}},
+                                         Winding{"TheOther", {0, 2, 1, 0, 3, 2}}),
                          [](const auto& info) { return info.param.name; });
 
 // The player at (10, 0, 10) with its eye 1 up looks along +z at a cube whose
