@@ -60,6 +60,14 @@ TEST(BrokenTool, AHeldToolThatBreaksIsSaidOnTheScreen) {
   ASSERT_EQ(player_hands::Held(harness), 0u) << "the pickaxe of no material did not break at its first blow";
   EXPECT_EQ(message()->text, "The pickaxe broke");
   EXPECT_EQ(message()->ownStyle.Get(GUI::Property::Visibility), "visible");
+  // Under the hint and its progress bar, so that neither hides the other
+  // when both are shown.
+  const auto document = harness.game->GetGuiSystem()->GetDocument();
+  for (const char* above : {"hint", "hint_progress"}) {
+    const auto element = GUI::FindByID(document, above);
+    ASSERT_TRUE(element) << above;
+    EXPECT_GE(message()->borderBox.y, element->borderBox.y + element->borderBox.height) << "over the " << above;
+  }
   harness.Stop();
 }
 
