@@ -42,6 +42,20 @@ math::float4x4 FacingTheView(const Position& position, const math::float4x4& vie
   return math::float4x4::Scaling(position.scale) * facing * math::float4x4::Translation(position.position);
 }
 
+// Nearer the eye than the near plane nothing is drawn: the marker is moved
+// out along its line of sight (along the view when it is at the eye) to
+// twice that distance, where it is seen in any corner of the picture.
+Position BeyondTheNearPlane(Position marker, math::float3 eye, const math::float4x4& view, float clipNear) {
+  const float nearest = 2 * clipNear;
+  const math::float3 sight = marker.position - eye;
+  const float distance = math::Length(sight);
+  if (!(distance < nearest)) return marker;
+  const math::float4 back = math::Inverse(view).Row(2);
+  const math::float3 along = distance > 0 ? sight * (1 / distance) : math::float3{-back.x, -back.y, -back.z};
+  marker.position = eye + along * nearest;
+  return marker;
+}
+
 }  // namespace
 
 void RenderSystem::CullRegions() {
@@ -112,8 +126,9 @@ void RenderSystem::ListInstance(RenderInstanceLists& lists, const Position& posi
   }
   if (aimMarker != 0 && position.id == aimMarker) {
     if (math::Distance(position.position, eye) <= staticDrawDistance) {
-      aimMarkerInstance.emplace(static_cast<std::int32_t>(position.id), position.position,
-                                FacingTheView(position, view), model.modelAssetId, model.assetSource);
+      const Position seen = BeyondTheNearPlane(position, eye, view, clipNear);
+      aimMarkerInstance.emplace(static_cast<std::int32_t>(position.id), seen.position, FacingTheView(seen, view),
+                                model.modelAssetId, model.assetSource);
     }
     return;
   }

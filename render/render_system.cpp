@@ -191,11 +191,14 @@ void RenderSystem::Render() {
   }
 
   // Seen from its own eye, the camera's entity would fill the lower view and
-  // hide what it holds; from behind (third person) it is drawn.
-  hiddenEntity = player.cameraMode == 0 ? position.id : 0;
+  // hide what it holds; from behind (third person) it is drawn, and so is
+  // what it holds, where the world holds it and at its own size: the hand
+  // drawing is the eye's own.
+  const bool firstPerson = player.cameraMode == 0;
+  hiddenEntity = firstPerson ? position.id : 0;
   aimMarker = player.indicatorEntity;
   aimMarkerInstance.reset();
-  heldThing = agent.heldItem;
+  heldThing = firstPerson ? agent.heldItem : 0;
   heldModel.reset();
   heldTurn = agent.heldOrientation;
   holderEye = position.position + agent.eyeOffset;

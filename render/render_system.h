@@ -115,8 +115,8 @@ class RenderSystem : public WorldSystem {
   // The player's aim marker, listed apart, over everything drawn before it
   // and in its material's own colour, unlit.
   void DrawAimMarker(platform::math::float3 eye);
-  // What the camera's agent holds, listed apart, in its hand (render::InHand)
-  // over everything drawn before it.
+  // What the camera's agent holds in first person, listed apart, in its hand
+  // (render::InHand) over everything drawn before it.
   void DrawHeldThing();
 
   // Listener actions: event 9 (sizes below 1 count as 1) and events 2 and 3.
@@ -185,9 +185,9 @@ class RenderSystem : public WorldSystem {
   // face the view.
   std::uint32_t aimMarker = 0;
   std::optional<RenderInstance> aimMarkerInstance;
-  // What the camera's agent holds (its "heldItem"), 0 for none, and its
-  // model (asset id, source) when the frame found it; drawn in the hand of
-  // the agent's eye, turned as it holds it.
+  // What the camera's agent holds (its "heldItem") in first person, 0 for
+  // none or from behind, and its model (asset id, source) when the frame
+  // found it; drawn in the hand of the agent's eye, turned as it holds it.
   std::uint32_t heldThing = 0;
   std::optional<std::pair<std::int32_t, std::int32_t>> heldModel;
   platform::math::float4 heldTurn{0, 0, 0, 1};

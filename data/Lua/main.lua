@@ -822,6 +822,33 @@ function UpdateHeldItem(name)
   io.stdout:flush()
 end
 
+-- What just happened to the player, under the hint for a few seconds:
+-- the last said stays its full time.
+local MESSAGE_SECONDS = 4
+local messageTimeout = nil
+
+local function SayOnScreen(text)
+  print("[gui] said " .. text)
+  io.stdout:flush()
+  local line = Find("message")
+  if not line then return end
+  line:SetText(text)
+  line:SetStyle({ visibility = "visible" })
+  if messageTimeout then Gui.CancelTimeout(messageTimeout) end
+  messageTimeout = Gui.CreateTimeout(MESSAGE_SECONDS, function()
+    messageTimeout = nil
+    local shown = Find("message")
+    if shown then shown:SetStyle({ visibility = "hidden" }) end
+  end)
+end
+
+-- A held tool worn out by its last blow, by its name (empty when it has
+-- none to tell).
+function ToolBroke(name)
+  name = tostring(name or "")
+  SayOnScreen("The " .. (name ~= "" and name or "tool") .. " broke")
+end
+
 function GUI_HintProgress(progress)
   local bar = Find("hint_progress")
   if bar then bar:SetStyle({ width = string.format("%d%%", math.floor((tonumber(progress) or 0) * 100)) }) end

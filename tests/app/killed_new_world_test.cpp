@@ -35,7 +35,7 @@ namespace {
 
 using play_session::PlaySession;
 
-fs::path OutputFolder(const std::string& run) { return FreshFolder(fs::current_path() / "killed_new_world" / run); }
+fs::path KilledRunOutput(const std::string& run) { return FreshFolder(fs::current_path() / "killed_new_world" / run); }
 
 std::string CurrentWorldIn(const fs::path& game) {
   return JsonParser::Unquote(JsonParser(ReadAll(game / "Config" / "Game" / "game.json")).Get("CurrentWorld").text);
@@ -57,7 +57,7 @@ void PointerAside(Display* display) { MovePointer(display, DefaultRootWindow(dis
 // New World, played until the HUD, then Close World and quit: "World 1"
 // saved whole, as a player leaves it.
 void SaveWorldOne(Display* display, const fs::path& game) {
-  PlaySession run(display, game, OutputFolder("world_one"));
+  PlaySession run(display, game, KilledRunOutput("world_one"));
   ASSERT_TRUE(run.started());
   ASSERT_TRUE(run.WaitFor("main menu", [&] { return run.MainMenuShown(); }));
   ASSERT_TRUE(run.ClickNewWorld());
@@ -123,7 +123,7 @@ TEST(KilledNewWorld, TheUnfinishedWorldIsRemovedAtTheNextStartAndContinueOpensTh
         const fs::path table = saves / "World 3" / "Component" / "entity.index";
         fs::last_write_time(table, fs::last_write_time(saves / "World 1" / "Component" / "entity.index") - 1h);
       }
-      const fs::path output = OutputFolder(run + "_killed");
+      const fs::path output = KilledRunOutput(run + "_killed");
       PlaySession killed(display, folder.path(), output);
       ASSERT_TRUE(killed.started());
       ASSERT_TRUE(killed.WaitFor("main menu", [&] { return killed.MainMenuShown(); }));
@@ -155,7 +155,7 @@ TEST(KilledNewWorld, TheUnfinishedWorldIsRemovedAtTheNextStartAndContinueOpensTh
     std::printf("%s: the unfinished \"%s\" holds %.1f MB\n", test.label, made.c_str(),
                 static_cast<double>(FolderBytes(saves / made)) / 1e6);
 
-    const fs::path output = OutputFolder(run + "_again");
+    const fs::path output = KilledRunOutput(run + "_again");
     PlaySession again(display, folder.path(), output);
     ASSERT_TRUE(again.started());
     ASSERT_TRUE(again.WaitFor("main menu", [&] { return again.MainMenuShown(); }));

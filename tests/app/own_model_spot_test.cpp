@@ -3,7 +3,8 @@
 // started on it and New World made. The main menu names a model whose mesh
 // does not hold its origin, or far from the shipped pickaxe's size, with
 // what to do; and whatever is drawn at the pickaxe's place is what the
-// hint offers to pick up there, or the menu has said why nothing is.
+// hint offers to pick up there, or the menu has said why nothing is (or
+// why the player stands inside it, where nothing of it is seen).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "tests/app/game_harness.h"
 #include "tests/app/listed_problems.h"
 #include "tests/app/own_model_sources.h"
+#include "tests/app/player_hands.h"
 #include "tests/app/small_new_world.h"
 #include "tests/support/three_ds_cube.h"
 #include "tools/converter/mesh_placement.h"
@@ -63,39 +65,6 @@ struct Drawn {
 
 World& TheWorld(GameHarness& harness) { return *harness.game->GetWorld(); }
 
-// Turns the player's eyes to `at`, as the mouse does.
-void LookAt(GameHarness& harness, float3 at) {
-  RegionManager& regions = *TheWorld(harness).GetRegionManager();
-  const auto& types = regions.typeTable;
-  const auto all = regions.GetAllRegions();
-  const auto read = static_cast<std::uint32_t>(types.Bit<world::Position>() | types.Bit<world::Player>());
-  const auto written = static_cast<std::uint32_t>(types.Bit<world::Agent>());
-  TaskManager::Instance().RunTask(
-      Task("Test_LookAt", LockSet(read | written, written, RegionManager::GetRegionIds(all)), [&] {
-        ComponentView<world::Position, world::Agent, world::Player> players(read | written, all);
-        regions.CollectView(players, 0, false);
-        for (auto& player : players) {
-          world::Agent& agent = player.Get<world::Agent>();
-          agent.forward = platform::math::Normalize(at - (player.Get<world::Position>().position + agent.eyeOffset));
-        }
-      }));
-}
-
-// What the player's hands hold: 0 for nothing.
-std::uint32_t Held(GameHarness& harness) {
-  RegionManager& regions = *TheWorld(harness).GetRegionManager();
-  const auto& types = regions.typeTable;
-  const auto all = regions.GetAllRegions();
-  const auto read = static_cast<std::uint32_t>(types.Bit<world::Agent>() | types.Bit<world::Player>());
-  std::uint32_t held = 0;
-  TaskManager::Instance().RunTask(Task("Test_Held", LockSet(read, 0, RegionManager::GetRegionIds(all)), [&] {
-    ComponentView<world::Agent, world::Player> players(read, all);
-    regions.CollectView(players, 0, false);
-    for (auto& player : players) held = player.Get<world::Agent>().heldItem;
-  }));
-  return held;
-}
-
 // The box round the points of what the frame draws of `model` at the
 // instance: the level of detail its distance picks, placed by its matrix.
 std::optional<Drawn> DrawnBox(const ::RenderInstance& instance, geometry::CMF& model, float3 eye) {
@@ -127,7 +96,7 @@ std::optional<Drawn> DrawnBox(const ::RenderInstance& instance, geometry::CMF& m
 // thing nor, in first person, the player: those are listed apart).
 std::vector<Drawn> DrawnAt(GameHarness& harness, float x, float z, float ground, float halfWidth = kSpotHalfWidth,
                            float height = kSpotHeight, float lookAtHeight = kSpotHeight / 4) {
-  LookAt(harness, {x, ground + lookAtHeight, z});
+  player_hands::LookAt(harness, {x, ground + lookAtHeight, z});
   harness.Frame(1.0 / 60.0);
   World& world = TheWorld(harness);
   const auto render = world.GetSystem<world::RenderSystem>("RenderSystem");
@@ -170,19 +139,6 @@ std::string Around(GameHarness& harness, float x, float z, float ground) {
   return found;
 }
 
-// The actions the hint offers, as the script is told them: 0 while hidden.
-struct HintWatch {
-  explicit HintWatch(std::int32_t key) {
-    auto state = offered;
-    EventBus::AddListener<std::string>(
-        event_id::ShowHint,
-        [state](std::string text) { *state = text.empty() ? ~0u : static_cast<std::uint32_t>(std::stoul(text)); },
-        key, false);
-    EventBus::AddListener<>(event_id::HideHint, [state] { *state = 0; }, key, false);
-  }
-  std::shared_ptr<std::uint32_t> offered = std::make_shared<std::uint32_t>(0);
-};
-
 // The middle of the part of `drawn` at the spot, where the cross is put.
 float3 PartAtTheSpot(const Drawn& drawn, float x, float z, float ground) {
   return {std::clamp(x, drawn.low.x, drawn.high.x),
@@ -199,18 +155,15 @@ struct Taking {
 // right button then takes, the press going through the game's window
 // procedure as a click does; what was taken is let go again (Q).
 Taking TakeWithTheRightButton(GameHarness& harness, const Drawn& drawn, float x, float z, float ground) {
-  HintWatch hint(EventBus::worldGeneration.load());
-  LookAt(harness, PartAtTheSpot(drawn, x, z, ground));
+  player_hands::OfferWatch hint;
+  player_hands::LookAt(harness, PartAtTheSpot(drawn, x, z, ground));
   for (int frame = 0; frame < 3; ++frame) harness.Frame(1.0 / 60.0);
   Taking taking;
   taking.offered = (*hint.offered & world::PickUp) != 0;
-  WindowProcedure procedure(*harness.game);
-  procedure.Handle(harness.window, platform::MakeMouseMessage(platform::MessageKind::RButtonDown, 400, 300));
-  for (int frame = 0; frame < 3; ++frame) harness.Frame(1.0 / 60.0);
-  procedure.Handle(harness.window, platform::MakeMouseMessage(platform::MessageKind::RButtonUp, 400, 300));
-  for (int frame = 0; frame < 3; ++frame) harness.Frame(1.0 / 60.0);
-  taking.held = Held(harness);
+  player_hands::Click(harness, platform::MessageKind::RButtonDown, platform::MessageKind::RButtonUp);
+  taking.held = player_hands::Held(harness);
   if (taking.held != 0) {
+    WindowProcedure procedure(*harness.game);
     procedure.Handle(harness.window, platform::MakeKeyMessage(platform::MessageKind::KeyDown, 'Q', false, false));
     for (int frame = 0; frame < 3; ++frame) harness.Frame(1.0 / 60.0);
     procedure.Handle(harness.window, platform::MakeKeyMessage(platform::MessageKind::KeyUp, 'Q', false, false));
@@ -234,7 +187,16 @@ void ExpectWhatIsDrawnThereTaken(GameHarness& harness, float x, float z, bool me
                              << " (ground " << ground << ", drawn within reach: " << Around(harness, x, z, ground)
                              << ")";
   }
+  const float3 eye = player_hands::Eye(harness);
   for (const Drawn& thing : drawn) {
+    // Each face is drawn towards the thing's outside: from within what is
+    // drawn of it, nothing of it is seen, nor offered.
+    if (eye.x > thing.low.x && eye.x < thing.high.x && eye.y > thing.low.y && eye.y < thing.high.y &&
+        eye.z > thing.low.z && eye.z < thing.high.z) {
+      EXPECT_TRUE(menuSaysWhy) << Describe(thing) << " is drawn round the player's eyes, where nothing of it is seen,"
+                               << " and the menu does not say why";
+      continue;
+    }
     const Taking taking = TakeWithTheRightButton(harness, thing, x, z, ground);
       EXPECT_TRUE(taking.offered) << Describe(thing) << " is drawn at (" << x << ", " << z
                                 << ") but the hint does not offer to pick it up (drawn there: " << seen << ")";

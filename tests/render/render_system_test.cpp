@@ -211,6 +211,36 @@ TEST_F(RenderSystemTest, TheCameraEntityIsLeftOutOfItsOwnFirstPersonView) {
   }
 }
 
+// The aim marker stands where the offered action lands, however near the
+// eye that is: nearer than the near plane, where nothing is seen, it is
+// drawn just beyond it on the same line of sight.
+TEST_F(RenderSystemTest, TheAimMarkerIsDrawnBeyondTheNearPlaneOnItsLineOfSight) {
+  Build();
+  const int32_t plane = Register(SmallModel("marker", false));
+  const math::float3 eye{10, 1, 10};
+  const math::float3 sight = math::Normalize(math::float3{0.2f, -0.3f, 1});
+  for (const float distance : {0.02f, 0.5f}) {
+    SCOPED_TRACE(distance);
+    const uint32_t marker = AddStatic(eye + sight * distance, plane);
+    const uint32_t holder = AddPlayer({10, 0, 10}, {0, 0, 1}, 0, {0, 1, 0});
+    regions->GetProxy<world::Player>(holder)->Get<world::Player>().indicatorEntity = marker;
+    Frame();
+    std::vector<math::float3> drawn;
+    for (const gfx::NullDraw& draw : device->Draws()) {
+      if (!draw.depth.depthEnable) drawn.push_back(DrawnAt(draw));
+    }
+    ASSERT_EQ(drawn.size(), 1u) << "the marker, over everything";
+    const float away = math::Distance(drawn[0], eye);
+    EXPECT_GT(away, render->GetClipNear());
+    EXPECT_NEAR(math::Dot(math::Normalize(drawn[0] - eye), sight), 1.0f, 1e-5f);
+    if (distance > 2 * render->GetClipNear()) {
+      EXPECT_NEAR(away, distance, 1e-5f) << "moved, though seen where it is";
+    }
+    regions->SetComponentMask(holder, 0);
+    regions->SetComponentMask(marker, 0);
+  }
+}
+
 TEST_F(RenderSystemTest, TransparentInstancesAreDrawnFarthestFirst) {
   Build();
   AddPlayer({10, 0, 10}, {1, 0, 0});

@@ -15,6 +15,7 @@
 #include "geometry/cmf.h"
 #include "geometry/collision_model.h"
 #include "geometry/convex_hull.h"
+#include "geometry/drawn_side.h"
 #include "world/collision_component.h"
 #include "world/player_component.h"
 #include "world/region_manager.h"
@@ -90,9 +91,11 @@ float TriangleEntryShare(float3 from, float3 along, float3 a, float3 b, float3 c
 }
 
 // The share of the segment up to where it first meets the drawn triangles
-// of the model's nearest level of detail placed by `placement`; 2 when it
-// meets none. A share along a segment survives an affine map, so the
-// segment goes into the model's space rather than the model into the world.
+// of the model's nearest level of detail placed by `placement`, each met on
+// the side it is drawn on as seen from the segment's first point (the eye);
+// 2 when it meets none. A share along a segment survives an affine map, so
+// the segment goes into the model's space rather than the model into the
+// world.
 float DrawnEntryShare(const geometry::ConvexHull& segment, const geometry::CMF& model, const float4x4& placement) {
   const auto& groups = model.GetLodGroups();
   if (groups.empty()) return 2;
@@ -102,6 +105,9 @@ float DrawnEntryShare(const geometry::ConvexHull& segment, const geometry::CMF& 
   float nearest = 2;
   for (const geometry::Mesh& mesh : groups.front().GetMeshes()) {
     const float4x4 toMesh = platform::math::Inverse(mesh.GetTransform());
+    // A mirroring placement turns the winding the screen sees, and with it
+    // the side drawn.
+    const bool mirrored = platform::math::Determinant(mesh.GetTransform() * placement) < 0;
     const float3 start = platform::math::TransformPoint(from, toMesh);
     const float3 along = platform::math::TransformPoint(to, toMesh) - start;
     const float3 low = platform::math::Min(start, start + along);
@@ -125,6 +131,7 @@ float DrawnEntryShare(const geometry::ConvexHull& segment, const geometry::CMF& 
             highest.z < low.z || lowest.z > high.z) {
           continue;
         }
+        if (geometry::DrawnTowards(a, b, c, start) == mirrored) continue;
         nearest = std::min(nearest, TriangleEntryShare(start, along, a, b, c));
       }
     }
@@ -133,24 +140,30 @@ float DrawnEntryShare(const geometry::ConvexHull& segment, const geometry::CMF& 
 }
 
 // The share of the segment up to where it first meets one of the volumes
-// placed by `placement`; 2 when it meets none.
+// placed by `placement`; 2 when it meets none. `fromOutside` passes over
+// the volumes that hold the segment's first point.
 float VolumesEntryShare(const geometry::ConvexHull& segment, const geometry::CollisionModel& shape,
-                        const float4x4& placement) {
+                        const float4x4& placement, bool fromOutside) {
   float nearest = 2;
   for (const auto& volume : shape.volumes) {
     const auto placed = volume->Transformed(placement);
     GjkSimplex simplex;
     if (!GjkIntersect(segment, *placed, simplex)) continue;
-    nearest = std::min(nearest, EntryShare(segment, *placed));
+    const float share = EntryShare(segment, *placed);
+    if (fromOutside && share == 0) continue;
+    nearest = std::min(nearest, share);
   }
   return nearest;
 }
 
 // Where the segment first meets the collider: its volumes, and for the
-// player what is drawn of it.
+// player what is drawn of it. The player sees nothing of a thing from
+// inside it (its faces are drawn towards its outside), so its reach passes
+// through a volume round its eye, and meets what is drawn only on the side
+// drawn towards the eye.
 float ColliderEntryShare(const geometry::ConvexHull& segment, const geometry::CMF& model,
                          const geometry::CollisionModel& shape, const float4x4& placement, bool player) {
-  const float share = VolumesEntryShare(segment, shape, placement);
+  const float share = VolumesEntryShare(segment, shape, placement, player);
   return player ? std::min(share, DrawnEntryShare(segment, model, placement)) : share;
 }
 

@@ -44,7 +44,9 @@ struct ReachHit {
 // what it carries, kPlayerReach, so that what lies on the ground a step or
 // two ahead is within reach of a standing player; the terrain is searched
 // along its whole reach, and a collider answers where it is drawn (its
-// nearest level of detail) as well as where its collision volumes are.
+// nearest level of detail) as well as where its collision volumes are: as
+// the player sees it, on the side of a face drawn towards the eye, and
+// never from inside a volume round the eye.
 class ActionSystem : public WorldSystem {
  public:
   // Squared horizontal distance under which a collider is a candidate.

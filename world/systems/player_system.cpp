@@ -210,17 +210,8 @@ void PlayerSystem::ReportPress(uint32_t action, bool taken) {
 void PlayerSystem::ReportHeldItem(const Agent& agent) {
   const uint32_t item = agent.heldItem;
   if (item == agentSnapshot.heldItem) return;
-  std::string name;
-  if (item != 0) {
-    const auto modelBit = static_cast<uint32_t>(regionManager->typeTable.Bit<Model>());
-    TaskManager::Instance().RunTask(
-        Task("PlayerSystem_HeldItemName", LockSet(modelBit, 0, EntityRegionIdOrZero(*regionManager, item)), [&] {
-          if ((MaskOf(*regionManager, item) & modelBit) == 0) return;
-          if (const auto proxy = regionManager->GetProxy<Model>(item)) name = ThingName(proxy->Get<Model>());
-        }));
-  }
-  EventBus::Raise<const char*, std::vector<std::string>>(event_id::CallScript, "UpdateHeldItem",
-                                                         {item != 0 ? "\"" + name + "\"" : "false"});
+  const std::string held = item != 0 ? JsonParser::Quote(ThingNameOf(*regionManager, item)) : "false";
+  EventBus::Raise<const char*, std::vector<std::string>>(event_id::CallScript, "UpdateHeldItem", {held});
 }
 
 void PlayerSystem::UpdatePlayers(const RegionSet& regions, double) {

@@ -6,12 +6,14 @@
 #include <exception>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "assets/asset_components.h"
 #include "assets/manager/asset_manager.h"
 #include "core/debug_log.h"
 #include "core/event_bus.h"
 #include "core/event_ids.h"
+#include "core/json_parser.h"
 #include "core/lock_set.h"
 #include "core/said_once.h"
 #include "core/task.h"
@@ -27,6 +29,7 @@
 #include "world/entity_removal.h"
 #include "world/systems/action_system.h"
 #include "world/systems/entity_region.h"
+#include "world/systems/thing_name.h"
 #include "world/terrain/terrain_system.h"
 #include "world/terrain_component.h"
 
@@ -253,6 +256,12 @@ bool ResourceSystem::StrikeTerrain(Agent& agent, const Interaction& interaction,
 
 void ResourceSystem::BreakToolIfWornOut(Agent& agent, const Collision& tool) {
   if (tool.integrity > 0) return;
+  // The player is told, on the screen, by the name the thing goes by; it is
+  // there to be named until its removal runs.
+  if ((MaskOf(*regionManager, agent.id) & regionManager->typeTable.Bit<Player>()) != 0) {
+    EventBus::Raise<const char*, std::vector<std::string>>(
+        event_id::CallScript, "ToolBroke", {JsonParser::Quote(ThingNameOf(*regionManager, agent.heldItem))});
+  }
   QueueEntityRemoval(*regionManager, "ResourceSystem_Delete", agent.heldItem);
   agent.heldItem = 0;
 }

@@ -8,11 +8,17 @@
 #include "assets/asset_components.h"
 #include "assets/entity.h"
 #include "assets/manager/asset_manager.h"
+#include "core/lock_set.h"
+#include "core/task.h"
+#include "core/task_manager.h"
 #include "geometry/cmf.h"
 #include "geometry/lod_group.h"
 #include "geometry/mesh.h"
 #include "geometry/mesh_part.h"
 #include "world/asset_entity_manager.h"
+#include "world/entity_removal.h"
+#include "world/region_manager.h"
+#include "world/systems/entity_region.h"
 
 namespace world {
 
@@ -77,6 +83,17 @@ std::string ThingName(const Model& look) {
     if (drawn && DrawnAlike(*drawn, *model)) return Lower(PathOf(*original));
   }
   return "";
+}
+
+std::string ThingNameOf(RegionManager& regions, uint32_t entityId) {
+  std::string name;
+  const auto modelBit = static_cast<uint32_t>(regions.typeTable.Bit<Model>());
+  TaskManager::Instance().RunTask(
+      Task("ThingName", LockSet(modelBit, 0, EntityRegionIdOrZero(regions, entityId)), [&] {
+        if ((MaskOf(regions, entityId) & modelBit) == 0) return;
+        if (const auto proxy = regions.GetProxy<Model>(entityId)) name = ThingName(proxy->Get<Model>());
+      }));
+  return name;
 }
 
 }  // namespace world

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "world/model_component.h"
+
+class RegionManager;
 
 namespace world {
 
@@ -14,5 +17,9 @@ namespace world {
 // copies. Empty for any other model the world made (a thing built of
 // others).
 std::string ThingName(const Model& look);
+
+// The name of the entity's thing (ThingName of its Model), read under a
+// lock of its own; empty when it has no Model.
+std::string ThingNameOf(RegionManager& regions, uint32_t entityId);
 
 }  // namespace world

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "geometry/device_model.h"
+#include "geometry/drawn_side.h"
 #include "platform/keyboard.h"
 #include "platform/virtual_keys.h"
 #include "tests/render/render_world_fixture.h"
@@ -83,6 +84,48 @@ class WorldPixelsTest : public RenderWorldTest {
   test_support::SdlVideo video;
   std::unique_ptr<test_support::OffscreenTarget> screen;
 };
+
+// A square of one side, its two triangles wound one way or the other,
+// square in the middle of the view: it shows exactly when
+// geometry::DrawnTowards says it is drawn towards the eye, as the player's
+// reach takes it.
+struct Winding {
+  std::string name;
+  std::vector<std::uint16_t> indices;
+};
+
+void PrintTo(const Winding& winding, std::ostream* out) { *out << winding.name; }
+
+class DrawnSidePixels : public WorldPixelsTest, public testing::WithParamInterface<Winding> {};
+
+TEST_P(DrawnSidePixels, ASquareShowsFromItsDrawnSideOnly) {
+  Build();
+  EventBus::Raise<std::int32_t, std::int32_t>(event_id::OutputSize, kWidth, kHeight);
+  const math::float3 eye{10, 1, 10};
+  AddPlayer({10, 0, 10}, {0, 0, 1}, 0, {0, 1, 0});
+  auto part = Quad({-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}, {0, 0, -1});
+  part->indices = GetParam().indices;
+  const math::float3 at{10, 1, 14};
+  bool drawnTowards = true;
+  for (std::size_t i = 0; i < part->indices.size(); i += 3) {
+    const auto corner = [&](std::size_t k) { return part->vertices[part->indices[i + k]].position + at; };
+    drawnTowards = drawnTowards && geometry::DrawnTowards(corner(0), corner(1), corner(2), eye);
+  }
+  auto square = std::make_shared<geometry::CMF>("square " + GetParam().name);
+  geometry::Mesh mesh;
+  mesh.AddPart(part);
+  square->AddMesh(mesh, square->AddLodGroup(1000));
+  AddStatic(at, Register(square));
+  regions->UpdateLoadedRegions(0, 0, 100000);
+
+  Draw();
+  EXPECT_EQ(!IsClear(screen->Pixel(kWidth / 2, kHeight / 2)), drawnTowards);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windings, DrawnSidePixels,
+                         testing::Values(Winding{"OneWay", {0, 1, 2, 0, 2, 3}},
+                                         Winding{"TheOther", {0, 2, 1, 0, 3, 2}}),
+                         [](const auto& info) { return info.param.name; });
 
 // The player at (10, 0, 10) with its eye 1 up looks along +z at a cube whose
 // near face, at z = 13, is square in the middle of the picture; flat terrain

@@ -20,11 +20,11 @@
 #include "assets/manager/asset_manager.h"
 #include "geometry/cmf.h"
 #include "platform/gfx/null_device.h"
-#include "platform/gfxkit/device_asset_factory.h"
 #include "platform/gfxkit/model.h"
 #include "render/detail_level.h"
 #include "render/drawn_levels.h"
 #include "render/render_system.h"
+#include "tests/world/shipped/drawn_on_device.h"
 #include "tests/world/shipped/shipped_world.h"
 #include "world/agent.h"
 #include "world/deferred_tasks.h"
@@ -66,31 +66,10 @@ void AddBuffersOf(const std::shared_ptr<gfx::Model>& model, std::set<std::string
   }
 }
 
-// The world matrices a draw placed what it drew with, one per instance.
-std::vector<math::float4x4> DrawnWorlds(const gfx::NullDraw& draw) {
-  std::vector<math::float4x4> worlds;
-  if (draw.call.rfind("DrawIndexedInstanced", 0) == 0) {
-    const std::size_t stride = draw.instanceStride;
-    if (stride < sizeof(gfx::InstanceRecord)) return worlds;
-    for (std::size_t at = 0; at + sizeof(gfx::InstanceRecord) <= draw.instanceData.size(); at += stride) {
-      gfx::InstanceRecord record;
-      std::memcpy(&record, draw.instanceData.data() + at, sizeof record);
-      worlds.push_back(record.world);
-    }
-    return worlds;
-  }
-  math::float4x4 world;
-  if (draw.constants.size() >= sizeof world) {
-    std::memcpy(&world, draw.constants.data(), sizeof world);
-    worlds.push_back(world);
-  }
-  return worlds;
-}
-
 class DrawnPlantsTest : public ShippedWorldTest {
  protected:
   void SetUp() override { Attach(); }
-  void TearDown() override { AssetManager::Instance()->SetDevice(nullptr); }
+  void TearDown() override { DetachDrawing(); }
 
   // The loaded world's systems and device, the device handed to the
   // assets as the game's device creation hands it: the models' parts then
@@ -102,9 +81,7 @@ class DrawnPlantsTest : public ShippedWorldTest {
     ASSERT_NE(plants, nullptr);
     device = world.Device();
     ASSERT_NE(device, nullptr);
-    AssetManager::Instance()->SetDevice(
-        device, std::make_shared<gfx::DeviceAssetFactory>(device, ShippedGame::Instance().Folder() / "Assets"));
-    AssetManager::Instance()->LoadEffects(device->GetImmediateContext());
+    AttachDrawing(world);
     // Every region in view is drawn from the first frame on, however slow
     // this machine.
     render->SetNewRegionBudget(std::numeric_limits<double>::infinity());

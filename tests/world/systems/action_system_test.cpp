@@ -290,6 +290,71 @@ TEST_F(ActionSystemTest, ThePlayerTouchesAColliderWhereItIsDrawn) {
       << "its collision volume is not under the cross";
 }
 
+// From inside a collider the player sees nothing of it (each of its faces
+// is drawn towards its outside) and its reach passes through it; other
+// agents touch it where its volume is. From outside, the player touches it
+// on its face.
+TEST_F(ActionSystemTest, ThePlayerDoesNotTouchAColliderRoundItsEye) {
+  Make();
+  const uint32_t crate = AddDrawnCrate({64, 1.7f, 64}, 3.0f, 3.0f);
+  const uint32_t player = AddPlayer({64, 0, 64}, {0, 0, 1}, 1.7f);
+  const uint32_t agent = AddReacher({64, 0, 64}, {0, 0, 1}, world::ActionSystem::kPlayerReach);
+  EXPECT_NE(Update(player).target, crate) << "the player's eye is inside it";
+  EXPECT_EQ(Get<world::Interaction>(agent).target, crate);
+
+  world::Position outside({64, 0, 61}, {0, 0, 0, 1}, {1, 1, 1});
+  const world::ReachHit hit = action->FindReach(All(), outside, Get<world::Agent>(player), true);
+  ASSERT_TRUE(hit.hit);
+  EXPECT_EQ(hit.target, crate);
+  EXPECT_NEAR(hit.landing.z, 62.5f, 1e-3f);
+}
+
+// A face answers the player's reach from the side it is drawn on only:
+// seen from the other, it is not drawn. A mirrored placement turns the
+// drawn side round, as the screen's winding turns.
+TEST_F(ActionSystemTest, ThePlayerTouchesAFaceOnlyFromItsDrawnSide) {
+  Make();
+  const struct {
+    const char* what;
+    std::vector<std::uint16_t> indices;
+    float mirror;
+    bool touched;
+  } faces[] = {
+      {"drawn towards the eye", {0, 1, 2, 0, 2, 3}, 1, true},
+      {"drawn away from the eye", {0, 2, 1, 0, 3, 2}, 1, false},
+      {"drawn away, mirrored towards the eye", {0, 2, 1, 0, 3, 2}, -1, true},
+  };
+  const uint32_t player = AddPlayer({64, 0, 64}, {0, 0, 1}, 1.7f);
+  for (const auto& face : faces) {
+    SCOPED_TRACE(face.what);
+    // A square across the reach 1 ahead of the eye; its volume lies beyond the reach.
+    auto part = std::make_shared<geometry::MeshPart>();
+    part->materialName = "playskin";
+    for (const float3 corner : {float3{-0.5f, -0.5f, 0}, float3{0.5f, -0.5f, 0}, float3{0.5f, 0.5f, 0},
+                                float3{-0.5f, 0.5f, 0}}) {
+      MeshVertex vertex;
+      vertex.position = corner;
+      vertex.normal = {0, 0, -1};
+      part->vertices.push_back(vertex);
+    }
+    part->indices = face.indices;
+    auto cmf = std::make_shared<geometry::CMF>(std::string("face ") + face.what);
+    geometry::Mesh mesh;
+    mesh.AddPart(part);
+    cmf->AddMesh(mesh, cmf->AddLodGroup(1000));
+    auto shape = std::make_shared<geometry::CollisionModel>();
+    shape->volumes.push_back(collision_test::CubeHull({0, 0, 3}, 0.1f));
+    cmf->SetCollisionModel(shape);
+    AssetManager::Instance()->AddMaterial(std::make_shared<geometry::Material>("playskin"));
+    const int model = AssetManager::Instance()->AddModel(cmf, AssetManager::kGameSource);
+    world::Position position({64, 1.7f, 65}, {0, 0, 0, 1}, {face.mirror, 1, 1});
+    world::Collision collision(model, AssetManager::kGameSource, 1.0f, true);
+    const uint32_t square = manager->CreateEntity(position, collision);
+    EXPECT_EQ(Update(player).target == square, face.touched);
+    manager->SetComponentMask(square, 0);
+  }
+}
+
 TEST_F(ActionSystemTest, EachAgentReportsItsClockOnce) {
   Make();
   std::vector<std::pair<std::string, std::string>> reports;

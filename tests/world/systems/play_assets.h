@@ -47,8 +47,9 @@ inline std::shared_ptr<geometry::MeshPart> BoxPart(float3 half) {
     vertex.tangent = {1, 0, 0, 1};
     part->vertices.push_back(vertex);
   }
-  // Corners 0..7 as (x, y, z) bits; each face as two triangles.
-  const int quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+  // Corners 0..7 as (x, y, z) bits; each face as two triangles, drawn on
+  // its outer side as a converted model's are (geometry/drawn_side.h).
+  const int quads[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
   for (const auto& q : quads)
     for (int index : {q[0], q[1], q[2], q[0], q[2], q[3]}) part->indices.push_back(static_cast<std::uint16_t>(index));
   return part;
