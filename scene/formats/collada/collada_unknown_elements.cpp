@@ -36,6 +36,18 @@ const ColladaKnownChildren kKnownChildren[] = {
     {"vertex_weights", nullptr, {"input", "vcount", "v", "extra"}},
     {"targets", nullptr, {"input", "extra"}},
     {"animation_clip", nullptr, {"asset", "instance_animation", "instance_formula", "extra"}},
+    // The channels of an effect's shading model: a colour, a texture or a
+    // parameter; a number or a parameter.
+    {"emission", nullptr, {"color", "texture", "param"}},
+    {"ambient", nullptr, {"color", "texture", "param"}},
+    {"diffuse", nullptr, {"color", "texture", "param"}},
+    {"specular", nullptr, {"color", "texture", "param"}},
+    {"reflective", nullptr, {"color", "texture", "param"}},
+    {"transparent", nullptr, {"color", "texture", "param"}},
+    {"shininess", nullptr, {"float", "param"}},
+    {"reflectivity", nullptr, {"float", "param"}},
+    {"transparency", nullptr, {"float", "param"}},
+    {"index_of_refraction", nullptr, {"float", "param"}},
 };
 
 constexpr int kKnownParents = static_cast<int>(sizeof kKnownChildren / sizeof kKnownChildren[0]);
