@@ -104,6 +104,12 @@ TEST(DxfSequenceDamage, AGroupNoVertexHoldsIsSaidWithItsLine)
     Groups inApplicationGroup = {{102, "{APP"}, {78, "1"}, {102, "}"}};
     inApplicationGroup.insert(inApplicationGroup.end(), quad.begin(), quad.end());
     const std::string strayAt = "Line %0: group 78 in a VERTEX of the POLYLINE of line 5, a code no VERTEX holds.";
+    const auto faceStray = [](int code) {
+        return "Line %0: group " + std::to_string(code) +
+               " in a face VERTEX of the POLYLINE of line 5, a code no face VERTEX holds.";
+    };
+    Groups quadWithWidth = quad;
+    quadWithWidth.emplace_back(40, "0.5");
     const Case cases[] = {
         {"the face whole", PolyfaceWithFace(quad), {}, false, 1, 4, ""},
         {"the face with the groups every entity may give", PolyfaceWithFace(withEntityGroups), {}, false, 1, 4, ""},
@@ -114,6 +120,13 @@ TEST(DxfSequenceDamage, AGroupNoVertexHoldsIsSaidWithItsLine)
         {"71 made 78", PolyfaceWithFace(changed(71, 78)), {"78"}, false, 0, 0,
          "The POLYLINE of line 5 announces 1 face (group 72) and holds 0. " + strayAt +
              " Skipped entities that give no meshes: 1 POLYLINE."},
+        // Codes a VERTEX holds (widths, bulge), which a face record has no
+        // use for: a 74 damaged into one loses the fourth corner.
+        {"74 made 40", PolyfaceWithFace(changed(74, 40)), {"40"}, false, 1, 3, faceStray(40)},
+        {"74 made 41", PolyfaceWithFace(changed(74, 41)), {"41"}, false, 1, 3, faceStray(41)},
+        {"74 made 42", PolyfaceWithFace(changed(74, 42)), {"42"}, false, 1, 3, faceStray(42)},
+        {"a quad with a width as well", PolyfaceWithFace(quadWithWidth), {"40"}, false, 1, 4, faceStray(40)},
+        {"a point with a width", PolyfaceWithFace(quad, {{70, "192"}, {40, "0.5"}, {42, "1"}}), {}, false, 1, 4, ""},
         {"two codes no VERTEX holds", PolyfaceWithFace(twoStray), {"78"}, false, 1, 3,
          "Line %0: group 78 and 1 more group in VERTEX records of the POLYLINE of line 5, codes no VERTEX holds."},
         {"a point's 70 made 79", PolyfaceWithFace(quad, {{79, "192"}}), {"79"}, true, 0, 0,
@@ -258,6 +271,74 @@ TEST(DxfSequenceDamage, WhatStandsInASequenceIsNamedForEveryOwner)
     for (const Case& c : cases) {
         std::vector<long long> lines;
         // The code-0 line before each word.
+        for (const auto& [word, nth] : c.markers)
+            lines.push_back(LineHolding(c.text, word, nth) - 1);
+        const std::string said = WithLines(c.said, lines);
+        for (int mode = 0; mode < 3; ++mode) {
+            SCOPED_TRACE(std::string(c.what) + ", mode " + std::to_string(mode));
+            DxfReadFixture f;
+            ASSERT_TRUE(f.ReadText(c.text, mode)) << f.status.GetErrorText();
+            EXPECT_EQ(f.status.GetCode(), ZevStatus::kSuccess);
+            EXPECT_EQ(std::string(f.status.GetErrorText()), said);
+            EXPECT_EQ(PolygonsBelow(*f.scene->GetRootNode()), c.polygons);
+        }
+    }
+}
+
+// The code-0 line of a POLYLINE damaged into another code: its groups join
+// the entity before, and its VERTEX records and SEQEND stand without it.
+// What the entity before says of them is said, and so is the polyline lost
+// with them, at the line that held its name.
+TEST(DxfSequenceDamage, APolylineWhoseCodeZeroIsLostIsSaidWithItsLine)
+{
+    // A polyface of four points and one face; before it the entity given.
+    const auto drawing = [](const std::string& before, const std::string& code) {
+        DxfText text;
+        text.Section("ENTITIES");
+        if (before == "POLYLINE") {
+            text.Group(0, "POLYLINE").Group(8, "0").Group(66, 1).Group(70, 8);
+            for (int k = 0; k < 2; ++k)
+                text.Group(0, "VERTEX").Group(8, "0").Group(10, k).Group(20, 0.0).Group(30, 0.0).Group(70, 32);
+            text.Group(0, "SEQEND").Group(8, "0");
+        } else if (before == "LINE") {
+            text.Group(0, "LINE").Group(8, "0").Group(11, 1.0).Group(21, 1.0).Group(31, 0.0);
+        } else {
+            text.Face({{0, 0, 2}, {1, 0, 2}, {1, 1, 2}});
+        }
+        text.Group(0, "POLYLINE").Group(8, "0").Group(66, 1).Group(70, 64).Group(71, 4).Group(72, 1);
+        for (int k = 0; k < 4; ++k)
+            text.Group(0, "VERTEX").Group(8, "0").Group(10, k % 2).Group(20, k / 2).Group(30, 0.0).Group(70, 192);
+        text.Group(0, "VERTEX").Group(8, "0").Group(70, 128).Group(71, 1).Group(72, 2).Group(73, 4).Group(74, 3);
+        text.Group(0, "SEQEND").Group(8, "0").End();
+        const std::string whole = text.Text();
+        return Replaced(whole, "0\nPOLYLINE\n8\n0\n66\n1\n70\n64", code + "\nPOLYLINE\n8\n0\n66\n1\n70\n64");
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        // The lines of the first line reading each, less one (the group's code).
+        std::vector<std::pair<std::string, int>> markers;
+        int polygons;
+        std::string said;
+    };
+    const std::string lost =
+        "Line %0: group 10 holds \"POLYLINE\" where a POLYLINE's code 0 belongs: the POLYLINE and its 5 VERTEX "
+        "records are left out.";
+    const Case cases[] = {
+        {"the code 0 of a polyface after a polyline made 10", drawing("POLYLINE", "10"), {{"POLYLINE", 1}, {"POLYLINE", 0}},
+         0,
+         "Line %0: group 10 and 4 more groups in the SEQEND of the POLYLINE of line %1, codes no SEQEND holds. " +
+             lost + " Skipped entities that give no meshes: 1 POLYLINE."},
+        {"the code 0 of a polyface after a line made 10", drawing("LINE", "10"), {{"POLYLINE", 0}}, 0,
+         lost + " Skipped entities that give no meshes: 1 LINE."},
+        {"the code 0 of a polyface after a line made 3", drawing("LINE", "3"), {{"POLYLINE", 0}}, 0,
+         "Line %0: group 3 holds \"POLYLINE\" where a POLYLINE's code 0 belongs: the POLYLINE and its 5 VERTEX "
+         "records are left out. Skipped entities that give no meshes: 1 LINE."},
+        {"the polyface whole after a line", drawing("LINE", "0"), {}, 1,
+         "Skipped entities that give no meshes: 1 LINE."},
+    };
+    for (const Case& c : cases) {
+        std::vector<long long> lines;
         for (const auto& [word, nth] : c.markers)
             lines.push_back(LineHolding(c.text, word, nth) - 1);
         const std::string said = WithLines(c.said, lines);
