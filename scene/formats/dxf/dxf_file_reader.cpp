@@ -261,8 +261,8 @@ std::string DxfFileReader::LostOwnerText(const DamageNote& note, long long line)
 {
     const std::string records = std::to_string(note.more) + " VERTEX record" + (note.more == 1 ? "" : "s");
     if (note.word.empty())
-        return "Line " + std::to_string(line) + ": " + records + " without their POLYLINE, whose code 0 was "
-               "damaged, are left out";
+        return "Line " + std::to_string(line) + ": " + records + (note.more == 1 ? " stands" : " stand") +
+               " outside any POLYLINE: " + (note.more == 1 ? "it is" : "they are") + " left out";
     return "Line " + std::to_string(line) + ": group " + note.word + " holds \"POLYLINE\" where a POLYLINE's code 0 "
            "belongs: the POLYLINE and its " + records + " are left out";
 }

@@ -233,7 +233,9 @@ private:
     // given.
     static std::string PlacedText(const DamageNote& note, long long line, long long ownerLine);
     // "Line 33: group 10 holds "POLYLINE" where a POLYLINE's code 0
-    // belongs: the POLYLINE and its 5 VERTEX records are left out".
+    // belongs: the POLYLINE and its 5 VERTEX records are left out", or
+    // without such a group "Line 40: 5 VERTEX records stand outside any
+    // POLYLINE: they are left out".
     static std::string LostOwnerText(const DamageNote& note, long long line);
     // The damage said, a sentence each, in the file's order; lines are
     // counted in one pass.

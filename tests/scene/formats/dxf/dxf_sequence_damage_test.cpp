@@ -336,6 +336,9 @@ TEST(DxfSequenceDamage, APolylineWhoseCodeZeroIsLostIsSaidWithItsLine)
          "records are left out. Skipped entities that give no meshes: 1 LINE."},
         {"the polyface whole after a line", drawing("LINE", "0"), {}, 1,
          "Skipped entities that give no meshes: 1 LINE."},
+        {"the POLYLINE record of a polyface after a 3D face dropped",
+         Replaced(drawing("3DFACE", "0"), "0\nPOLYLINE\n8\n0\n66\n1\n70\n64\n71\n4\n72\n1\n", ""),
+         {{"VERTEX", 0}}, 1, "Line %0: 5 VERTEX records stand outside any POLYLINE: they are left out."},
     };
     for (const Case& c : cases) {
         std::vector<long long> lines;
