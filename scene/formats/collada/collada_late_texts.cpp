@@ -15,16 +15,21 @@ void ColladaLateTexts::Settle(const void* source)
     const auto* last = mLastOfSource.Find(source);
     for (int number = last ? last->value : -1; number >= 0; number = mEntries[number]->previous) {
         EntryBase* entry = mEntries[number];
-        if (!entry->reference)
-            continue;
-        xmlNode* element = entry->reference->parent;
-        xmlUnlinkNode(entry->reference);
-        xmlFreeNode(entry->reference);
-        entry->reference = nullptr;
-        ColladaTextBuilder text;
-        entry->Write(text);
-        text.MoveIntoElement(element);
+        if (entry->reference)
+            WriteNow(*entry, entry->reference->parent);
     }
+}
+
+void ColladaLateTexts::WriteNow(EntryBase& entry, xmlNode* element)
+{
+    if (entry.reference) {
+        xmlUnlinkNode(entry.reference);
+        xmlFreeNode(entry.reference);
+        entry.reference = nullptr;
+    }
+    ColladaTextBuilder text;
+    entry.Write(text);
+    text.MoveIntoElement(element);
 }
 
 void ColladaLateTexts::DropFrom(int mark)

@@ -38,14 +38,7 @@ public:
             Link(mEntries.GetCount() - 1);
             return;
         }
-        if (entry->reference) {
-            xmlUnlinkNode(entry->reference);
-            xmlFreeNode(entry->reference);
-            entry->reference = nullptr;
-        }
-        ColladaTextBuilder text;
-        entry->Write(text);
-        text.MoveIntoElement(element);
+        WriteNow(*entry, element);
         delete entry;
     }
     // The texts made from `source`, made now into their elements.
@@ -79,6 +72,8 @@ private:
     };
     // Chains the entry to the others of its source.
     void Link(int number);
+    // The entry's text made into the element, in place of its reference.
+    static void WriteNow(EntryBase& entry, xmlNode* element);
 
     ZevArray<EntryBase*> mEntries;
     // Per source the last of its entries, so settling one mesh does not

@@ -52,6 +52,37 @@ std::string WithLines(std::string said, const std::vector<long long>& lines)
     return said;
 }
 
+// A drawing of damage read past: "%N" in what it says stands for the line
+// of the code 0 before the nth of its markers (a word, and which of its
+// occurrences from 0).
+struct SaidCase {
+    const char* what;
+    std::string text;
+    std::vector<std::pair<std::string, int>> markers;
+    int polygons;
+    std::string said;
+};
+
+// Each case read in every grouping mode: it reads, says what it should and
+// keeps its polygons.
+void ExpectSaidInEveryMode(const std::vector<SaidCase>& cases)
+{
+    for (const SaidCase& c : cases) {
+        std::vector<long long> lines;
+        for (const auto& [word, nth] : c.markers)
+            lines.push_back(LineHolding(c.text, word, nth) - 1);
+        const std::string said = WithLines(c.said, lines);
+        for (int mode = 0; mode < 3; ++mode) {
+            SCOPED_TRACE(std::string(c.what) + ", mode " + std::to_string(mode));
+            DxfReadFixture f;
+            ASSERT_TRUE(f.ReadText(c.text, mode)) << f.status.GetErrorText();
+            EXPECT_EQ(f.status.GetCode(), ZevStatus::kSuccess);
+            EXPECT_EQ(std::string(f.status.GetErrorText()), said);
+            EXPECT_EQ(PolygonsBelow(*f.scene->GetRootNode()), c.polygons);
+        }
+    }
+}
+
 // A polyface of four points (flags 192) announcing 4 points and 1 face, its
 // POLYLINE on line 5, and one face record of the groups given.
 std::string PolyfaceWithFace(const Groups& face, const Groups& lastPoint = {{70, "192"}})
@@ -213,16 +244,9 @@ TEST(DxfSequenceDamage, WhatStandsInASequenceIsNamedForEveryOwner)
         }
         return text.Group(0, "SEQEND").End().Text();
     };
-    struct Case {
-        const char* what;
-        std::string text;
-        std::vector<std::pair<std::string, int>> markers;
-        int polygons;
-        std::string said;
-    };
     const std::string skippedPolyline = "Skipped entities that give no meshes: 1 POLYLINE.";
     const std::string inInsert = "in the INSERT of line %1, where only ATTRIB and SEQEND belong.";
-    const Case cases[] = {
+    const std::vector<SaidCase> cases = {
         {"a 3D polyline whole", polyline(8, 0, 0, 32, {"VERTEX", "VERTEX", "VERTEX"}), {}, 0, skippedPolyline},
         {"a 3D polyline's VERTEX misspelt", polyline(8, 0, 0, 32, {"VERTEX", "VERTEY", "VERTEX"}), {{"VERTEY", 0}},
          0,
@@ -268,21 +292,7 @@ TEST(DxfSequenceDamage, WhatStandsInASequenceIsNamedForEveryOwner)
          {{"LINE", 0}}, 0, "Line %0: group 1 in the SEQEND of the POLYLINE of line 5, a code no SEQEND holds. " +
                                skippedPolyline},
     };
-    for (const Case& c : cases) {
-        std::vector<long long> lines;
-        // The code-0 line before each word.
-        for (const auto& [word, nth] : c.markers)
-            lines.push_back(LineHolding(c.text, word, nth) - 1);
-        const std::string said = WithLines(c.said, lines);
-        for (int mode = 0; mode < 3; ++mode) {
-            SCOPED_TRACE(std::string(c.what) + ", mode " + std::to_string(mode));
-            DxfReadFixture f;
-            ASSERT_TRUE(f.ReadText(c.text, mode)) << f.status.GetErrorText();
-            EXPECT_EQ(f.status.GetCode(), ZevStatus::kSuccess);
-            EXPECT_EQ(std::string(f.status.GetErrorText()), said);
-            EXPECT_EQ(PolygonsBelow(*f.scene->GetRootNode()), c.polygons);
-        }
-    }
+    ExpectSaidInEveryMode(cases);
 }
 
 // The code-0 line of a POLYLINE damaged into another code: its groups join
@@ -313,18 +323,10 @@ TEST(DxfSequenceDamage, APolylineWhoseCodeZeroIsLostIsSaidWithItsLine)
         const std::string whole = text.Text();
         return Replaced(whole, "0\nPOLYLINE\n8\n0\n66\n1\n70\n64", code + "\nPOLYLINE\n8\n0\n66\n1\n70\n64");
     };
-    struct Case {
-        const char* what;
-        std::string text;
-        // The lines of the first line reading each, less one (the group's code).
-        std::vector<std::pair<std::string, int>> markers;
-        int polygons;
-        std::string said;
-    };
     const std::string lost =
         "Line %0: group 10 holds \"POLYLINE\" where a POLYLINE's code 0 belongs: the POLYLINE and its 5 VERTEX "
         "records are left out.";
-    const Case cases[] = {
+    const std::vector<SaidCase> cases = {
         {"the code 0 of a polyface after a polyline made 10", drawing("POLYLINE", "10"), {{"POLYLINE", 1}, {"POLYLINE", 0}},
          0,
          "Line %0: group 10 and 4 more groups in the SEQEND of the POLYLINE of line %1, codes no SEQEND holds. " +
@@ -340,20 +342,7 @@ TEST(DxfSequenceDamage, APolylineWhoseCodeZeroIsLostIsSaidWithItsLine)
          Replaced(drawing("3DFACE", "0"), "0\nPOLYLINE\n8\n0\n66\n1\n70\n64\n71\n4\n72\n1\n", ""),
          {{"VERTEX", 0}}, 1, "Line %0: 5 VERTEX records stand outside any POLYLINE: they are left out."},
     };
-    for (const Case& c : cases) {
-        std::vector<long long> lines;
-        for (const auto& [word, nth] : c.markers)
-            lines.push_back(LineHolding(c.text, word, nth) - 1);
-        const std::string said = WithLines(c.said, lines);
-        for (int mode = 0; mode < 3; ++mode) {
-            SCOPED_TRACE(std::string(c.what) + ", mode " + std::to_string(mode));
-            DxfReadFixture f;
-            ASSERT_TRUE(f.ReadText(c.text, mode)) << f.status.GetErrorText();
-            EXPECT_EQ(f.status.GetCode(), ZevStatus::kSuccess);
-            EXPECT_EQ(std::string(f.status.GetErrorText()), said);
-            EXPECT_EQ(PolygonsBelow(*f.scene->GetRootNode()), c.polygons);
-        }
-    }
+    ExpectSaidInEveryMode(cases);
 }
 
 // A block is read again for each INSERT: what an INSERT inside it lost is
