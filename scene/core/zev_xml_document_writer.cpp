@@ -1,4 +1,5 @@
 #include "scene/core/zev_xml_document_writer.h"
+#include "scene/core/zev_xml_late_text.h"
 #include "scene/core/zev_xml_text.h"
 
 #include "scene/core/zev_encoding.h"
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,60 +40,114 @@ bool WriteAll(int fd, const char* bytes, size_t length)
 
 // Bytes the library hands over, passed on to the file in large writes: its
 // own pieces are a few kilobytes each.
-struct XmlFileStage {
+class XmlFileStage : public ZevXmlTextOutput {
+public:
     static constexpr size_t kFlushSize = 1 << 20;
-    int fd;
-    char* bytes;
-    size_t used;
-    bool failed;
 
-    bool Flush()
+    explicit XmlFileStage(int fd) : mFd(fd), mBytes(static_cast<char*>(std::malloc(kFlushSize))) {}
+    ~XmlFileStage() override { std::free(mBytes); }
+    XmlFileStage(const XmlFileStage&) = delete;
+    XmlFileStage& operator=(const XmlFileStage&) = delete;
+
+    bool Made() const { return mBytes != nullptr; }
+    bool Failed() const override { return mFailed; }
+    bool Flush() { return Pass(mBytes, mUsed); }
+    char* Room(size_t length) override
     {
-        failed = failed || !WriteAll(fd, bytes, used);
-        used = 0;
-        return !failed;
+        if (mFailed || length > kFlushSize || (mUsed + length > kFlushSize && !Flush()))
+            return nullptr;
+        return mBytes + mUsed;
     }
+    void Commit(size_t length) override { mUsed += length; }
+    // What the library hands over, late-text references replaced when the
+    // save has late texts.
     static int Write(void* context, const char* data, int length)
     {
         auto* stage = static_cast<XmlFileStage*>(context);
-        if (length < 0 || stage->failed)
+        if (length < 0 || stage->mFailed)
             return -1;
         const size_t size = static_cast<size_t>(length);
-        if (stage->used + size > kFlushSize && !stage->Flush())
+        if (stage->mFilter)
+            return stage->mFilter->Write(data, size) ? length : -1;
+        if (stage->mUsed + size > kFlushSize && !stage->Flush())
             return -1;
         if (size > kFlushSize)
-            return WriteAll(stage->fd, data, size) ? length : -1;
-        std::memcpy(stage->bytes + stage->used, data, size);
-        stage->used += size;
+            return stage->Pass(data, size) ? length : -1;
+        std::memcpy(stage->mBytes + stage->mUsed, data, size);
+        stage->mUsed += size;
         return length;
     }
+    void SetFilter(ZevXmlLateTextFilter* filter) { mFilter = filter; }
+
+private:
+    // Pages written ahead of the closing fsync at a time.
+    static constexpr off_t kWritebackSize = 8 << 20;
+
+    // Bytes to the file; the staged ones go with them when they are the stage's.
+    bool Pass(const char* bytes, size_t length)
+    {
+        mFailed = mFailed || !WriteAll(mFd, bytes, length);
+        if (bytes == mBytes)
+            mUsed = 0;
+        mWritten += static_cast<off_t>(length);
+        StartWriteback();
+        return !mFailed;
+    }
+    // The file goes to the disk while the rest is made, so the closing
+    // fsync waits for its last pages only, not for a whole large document.
+    void StartWriteback()
+    {
+#ifdef SYNC_FILE_RANGE_WRITE
+        if (!mFailed && mWritten - mWrittenBack >= kWritebackSize) {
+            sync_file_range(mFd, mWrittenBack, mWritten - mWrittenBack, SYNC_FILE_RANGE_WRITE);
+            mWrittenBack = mWritten;
+        }
+#endif
+    }
+
+    int mFd;
+    char* mBytes;
+    size_t mUsed = 0;
+    bool mFailed = false;
+    off_t mWritten = 0;
+    off_t mWrittenBack = 0;
+    ZevXmlLateTextFilter* mFilter = nullptr;
 };
 
-// Streams the document into the open file.
-bool WriteXmlDocument(int fd, xmlDoc* document)
+// Saves the document through the stage (formatted, UTF-8).
+bool SaveThrough(XmlFileStage& stage, xmlDoc* document)
 {
-    XmlFileStage stage{fd, static_cast<char*>(std::malloc(XmlFileStage::kFlushSize)), 0, false};
-    if (!stage.bytes)
+    xmlSaveCtxt* context = xmlSaveToIO(&XmlFileStage::Write, nullptr, &stage, "utf-8", XML_SAVE_FORMAT);
+    if (!context)
         return false;
-    bool ok = false;
-    if (xmlSaveCtxt* context = xmlSaveToIO(&XmlFileStage::Write, nullptr, &stage, "utf-8", XML_SAVE_FORMAT)) {
-        const bool saved = xmlSaveDoc(context, document) >= 0;
-        const bool closed = xmlSaveClose(context) >= 0;
-        ok = saved && closed && !stage.failed && stage.Flush();
-    }
-    std::free(stage.bytes);
-    return ok;
+    const bool saved = xmlSaveDoc(context, document) >= 0;
+    const bool closed = xmlSaveClose(context) >= 0;
+    return saved && closed && !stage.Failed();
+}
+
+// Streams the document into the open file.
+bool WriteXmlDocument(int fd, xmlDoc* document, ZevXmlLateTexts* lateTexts)
+{
+    XmlFileStage stage(fd);
+    if (!stage.Made())
+        return false;
+    if (!lateTexts)
+        return SaveThrough(stage, document) && stage.Flush();
+    ZevXmlLateTextFilter filter(*lateTexts, stage);
+    stage.SetFilter(&filter);
+    return SaveThrough(stage, document) && filter.Finish() && stage.Flush();
 }
 
 // Writes a temporary file beside the target, then renames it over.
-bool ReplaceFile(const char* path, xmlDoc* document)
+bool ReplaceFile(const char* path, xmlDoc* document, ZevXmlLateTexts* lateTexts)
 {
     ZevString temporary(path);
     temporary += ".XXXXXX";
     const int fd = mkstemp(temporary.Buffer());
     if (fd < 0)
         return false;
-    bool ok = fchmod(fd, ZevFileUtils::ModeForReplacing(path)) == 0 && WriteXmlDocument(fd, document) && fsync(fd) == 0;
+    bool ok = fchmod(fd, ZevFileUtils::ModeForReplacing(path)) == 0 && WriteXmlDocument(fd, document, lateTexts) &&
+              fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     if (ok)
         ok = std::rename(temporary.Buffer(), path) == 0;
@@ -106,11 +162,11 @@ bool ZevIsXmlName(const char* name) { return name && xmlValidateName(ZevXmlText(
 
 bool ZevIsXmlText(const char* text) { return ZevIsUTF8(text, IsXmlChar); }
 
-bool ZevSaveXmlDocument(xmlDoc* document, const char* path)
+bool ZevSaveXmlDocument(xmlDoc* document, const char* path, ZevXmlLateTexts* lateTexts)
 {
     if (!document || !path || !*path)
         return false;
-    return ReplaceFile(path, document);
+    return ReplaceFile(path, document, lateTexts);
 }
 
 XmlDocumentWriter::XmlDocumentWriter() : mDocument(xmlNewDoc(ZevXmlText("1.0"))), mValid(mDocument != nullptr) {}

@@ -10,12 +10,15 @@
 
 #include <libxml/tree.h>
 
+class ZevXmlLateTexts;
+
 // Saves a document indented in UTF-8, replacing the file at once (written
 // beside it, then renamed over) so a failed save leaves the old one intact;
 // it keeps the old file's permissions, a new file gets those the umask
 // allows. True when bytes were written. Formatting is asked of this save
-// only, never set process-wide.
-bool ZevSaveXmlDocument(xmlDoc* document, const char* path);
+// only, never set process-wide. Given late texts, each reference to one
+// (zev_xml_late_text.h) is written as its text.
+bool ZevSaveXmlDocument(xmlDoc* document, const char* path, ZevXmlLateTexts* lateTexts = nullptr);
 
 // True for UTF-8 text of characters XML 1.0 can hold.
 bool ZevIsXmlText(const char* text);

@@ -1,8 +1,9 @@
 #pragma once
 // The real COLLADA duck (tests/data/models/dae/duck.dae) damaged as a user
 // found it: one blank inside its <p> index list became the letter x, so the
-// word "x402" stands where index 402 stood. The reader goes on past it, its
-// status at success, and says the error only in a file notification.
+// word "1307x402" stands where indices 1307 and 402 stood. The reader goes
+// on past it, its status at success, and says the error only in a file
+// notification.
 
 #include <cstddef>
 #include <filesystem>
@@ -15,7 +16,7 @@ namespace test_support {
 
 // What the reader says of the damage, in its own words.
 inline constexpr char kDuckNoIndexWords[] =
-    "geometry \"LOD3spShape-lib\": polylist \"blinn3SG\": value 12738 of <p> (\"x402\") is no index: the rest of "
+    "geometry \"LOD3spShape-lib\": polylist \"blinn3SG\": value 12737 of <p> (\"1307x402\") is no index: the rest of "
     "<p> is left out";
 
 // The bytes of the duck at `duck` with the blank before the 12,738th value

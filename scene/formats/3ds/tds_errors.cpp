@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -16,6 +17,8 @@ struct ThreeDsErrorState {
     // Fixed room, as the error list: no allocation, nothing to free.
     char notes[kThreeDsReadNoteLimit][256] = {};
     int noteCount = 0;
+    // Where the read is refused, for the errors pushed after it.
+    char refusal[256] = {};
 };
 
 ThreeDsErrorState& ErrorState()
@@ -85,7 +88,9 @@ void ThreeDsPushError(int32_t code)
         else
             overflow = {N_ERRORS, kTooManyErrorsText};
     }
-    if (state.status)
+    if (state.status && state.refusal[0])
+        state.status->SetCode(1, "%s: %s", ThreeDsErrorText(code), state.refusal);
+    else if (state.status)
         state.status->SetCode(1, "%s", ThreeDsErrorText(code));
 }
 
@@ -110,6 +115,7 @@ void ThreeDsClearErrors()
     ThreeDsErrorState& state = ErrorState();
     state.pending = false;
     state.lastCode = 0;
+    state.refusal[0] = '\0';
     for (int i = 0; i < kThreeDsErrorListSize; ++i)
         state.entries[i].code = 0;
 }
@@ -120,17 +126,41 @@ void ThreeDsSetStatus(ZevStatus* status) { ErrorState().status = status; }
 
 ZevStatus* ThreeDsStatus() { return ErrorState().status; }
 
-void ThreeDsNoteRead(const char* format, ...)
+namespace {
+
+void NoteText(const char* text)
 {
     ThreeDsErrorState& state = ErrorState();
     if (state.noteCount < kThreeDsReadNoteLimit) {
-        va_list arguments;
-        va_start(arguments, format);
-        std::vsnprintf(state.notes[state.noteCount], sizeof(state.notes[0]), format, arguments);
-        va_end(arguments);
+        char* note = state.notes[state.noteCount];
+        const size_t length = strnlen(text, sizeof(state.notes[0]) - 1);
+        std::memcpy(note, text, length);
+        note[length] = '\0';
     }
     if (state.noteCount < INT_MAX)
         ++state.noteCount;
+}
+
+}  // namespace
+
+void ThreeDsNoteRead(const char* format, ...)
+{
+    char text[256];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof(text), format, arguments);
+    va_end(arguments);
+    NoteText(text);
+}
+
+void ThreeDsNoteRefusal(const char* format, ...)
+{
+    ThreeDsErrorState& state = ErrorState();
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(state.refusal, sizeof(state.refusal), format, arguments);
+    va_end(arguments);
+    NoteText(state.refusal);
 }
 
 int ThreeDsReadNoteCount() { return ErrorState().noteCount; }

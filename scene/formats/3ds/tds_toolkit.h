@@ -51,8 +51,8 @@ const char* ThreeDsLastErrorText();
 int32_t ThreeDsLastError();
 // Positions 19 down to 0 whose code is not 0, one text per line.
 void ThreeDsPrintErrors(FILE* stream);
-// The pending flag, the last code and the 20 positions; the overflow entry
-// keeps its code.
+// The pending flag, the last code, the place of a refusal and the 20
+// positions; the overflow entry keeps its code.
 void ThreeDsClearErrors();
 // The 20 positions, then the overflow entry.
 const ThreeDsErrorEntry* ThreeDsErrorList();
@@ -63,6 +63,9 @@ const ThreeDsErrorEntry* ThreeDsErrorList();
 // 255 characters are kept; the count goes on past them.
 constexpr int kThreeDsReadNoteLimit = 16;
 void ThreeDsNoteRead(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A note of where the read is refused, the read failing after it: the
+// status the errors pushed after it set carries it after their text.
+void ThreeDsNoteRefusal(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int ThreeDsReadNoteCount();
 // Null past the notes kept.
 const char* ThreeDsReadNoteAt(int index);

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -104,6 +106,102 @@ bool SaySecondPassedOver(const ThreeDsChunk* holder, const ThreeDsChunk* child, 
     return true;
 }
 
+bool IsKeyframerNode(uint32_t id) { return id >= AMBIENT_NODE_TAG && id <= SPOTLIGHT_NODE_TAG; }
+
+// A chunk's name for a note, with its id: "POS_TRACK_TAG (0xB020)", or
+// "chunk 0xB01F" for an id the catalogue does not name.
+void ChunkLabel(uint32_t id, char (&label)[48])
+{
+    if (ThreeDsChunkIsNamed(id))
+        std::snprintf(label, sizeof label, "%s (0x%04X)", ThreeDsChunkName(id), id);
+    else
+        std::snprintf(label, sizeof label, "chunk 0x%04X", id);
+}
+
+// The file ends inside the chunk: the refusal says where.
+void SayCutShort(const ThreeDsChunk* chunk, int64_t fileSize)
+{
+    ThreeDsNoteRefusal("%s at byte %u announces %u bytes, of which the file holds %lld: the file ends short",
+                       ThreeDsChunkName(chunk->id), chunk->position, chunk->length,
+                       static_cast<long long>(fileSize - int64_t(chunk->position)));
+}
+
+// Whether the chunk's own bytes read as a node's NODE_HDR: a printable name
+// of up to 63 characters and its NUL, then the header's three words and
+// nothing more. The name goes into name.
+bool ReadsAsNodeHeader(const ThreeDsChunk* chunk, char (&name)[64])
+{
+    const uint32_t payload = chunk->length - 6;
+    uint8_t bytes[64 + 6];
+    if (chunk->length < 6 || payload < 8 || payload > sizeof bytes)
+        return false;
+    ThreeDsSeek(int64_t(chunk->position) + 6);
+    ThreeDsReadBytes(payload, bytes);
+    if (ThreeDsErrorsPending())
+        return false;
+    const uint32_t length = payload - 7;
+    if (bytes[length] != 0)
+        return false;
+    for (uint32_t i = 0; i < length; ++i) {
+        if (bytes[i] < 0x20 || bytes[i] > 0x7E)
+            return false;
+        name[i] = char(bytes[i]);
+    }
+    name[length] = '\0';
+    return true;
+}
+
+// A node's NODE_HDR whose id was damaged, passed over: the node has no name
+// to be read by, so it is left out with every track it holds, and said so.
+void SayNodeHeaderLost(const ThreeDsChunk* node, uint32_t id, uint32_t position, uint32_t length, const char* name)
+{
+    static const struct {
+        uint32_t id;
+        const char* what;
+    } kTracks[] = {{POS_TRACK_TAG, "position"}, {ROT_TRACK_TAG, "rotation"}, {SCL_TRACK_TAG, "scale"},
+                   {FOV_TRACK_TAG, "field of view"}, {ROLL_TRACK_TAG, "roll"}, {COL_TRACK_TAG, "colour"},
+                   {MORPH_TRACK_TAG, "morph"}, {HOT_TRACK_TAG, "hotspot"}, {FALL_TRACK_TAG, "falloff"},
+                   {HIDE_TRACK_TAG, "hide"}};
+    const char* held[sizeof kTracks / sizeof kTracks[0]];
+    int count = 0;
+    for (const auto& track : kTracks) {
+        for (const ThreeDsChunk* child = node->child; child; child = child->next) {
+            if (child->id == track.id) {
+                held[count++] = track.what;
+                break;
+            }
+        }
+    }
+    char tracks[160] = "";
+    for (int i = 0; i < count; ++i) {
+        const size_t used = strlen(tracks);
+        std::snprintf(tracks + used, sizeof tracks - used, "%s%s", i == 0 ? ", and its " : i + 1 == count ? " and " : ", ",
+                      held[i]);
+    }
+    if (count > 0) {
+        const size_t used = strlen(tracks);
+        std::snprintf(tracks + used, sizeof tracks - used, " track%s with it", count == 1 ? "" : "s");
+    }
+    char label[48];
+    ChunkLabel(id, label);
+    ThreeDsNoteRead("%s at byte %u, %u bytes, inside %s at byte %u: where its NODE_HDR belongs, its bytes read as one, "
+                    "of \"%s\"; the node is left out%s",
+                    label, position, length, ThreeDsChunkName(node->id), node->position, name, tracks);
+}
+
+// Whether the chunk, a node's child, stands where the node's NODE_HDR
+// belongs, the node holding none: its first chunk, or the first after its
+// NODE_ID.
+bool AtNodeHeaderPlace(const ThreeDsChunk* node)
+{
+    int children = 0;
+    for (const ThreeDsChunk* child = node->child; child; child = child->next) {
+        if (child->id != NODE_ID || ++children > 1)
+            return false;
+    }
+    return true;
+}
+
 // fileSize bounds every chunk: one reaching past it was cut short. checked:
 // whether the sub-chunks are checked for chunks the reader does not know.
 void ReadChildrenAtDepth(ThreeDsChunk* chunk, int depth, bool xdata, int64_t fileSize, bool checked)
@@ -121,13 +219,20 @@ void ReadChildrenAtDepth(ThreeDsChunk* chunk, int depth, bool xdata, int64_t fil
     }
     const int64_t end = int64_t(chunk->position) + chunk->length;
     if (ThreeDsTell() > end) {
-        ThreeDsNoteRead("%s at byte %u gives its length as %u bytes, short of its own data",
-                        ThreeDsChunkName(chunk->id), chunk->position, chunk->length);
+        ThreeDsNoteRefusal("%s at byte %u gives its length as %u bytes, short of its own data",
+                           ThreeDsChunkName(chunk->id), chunk->position, chunk->length);
         FailTreeRead(ERR_INVALID_CHUNK);
         return;
     }
     // The ids met among the sub-chunks that stand once.
     ZevArray<uint32_t> seen;
+    // A node's header under another id, said once its tracks are known.
+    struct {
+        uint32_t id = 0;
+        uint32_t position = 0;
+        uint32_t length = 0;
+        char name[64] = "";
+    } damagedHeader;
     while (!ThreeDsErrorsPending() && ThreeDsTell() < end) {
         ThreeDsChunk* child = nullptr;
         ThreeDsNewChunk(&child);
@@ -137,6 +242,10 @@ void ReadChildrenAtDepth(ThreeDsChunk* chunk, int depth, bool xdata, int64_t fil
         ThreeDsReadChunkHeader(child, &length);
         child->length = length;
         if (ThreeDsErrorsPending()) {
+            // Inside its parent, a header reaches past the file's end only
+            // where the parent does.
+            if (int64_t(child->position) + 6 > fileSize)
+                SayCutShort(chunk, fileSize);
             ThreeDsFreeChunk(&child);
             FailTreeRead(0);
             return;
@@ -151,13 +260,14 @@ void ReadChildrenAtDepth(ThreeDsChunk* chunk, int depth, bool xdata, int64_t fil
         if (length < 6 || (childEnd > end && !xdata)) {
             // Named, so that a count that put the sub-chunks elsewhere (a
             // face list's) can be found.
-            ThreeDsNoteRead("%s at byte %u holds bytes at %lld that are no chunk inside it", ThreeDsChunkName(chunk->id),
-                            chunk->position, static_cast<long long>(child->position));
+            ThreeDsNoteRefusal("%s at byte %u holds bytes at %lld that are no chunk inside it",
+                               ThreeDsChunkName(chunk->id), chunk->position, static_cast<long long>(child->position));
             ThreeDsFreeChunk(&child);
             FailTreeRead(ERR_INVALID_CHUNK);
             return;
         }
         if (childEnd > fileSize) {
+            SayCutShort(child, fileSize);
             ThreeDsFreeChunk(&child);
             FailTreeRead(ERR_READING_FILE);
             return;
@@ -172,6 +282,15 @@ void ReadChildrenAtDepth(ThreeDsChunk* chunk, int depth, bool xdata, int64_t fil
             ExtendHeaderOnlyChunk(chunk, child, end);
             childEnd = int64_t(child->position) + child->length;
         }
+        if (checked && !xdata && IsKeyframerNode(chunk->id) && !damagedHeader.id && child->id != NODE_HDR &&
+            AtNodeHeaderPlace(chunk) && ReadsAsNodeHeader(child, damagedHeader.name)) {
+            damagedHeader.id = child->id;
+            damagedHeader.position = child->position;
+            damagedHeader.length = child->length;
+            ThreeDsFreeChunk(&child);
+            ThreeDsSeek(childEnd);
+            continue;
+        }
         if (checked && !xdata && SaySecondPassedOver(chunk, child, seen)) {
             ThreeDsFreeChunk(&child);
             ThreeDsSeek(childEnd);
@@ -183,6 +302,8 @@ void ReadChildrenAtDepth(ThreeDsChunk* chunk, int depth, bool xdata, int64_t fil
         ThreeDsSetCurrentFileBySlot(chunk->readSlot);
         ThreeDsSeek(childEnd);
     }
+    if (damagedHeader.id && !ThreeDsErrorsPending())
+        SayNodeHeaderLost(chunk, damagedHeader.id, damagedHeader.position, damagedHeader.length, damagedHeader.name);
 }
 
 void ReadChildrenOf(ThreeDsChunk* chunk, bool xdata)

@@ -4,6 +4,7 @@
 
 #include "scene/core/zev_xml_text.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -236,6 +237,18 @@ ZevString ColladaSupport::GetElementText(const xmlNode* element)
 bool ColladaSupport::IsNamed(const xmlNode* element, const char* name)
 {
     return element && name && std::strcmp(ZevPlainText(element->name), name) == 0;
+}
+
+// Past 65,535 libxml2 keeps lines only on text nodes, each at the line
+// where it ends: the text before the element ends where the element starts
+// (xmlGetLineNo would take the text after).
+long ColladaSupport::LineOf(const xmlNode* element)
+{
+    constexpr unsigned short kLineKept = 65535;
+    const xmlNode* before = element->prev;
+    if (element->line == kLineKept && before && before->type == XML_TEXT_NODE && before->psvi)
+        return static_cast<long>(reinterpret_cast<std::ptrdiff_t>(before->psvi));
+    return xmlGetLineNo(element);
 }
 
 ZevString ColladaSupport::FirstWord(const xmlNode* element)

@@ -125,6 +125,9 @@ public:
     bool ReadVertices(xmlNode* vertices, ZevGeometry* geometry);
     bool ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevStringList& symbols);
     void PadUVIndices(ZevMesh* mesh);
+    // The geometry of the mesh holds corrupt data: status code 1 and an
+    // error, both naming the geometry and the damage.
+    void SayCorrupted(const xmlNode* meshElement, const ZevString& damage);
     // Frees the real array texts of a mesh read in full that no input
     // outside it names: no reading needs them again.
     void ReleaseMeshSources(xmlNode* meshElement);

@@ -210,13 +210,14 @@ bool ColladaFileWriter::Write(ZevDocument* document)
         if (mDocument) {
             xmlDocSetRootElement(mDocument, root);
             root = nullptr;
-            saved = ZevSaveXmlDocument(mDocument, mFileName.Buffer());
+            saved = ZevSaveXmlDocument(mDocument, mFileName.Buffer(), &mLateTexts);
             if (!saved)
                 ReportError(ZevString("Could not save the file ") + mFileName);
         } else {
             mSuccess = false;
         }
     }
+    mLateTexts.Clear();
     // Placed libraries go with the tree they are in; the others on their own.
     FreeUnplacedLibraries();
     if (mDocument) {

@@ -3,9 +3,11 @@
 // The COLLADA 1.4.1 writer plug-in ("dae"). Write builds the whole document
 // as a libxml2 tree (each library element apart until the end, then placed
 // in the format's order behind "asset") and saves it through a temporary
-// file renamed over the target. The element writers live in the
-// collada_writer_* files, one per part of the document.
+// file renamed over the target; the meshes' number texts are written from
+// the meshes as it is saved (collada_late_texts.h). The element writers
+// live in the collada_writer_* files, one per part of the document.
 
+#include "scene/formats/collada/collada_late_texts.h"
 #include "scene/formats/collada/collada_node_turn.h"
 #include "scene/formats/collada/collada_support.h"
 
@@ -240,6 +242,8 @@ private:
     Library mEffects{"library_effects"};
     Library mVisualScenes{"library_visual_scenes"};
     Library mAnimationClips{"library_animation_clips"};
+    // The number texts of the meshes written, made as the document is saved.
+    ColladaLateTexts mLateTexts;
     // Morph-target geometry ids and the meshes made for them.
     ZevStringList mPendingIds;
     ZevArray<ZevMesh*> mPendingMeshes;

@@ -73,10 +73,7 @@ void ColladaListLosses::Note(const xmlNode* primitive, const ColladaListTally& t
         if (std::strcmp(entry.element, name) == 0)
             units = &entry;
     }
-    ZevString label(name);
-    const ZevString material = ColladaSupport::GetAttribute(primitive, "material");
-    if (!material.IsEmpty())
-        label += ZevString(" \"") + ColladaQuoted(material) + "\"";
+    const ZevString label = Label(primitive);
     bool lost = false;
     if (tally.shortUnits > 0) {
         ZevString text = ColladaCounted(tally.shortUnits, units->lost) + " left out: <p> holds " +
@@ -121,6 +118,22 @@ void ColladaListLosses::Note(const xmlNode* primitive, const ColladaListTally& t
                  "count=\"" + ColladaQuoted(count) + "\" does not match the " +
                      ColladaCounted(tally.units, units->counted) + " its lists hold; the lists are read");
     }
+}
+
+ZevString ColladaListLosses::Label(const xmlNode* primitive)
+{
+    ZevString label(ZevPlainText(primitive->name));
+    const ZevString material = ColladaSupport::GetAttribute(primitive, "material");
+    if (!material.IsEmpty())
+        label += ZevString(" \"") + ColladaQuoted(material) + "\"";
+    return label;
+}
+
+ZevString ColladaListLosses::Placed(const xmlNode* primitive, const xmlNode* list, const char* unit, long long number,
+                                    const ZevString& word)
+{
+    return Label(primitive) + ": " + unit + " " + ColladaNumber(number) + " of <" + ZevPlainText(list->name) +
+           "> at line " + ColladaNumber(ColladaSupport::LineOf(list)) + " (\"" + word + "\")";
 }
 
 void ColladaListLosses::NoteKind(Kind kind, const ZevString& label, const ZevString& text)

@@ -46,6 +46,13 @@ public:
     // Notes what the element lost; its "count" is compared with what its
     // lists hold only when it lost nothing else.
     void Note(const xmlNode* primitive, const ColladaListTally& tally);
+    // How a primitive element is named: its kind and its material, as in
+    // 'triangles "m"'.
+    static ZevString Label(const xmlNode* primitive);
+    // 'triangles: value 6 of <p> at line 8 ("-1")' of the word `number` (from
+    // 1) of a list element (<p>, <vcount>) of the primitive element.
+    static ZevString Placed(const xmlNode* primitive, const xmlNode* list, const char* unit, long long number,
+                            const ZevString& word);
     // Says each kind noted, once, for the geometry of the id; then forgets.
     // What damaged lists lost is an error; polygons with holes, which the
     // format allows, and a "count" at odds with the lists are warnings.

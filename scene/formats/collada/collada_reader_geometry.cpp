@@ -83,6 +83,8 @@ struct ColladaIndexList {
     ZevLayerElementArrayTemplate<int>* target;
     int directCount;
     ZevArray<int> indices;
+    // The source's id, for what is said of an index past it.
+    ZevString source;
 };
 
 // The gathered indices into the index array, after its values (append) or
@@ -338,12 +340,12 @@ long long ReadColladaTupleText(const char* text, size_t length, int stride, cons
         if (pieces[i].bad < count && pieces[i].bad < firstBad)
             firstBad = pieces[i].bad;
     }
-    // From a word that fails or holds more than its integer: one integer
-    // after another, as the index reader goes.
+    // From the word that is no integer: one word after another, as the
+    // index reader goes.
     if (rest) {
         int value;
         const char* at = rest;
-        while (ScanIntBefore(at, limit, value, rest)) {
+        while (ScanIntBefore(at, limit, value, rest) && EndsWord(rest, limit)) {
             at = rest;
             const long long tuple = count / stride;
             const int place = static_cast<int>(count % stride);
@@ -408,25 +410,71 @@ bool ColladaEachElementOncePerPrimitive(const ZevArray<xmlNode*>& primitives, co
 }
 
 // The points a polygon may name: those the positions and every value of
-// layer 0 given per point ("vertices" inputs) reach.
-int ColladaPointsWithValues(ZevMesh& mesh, int controlPoints)
+// layer 0 given per point ("vertices" inputs) reach; in `by` the semantic
+// of the input that gives fewest (null for the positions).
+int ColladaPointsWithValues(ZevMesh& mesh, int controlPoints, const char*& by)
 {
+    by = nullptr;
     ZevLayer* layer = mesh.GetLayer(0);
     if (!layer)
         return controlPoints;
     int points = controlPoints;
-    auto bound = [&points](ZevLayerElement* element, int values) {
+    auto bound = [&](ZevLayerElement* element, int values, const char* semantic) {
         if (element && element->GetMappingMode() == ZevLayerElement::ByControlPoint &&
-            element->GetReferenceMode() == ZevLayerElement::Direct && values < points)
+            element->GetReferenceMode() == ZevLayerElement::Direct && values < points) {
             points = values;
+            by = semantic;
+        }
     };
     if (ZevLayerElementNormal* normals = layer->GetNormals())
-        bound(normals, normals->GetDirectArray().GetCount());
+        bound(normals, normals->GetDirectArray().GetCount(), "NORMAL");
     if (ZevLayerElementUV* uvs = layer->GetUVs(ZevLayerElement::TextureDiffuse))
-        bound(uvs, uvs->GetDirectArray().GetCount());
+        bound(uvs, uvs->GetDirectArray().GetCount(), "TEXCOORD");
     if (ZevLayerElementVertexColor* colors = layer->GetVertexColors())
-        bound(colors, colors->GetDirectArray().GetCount());
+        bound(colors, colors->GetDirectArray().GetCount(), "COLOR");
     return points;
+}
+
+// "the 4 points", "the 2 points with a TEXCOORD of <vertices>", "the 1
+// value of source "nrm"": what the indices of a place of a tuple name.
+ZevString ColladaPointsNamed(long long points, const char* by)
+{
+    ZevString text = ZevString("the ") + ZevString(static_cast<int>(points)) + (points == 1 ? " point" : " points");
+    if (by)
+        text += ZevString(" with a ") + by + " of <vertices>";
+    return text;
+}
+
+ZevString ColladaValuesNamed(long long values, const ZevString& source)
+{
+    return ZevString("the ") + ZevString(static_cast<int>(values)) + (values == 1 ? " value" : " values") +
+           " of source \"" + source + "\"";
+}
+
+// 'triangles: <input> at line 7 has offset="2000", outside 0 to 1024'.
+ZevString ColladaInputOutside(const xmlNode* primitive, const xmlNode* input, const char* attribute,
+                              const char* allowed)
+{
+    const ZevString value = ColladaSupport::GetAttribute(input, attribute);
+    return ColladaListLosses::Label(primitive) + ": <input> at line " +
+           ZevString(static_cast<int>(ColladaSupport::LineOf(input))) + " has " + attribute + "=\"" +
+           ColladaListTally::Word(value.Buffer(), value.Buffer() + value.GetLength()) + "\", outside " + allowed;
+}
+
+// The word `n` (from 0) of a text, shortened for a message.
+ZevString ColladaWordAt(const char* text, size_t length, long long n)
+{
+    const char* at = text ? text : "";
+    const char* const limit = at + (text ? length : 0);
+    for (;;) {
+        at = ColladaNumberScan::SkipSpace(at);
+        if (at >= limit || !*at)
+            return ZevString();
+        if (n-- == 0)
+            return ColladaListTally::Word(at, limit);
+        while (at < limit && *at && !ColladaNumberScan::IsSpace(*at))
+            ++at;
+    }
 }
 
 // Frees the text content of an element that is read and never needed again.
@@ -457,12 +505,13 @@ public:
         : ColladaIndexReader(text.GetText(), text.GetText() ? text.GetLength() : 0)
     {
     }
-    // False at the end or at text that is no integer; the cursor stays
-    // before it.
+    // False at the end or at a word that is no integer and nothing more
+    // ("3.5" is none); the cursor stays before it.
     bool Next(int& value)
     {
         const char* end = mCursor;
-        if (!ColladaNumberScan::ScanIntBefore(mCursor, mLimit, value, end))
+        if (!ColladaNumberScan::ScanIntBefore(mCursor, mLimit, value, end) ||
+            !ColladaNumberScan::EndsWord(end, mLimit))
             return false;
         mCursor = end;
         return true;
@@ -551,6 +600,8 @@ ZevGeometry* ColladaFileReader::ReadMesh(xmlNode* meshElement, ZevStringList& sy
             continue;
         const int points = line->GetControlPointsCount();
         bool valid = true;
+        // What makes the line unusable, said.
+        ZevString damage;
         // A line that is not used leaves nothing out.
         const ColladaListLosses before = mListLosses;
         for (xmlNode* element : elements) {
@@ -559,6 +610,7 @@ ZevGeometry* ColladaFileReader::ReadMesh(xmlNode* meshElement, ZevStringList& sy
                  input = ColladaSupport::FindChildElement(element, "input", input)) {
                 const int offset = ColladaIntAttr(input, "offset", 0);
                 if (offset < 0 || offset > 1024) {
+                    damage = ColladaInputOutside(element, input, "offset", "0 to 1024");
                     valid = false;
                     break;
                 }
@@ -581,6 +633,10 @@ ZevGeometry* ColladaFileReader::ReadMesh(xmlNode* meshElement, ZevStringList& sy
                     ++values;
                     if (position == vertexOffset) {
                         if (value < 0 || value >= points) {
+                            damage = ColladaListLosses::Placed(element, p, "value", values,
+                                                               ColladaWordAt(text.Buffer(), text.GetLength(),
+                                                                             values - 1)) +
+                                     " is outside " + ColladaPointsNamed(points, nullptr);
                             valid = false;
                             break;
                         }
@@ -630,8 +686,7 @@ ZevGeometry* ColladaFileReader::ReadMesh(xmlNode* meshElement, ZevStringList& sy
         }
         if (!valid) {
             mListLosses = before;
-            mStatus->SetCode(1, "%s", kCorrupted);
-            ReportError(ZevString("A <") + kind + "> index of geometry \"" + id + "\" is out of range.");
+            SayCorrupted(meshElement, damage);
             continue;
         }
         if (!strips)
@@ -829,20 +884,19 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
     const bool inPlace = ColladaEachElementOncePerPrimitive(primitives, primitives.GetCount() > 1 ? &common : nullptr);
     bool valid = true;
     ZevArray<ColladaIndexList*> lists;
-    auto failure = [&](bool corrupted) {
+    // Damage, when said, is the geometry's corrupt data.
+    auto failure = [&](const ZevString& damage) {
         // Index arrays are left as they were before: empty.
         for (ColladaIndexList* list : lists) {
             if (inPlace && list->target)
                 list->target->SetCount(0);
             delete list;
         }
-        if (corrupted) {
-            mStatus->SetCode(1, "%s", kCorrupted);
-            ReportError(ZevString("A polygon index of geometry \"") +
-                        ColladaSupport::GetAttribute(meshElement->parent, "id") + "\" is out of range.");
-        }
+        if (!damage.IsEmpty())
+            SayCorrupted(meshElement, damage);
         return false;
     };
+
     // The index lists of every layer element filled here, by element.
     for (xmlNode* primitive : primitives) {
         ColladaListTally tally;
@@ -861,7 +915,7 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
             if (offset < 0 || offset > 1024) {
                 for (ColladaIndexList* list : here)
                     lists.Add(list);
-                return failure(true);
+                return failure(ColladaInputOutside(primitive, input, "offset", "0 to 1024"));
             }
             if (offset + 1 > stride)
                 stride = offset + 1;
@@ -870,7 +924,7 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
                 vertexOffset = offset;
                 continue;
             }
-            auto* list = new ColladaIndexList{offset, nullptr, 0, {}};
+            auto* list = new ColladaIndexList{offset, nullptr, 0, {}, {}};
             here.Add(list);
             if (primitives.GetCount() > 1 && !common.Find(semantic))
                 continue;
@@ -881,7 +935,7 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
             if (set < 0 || set > 64) {
                 for (ColladaIndexList* l : here)
                     lists.Add(l);
-                return failure(true);
+                return failure(ColladaInputOutside(primitive, input, "set", "0 to 64"));
             }
             while (mesh->GetLayerCount() <= set)
                 mesh->CreateLayer();
@@ -891,7 +945,7 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
                 ReportError(ZevString("source") + " \"" + reference + "\" not found as <" + "source" + "> for <input>");
                 for (ColladaIndexList* l : here)
                     lists.Add(l);
-                return failure(false);
+                return failure(ZevString());
             }
             ZevLayer* layer = mesh->GetLayer(set);
             const ColladaSourceData data(source, ColladaSourceKind::Reals);
@@ -934,9 +988,11 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
             if (!filled) {
                 for (ColladaIndexList* l : here)
                     lists.Add(l);
-                return failure(true);
+                return failure(ColladaListLosses::Label(primitive) + ": source \"" + reference + "\" of its " +
+                               semantic + " input does not hold the values its accessor gives");
             }
             list->directCount = data.count;
+            list->source = reference;
             // An earlier primitive may have filled the same element: its
             // indices come first, those in the array and those gathered.
             bool earlierFill = false;
@@ -959,7 +1015,7 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
             lists.Add(list);
         if (vertexOffset < 0) {
             ReportError("No vertices defined in mesh ");
-            return failure(false);
+            return failure(ZevString());
         }
         // A polygon of a symbol that is not bound gets the first material.
         const int polygonMaterial = materials ? (material < 0 ? 0 : material) : -1;
@@ -974,22 +1030,37 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
         // The indices allowed at each place of a tuple, [low, high): the
         // point and every listed array there bound it.
         ZevArray<long long> lows, highs;
+        // Per place, what its bound counts, for what is said past it.
+        ZevStringList bounds;
         if (!lows.SetCount(stride) || !highs.SetCount(stride))
-            return failure(false);
+            return failure(ZevString());
+        for (int k = 0; k < stride; ++k)
+            bounds.Add("");
         for (int k = 0; k < stride; ++k) {
             lows[k] = INT_MIN;
             highs[k] = static_cast<long long>(INT_MAX) + 1;
         }
+        const char* pointsBy = nullptr;
         lows[vertexOffset] = 0;
-        highs[vertexOffset] = ColladaPointsWithValues(*mesh, controlPoints);
+        highs[vertexOffset] = ColladaPointsWithValues(*mesh, controlPoints, pointsBy);
+        bounds.SetStringAt(vertexOffset, ColladaPointsNamed(highs[vertexOffset], pointsBy).Buffer());
         for (int l = firstList; l < lists.GetCount(); ++l) {
             const ColladaIndexList* list = lists[l];
             if (list->target && list->offset >= 0 && list->offset < stride) {
                 lows[list->offset] = 0;
-                if (list->directCount < highs[list->offset])
+                if (list->directCount < highs[list->offset]) {
                     highs[list->offset] = list->directCount;
+                    bounds.SetStringAt(list->offset, ColladaValuesNamed(list->directCount, list->source).Buffer());
+                }
             }
         }
+        // The first value of a "p" outside what its place names.
+        ZevString outside;
+        auto sayOutside = [&](const xmlNode* p, long long value, const ZevString& word) {
+            if (outside.IsEmpty())
+                outside = ColladaListLosses::Placed(primitive, p, "value", value + 1, word) + " is outside " +
+                          bounds.GetStringAt(static_cast<int>(value % stride));
+        };
         for (xmlNode* p = ColladaSupport::FindChildElement(primitive, "p"); p && valid;
              p = ColladaSupport::FindChildElement(primitive, "p", p)) {
             const ColladaElementText text(p);
@@ -1019,8 +1090,10 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
                     tuples.SetCount(at + got);
                     int k = at % stride;
                     for (int i = 0; i < got; ++i) {
-                        if (batch[i] < lows[k] || batch[i] >= highs[k])
+                        if ((batch[i] < lows[k] || batch[i] >= highs[k]) && valid) {
+                            sayOutside(p, at + i, ColladaWordAt(text.GetText(), text.GetLength(), at + i));
                             valid = false;
+                        }
                         if (++k == stride)
                             k = 0;
                     }
@@ -1068,6 +1141,8 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
                     tally.notIndexAt = read + 1;
                     tally.notIndexWord = ColladaListTally::Word(stop, text.GetText() + length);
                 }
+                // Said below when a polygon takes it.
+                const ZevString badWord = firstBad < read ? ColladaWordAt(text.GetText(), length, firstBad) : ZevString();
                 // The text, often most of the document, is not needed again.
                 ColladaReleaseText(p);
                 const long long tuples = read / stride;
@@ -1088,6 +1163,13 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
                     while (vcounts.Next(size)) {
                         ++sizesRead;
                         if (size < 0) {
+                            if (outside.IsEmpty())
+                                outside = ColladaListLosses::Placed(
+                                              primitive, ColladaSupport::FindChildElement(primitive, "vcount"),
+                                              "entry", sizesRead,
+                                              ColladaWordAt(vcountText.GetText(), vcountText.GetLength(),
+                                                            sizesRead - 1)) +
+                                          " is no polygon size";
                             valid = false;
                             break;
                         }
@@ -1111,6 +1193,8 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
                     tally.listedValues += read;
                     tally.units += sizes.GetCount();
                 }
+                if (valid && firstBad < asked)
+                    sayOutside(p, firstBad, badWord);
                 if (!valid || firstBad < asked) {
                     valid = false;
                     break;
@@ -1164,7 +1248,8 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
             }
         }
         if (!valid)
-            return failure(true);
+            return failure(outside.IsEmpty() ? ColladaListLosses::Label(primitive) + ": its lists do not fit in memory"
+                                             : outside);
         if (kind == "polylist") {
             // Sizes no list reached are polygons left out.
             int size = 0;
@@ -1206,12 +1291,19 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
     if (moved && normals && normals->GetMappingMode() == ZevLayerElement::ByPolygonVertex &&
         normals->GetReferenceMode() == ZevLayerElement::Direct &&
         normals->GetDirectArray().GetCount() < mesh->GetPolygonVertexCount()) {
-        mStatus->SetCode(1, "%s", kCorrupted);
-        ReportError(ZevString("A polygon index of geometry \"") + ColladaSupport::GetAttribute(meshElement->parent, "id") +
-                    "\" is out of range.");
+        SayCorrupted(meshElement, ZevString("<vertices> gives ") + normals->GetDirectArray().GetCount() +
+                                      " normals, neither one per point (" + controlPoints +
+                                      ") nor one per polygon vertex (" + mesh->GetPolygonVertexCount() + ")");
         return false;
     }
     return moved;
+}
+
+void ColladaFileReader::SayCorrupted(const xmlNode* meshElement, const ZevString& damage)
+{
+    const ZevString text = "geometry \"" + ColladaSupport::GetAttribute(meshElement->parent, "id") + "\": " + damage;
+    mStatus->SetCode(1, "%s: %s", kCorrupted, text.Buffer());
+    ReportError(text);
 }
 
 void ColladaFileReader::PadUVIndices(ZevMesh* mesh)

@@ -132,6 +132,7 @@ ZevSurfaceMaterial* ColladaFileReader::ReadEffect(xmlNode* element)
         for (xmlNode* child = shader->children; child; child = child->next) {
             if (child->type != XML_ELEMENT_NODE)
                 continue;
+            mUnknownElements.Note(child);
             const char* propertyName = nullptr;
             const char* factorName = nullptr;
             if (ColladaSupport::IsNamed(child, "emission")) {

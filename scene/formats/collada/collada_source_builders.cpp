@@ -17,9 +17,7 @@ void SetColladaIntAttribute(xmlNode* element, const char* name, int value)
 
 ZevString ColladaArrayReference(const char* id) { return ZevString("#") + id + "-array"; }
 
-// Per item the components separated by blanks and a line break after it;
-// the text starts with a line break too. It becomes the text of a float
-// array element.
+// The item lines become the text of a float array element.
 template <typename Item, typename Component>
 void AddColladaItemLines(xmlNode* parent, const char* id, const Item* items, int count, int components,
                          Component component)
@@ -28,13 +26,7 @@ void AddColladaItemLines(xmlNode* parent, const char* id, const Item* items, int
     // coordinates in the hundreds do not grow (and copy) the text at its end;
     // room never written is never touched.
     ColladaTextBuilder text(1 + static_cast<size_t>(count) * components * 12);
-    text.Append('\n');
-    for (int i = 0; i < count; ++i) {
-        for (int c = 0; c < components; ++c) {
-            text.Append(static_cast<double>(component(items[i], c)));
-            text.Append(c + 1 < components ? ' ' : '\n');
-        }
-    }
+    ColladaAppendItemLines(text, items, count, components, component);
     text.MoveIntoElement(ColladaSupport::AddArrayElement(parent, "float", nullptr, id, components * count));
 }
 
@@ -302,8 +294,13 @@ xmlNode* ColladaSupport::AddSTAccessor(xmlNode* parent, const char* arrayReferen
 xmlNode* ColladaSupport::AddColorAccessor(xmlNode* source, const char* id, const ZevArray<ColladaColor>& values)
 {
     WriteColorArray(source, ZevString(id) + "-array", values);
-    xmlNode* accessor = AddColladaAccessorUnder(ColladaSupport::NewChild(source, "technique_common"),
-                                                ColladaArrayReference(id), values.GetCount(), "4");
+    return AddRGBAAccessor(source, ColladaArrayReference(id), values.GetCount());
+}
+
+xmlNode* ColladaSupport::AddRGBAAccessor(xmlNode* parent, const char* arrayReference, int count)
+{
+    xmlNode* accessor = AddColladaAccessorUnder(ColladaSupport::NewChild(parent, "technique_common"), arrayReference,
+                                                count, "4");
     return AddColladaParams(accessor, {"R", "G", "B", "A"}, "double", nullptr);
 }
 

@@ -63,6 +63,8 @@ xmlNode* AddColorSourceCommonProfile(xmlNode* source, const char* id, const ZevA
 xmlNode* AddXYZAccessor(xmlNode* parent, const char* arrayReference, int count);
 xmlNode* AddSTAccessor(xmlNode* parent, const char* arrayReference, int count);
 xmlNode* AddColorAccessor(xmlNode* source, const char* id, const ZevArray<ColladaColor>& values);
+// The accessor of four-component colours ("R", "G", "B", "A") alone.
+xmlNode* AddRGBAAccessor(xmlNode* parent, const char* arrayReference, int count);
 xmlNode* AddAccessor(xmlNode* parent, const char* arrayReference, int count, int stride, const char* paramName,
                      const char* paramType);
 xmlNode* AddAccessorWithFlow(xmlNode* parent, const char* arrayReference, int count, int stride,

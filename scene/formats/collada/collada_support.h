@@ -94,6 +94,8 @@ ZevString GetTargetReference(const xmlNode* element);
 ZevString GetElementText(const xmlNode* element);
 // Whether a (non-null) element bears the name, byte for byte.
 bool IsNamed(const xmlNode* element, const char* name);
+// The line of the document the element starts on, past 65,535 too.
+long LineOf(const xmlNode* element);
 // The first whitespace-delimited word of the element's text.
 ZevString FirstWord(const xmlNode* element);
 // The number at the start of the element's text (0 without one).

@@ -6,8 +6,11 @@
 // without a copy. The storage comes from the XML library's allocator
 // because the document frees it with the node. A text with no character
 // the XML save would escape is saved as it is, not scanned again.
+// ColladaLateTextStream appends the same way straight into a save's output
+// (late texts, zev_xml_late_text.h), so both give the same bytes.
 
 #include "scene/core/zev_string.h"
+#include "scene/core/zev_xml_late_text.h"
 #include "scene/formats/export/number_text.h"
 
 #include <libxml/parserInternals.h>
@@ -17,7 +20,41 @@
 #include <climits>
 #include <cstring>
 
-class ColladaTextBuilder {
+// The number appends of a text, into the room Text gives: Room(length)
+// (null when there is none) and Commit(length).
+template <typename Text>
+class ColladaNumberAppends {
+public:
+    // "%d".
+    void Append(int value)
+    {
+        if (char* at = Self().Room(kLongestInt))
+            Self().Commit(ZevNumberText::Int(at, value));
+    }
+    // " %d", the separator of index lists.
+    void AppendAfterBlank(int value)
+    {
+        if (char* at = Self().Room(1 + kLongestInt)) {
+            *at = ' ';
+            Self().Commit(1 + ZevNumberText::Int(at + 1, value));
+        }
+    }
+    // "%f" as the toolkit's strings write it, whatever the locale.
+    void Append(double value)
+    {
+        if (char* at = Self().Room(kLongestFixed))
+            Self().Commit(ZevNumberText::Fixed(at, value));
+    }
+
+protected:
+    static constexpr size_t kLongestInt = ZevNumberText::kLongestInt;
+    static constexpr size_t kLongestFixed = ZevNumberText::kLongestFixed;
+
+private:
+    Text& Self() { return static_cast<Text&>(*this); }
+};
+
+class ColladaTextBuilder : public ColladaNumberAppends<ColladaTextBuilder> {
 public:
     ColladaTextBuilder() = default;
     // Room for about this many bytes, so a text of known size grows once.
@@ -26,6 +63,7 @@ public:
     ColladaTextBuilder(const ColladaTextBuilder&) = delete;
     ColladaTextBuilder& operator=(const ColladaTextBuilder&) = delete;
 
+    using ColladaNumberAppends::Append;
     void Append(const char* text, size_t length)
     {
         if (!Reserve(mUsed + length))
@@ -43,31 +81,6 @@ public:
             return;
         mVerbatim = mVerbatim && IsVerbatim(c);
         mBytes[mUsed++] = c;
-        mBytes[mUsed] = '\0';
-    }
-    // "%d".
-    void Append(int value)
-    {
-        if (!Reserve(mUsed + kLongestInt))
-            return;
-        mUsed += ZevNumberText::Int(mBytes + mUsed, value);
-        mBytes[mUsed] = '\0';
-    }
-    // " %d", the separator of index lists.
-    void AppendAfterBlank(int value)
-    {
-        if (!Reserve(mUsed + 1 + kLongestInt))
-            return;
-        mBytes[mUsed++] = ' ';
-        mUsed += ZevNumberText::Int(mBytes + mUsed, value);
-        mBytes[mUsed] = '\0';
-    }
-    // "%f" as the toolkit's strings write it, whatever the locale.
-    void Append(double value)
-    {
-        if (!Reserve(mUsed + kLongestFixed))
-            return;
-        mUsed += ZevNumberText::Fixed(mBytes + mUsed, value);
         mBytes[mUsed] = '\0';
     }
     void Append(const ZevString& text) { Append(text.Buffer(), text.GetLength()); }
@@ -96,10 +109,15 @@ public:
         xmlAddChild(element, text);
     }
 
-private:
-    static constexpr size_t kLongestInt = ZevNumberText::kLongestInt;
-    static constexpr size_t kLongestFixed = ZevNumberText::kLongestFixed;
+    // Room at the end for the number appends; numbers need no escaping.
+    char* Room(size_t length) { return Reserve(mUsed + length) ? mBytes + mUsed : nullptr; }
+    void Commit(size_t length)
+    {
+        mUsed += length;
+        mBytes[mUsed] = '\0';
+    }
 
+private:
     // Printable ASCII but the markup characters, blanks and line breaks:
     // what the save writes unchanged.
     static bool IsVerbatim(char c)
@@ -138,3 +156,39 @@ private:
     size_t mCapacity = 0;
     bool mVerbatim = true;
 };
+
+// A late text's bytes, straight into the save's output: only numbers,
+// blanks and line breaks, which need no escaping.
+class ColladaLateTextStream : public ColladaNumberAppends<ColladaLateTextStream> {
+public:
+    explicit ColladaLateTextStream(ZevXmlTextOutput& output) : mOutput(output) {}
+
+    using ColladaNumberAppends::Append;
+    void Append(char c)
+    {
+        if (char* at = Room(1)) {
+            *at = c;
+            Commit(1);
+        }
+    }
+    char* Room(size_t length) { return mOutput.Room(length); }
+    void Commit(size_t length) { mOutput.Commit(length); }
+
+private:
+    ZevXmlTextOutput& mOutput;
+};
+
+// The text of a float array of items of `components` numbers: a line
+// break, then per item its components separated by blanks and a line
+// break after it.
+template <typename Text, typename Item, typename Component>
+void ColladaAppendItemLines(Text& text, const Item* items, int count, int components, Component component)
+{
+    text.Append('\n');
+    for (int i = 0; i < count; ++i) {
+        for (int c = 0; c < components; ++c) {
+            text.Append(static_cast<double>(component(items[i], c)));
+            text.Append(c + 1 < components ? ' ' : '\n');
+        }
+    }
+}

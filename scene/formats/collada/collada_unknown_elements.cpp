@@ -36,6 +36,18 @@ const ColladaKnownChildren kKnownChildren[] = {
     {"vertex_weights", nullptr, {"input", "vcount", "v", "extra"}},
     {"targets", nullptr, {"input", "extra"}},
     {"animation_clip", nullptr, {"asset", "instance_animation", "instance_formula", "extra"}},
+    // The channels of an effect's shading model: a colour, a texture or a
+    // parameter; a number or a parameter.
+    {"emission", nullptr, {"color", "texture", "param"}},
+    {"ambient", nullptr, {"color", "texture", "param"}},
+    {"diffuse", nullptr, {"color", "texture", "param"}},
+    {"specular", nullptr, {"color", "texture", "param"}},
+    {"reflective", nullptr, {"color", "texture", "param"}},
+    {"transparent", nullptr, {"color", "texture", "param"}},
+    {"shininess", nullptr, {"float", "param"}},
+    {"reflectivity", nullptr, {"float", "param"}},
+    {"transparency", nullptr, {"float", "param"}},
+    {"index_of_refraction", nullptr, {"float", "param"}},
 };
 
 constexpr int kKnownParents = static_cast<int>(sizeof kKnownChildren / sizeof kKnownChildren[0]);
@@ -71,18 +83,6 @@ ZevString ColladaParentNamed(const ColladaKnownChildren& known)
     return text;
 }
 
-// The line the element starts on. Past 65,535 libxml2 keeps lines only on
-// text nodes, each at the line where it ends: the text before the element
-// ends where the element starts (xmlGetLineNo would take the text after).
-long ColladaLineOf(const xmlNode* element)
-{
-    constexpr unsigned short kLineKept = 65535;
-    const xmlNode* before = element->prev;
-    if (element->line == kLineKept && before && before->type == XML_TEXT_NODE && before->psvi)
-        return static_cast<long>(reinterpret_cast<std::ptrdiff_t>(before->psvi));
-    return xmlGetLineNo(element);
-}
-
 } // namespace
 
 static_assert(kKnownParents == ColladaUnknownElements::kKindCount, "one entry per kind of parent");
@@ -107,7 +107,7 @@ void ColladaUnknownElements::Note(const xmlNode* parent)
         }
         const char* name = ZevPlainText(child->name);
         char line[32];
-        std::snprintf(line, sizeof line, "%ld", ColladaLineOf(child));
+        std::snprintf(line, sizeof line, "%ld", ColladaSupport::LineOf(child));
         entry.first = ZevString("<") + ColladaListTally::Word(name, name + std::strlen(name)) + "> at line " + line +
                       " is no element of " + ColladaParentNamed(known) + ": it is left out";
     }

@@ -2,9 +2,10 @@
 
 // Elements the reader does not know where it reads the children of their
 // parent: a renamed "input" would leave a list read by the wrong offsets, a
-// renamed "instance_material" or "channel" a mesh without its material or
-// a node without its animation, each passed over without a word (a
-// self-closing one parses as well as the element it stood for). Noted while
+// renamed "instance_material", "channel" or "texture" a mesh without its
+// material, a node without its animation or a material without its map,
+// each passed over without a word (a self-closing one parses as well as
+// the element it stood for). Noted while
 // the document is read, said once it is: the first of each kind of parent
 // with its line, the others counted.
 
@@ -27,7 +28,7 @@ public:
     void Clear();
 
     // The kinds of parent whose children are looked at.
-    static constexpr int kKindCount = 15;
+    static constexpr int kKindCount = 25;
 
 private:
     struct Entry {

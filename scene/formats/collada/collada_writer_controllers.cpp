@@ -255,11 +255,14 @@ bool ColladaFileWriter::ExportPendingShapeGeometries()
     return result;
 }
 
-// The target meshes were made for the document only.
+// The target meshes were made for the document only; the texts they give
+// are made before they go.
 void ColladaFileWriter::ClearPendingGeometries()
 {
-    for (int i = 0; i < mPendingMeshes.GetCount(); ++i)
+    for (int i = 0; i < mPendingMeshes.GetCount(); ++i) {
+        mLateTexts.Settle(mPendingMeshes[i]);
         mPendingMeshes[i]->Destroy();
+    }
     mPendingMeshes.Clear();
     mPendingIds.Clear();
 }

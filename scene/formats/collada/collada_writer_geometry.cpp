@@ -23,37 +23,43 @@
 
 namespace {
 
-// The direct array of a layer element as plain values; false when the
-// array's type is not T's.
+// The values of a layer element's array in place under a read lock, or a
+// copy where the lock is refused (or the array holds another type).
 template <typename T>
-bool ColladaCopyDirectArray(ZevLayerElementArrayTemplate<T>& direct, ZevArray<T>& values)
-{
-    values.Clear();
-    if (direct.GetDataType() != ZevLayerElementArrayTemplate<T>::kValueType)
-        return false;
-    const int count = direct.GetCount();
-    for (int i = 0; i < count; ++i)
-        values.Add(direct.GetAt(i));
-    return true;
-}
-
-// The direct array's values in place under a read lock, for one call;
-// a copy where the lock is refused. False when the array's type is not T's.
-template <typename T, typename Use>
-bool ColladaWithDirectValues(ZevLayerElementArrayTemplate<T>& direct, Use use)
-{
-    if (direct.GetDataType() != ZevLayerElementArrayTemplate<T>::kValueType)
-        return false;
-    const int count = direct.GetCount();
-    if (T* values = direct.GetLocked(ZevLayerElementArray::LockRead)) {
-        use(static_cast<const T*>(values), count);
-        direct.Release(&values);
-        return true;
+class ColladaHeldValues {
+public:
+    explicit ColladaHeldValues(ZevLayerElementArrayTemplate<T>& array) : mArray(array), mCount(array.GetCount())
+    {
+        if (array.GetDataType() == ZevLayerElementArrayTemplate<T>::kValueType)
+            mLocked = array.GetLocked(ZevLayerElementArray::LockRead);
+        if (mLocked)
+            return;
+        for (int i = 0; i < mCount; ++i)
+            mCopy.Add(array.GetAt(i));
     }
-    ZevArray<T> copy;
-    ColladaCopyDirectArray(direct, copy);
-    use(copy.GetArray(), copy.GetCount());
-    return true;
+    ~ColladaHeldValues()
+    {
+        if (mLocked)
+            mArray.Release(&mLocked);
+    }
+    ColladaHeldValues(const ColladaHeldValues&) = delete;
+    ColladaHeldValues& operator=(const ColladaHeldValues&) = delete;
+
+    const T* Values() const { return mLocked ? mLocked : mCopy.GetArray(); }
+    int Count() const { return mLocked ? mCount : mCopy.GetCount(); }
+
+private:
+    ZevLayerElementArrayTemplate<T>& mArray;
+    int mCount;
+    T* mLocked = nullptr;
+    ZevArray<T> mCopy;
+};
+
+// Whether the direct array holds T's type, as its source is written from.
+template <typename T>
+bool ColladaHoldsType(ZevLayerElementArrayTemplate<T>& direct)
+{
+    return direct.GetDataType() == ZevLayerElementArrayTemplate<T>::kValueType;
 }
 
 // Whether the element's index lists read only inside its arrays.
@@ -82,16 +88,59 @@ bool ColladaElementIndicesFit(Element* element, int polygonVertexCount, int cont
     return true;
 }
 
-// The index a polygon vertex reads from a source of the element.
-template <typename Element>
-int ColladaPolygonVertexIndex(Element* element, int polygonVertex)
+// A source of `count` items of 2 (texture coordinates), 3 (vectors) or 4
+// (colours) numbers, its array's text made by make(text) from the mesh as
+// the document is saved.
+template <typename Make>
+xmlNode* ColladaAddMeshSource(ColladaLateTexts& late, xmlNode* parent, const ZevString& id, int count, int components,
+                              const ZevMesh* mesh, Make make)
 {
-    if (element->GetReferenceMode() == ZevLayerElement::Direct)
-        return polygonVertex;
-    return element->GetIndexArray().GetAt(polygonVertex);
+    xmlNode* source = ColladaSupport::NewChild(parent, "source");
+    ColladaSupport::SetAttribute(source, "id", id.Buffer());
+    const ZevString array = id + "-array";
+    late.Add(ColladaSupport::AddArrayElement(source, "float", nullptr, array.Buffer(), components * count), mesh,
+             std::move(make));
+    const ZevString reference = "#" + array;
+    if (components == 2)
+        ColladaSupport::AddSTAccessor(source, reference.Buffer(), count);
+    else if (components == 3)
+        ColladaSupport::AddXYZAccessor(source, reference.Buffer(), count);
+    else
+        ColladaSupport::AddRGBAAccessor(source, reference.Buffer(), count);
+    return source;
 }
 
-void ColladaAppendIndex(ColladaTextBuilder& text, int index) { text.AppendAfterBlank(index); }
+// The source of a layer element's direct array of T (vectors, texture
+// coordinates or colours); null when the array holds another type.
+template <typename T>
+xmlNode* ColladaAddDirectSource(ColladaLateTexts& late, xmlNode* parent, const ZevString& id,
+                                ZevLayerElementArrayTemplate<T>& direct, int components, const ZevMesh* mesh)
+{
+    if (!ColladaHoldsType(direct))
+        return nullptr;
+    ZevLayerElementArrayTemplate<T>* array = &direct;
+    return ColladaAddMeshSource(late, parent, id, direct.GetCount(), components, mesh, [array, components](auto& text) {
+        const ColladaHeldValues<T> values(*array);
+        ColladaAppendItemLines(text, values.Values(), values.Count(), components,
+                               [](const T& value, int c) { return value[c]; });
+    });
+}
+
+// The polygons a group writes: those listed, or every polygon in order.
+struct ColladaGroupPolygons {
+    ZevArray<int> listed;
+    bool byList = false;
+    int count = 0;
+    int At(int i) const { return byList ? listed[i] : i; }
+};
+
+// What a polygon vertex writes after its control point, per input of the
+// group: the index its element reads (its own number when the element is
+// direct), or the control point (a mapping the format has no form for).
+struct ColladaIndexColumn {
+    ZevLayerElementArrayTemplate<int>* indices = nullptr;
+    bool controlPoint = false;
+};
 
 } // namespace
 
@@ -145,11 +194,16 @@ xmlNode* ColladaFileWriter::ExportMesh(ZevNode* node)
     if (!CheckMeshIndices(mesh, name))
         return nullptr;
     xmlNode* meshElement = xmlNewNode(nullptr, ZevXmlText("mesh"));
-    if (!ExportPositionSource(meshElement, mesh, name) || !ExportLayerElementSources(meshElement, mesh, name) ||
-        !ExportVertices(meshElement, mesh, name)) {
+    // A mesh not written takes its texts along.
+    const int firstText = mLateTexts.Mark();
+    const auto notWritten = [&] {
         xmlFreeNode(meshElement);
+        mLateTexts.DropFrom(firstText);
         return nullptr;
-    }
+    };
+    if (!ExportPositionSource(meshElement, mesh, name) || !ExportLayerElementSources(meshElement, mesh, name) ||
+        !ExportVertices(meshElement, mesh, name))
+        return notWritten();
     ZevLayer* layer = mesh->GetLayer(0);
     if (ZevLayerElementTexture* textures = layer ? layer->GetTextures(ZevLayerElement::TextureDiffuse) : nullptr) {
         const int count = textures->GetDirectArray().GetCount();
@@ -174,10 +228,8 @@ xmlNode* ColladaFileWriter::ExportMesh(ZevNode* node)
         ExportPolygons(meshElement, mesh, ZevString(), -1, name, false);
     }
     mSuccess = ExportMeshTextures(mesh);
-    if (!mSuccess) {
-        xmlFreeNode(meshElement);
-        return nullptr;
-    }
+    if (!mSuccess)
+        return notWritten();
     int clusters = 0;
     for (int i = 0; i < mesh->GetDeformerCount(ZevDeformer::eSkin); ++i) {
         if (auto* skin = static_cast<ZevSkin*>(mesh->GetDeformer(i, ZevDeformer::eSkin)))
@@ -190,47 +242,38 @@ xmlNode* ColladaFileWriter::ExportMesh(ZevNode* node)
     } else if (mesh->GetShapeCount() > 0) {
         mSuccess = ExportMorphController(mesh);
     }
-    if (!mSuccess) {
-        xmlFreeNode(meshElement);
-        return nullptr;
-    }
+    if (!mSuccess)
+        return notWritten();
     return meshElement;
 }
 
 xmlNode* ColladaFileWriter::ExportPositionSource(xmlNode* meshElement, ZevMesh* mesh, const ZevString& base)
 {
-    return ColladaSupport::AddVector3Source(meshElement, (base + "-POSITION").Buffer(), mesh->GetControlPoints(),
-                                            mesh->GetControlPointsCount());
+    return ColladaAddMeshSource(mLateTexts, meshElement, base + "-POSITION", mesh->GetControlPointsCount(), 3, mesh,
+                                [mesh](auto& text) {
+                                    ColladaAppendItemLines(text, mesh->GetControlPoints(),
+                                                           mesh->GetControlPointsCount(), 3,
+                                                           [](const ZevVector4& v, int c) { return v[c]; });
+                                });
 }
 
 xmlNode* ColladaFileWriter::ExportNormalSource(xmlNode* meshElement, ZevMesh* mesh, const ZevString& base, int n)
 {
-    xmlNode* source = nullptr;
-    ColladaWithDirectValues(mesh->GetLayer(n)->GetNormals()->GetDirectArray(), [&](const ZevVector4* values, int count) {
-        source = ColladaSupport::AddVector3Source(meshElement, (base + "-Normal" + n).Buffer(), values, count);
-    });
-    return source;
+    return ColladaAddDirectSource(mLateTexts, meshElement, base + "-Normal" + n,
+                                  mesh->GetLayer(n)->GetNormals()->GetDirectArray(), 3, mesh);
 }
 
 xmlNode* ColladaFileWriter::ExportUVSource(xmlNode* meshElement, ZevMesh* mesh, const ZevString& base, int n)
 {
-    xmlNode* source = nullptr;
-    ColladaWithDirectValues(mesh->GetLayer(n)->GetUVs()->GetDirectArray(), [&](const ZevVector2* values, int count) {
-        source = ColladaSupport::AddVector2Source(meshElement, (base + "-UV" + n).Buffer(), values, count);
-    });
-    return source;
+    return ColladaAddDirectSource(mLateTexts, meshElement, base + "-UV" + n,
+                                  mesh->GetLayer(n)->GetUVs()->GetDirectArray(), 2, mesh);
 }
 
 xmlNode* ColladaFileWriter::ExportVertexColorSource(xmlNode* meshElement, ZevMesh* mesh, const ZevString& base,
                                                     int n)
 {
-    ZevArray<ZevColor> colors;
-    if (!ColladaCopyDirectArray(mesh->GetLayer(n)->GetVertexColors()->GetDirectArray(), colors))
-        return nullptr;
-    ZevArray<ColladaColor> values;
-    for (int i = 0; i < colors.GetCount(); ++i)
-        values.Add({colors[i][0], colors[i][1], colors[i][2], colors[i][3]});
-    return ColladaSupport::AddColorSource(meshElement, (base + "-VERTEX_COLOR" + n).Buffer(), values);
+    return ColladaAddDirectSource(mLateTexts, meshElement, base + "-VERTEX_COLOR" + n,
+                                  mesh->GetLayer(n)->GetVertexColors()->GetDirectArray(), 4, mesh);
 }
 
 bool ColladaFileWriter::ExportLayerElementSources(xmlNode* meshElement, ZevMesh* mesh, const ZevString& base)
@@ -287,89 +330,113 @@ xmlNode* ColladaFileWriter::ExportPolygons(xmlNode* meshElement, ZevMesh* mesh, 
     // The polygons of this material when the mesh has several (a number
     // below 0: those whose index names none); otherwise every polygon, in
     // order, without a list.
-    ZevArray<int> listed;
+    ColladaGroupPolygons group;
     const int polygonCount = mesh->GetPolygonCount();
-    const bool byMaterial = !morph && materials && node && node->GetMaterialCount() > 1;
-    if (!byMaterial && materialNumber < 0)
+    group.byList = !morph && materials && node && node->GetMaterialCount() > 1;
+    if (!group.byList && materialNumber < 0)
         return nullptr;
-    if (byMaterial) {
+    if (group.byList) {
         const ZevPolygonMaterials numbers(materials, *node);
         for (int p = 0; p < polygonCount; ++p) {
             if (numbers.OfPolygon(*mesh, p) == materialNumber)
-                listed.Add(p);
+                group.listed.Add(p);
         }
     }
-    const int written = byMaterial ? listed.GetCount() : polygonCount;
+    group.count = group.byList ? group.listed.GetCount() : polygonCount;
     // No polygon, no element: an empty list would only name its material.
-    if (written == 0)
+    if (group.count == 0)
         return nullptr;
-    auto writtenPolygon = [&](int i) { return byMaterial ? listed[i] : i; };
     // "triangles" holds triangles only: a polygon the triangulation left
     // whole (one that repeats a corner is refused) goes as a polygon list,
     // so its surface reads back as it was.
     bool allTriangles = true;
-    for (int i = 0; i < written && allTriangles; ++i)
-        allTriangles = mesh->GetPolygonSize(writtenPolygon(i)) == 3;
+    for (int i = 0; i < group.count && allTriangles; ++i)
+        allTriangles = mesh->GetPolygonSize(group.At(i)) == 3;
     const bool asTriangles = mTriangulate && allTriangles;
     xmlNode* polygons = ColladaSupport::NewChild(meshElement, asTriangles ? "triangles" : "polylist", "");
-    ColladaSupport::SetAttribute(polygons, "count", ZevString(written).Buffer());
+    ColladaSupport::SetAttribute(polygons, "count", ZevString(group.count).Buffer());
     if (!materialName.IsEmpty())
         ColladaSupport::SetAttribute(polygons, "material", materialName.Buffer());
 
     int offset = 0;
     ColladaSupport::AddInput(polygons, "VERTEX", (base + "-VERTEX").Buffer(), offset++, -1);
+    // After the control point, per input its index, in the inputs' order;
+    // a mapping other than by control point or polygon vertex writes the
+    // control point, with a warning per polygon vertex.
+    ZevArray<ColladaIndexColumn> columns;
+    ZevStringList unsupported;
+    const auto addColumn = [&](ZevLayerElement* element, auto& indices, const char* what) {
+        const int mapping = element->GetMappingMode();
+        ColladaIndexColumn column;
+        if (mapping == ZevLayerElement::ByPolygonVertex) {
+            if (element->GetReferenceMode() != ZevLayerElement::Direct)
+                column.indices = &indices;
+        } else {
+            column.controlPoint = true;
+            unsupported.Add((ZevString("layer element type not supported for ") + what + ": " + mapping).Buffer());
+        }
+        columns.Add(column);
+    };
     const int layers = mesh->GetLayerCount();
     for (int n = 0; n < layers; ++n) {
         ZevLayer* layer = mesh->GetLayer(n);
-        if (layer->GetNormals() && layer->GetNormals()->GetMappingMode() != ZevLayerElement::ByControlPoint)
+        if (auto* normals = layer->GetNormals(); normals && normals->GetMappingMode() != ZevLayerElement::ByControlPoint) {
             ColladaSupport::AddInput(polygons, "NORMAL", (base + "-Normal" + n).Buffer(), offset++, -1);
-        if (layer->GetUVs() && layer->GetUVs()->GetMappingMode() != ZevLayerElement::ByControlPoint)
+            addColumn(normals, normals->GetIndexArray(), "normals");
+        }
+        if (auto* uvs = layer->GetUVs(); uvs && uvs->GetMappingMode() != ZevLayerElement::ByControlPoint) {
             ColladaSupport::AddInput(polygons, "TEXCOORD", (base + "-UV" + n).Buffer(), offset++, n);
-        if (layer->GetVertexColors() && layer->GetVertexColors()->GetMappingMode() != ZevLayerElement::ByControlPoint)
+            addColumn(uvs, uvs->GetIndexArray(), "UVs");
+        }
+        if (auto* colors = layer->GetVertexColors();
+            colors && colors->GetMappingMode() != ZevLayerElement::ByControlPoint) {
             ColladaSupport::AddInput(polygons, "COLOR", (base + "-VERTEX_COLOR" + n).Buffer(), offset++, n);
-    }
-    if (!asTriangles) {
-        ColladaTextBuilder counts(2 * static_cast<size_t>(written));
-        for (int i = 0; i < written; ++i) {
-            counts.Append(mesh->GetPolygonSize(writtenPolygon(i)));
-            counts.Append(' ');
+            addColumn(colors, colors->GetIndexArray(), "vertex colors");
         }
-        counts.MoveIntoElement(ColladaSupport::NewChild(polygons, "vcount"));
     }
-    // About three corners of eight bytes per input.
-    ColladaTextBuilder text(static_cast<size_t>(written) * 3 * 8 * static_cast<size_t>(offset));
-    // A polygon-vertex element's index; other mappings than by control
-    // point (whose index is the vertex's own) write the control point.
-    auto appendIndex = [&](auto* element, int pv, int controlPoint, const char* what) {
-        if (!element)
-            return;
-        const int mapping = element->GetMappingMode();
-        if (mapping == ZevLayerElement::ByPolygonVertex) {
-            ColladaAppendIndex(text, ColladaPolygonVertexIndex(element, pv));
-        } else if (mapping != ZevLayerElement::ByControlPoint) {
-            ReportWarning(ZevString("layer element type not supported for ") + what + ": " + mapping);
-            ColladaAppendIndex(text, controlPoint);
-        }
-    };
-    // Every polygon's corners lie inside this array (checked before the write).
-    const int* corners = mesh->GetPolygonVertices();
-    for (int i = 0; i < written; ++i) {
-        const int polygon = writtenPolygon(i);
-        const int size = mesh->GetPolygonSize(polygon);
-        const int first = mesh->GetPolygonVertexIndex(polygon);
-        for (int v = 0; v < size; ++v) {
-            const int pv = first + v;
-            const int controlPoint = corners[pv];
-            ColladaAppendIndex(text, controlPoint);
-            for (int n = 0; n < layers; ++n) {
-                ZevLayer* layer = mesh->GetLayer(n);
-                appendIndex(layer->GetNormals(), pv, controlPoint, "normals");
-                appendIndex(layer->GetUVs(), pv, controlPoint, "UVs");
-                appendIndex(layer->GetVertexColors(), pv, controlPoint, "vertex colors");
+    if (unsupported.GetCount() > 0) {
+        for (int i = 0; i < group.count; ++i) {
+            for (int v = mesh->GetPolygonSize(group.At(i)); v > 0; --v) {
+                for (int k = 0; k < unsupported.GetCount(); ++k)
+                    ReportWarning(ZevString(unsupported.GetStringAt(k)));
             }
         }
     }
-    text.MoveIntoElement(ColladaSupport::NewChild(polygons, "p"));
+    if (!asTriangles) {
+        mLateTexts.Add(ColladaSupport::NewChild(polygons, "vcount"), mesh, [mesh, group](auto& text) {
+            for (int i = 0; i < group.count; ++i) {
+                text.Append(mesh->GetPolygonSize(group.At(i)));
+                text.Append(' ');
+            }
+        });
+    }
+    // Every polygon's corners and every index lie inside their arrays
+    // (checked before the write).
+    mLateTexts.Add(ColladaSupport::NewChild(polygons, "p"), mesh,
+                   [mesh, group = std::move(group), columns = std::move(columns)](auto& text) {
+                       ZevArray<ColladaHeldValues<int>*> held;
+                       ZevArray<const int*> indices;
+                       for (const ColladaIndexColumn& column : columns) {
+                           held.Add(column.indices ? new ColladaHeldValues<int>(*column.indices) : nullptr);
+                           indices.Add(column.indices ? held[held.GetCount() - 1]->Values() : nullptr);
+                       }
+                       const int* corners = mesh->GetPolygonVertices();
+                       for (int i = 0; i < group.count; ++i) {
+                           const int polygon = group.At(i);
+                           const int size = mesh->GetPolygonSize(polygon);
+                           const int first = mesh->GetPolygonVertexIndex(polygon);
+                           for (int pv = first; pv < first + size; ++pv) {
+                               const int controlPoint = corners[pv];
+                               text.AppendAfterBlank(controlPoint);
+                               for (int k = 0; k < columns.GetCount(); ++k)
+                                   text.AppendAfterBlank(columns[k].controlPoint ? controlPoint
+                                                         : indices[k]          ? indices[k][pv]
+                                                                               : pv);
+                           }
+                       }
+                       for (ColladaHeldValues<int>* values : held)
+                           delete values;
+                   });
     return polygons;
 }
 
@@ -384,9 +451,11 @@ xmlNode* ColladaFileWriter::ExportShapeGeometry(ZevMesh* mesh, const ZevString& 
     ColladaSupport::SetAttribute(geometry, "id", text);
     ColladaSupport::SetAttribute(geometry, "name", (base + "Mesh").Buffer());
     xmlNode* meshElement = ColladaSupport::NewChild(geometry, "mesh");
+    const int firstText = mLateTexts.Mark();
     if (!ExportPositionSource(meshElement, mesh, base) || !ExportLayerElementSources(meshElement, mesh, base) ||
         !ExportVertices(meshElement, mesh, base)) {
         xmlFreeNode(geometry);
+        mLateTexts.DropFrom(firstText);
         return nullptr;
     }
     // A target without polygons gets no polygon element.

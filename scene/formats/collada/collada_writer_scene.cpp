@@ -269,6 +269,10 @@ bool ColladaFileWriter::ExportNodeAttribute(xmlNode* parent, ZevNode* node)
     // A surface is written as the mesh its tessellation gives, as the
     // warning says; a mesh is triangulated only when asked.
     if (mTriangulate || type != ZevNodeAttribute::eMesh) {
+        // A mesh an earlier node wrote goes when it is triangulated (a
+        // triangle mesh is kept): its texts are made first.
+        if (ZevMesh* mesh = ZevMesh::Cast(attribute); mesh && !mesh->IsTriangleMesh())
+            mLateTexts.Settle(mesh);
         ZevGeometryConverter converter(mManager);
         converter.Triangulate(attribute, true, false);
     }

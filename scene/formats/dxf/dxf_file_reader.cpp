@@ -75,6 +75,11 @@ bool DxfFileReader::ReadGroup(int& code, char* value)
     if (mStopped)
         return false;
     if (mGroups.ReadGroup(code, value)) {
+        // A POLYLINE's name in a group of another code: its code 0 damaged.
+        if (code != 0 && value[0] == 'P' && std::strcmp(value, "POLYLINE") == 0) {
+            mNamedPolyline = mGroups.GroupStart();
+            mNamedPolylineCode = code;
+        }
         if (code != 0 || value[0])
             return true;
         return Damaged(mGroups.GroupStart(), "a group 0 without a value, where an entity or section is named");
@@ -252,6 +257,16 @@ std::string DxfFileReader::PlacedText(const DamageNote& note, long long line, lo
            " and SEQEND belong";
 }
 
+std::string DxfFileReader::LostOwnerText(const DamageNote& note, long long line)
+{
+    const std::string records = std::to_string(note.more) + " VERTEX record" + (note.more == 1 ? "" : "s");
+    if (note.word.empty())
+        return "Line " + std::to_string(line) + ": " + records + (note.more == 1 ? " stands" : " stand") +
+               " outside any POLYLINE: " + (note.more == 1 ? "it is" : "they are") + " left out";
+    return "Line " + std::to_string(line) + ": group " + note.word + " holds \"POLYLINE\" where a POLYLINE's code 0 "
+           "belongs: the POLYLINE and its " + records + " are left out";
+}
+
 std::string DxfFileReader::DamageText()
 {
     // Each owner stands before what is said of its sequence.
@@ -268,9 +283,12 @@ std::string DxfFileReader::DamageText()
         for (const DamageNote& note : notes) {
             const long long owner = lines[note.ownerStart];
             text += text.empty() ? "" : " ";
-            text += note.kind == DamageNote::Kind::kCount
-                        ? "The " + note.owner + " of line " + std::to_string(owner) + " " + note.count + "."
-                        : PlacedText(note, lines[at], owner) + ".";
+            if (note.kind == DamageNote::Kind::kCount)
+                text += "The " + note.owner + " of line " + std::to_string(owner) + " " + note.count + ".";
+            else if (note.kind == DamageNote::Kind::kLostOwner)
+                text += LostOwnerText(note, lines[at]) + ".";
+            else
+                text += PlacedText(note, lines[at], owner) + ".";
         }
     }
     return text;
@@ -390,6 +408,7 @@ bool DxfFileReader::Read(ZevDocument* document)
     mSkippedSections.clear();
     mMissingBlocks.clear();
     mDamageSaid.clear();
+    mEntityStart = mEntityBefore = mNamedPolyline = -1;
     mDerivation = mIOSettings ? mIOSettings->GetEnumSelectedIndex("Import|AdvOptGrp|Dxf|ObjectDerivation", 0) : 0;
     mWeld = mIOSettings ? mIOSettings->GetBoolProp("Import|AdvOptGrp|Dxf|WeldVertices", true) : true;
     mReferenceNode = mIOSettings ? mIOSettings->GetBoolProp("Import|AdvOptGrp|Dxf|ReferenceNode", true) : true;

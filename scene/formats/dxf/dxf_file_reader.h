@@ -190,24 +190,29 @@ private:
     // and SEQEND there, or the first group no VERTEX holds, with how many
     // more stood there; or a count its records disagree with.
     struct DamageNote {
-        enum class Kind { kMisplaced, kStrayGroup, kCount };
+        enum class Kind { kMisplaced, kStrayGroup, kCount, kLostOwner };
         Kind kind = Kind::kMisplaced;
         // The owner's kind, and the kind of record its sequence holds.
         std::string owner = "POLYLINE";
         std::string member = "VERTEX";
         int64_t ownerStart = 0;
         int64_t entity = -1;
-        // The misplaced entity's word, or the stray group's code.
+        // The misplaced entity's word, or the stray group's code (for a lost
+        // owner, the code of the group that holds its name, if any).
         std::string word;
+        // More entities or groups; a lost owner's VERTEX records.
         int more = 0;
         std::string count;
         bool operator==(const DamageNote&) const = default;
     };
     // One VERTEX record from the group after its code 0 up to the next
     // code-0 group, which is left to be read; counted when counts is given,
-    // a group no VERTEX holds noted in stray when given.
+    // a group no VERTEX holds noted in stray when given, and a width or
+    // bulge of a face record (a damaged corner number) in faceStray.
     bool ReadVertexRecord(DxfAccumulator& target, int base, int polylineColor, DxfPolylineCounts* counts,
-                          DamageNote* stray = nullptr);
+                          DamageNote* stray = nullptr, DamageNote* faceStray = nullptr);
+    // The group at `at` of that code noted in stray: the first, else counted.
+    static void NoteStrayGroup(DamageNote& stray, int64_t at, int code);
     // The records of a sequence, from the code-0 group after its owner's
     // groups up to its SEQEND: each record of misplaced.member is handed to
     // readMember(start) at the group after its code 0. Anything else is
@@ -227,9 +232,18 @@ private:
     // SEQEND belong" of an entity, or the like of a stray group, lines
     // given.
     static std::string PlacedText(const DamageNote& note, long long line, long long ownerLine);
+    // "Line 33: group 10 holds "POLYLINE" where a POLYLINE's code 0
+    // belongs: the POLYLINE and its 5 VERTEX records are left out", or
+    // without such a group "Line 40: 5 VERTEX records stand outside any
+    // POLYLINE: they are left out".
+    static std::string LostOwnerText(const DamageNote& note, long long line);
     // The damage said, a sentence each, in the file's order; lines are
     // counted in one pass.
     std::string DamageText();
+    // An entity the pass has no use for, from the group after its code 0:
+    // counted as skipped; VERTEX records outside a POLYLINE (its code 0
+    // damaged) are read up to their SEQEND and said with the POLYLINE lost.
+    bool PassOverEntity(const char* word);
     void AddFaceToAccumulator(const FaceEntity& face, DxfAccumulator& target);
     int ResolveColor(int color, const char* layer);
     ZevSurfaceLambert* MaterialForColor(int color);
@@ -240,6 +254,12 @@ private:
     // starts.
     ZevString mPolylineLayer;
     int64_t mPolylineStart = 0;
+    // The code-0 groups of the last two entities of the pass, and the last
+    // group of another code that held "POLYLINE" (and that code).
+    int64_t mEntityStart = -1;
+    int64_t mEntityBefore = -1;
+    int64_t mNamedPolyline = -1;
+    int mNamedPolylineCode = 0;
     bool Stop(const char* message);
 
     ZevFile* mFile = nullptr;

@@ -49,6 +49,8 @@ DxfFileReader::PassStep DxfFileReader::EntityPassStep(int code, const char* valu
     }
     if (code != 0)
         return PassStep::kGroup;
+    mEntityBefore = mEntityStart;
+    mEntityStart = mGroups.GroupStart();
     // A pass that lost its ENDSEC (or ENDBLK) ends where the next section
     // starts, or at the drawing's end, which are read as usual.
     if (std::strcmp(value, "EOF") == 0 || std::strcmp(value, "SECTION") == 0)
@@ -96,8 +98,8 @@ bool DxfFileReader::ReadEntitiesByEntity(ZevNode* parent)
         } else if (std::strcmp(value, "INSERT") == 0) {
             if (!ReadInsert(parent))
                 return false;
-        } else {
-            Skip(value);
+        } else if (!PassOverEntity(value)) {
+            return false;
         }
     }
     return false;
@@ -147,8 +149,8 @@ bool DxfFileReader::ReadEntitiesByLayer(ZevNode* parent)
         } else if (std::strcmp(value, "INSERT") == 0) {
             if (!ReadInsert(parent))
                 break;
-        } else {
-            Skip(value);
+        } else if (!PassOverEntity(value)) {
+            break;
         }
     }
     if (!ended || mStopped) {
@@ -192,6 +194,18 @@ bool DxfFileReader::ReadEntitiesByLayer(ZevNode* parent)
 
 bool DxfFileReader::ReadEntitiesByBlock(ZevNode* parent, const char* name, const DxfInsert& insert, bool topLevel)
 {
+    // An inserted block's entities are no neighbours of those of the pass
+    // that inserts it.
+    struct EntitiesKept {
+        DxfFileReader& reader;
+        const int64_t start = reader.mEntityStart;
+        const int64_t before = reader.mEntityBefore;
+        ~EntitiesKept()
+        {
+            reader.mEntityStart = start;
+            reader.mEntityBefore = before;
+        }
+    } kept{*this};
     ZevNode* node = CreateNode(name, false);
     if (!node)
         return false;
@@ -226,8 +240,8 @@ bool DxfFileReader::ReadEntitiesByBlock(ZevNode* parent, const char* name, const
                 break;
             if (!topLevel)
                 hasChildren = true;
-        } else {
-            Skip(value);
+        } else if (!PassOverEntity(value)) {
+            break;
         }
     }
     if (!ended || mStopped) {

@@ -31,6 +31,11 @@ struct DxfFileReader::FaceEntity {
 
 namespace {
 
+// VERTEX flags (group 70): a polyface's face record, a mesh vertex (with
+// the face flag, a polyface's point).
+constexpr int kDxfFaceRecord = 128;
+constexpr int kDxfMeshVertex = 64;
+
 ZevVector4 DxfToScene(double x, double y, double z)
 {
     return ZevVector4(x, z, -y, 1.0);
@@ -287,9 +292,12 @@ bool DxfFileReader::GatherPolyline(DxfAccumulator& target, int color, DxfPolylin
     DamageNote stray;
     stray.kind = DamageNote::Kind::kStrayGroup;
     stray.ownerStart = mPolylineStart;
+    // Codes a VERTEX holds that a face record has no use for.
+    DamageNote faceStray = stray;
+    faceStray.member = "face VERTEX";
     const bool read = ReadSequence(misplaced, [&](int64_t start) {
         const int before = target.faces.GetCount();
-        if (!ReadVertexRecord(target, base, color, &counts, &stray))
+        if (!ReadVertexRecord(target, base, color, &counts, &stray, &faceStray))
             return false;
         if (target.faces.GetCount() > before)
             faceVertices.emplace_back(before, start);
@@ -308,7 +316,7 @@ bool DxfFileReader::GatherPolyline(DxfAccumulator& target, int color, DxfPolylin
             return Damaged(mPolylineStart, lost);
         return Stop((PlacedText(cause, mGroups.LineAt(cause.entity), polyline) + "; " + lost).c_str());
     }
-    for (const DamageNote* placed : {&misplaced, &stray}) {
+    for (const DamageNote* placed : {&misplaced, &stray, &faceStray}) {
         if (placed->entity >= 0)
             SayDamage(*placed);
     }
@@ -355,7 +363,7 @@ bool DxfFileReader::ReadVertex(DxfAccumulator& target, int base, int polylineCol
 }
 
 bool DxfFileReader::ReadVertexRecord(DxfAccumulator& target, int base, int polylineColor, DxfPolylineCounts* counts,
-                                     DamageNote* stray)
+                                     DamageNote* stray, DamageNote* faceStray)
 {
     double location[3] = {0.0, 0.0, 0.0};
     int color = polylineColor;
@@ -363,19 +371,17 @@ bool DxfFileReader::ReadVertexRecord(DxfAccumulator& target, int base, int polyl
     int numbers[4] = {0, 0, 0, 0};
     DxfRecordCodes record("VERTEX", mGroups.GroupStart(), {8, 10, 20, 30, 62, 70, 71, 72, 73, 74});
     DxfHeldCodes held(DxfHeldCodes::Record::kVertex);
+    // Widths and bulge, which only the flags read last tell of no use.
+    std::vector<std::pair<int64_t, int>> shapeGroups;
     const bool read = ReadEntityGroups([&](int code, const char* value) {
         if (!TakeRecordGroup(record, code))
             return;
         // A code damaged into one no VERTEX holds: what it gave is lost (a
         // face's corner), the rest is read.
-        if (stray && !held.Holds(code, value)) {
-            if (stray->entity < 0) {
-                stray->entity = mGroups.GroupStart();
-                stray->word = std::to_string(code);
-            } else {
-                ++stray->more;
-            }
-        }
+        if (stray && !held.Holds(code, value))
+            NoteStrayGroup(*stray, mGroups.GroupStart(), code);
+        if (faceStray && code >= 40 && code <= 42)
+            shapeGroups.emplace_back(mGroups.GroupStart(), code);
         if (code >= 10 && code <= 30 && code % 10 == 0)
             RecordReal(code, value, location[code / 10 - 1]);
         else if (code == 62)
@@ -387,6 +393,11 @@ bool DxfFileReader::ReadVertexRecord(DxfAccumulator& target, int base, int polyl
     });
     if (!read)
         return false;
+    // A face record's 74 damaged into one of them reads a quad as a triangle.
+    if ((flags & kDxfFaceRecord) && !(flags & kDxfMeshVertex)) {
+        for (const auto& [at, code] : shapeGroups)
+            NoteStrayGroup(*faceStray, at, code);
+    }
     if (counts)
         counts->Hold(flags, numbers[0] != 0 && numbers[1] != 0 && numbers[2] != 0);
     if (flags == 192) {

@@ -72,18 +72,22 @@ bool DxfFileReader::ReadSequenceEnd(const DamageNote& sequence)
     stray.ownerStart = sequence.ownerStart;
     DxfHeldCodes held(DxfHeldCodes::Record::kSequenceEnd);
     const bool read = ReadEntityGroups([&](int code, const char* value) {
-        if (held.Holds(code, value))
-            return;
-        if (stray.entity < 0) {
-            stray.entity = mGroups.GroupStart();
-            stray.word = std::to_string(code);
-        } else {
-            ++stray.more;
-        }
+        if (!held.Holds(code, value))
+            NoteStrayGroup(stray, mGroups.GroupStart(), code);
     });
     if (read && stray.entity >= 0)
         SayDamage(stray);
     return read;
+}
+
+void DxfFileReader::NoteStrayGroup(DamageNote& stray, int64_t at, int code)
+{
+    if (stray.entity < 0) {
+        stray.entity = at;
+        stray.word = std::to_string(code);
+    } else {
+        ++stray.more;
+    }
 }
 
 bool DxfFileReader::ReadAttributes(int64_t insert)
@@ -100,4 +104,39 @@ bool DxfFileReader::ReadAttributes(int64_t insert)
     if (read && misplaced.entity >= 0)
         SayDamage(misplaced);
     return read;
+}
+
+bool DxfFileReader::PassOverEntity(const char* word)
+{
+    if (std::strcmp(word, "VERTEX") != 0) {
+        Skip(word);
+        return true;
+    }
+    // VERTEX records outside a sequence: their POLYLINE's code 0 was
+    // damaged, its groups read as the entity before's.
+    DamageNote lost;
+    lost.kind = DamageNote::Kind::kLostOwner;
+    lost.entity = mGroups.GroupStart();
+    if (mNamedPolyline > mEntityBefore && mNamedPolyline < lost.entity) {
+        lost.entity = mNamedPolyline;
+        lost.word = std::to_string(mNamedPolylineCode);
+    }
+    lost.ownerStart = lost.entity;
+    int code = 0;
+    char value[DxfGroupReader::kLineSize];
+    for (lost.more = 1;; ++lost.more) {
+        if (!ReadEntityGroups([](int, const char*) {}))
+            return false;
+        const int64_t next = mGroups.Tell();
+        if (!ReadGroup(code, value))
+            return false;
+        if (std::strcmp(value, "VERTEX") == 0)
+            continue;
+        // Its SEQEND goes with it; anything else is the pass's to read.
+        if (std::strcmp(value, "SEQEND") == 0 ? !ReadEntityGroups([](int, const char*) {}) : !mGroups.Seek(next))
+            return false;
+        break;
+    }
+    SayDamage(lost);
+    return true;
 }

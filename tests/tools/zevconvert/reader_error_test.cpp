@@ -126,7 +126,7 @@ TEST(ZevconvertReaderError, AnErrorTheReaderWentOnPastIsNoImportAndWritesNothing
          program_test::WriteBytes(scratch / "duck.dae",
                                   test_support::DuckWithAWordThatIsNoIndex(kHere / "../../data/models/dae/duck.dae"));
        },
-       "status 7 geometry \"LOD3spShape-lib\": polylist \"blinn3SG\": value 12738 of <p> (\"x402\") is no index"},
+       "status 7 geometry \"LOD3spShape-lib\": polylist \"blinn3SG\": value 12737 of <p> (\"1307x402\") is no index"},
   };
   for (const Damaged& c : cases) {
     SCOPED_TRACE(c.what);

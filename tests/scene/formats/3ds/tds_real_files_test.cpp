@@ -417,6 +417,64 @@ TEST(TdsRealFiles, IdsChangedIntoOtherKnownIdsAreSaid)
     }
 }
 
+// A node's NODE_HDR whose id changed into another, in cube_hierarchy.3ds
+// (the node at 1479, "Cube" instance "01", its NODE_HDR at 1493 after its
+// NODE_ID): the chunk is named with its id and byte, and the node lost with
+// it, with its tracks; the node's own position track, later, is read.
+TEST(TdsRealFiles, ANodeHeaderWhoseIdChangedIsNamedWithWhatIsLost)
+{
+    const std::string lost = " at byte 1493, 17 bytes, inside OBJECT_NODE_TAG at byte 1479: where its NODE_HDR "
+                             "belongs, its bytes read as one, of \"Cube\"; the node is left out, and its position, "
+                             "rotation and scale tracks with it\n";
+    const struct {
+        char value;
+        std::string said;
+    } cases[] = {
+        {0x20, "POS_TRACK_TAG (0xB020)" + lost},
+        {0x22, "SCL_TRACK_TAG (0xB022)" + lost},
+        {0x30, "NODE_ID (0xB030)" + lost},
+        {0x1F, "chunk 0xB01F" + lost},
+    };
+    TdsReadFixture whole;
+    ASSERT_TRUE(whole.Read(TdsDataFolder() + "cube_hierarchy.3ds"));
+    for (const auto& c : cases) {
+        TdsReadFixture f;
+        EXPECT_TRUE(ReadTdsWithByte(f, "cube_hierarchy.3ds", 1493, c.value)) << f.status.GetErrorText();
+        EXPECT_EQ(FileNotificationDetails(*f.manager), std::vector<std::string>{c.said}) << int(c.value);
+        EXPECT_EQ(f.scene->GetSrcObjectCount<ZevNode>() + 1, whole.scene->GetSrcObjectCount<ZevNode>());
+    }
+}
+
+// A file cut short: the read is refused, and the refusal and the
+// notification say where, by the chunk that announces more bytes than the
+// file holds after it.
+TEST(TdsRealFiles, AFileCutShortSaysWhereItEnds)
+{
+    const struct {
+        const char* file;
+        size_t size;
+        const char* where;
+    } cases[] = {
+        // RotatingCube.3DS: MDATA at 16 (792 bytes), KFDATA at 808 (4201).
+        {"RotatingCube.3DS", 2504, "KFDATA at byte 808 announces 4201 bytes, of which the file holds 1696"},
+        {"RotatingCube.3DS", 100, "MDATA at byte 16 announces 792 bytes, of which the file holds 84"},
+        {"RotatingCube.3DS", 808, "M3DMAGIC at byte 0 announces 5009 bytes, of which the file holds 808"},
+        {"RotatingCube.3DS", 811, "M3DMAGIC at byte 0 announces 5009 bytes, of which the file holds 811"},
+        {"cube_hierarchy.3ds", 1536, "KFDATA at byte 1245 announces 1827 bytes, of which the file holds 291"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " cut at " + std::to_string(c.size));
+        TdsReadFixture f;
+        const std::string path = f.folder.Sub(c.file);
+        ScratchFolder::WriteFile(path, ScratchFolder::ReadFile(TdsDataFolder() + c.file).substr(0, c.size));
+        EXPECT_FALSE(f.Read(path));
+        const std::string where = std::string(c.where) + ": the file ends short";
+        EXPECT_EQ(std::string(f.status.GetErrorText()),
+                  "3DS-ERR_CREATING_DATABASE: Error occurred while creating database: " + where);
+        EXPECT_EQ(FileNotificationDetails(*f.manager), std::vector<std::string>{where + "\n"});
+    }
+}
+
 // Each control point of the node's mesh where the scene puts it at frame 0.
 std::vector<ZevVector4> TdsPlacedPoints(ZevNode& node)
 {

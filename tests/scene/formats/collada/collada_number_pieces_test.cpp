@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <random>
 #include <string>
@@ -353,6 +355,28 @@ std::string ColladaSharedPlaceTriangles(int points, const std::string& p, const 
            "></mesh></geometry></library_geometries>";
 }
 
+// "Corrupted data structure: geometry "g": triangles: " and the line of
+// the "p" (and "vcount") of the list of that kind.
+std::string ColladaCorruptList(const std::string& kind)
+{
+    return "Corrupted data structure: geometry \"g\": " + kind + ": ";
+}
+
+std::string ColladaListLine(const std::string& kind)
+{
+    const std::string document = ColladaSharedPlaceTriangles(1, "", kind == "polylist" ? "1" : "");
+    const auto at = static_cast<std::ptrdiff_t>(document.find("<p>"));
+    return std::to_string(std::count(document.begin(), document.begin() + at, '\n') + 1);
+}
+
+// The refusal of a value of the "p" (from 0) outside what its place names.
+std::string ColladaOutsideSaid(const std::string& kind, size_t value, const std::string& word, int points)
+{
+    return ColladaCorruptList(kind) + "value " + std::to_string(value + 1) + " of <p> at line " +
+           ColladaListLine(kind) + " (\"" + word + "\") is outside the " + std::to_string(points) +
+           (value % 2 ? " values of source \"uv\"" : " points");
+}
+
 class ColladaTrianglePieces : public ColladaReaderTest {
 protected:
     // Each text into a scene of its own.
@@ -454,9 +478,9 @@ TEST_F(ColladaTrianglePieces, LargeIndexTextsGiveWhatOneIndexAfterAnotherGives)
     const Case cases[] = {
         {"x", {}, true},                       // no integer: the reading ends before it
         {"99999999999", {}, true},             // too large: ends before it
-        {"7+3", {7, 3}, false},                // two integers in one word
+        {"7+3", {}, true},                     // more than an integer: no index, the reading ends before it
         {"000000005", {5}, false},             // long form, same value
-        {"12.5", {12}, true},                  // an integer, then a word that is none
+        {"12.5", {}, true},                    // no integer either
         {"+8", {8}, false},
     };
     for (const Case& c : cases) {
@@ -492,9 +516,10 @@ TEST_F(ColladaTrianglePieces, AnIndexOutOfRangeInAnyPieceIsCorruptUnlessTheReadi
         while (end < faulty.size() && !ColladaNumberScan::IsSpace(faulty[end]))
             ++end;
         // Past the points at an even place, past the UVs at an odd one.
-        faulty.replace(at, end - at, index % 2 ? "1000" : "-1");
+        const std::string word = index % 2 ? "1000" : "-1";
+        faulty.replace(at, end - at, word);
         EXPECT_EQ(ReadTriangles(points, faulty), nullptr) << index;
-        EXPECT_STREQ(status.GetErrorText(), "Corrupted data structure");
+        EXPECT_EQ(std::string(status.GetErrorText()), ColladaOutsideSaid("triangles", index, word, points));
         // A word that is no integer before it ends the reading there: the
         // bad index is never read.
         const size_t before = ColladaWordOffset(faulty, index / 2);
@@ -587,7 +612,9 @@ TEST_F(ColladaTrianglePieces, LargePolylistsTakeTheirPolygonsAsTheCountsSay)
     std::vector<int> badCounts = vcount;
     badCounts[badCounts.size() / 2] = -2;
     EXPECT_EQ(ReadTriangles(points, p, ColladaJoined(badCounts)), nullptr);
-    EXPECT_STREQ(status.GetErrorText(), "Corrupted data structure");
+    EXPECT_EQ(std::string(status.GetErrorText()),
+              ColladaCorruptList("polylist") + "entry " + std::to_string(badCounts.size() / 2 + 1) +
+                  " of <vcount> at line " + ColladaListLine("polylist") + " (\"-2\") is no polygon size");
 
     // An index out of range: corrupt where a polygon asks for it, unread
     // past the last count.
@@ -599,7 +626,8 @@ TEST_F(ColladaTrianglePieces, LargePolylistsTakeTheirPolygonsAsTheCountsSay)
     badValues[2 * fewCorners + 1] = points;
     const std::string badP = ColladaJoined(badValues);
     EXPECT_EQ(ReadTriangles(points, badP, ColladaJoined(vcount)), nullptr);
-    EXPECT_STREQ(status.GetErrorText(), "Corrupted data structure");
+    EXPECT_EQ(std::string(status.GetErrorText()),
+              ColladaOutsideSaid("polylist", 2 * fewCorners + 1, std::to_string(points), points));
     sizes = ColladaPolylistSizes(fewCounts, badValues.size() / 2);
     ZevMesh* mesh = ReadTriangles(points, badP, ColladaJoined(fewCounts));
     ASSERT_NE(mesh, nullptr);

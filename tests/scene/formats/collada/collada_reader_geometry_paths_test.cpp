@@ -176,10 +176,19 @@ ColladaMeshArrays ColladaPathArrays(ZevMesh* mesh)
     return arrays;
 }
 
+// What the refusal says of the damage, not where it stands: each document
+// holds the value in a list of its own kind, at its own place.
+std::string ColladaDamageSaid(const std::string& error)
+{
+    const size_t from = error.find(": geometry ");
+    const size_t to = error.find(" (\"");
+    return from == std::string::npos || to == std::string::npos ? error : error.substr(0, from) + error.substr(to);
+}
+
 void ExpectSameColladaArrays(const ColladaMeshArrays& bulk, const ColladaMeshArrays& general, const std::string& what)
 {
     EXPECT_EQ(bulk.read, general.read) << what;
-    EXPECT_EQ(bulk.error, general.error) << what;
+    EXPECT_EQ(ColladaDamageSaid(bulk.error), ColladaDamageSaid(general.error)) << what;
     EXPECT_EQ(bulk.points, general.points) << what;
     EXPECT_EQ(bulk.polygons, general.polygons) << what;
     EXPECT_EQ(bulk.polygonVertices, general.polygonVertices) << what;

@@ -138,16 +138,32 @@ TEST_F(ColladaReaderGeometry, GeometryUnitScalesPoints)
 
 TEST_F(ColladaReaderGeometry, BadIndicesAreCorruptData)
 {
-    const char* cases[] = {
-        R"(<triangles count="1"><input semantic="VERTEX" source="#v" offset="0"/><p>0 1 9</p></triangles>)",
-        R"(<triangles count="1"><input semantic="VERTEX" source="#v" offset="0"/><p>0 -1 2</p></triangles>)",
-        R"(<triangles count="1"><input semantic="VERTEX" source="#v" offset="0"/>
+    // The quad geometry's primitives start on line 8.
+    const struct {
+        const char* primitives;
+        const char* damage;
+    } cases[] = {
+        {R"(<triangles count="1"><input semantic="VERTEX" source="#v" offset="0"/><p>0 1 9</p></triangles>)",
+         R"(triangles: value 3 of <p> at line 8 ("9") is outside the 4 points)"},
+        {R"(<triangles count="1"><input semantic="VERTEX" source="#v" offset="0"/><p>0 -1 2</p></triangles>)",
+         R"(triangles: value 2 of <p> at line 8 ("-1") is outside the 4 points)"},
+        {R"(<triangles count="1"><input semantic="VERTEX" source="#v" offset="0"/>
            <input semantic="TEXCOORD" source="#uv" offset="1"/><p>0 0 1 7 2 2</p></triangles>)",
-        R"(<polylist count="1"><input semantic="VERTEX" source="#v" offset="0"/><vcount>-3</vcount><p>0 1 2</p></polylist>)",
+         R"(triangles: value 4 of <p> at line 9 ("7") is outside the 4 values of source "uv")"},
+        {R"(<polylist count="1"><input semantic="VERTEX" source="#v" offset="0"/><vcount>-3</vcount><p>0 1 2</p></polylist>)",
+         R"(polylist: entry 1 of <vcount> at line 8 ("-3") is no polygon size)"},
+        {R"(<triangles count="1"><input semantic="VERTEX" source="#v" offset="2000"/><p>0 1 2</p></triangles>)",
+         R"(triangles: <input> at line 8 has offset="2000", outside 0 to 1024)"},
+        {R"(<triangles count="1"><input semantic="VERTEX" source="#v" offset="0"/>
+           <input semantic="TEXCOORD" source="#uv" offset="1" set="65"/><p>0 0 1 1 2 2</p></triangles>)",
+         R"(triangles: <input> at line 9 has set="65", outside 0 to 64)"},
+        {R"(<lines count="1"><input semantic="VERTEX" source="#v" offset="-1"/><p>0 1</p></lines>)",
+         R"(lines: <input> at line 8 has offset="-1", outside 0 to 1024)"},
     };
-    for (const char* primitives : cases) {
-        EXPECT_EQ(ReadMesh(primitives), nullptr) << primitives;
-        EXPECT_STREQ(status.GetErrorText(), "Corrupted data structure") << primitives;
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReadMesh(c.primitives), nullptr) << c.primitives;
+        EXPECT_EQ(std::string(status.GetErrorText()),
+                  std::string("Corrupted data structure: geometry \"g\": ") + c.damage);
     }
 }
 
@@ -216,5 +232,6 @@ TEST_F(ColladaReaderGeometry, LongTriangleListsAreCheckedToTheirLastIndex)
     EXPECT_EQ(uvs->GetIndexArray().GetCount(), 60000);
     EXPECT_EQ(uvs->GetIndexArray().GetAt(59999), 3);
     EXPECT_EQ(ReadMesh(ManyColladaTriangles(20000, 4)), nullptr);
-    EXPECT_STREQ(status.GetErrorText(), "Corrupted data structure");
+    EXPECT_STREQ(status.GetErrorText(), "Corrupted data structure: geometry \"g\": triangles: value 179998 of <p> at "
+                                        "line 9 (\"4\") is outside the 4 points");
 }

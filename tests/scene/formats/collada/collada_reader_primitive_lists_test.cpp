@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -323,29 +324,78 @@ TEST_F(ColladaPrimitiveLists, LinesKeepWholeSegmentsAndSayWhatIsLeftOut)
     }
 }
 
+// A word that starts as an integer and goes on ("3.5") is no index: none
+// of it is read, and it is quoted whole.
+TEST_F(ColladaPrimitiveLists, AWordHoldingMoreThanAnIntegerIsNoIndexQuotedWhole)
+{
+    const std::string rest = " is no index: the rest of <p> is left out";
+    const ColladaListCase cases[] = {
+        {"triangles", ListElement("triangles", "2", 1, "<p>0 1 2 0 2 3.5</p>"), 1,
+         {Said("triangles: value 6 of <p> (\"3.5\")" + rest)}},
+        {"triangles, two inputs", ListElement("triangles", "2", 2, "<p>0 0 1 1 2 2 0 0 2 2 3 3e0</p>"), 1,
+         {Said("triangles: value 12 of <p> (\"3e0\")" + rest)}},
+        {"polylist", ListElement("polylist", "2", 1, "<vcount>3 3</vcount><p>0 1 2 0 2 3.5</p>"), 1,
+         {Said("polylist: value 6 of <p> (\"3.5\")" + rest)}},
+        {"polygons", ListElement("polygons", "2", 1, "<p>0 1 2</p><p>0 2 3.0</p>"), 1,
+         {Said("polygons: value 3 of <p> (\"3.0\")" + rest)}},
+        {"trifans", ListElement("trifans", "1", 1, "<p>0 1 2 3,</p>"), 1, {Said("trifans: value 4 of <p> (\"3,\")" + rest)}},
+        {"vcount", ListElement("polylist", "2", 1, "<vcount>3 3.0</vcount><p>0 1 2 0 2 3</p>"), 1,
+         {Said("polylist: 3 of the 6 values of <p> left out: <vcount> gives no polygon for them"),
+          Said("polylist: entry 2 of <vcount> (\"3.0\") is no polygon size: the rest of <vcount> is left out")}},
+    };
+    for (const ColladaListCase& c : cases)
+        ExpectCase(c);
+}
+
+// The line of the last "<p>" of the document.
+std::string LineOfLastP(const std::string& document)
+{
+    const auto at = static_cast<std::ptrdiff_t>(document.rfind("<p>"));
+    return std::to_string(std::count(document.begin(), document.begin() + at, '\n') + 1);
+}
+
 // An index outside the array it reads, in any kind of list, is corrupt
-// data: the geometry is not used and the read fails.
+// data: the geometry is not used and the read fails, naming the list, its
+// line, the value and what it falls outside of.
 TEST_F(ColladaPrimitiveLists, IndicesOutsideTheirArraysAreCorruptData)
 {
-    const std::vector<std::string> cases = {
-        ListElement("triangles", "1", 1, "<p>0 1 9</p>"),
-        ListElement("triangles", "1", 2, "<p>0 0 1 -1 2 2</p>"),
-        ListElement("polylist", "1", 1, "<vcount>3</vcount><p>0 -1 2</p>"),
-        ListElement("polylist", "1", 3, "<vcount>3</vcount><p>0 0 0 1 1 1 2 2 0</p>"),
-        ListElement("polygons", "1", 1, "<p>0 1 4</p>"),
-        ListElement("polygons", "1", 2, "<p>0 0 1 4 2 2</p>"),
-        ListElement("tristrips", "1", 1, "<p>0 1 2 -3</p>"),
-        ListElement("tristrips", "1", 2, "<p>0 0 1 1 2 9</p>"),
-        ListElement("trifans", "1", 1, "<p>0 1 2 4</p>"),
-        ListElement("trifans", "1", 3, "<p>0 0 0 1 1 1 2 2 -1</p>"),
-        ListElement("lines", "1", 1, "<p>0 4</p>"),
-        ListElement("linestrips", "1", 2, "<p>0 0 -1 1</p>"),
+    const struct {
+        std::string primitives;
+        // "%L" stands for the line of the last "<p>".
+        std::string damage;
+    } cases[] = {
+        {ListElement("triangles", "1", 1, "<p>0 1 9</p>"), "triangles: value 3 of <p> at line %L (\"9\") is outside the 4 points"},
+        {ListElement("triangles", "1", 2, "\n\n<p>0 0 1 -1 2 2</p>"),
+         "triangles: value 4 of <p> at line %L (\"-1\") is outside the 4 values of source \"uv\""},
+        {ListElement("polylist", "1", 1, "<vcount>3</vcount><p>0 -1 2</p>"),
+         "polylist: value 2 of <p> at line %L (\"-1\") is outside the 4 points"},
+        {ListElement("polylist", "1", 3, "<vcount>3</vcount>\n<p>0 0 0 1 1 1 2 2 0</p>"),
+         "polylist: value 6 of <p> at line %L (\"1\") is outside the 1 value of source \"nrm\""},
+        {ListElement("polygons", "1", 1, "<p>0 1 4</p>"), "polygons: value 3 of <p> at line %L (\"4\") is outside the 4 points"},
+        {ListElement("polygons", "1", 2, "<p>0 0 1 4 2 2</p>"),
+         "polygons: value 4 of <p> at line %L (\"4\") is outside the 4 values of source \"uv\""},
+        {ListElement("tristrips", "1", 1, "<p>0 1 2 -3</p>"),
+         "tristrips: value 4 of <p> at line %L (\"-3\") is outside the 4 points"},
+        {ListElement("tristrips", "1", 2, "<p>0 0 1 1 2 9</p>"),
+         "tristrips: value 6 of <p> at line %L (\"9\") is outside the 4 values of source \"uv\""},
+        {ListElement("trifans", "1", 1, "<p>0 1 2 +04</p>"), "trifans: value 4 of <p> at line %L (\"+04\") is outside the 4 points"},
+        {ListElement("trifans", "1", 3, "<p>0 0 0 1 1 0 2 2 -1</p>"),
+         "trifans: value 9 of <p> at line %L (\"-1\") is outside the 1 value of source \"nrm\""},
+        {ListElement("lines", "1", 1, "\n<p>0 4</p>"), "lines: value 2 of <p> at line %L (\"4\") is outside the 4 points"},
+        {ListElement("linestrips", "1", 2, "<p>0 0 -1 1</p>"),
+         "linestrips: value 3 of <p> at line %L (\"-1\") is outside the 4 points"},
+        {ListElement("triangles", "2", 1, "<p>0 1 2</p>\n<p>0 2 4</p>"),
+         "triangles: value 3 of <p> at line %L (\"4\") is outside the 4 points"},
     };
-    for (const std::string& primitives : cases) {
-        SCOPED_TRACE(primitives);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.primitives);
         StartCase();
-        EXPECT_EQ(ReadMesh(primitives), nullptr);
-        EXPECT_STREQ(status.GetErrorText(), "Corrupted data structure");
+        EXPECT_EQ(ReadMesh(c.primitives), nullptr);
+        std::string damage = "geometry \"g\": " + c.damage;
+        damage.replace(damage.find("%L"), 2,
+                       LineOfLastP(ColladaDocument(kColladaGeometryNode, ColladaQuadGeometry(c.primitives))));
+        EXPECT_EQ(std::string(status.GetErrorText()), "Corrupted data structure: " + damage);
+        EXPECT_TRUE(HasMessage("ERROR: " + damage)) << ::testing::PrintToString(Messages());
     }
 }
 
@@ -366,11 +416,18 @@ TEST_F(ColladaPrimitiveLists, VerticesPastTheirVertexSourcesAreCorruptData)
         const char* semantic;
         std::string source;
         const char* p;
-        bool read;
+        // Empty when the geometry reads.
+        std::string damage;
     } cases[] = {
-        {"TEXCOORD", source(2, 2), "0 1 0", true},  {"TEXCOORD", source(2, 2), "0 1 2", false},
-        {"COLOR", source(2, 3), "0 1 0", true},     {"COLOR", source(2, 3), "0 1 2", false},
-        {"NORMAL", source(3, 3), "0 1 2", true},    {"NORMAL", source(2, 3), "0 1 2", false},
+        {"TEXCOORD", source(2, 2), "0 1 0", ""},
+        {"TEXCOORD", source(2, 2), "0 1 2",
+         "triangles: value 3 of <p> at line %L (\"2\") is outside the 2 points with a TEXCOORD of <vertices>"},
+        {"COLOR", source(2, 3), "0 1 0", ""},
+        {"COLOR", source(2, 3), "0 1 2",
+         "triangles: value 3 of <p> at line %L (\"2\") is outside the 2 points with a COLOR of <vertices>"},
+        {"NORMAL", source(3, 3), "0 1 2", ""},
+        {"NORMAL", source(2, 3), "0 1 2",
+         "<vertices> gives 2 normals, neither one per point (4) nor one per polygon vertex (3)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.semantic) + ": " + c.p);
@@ -382,10 +439,14 @@ TEST_F(ColladaPrimitiveLists, VerticesPastTheirVertexSourcesAreCorruptData)
             <input semantic=")" + c.semantic + R"(" source="#extra"/></vertices>
             <triangles count="1"><input semantic="VERTEX" source="#v" offset="0"/><p>)" +
                                      c.p + "</p></triangles></mesh></geometry></library_geometries>";
-        EXPECT_EQ(ReadText(ColladaDocument(kColladaGeometryNode, geometry)), c.read) << status.GetErrorText();
-        if (!c.read) {
-            EXPECT_STREQ(status.GetErrorText(), "Corrupted data structure");
-            EXPECT_TRUE(HasMessage("ERROR: A polygon index of geometry \"g\" is out of range."));
+        const std::string document = ColladaDocument(kColladaGeometryNode, geometry);
+        EXPECT_EQ(ReadText(document), c.damage.empty()) << status.GetErrorText();
+        if (!c.damage.empty()) {
+            std::string damage = "geometry \"g\": " + c.damage;
+            if (const size_t at = damage.find("%L"); at != std::string::npos)
+                damage.replace(at, 2, LineOfLastP(document));
+            EXPECT_EQ(std::string(status.GetErrorText()), "Corrupted data structure: " + damage);
+            EXPECT_TRUE(HasMessage("ERROR: " + damage)) << ::testing::PrintToString(Messages());
         }
     }
 }

@@ -42,6 +42,7 @@ TEST_F(ColladaReaderUnknownElements, ARenamedElementIsSaidWithItsLine)
         {"library_animation_clips.dae", "<channel ", "channel", false, "<animation>"},
         {"library_animation_clips.dae", "<channel ", "channel", true, "<animation>"},
         {"library_animation_clips.dae", "<instance_animation ", "instance_animation", false, "<animation_clip>"},
+        {"duck.dae", "<texture ", "texture", false, "<diffuse>"},
         {"trifans.dae", R"(<input offset="0" semantic="VERTEX")", "input", false, "<trifans>"},
         {"trifans.dae", R"(<input offset="0" semantic="VERTEX")", "input", false, "<trifans>", 70000},
     };
@@ -65,6 +66,45 @@ TEST_F(ColladaReaderUnknownElements, ARenamedElementIsSaidWithItsLine)
                            ": it is left out";
         if (renamed > 1)
             said += " (and " + std::to_string(renamed - 1) + " more unknown elements in " + c.parent + " elements)";
+        const std::vector<std::string> messages = Messages();
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), said), 1) << testing::PrintToString(messages);
+        ZevUserNotification::Destroy(manager);
+        notification = ZevUserNotification::Create(manager, "", "");
+    }
+}
+
+// Each channel of an effect holds a colour, a texture or a parameter, or a
+// number or a parameter: anything else renamed from one of them loses it.
+TEST_F(ColladaReaderUnknownElements, ARenamedElementOfAnEffectChannelIsSaidWithItsLine)
+{
+    const struct {
+        const char* channel;
+        const char* content;
+    } cases[] = {
+        {"diffuse", R"(<textrue texture="file-image" texcoord="UV"/>)"},
+        {"transparent", R"(<textrue texture="file-image" texcoord="UV"/>)"},
+        {"emission", R"(<parma ref="glow"/>)"},
+        {"shininess", R"(<parma ref="power"/>)"},
+        {"transparency", R"(<flaot/>)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.channel);
+        const std::string libraries =
+            R"(<library_images><image id="file-image"><init_from>wood.png</init_from></image></library_images>
+<library_effects><effect id="fx"><profile_COMMON><technique sid="t"><phong>
+<)" + std::string(c.channel) + ">\n" + c.content + "</" + c.channel + R"(>
+</phong></technique></profile_COMMON></effect></library_effects>
+<library_materials><material id="m"><instance_effect url="#fx"/></material></library_materials>)";
+        const std::string nodes = R"(<node id="n"><instance_geometry url="#g"><bind_material><technique_common>
+<instance_material symbol="m" target="#m"/></technique_common></bind_material></instance_geometry></node>)";
+        const std::string text = ColladaDocument(nodes, libraries + ColladaQuadGeometry(
+            R"(<triangles count="1" material="m"><input semantic="VERTEX" source="#v" offset="0"/><p>0 1 2</p></triangles>)"));
+        const long line = 1 + std::count(text.begin(), text.begin() + static_cast<long>(text.find(c.content)), '\n');
+        scene = ZevScene::Create(manager, c.channel);
+        ReadText(text);
+        const std::string element = std::string(c.content).substr(1, std::string(c.content).find_first_of(" /") - 1);
+        const std::string said = "ERROR: <" + element + "> at line " + std::to_string(line) + " is no element of <" +
+                                 c.channel + ">: it is left out";
         const std::vector<std::string> messages = Messages();
         EXPECT_EQ(std::count(messages.begin(), messages.end(), said), 1) << testing::PrintToString(messages);
         ZevUserNotification::Destroy(manager);

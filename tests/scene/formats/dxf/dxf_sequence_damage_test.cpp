@@ -52,6 +52,37 @@ std::string WithLines(std::string said, const std::vector<long long>& lines)
     return said;
 }
 
+// A drawing of damage read past: "%N" in what it says stands for the line
+// of the code 0 before the nth of its markers (a word, and which of its
+// occurrences from 0).
+struct SaidCase {
+    const char* what;
+    std::string text;
+    std::vector<std::pair<std::string, int>> markers;
+    int polygons;
+    std::string said;
+};
+
+// Each case read in every grouping mode: it reads, says what it should and
+// keeps its polygons.
+void ExpectSaidInEveryMode(const std::vector<SaidCase>& cases)
+{
+    for (const SaidCase& c : cases) {
+        std::vector<long long> lines;
+        for (const auto& [word, nth] : c.markers)
+            lines.push_back(LineHolding(c.text, word, nth) - 1);
+        const std::string said = WithLines(c.said, lines);
+        for (int mode = 0; mode < 3; ++mode) {
+            SCOPED_TRACE(std::string(c.what) + ", mode " + std::to_string(mode));
+            DxfReadFixture f;
+            ASSERT_TRUE(f.ReadText(c.text, mode)) << f.status.GetErrorText();
+            EXPECT_EQ(f.status.GetCode(), ZevStatus::kSuccess);
+            EXPECT_EQ(std::string(f.status.GetErrorText()), said);
+            EXPECT_EQ(PolygonsBelow(*f.scene->GetRootNode()), c.polygons);
+        }
+    }
+}
+
 // A polyface of four points (flags 192) announcing 4 points and 1 face, its
 // POLYLINE on line 5, and one face record of the groups given.
 std::string PolyfaceWithFace(const Groups& face, const Groups& lastPoint = {{70, "192"}})
@@ -104,6 +135,12 @@ TEST(DxfSequenceDamage, AGroupNoVertexHoldsIsSaidWithItsLine)
     Groups inApplicationGroup = {{102, "{APP"}, {78, "1"}, {102, "}"}};
     inApplicationGroup.insert(inApplicationGroup.end(), quad.begin(), quad.end());
     const std::string strayAt = "Line %0: group 78 in a VERTEX of the POLYLINE of line 5, a code no VERTEX holds.";
+    const auto faceStray = [](int code) {
+        return "Line %0: group " + std::to_string(code) +
+               " in a face VERTEX of the POLYLINE of line 5, a code no face VERTEX holds.";
+    };
+    Groups quadWithWidth = quad;
+    quadWithWidth.emplace_back(40, "0.5");
     const Case cases[] = {
         {"the face whole", PolyfaceWithFace(quad), {}, false, 1, 4, ""},
         {"the face with the groups every entity may give", PolyfaceWithFace(withEntityGroups), {}, false, 1, 4, ""},
@@ -114,6 +151,13 @@ TEST(DxfSequenceDamage, AGroupNoVertexHoldsIsSaidWithItsLine)
         {"71 made 78", PolyfaceWithFace(changed(71, 78)), {"78"}, false, 0, 0,
          "The POLYLINE of line 5 announces 1 face (group 72) and holds 0. " + strayAt +
              " Skipped entities that give no meshes: 1 POLYLINE."},
+        // Codes a VERTEX holds (widths, bulge), which a face record has no
+        // use for: a 74 damaged into one loses the fourth corner.
+        {"74 made 40", PolyfaceWithFace(changed(74, 40)), {"40"}, false, 1, 3, faceStray(40)},
+        {"74 made 41", PolyfaceWithFace(changed(74, 41)), {"41"}, false, 1, 3, faceStray(41)},
+        {"74 made 42", PolyfaceWithFace(changed(74, 42)), {"42"}, false, 1, 3, faceStray(42)},
+        {"a quad with a width as well", PolyfaceWithFace(quadWithWidth), {"40"}, false, 1, 4, faceStray(40)},
+        {"a point with a width", PolyfaceWithFace(quad, {{70, "192"}, {40, "0.5"}, {42, "1"}}), {}, false, 1, 4, ""},
         {"two codes no VERTEX holds", PolyfaceWithFace(twoStray), {"78"}, false, 1, 3,
          "Line %0: group 78 and 1 more group in VERTEX records of the POLYLINE of line 5, codes no VERTEX holds."},
         {"a point's 70 made 79", PolyfaceWithFace(quad, {{79, "192"}}), {"79"}, true, 0, 0,
@@ -200,16 +244,9 @@ TEST(DxfSequenceDamage, WhatStandsInASequenceIsNamedForEveryOwner)
         }
         return text.Group(0, "SEQEND").End().Text();
     };
-    struct Case {
-        const char* what;
-        std::string text;
-        std::vector<std::pair<std::string, int>> markers;
-        int polygons;
-        std::string said;
-    };
     const std::string skippedPolyline = "Skipped entities that give no meshes: 1 POLYLINE.";
     const std::string inInsert = "in the INSERT of line %1, where only ATTRIB and SEQEND belong.";
-    const Case cases[] = {
+    const std::vector<SaidCase> cases = {
         {"a 3D polyline whole", polyline(8, 0, 0, 32, {"VERTEX", "VERTEX", "VERTEX"}), {}, 0, skippedPolyline},
         {"a 3D polyline's VERTEX misspelt", polyline(8, 0, 0, 32, {"VERTEX", "VERTEY", "VERTEX"}), {{"VERTEY", 0}},
          0,
@@ -255,21 +292,57 @@ TEST(DxfSequenceDamage, WhatStandsInASequenceIsNamedForEveryOwner)
          {{"LINE", 0}}, 0, "Line %0: group 1 in the SEQEND of the POLYLINE of line 5, a code no SEQEND holds. " +
                                skippedPolyline},
     };
-    for (const Case& c : cases) {
-        std::vector<long long> lines;
-        // The code-0 line before each word.
-        for (const auto& [word, nth] : c.markers)
-            lines.push_back(LineHolding(c.text, word, nth) - 1);
-        const std::string said = WithLines(c.said, lines);
-        for (int mode = 0; mode < 3; ++mode) {
-            SCOPED_TRACE(std::string(c.what) + ", mode " + std::to_string(mode));
-            DxfReadFixture f;
-            ASSERT_TRUE(f.ReadText(c.text, mode)) << f.status.GetErrorText();
-            EXPECT_EQ(f.status.GetCode(), ZevStatus::kSuccess);
-            EXPECT_EQ(std::string(f.status.GetErrorText()), said);
-            EXPECT_EQ(PolygonsBelow(*f.scene->GetRootNode()), c.polygons);
+    ExpectSaidInEveryMode(cases);
+}
+
+// The code-0 line of a POLYLINE damaged into another code: its groups join
+// the entity before, and its VERTEX records and SEQEND stand without it.
+// What the entity before says of them is said, and so is the polyline lost
+// with them, at the line that held its name.
+TEST(DxfSequenceDamage, APolylineWhoseCodeZeroIsLostIsSaidWithItsLine)
+{
+    // A polyface of four points and one face; before it the entity given.
+    const auto drawing = [](const std::string& before, const std::string& code) {
+        DxfText text;
+        text.Section("ENTITIES");
+        if (before == "POLYLINE") {
+            text.Group(0, "POLYLINE").Group(8, "0").Group(66, 1).Group(70, 8);
+            for (int k = 0; k < 2; ++k)
+                text.Group(0, "VERTEX").Group(8, "0").Group(10, k).Group(20, 0.0).Group(30, 0.0).Group(70, 32);
+            text.Group(0, "SEQEND").Group(8, "0");
+        } else if (before == "LINE") {
+            text.Group(0, "LINE").Group(8, "0").Group(11, 1.0).Group(21, 1.0).Group(31, 0.0);
+        } else {
+            text.Face({{0, 0, 2}, {1, 0, 2}, {1, 1, 2}});
         }
-    }
+        text.Group(0, "POLYLINE").Group(8, "0").Group(66, 1).Group(70, 64).Group(71, 4).Group(72, 1);
+        for (int k = 0; k < 4; ++k)
+            text.Group(0, "VERTEX").Group(8, "0").Group(10, k % 2).Group(20, k / 2).Group(30, 0.0).Group(70, 192);
+        text.Group(0, "VERTEX").Group(8, "0").Group(70, 128).Group(71, 1).Group(72, 2).Group(73, 4).Group(74, 3);
+        text.Group(0, "SEQEND").Group(8, "0").End();
+        const std::string whole = text.Text();
+        return Replaced(whole, "0\nPOLYLINE\n8\n0\n66\n1\n70\n64", code + "\nPOLYLINE\n8\n0\n66\n1\n70\n64");
+    };
+    const std::string lost =
+        "Line %0: group 10 holds \"POLYLINE\" where a POLYLINE's code 0 belongs: the POLYLINE and its 5 VERTEX "
+        "records are left out.";
+    const std::vector<SaidCase> cases = {
+        {"the code 0 of a polyface after a polyline made 10", drawing("POLYLINE", "10"), {{"POLYLINE", 1}, {"POLYLINE", 0}},
+         0,
+         "Line %0: group 10 and 4 more groups in the SEQEND of the POLYLINE of line %1, codes no SEQEND holds. " +
+             lost + " Skipped entities that give no meshes: 1 POLYLINE."},
+        {"the code 0 of a polyface after a line made 10", drawing("LINE", "10"), {{"POLYLINE", 0}}, 0,
+         lost + " Skipped entities that give no meshes: 1 LINE."},
+        {"the code 0 of a polyface after a line made 3", drawing("LINE", "3"), {{"POLYLINE", 0}}, 0,
+         "Line %0: group 3 holds \"POLYLINE\" where a POLYLINE's code 0 belongs: the POLYLINE and its 5 VERTEX "
+         "records are left out. Skipped entities that give no meshes: 1 LINE."},
+        {"the polyface whole after a line", drawing("LINE", "0"), {}, 1,
+         "Skipped entities that give no meshes: 1 LINE."},
+        {"the POLYLINE record of a polyface after a 3D face dropped",
+         Replaced(drawing("3DFACE", "0"), "0\nPOLYLINE\n8\n0\n66\n1\n70\n64\n71\n4\n72\n1\n", ""),
+         {{"VERTEX", 0}}, 1, "Line %0: 5 VERTEX records stand outside any POLYLINE: they are left out."},
+    };
+    ExpectSaidInEveryMode(cases);
 }
 
 // A block is read again for each INSERT: what an INSERT inside it lost is
