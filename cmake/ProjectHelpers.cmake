@@ -16,9 +16,10 @@ function(project_library_build_speed target)
     UNITY_BUILD ${PROJECT_UNITY_LIBRARIES}
     UNITY_BUILD_BATCH_SIZE ${PROJECT_UNITY_BATCH_SIZE})
   if(PROJECT_UNITY_LIBRARIES)
-    # In a batch every source counts as included, so GCC would warn about
+    # In a batch every source counts as included, so GCC (alone: clang has no
+    # such option and warns of it) would warn about
     # each class with a member of a file-local type as if it were in a header.
-    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
 endfunction()
 
@@ -61,7 +62,7 @@ function(project_test_build_speed target)
   if(PROJECT_UNITY_TESTS)
     # In a batch every test file counts as included, so GCC would warn about
     # each fixture in an anonymous namespace as if it were in a header.
-    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
 endfunction()
 
