@@ -34,6 +34,9 @@ struct ZevWrittenContent {
     // Skins, blend shapes and vertex caches; the geometry formats write the
     // meshes deformed instead.
     bool holdsDeformers = false;
+    // The scene's information (its title, subject, author, keywords,
+    // revision and comment), which only ZEV files hold: said when set.
+    bool dropsSceneInformation = false;
     // Visible positions at exactly the origin, written as the format's gap.
     int originGaps = 0;
     // What the file drops of the written nodes, counted: their materials'
