@@ -229,7 +229,10 @@ void DxfFileWriter::WriteLayers(ZevNode* node, bool recursive)
         return;
     if (ZevNodeAttribute* attribute = node->GetNodeAttribute()) {
         ZevGeometryConverter converter(mManager);
+        const int type = attribute->GetAttributeType();
         ZevNodeAttribute* converted = converter.Triangulate(attribute, true, false);
+        if (converted && converted->GetAttributeType() == 4 && type != 4)
+            ++mSurfacesAsTriangles;
         if (converted && converted->GetAttributeType() == 4) {
             const ZevPolygonMaterials materials(MeshMaterialElement(node->GetMesh()), *node);
             const int material = LayerMaterialIndex(*node, materials);
@@ -379,6 +382,7 @@ bool DxfFileWriter::Write(ZevDocument* document)
     PreprocessScene(*scene);
     mWrittenMaterials.clear();
     mWrittenNodes.clear();
+    mSurfacesAsTriangles = 0;
     mTriangulate = mIOSettings ? mIOSettings->GetBoolProp("Export|AdvOptGrp|Dxf|Triangulate", true) : true;
     mDeformation = mIOSettings ? mIOSettings->GetBoolProp("Export|AdvOptGrp|Dxf|Deformation", true) : true;
     ZevNode* root = scene->GetRootNode();
@@ -417,6 +421,7 @@ bool DxfFileWriter::Write(ZevDocument* document)
         };
         content.dropsNormals = true;
         content.uvSetsHeld = ZevWrittenContent::UVSets::kNone;
+        content.surfacesAsTriangles = mSurfacesAsTriangles;
         ZevNoteLeftOut(*this, *scene, content);
         // Layer names hold no blanks nor signs the name pass replaces.
         ZevRenamedTexts renamedNodes("node", "nodes");

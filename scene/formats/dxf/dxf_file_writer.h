@@ -57,4 +57,6 @@ private:
     std::set<const ZevSurfaceMaterial*> mWrittenMaterials;
     // The mesh nodes written, each a layer and a polyline of its name.
     std::vector<const ZevNode*> mWrittenNodes;
+    // NURBS surfaces and patches the write triangulated.
+    int mSurfacesAsTriangles = 0;
 };

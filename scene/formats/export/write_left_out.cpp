@@ -439,6 +439,11 @@ std::vector<std::string> ZevWordLeftOut(ZevScene& scene, const ZevWrittenContent
         lines.push_back("not written: " + Joined(notWritten) + " (" + file + " holds " + content.holds + ")");
     if (content.holdsMotion && content.take && !otherTakes.empty())
         lines.push_back("wrote take " + Quoted(content.take->GetName()) + "; left out " + Joined(otherTakes));
+    if (content.surfacesAsTriangles > 0) {
+        lines.push_back("written as triangles: " + std::to_string(content.surfacesAsTriangles) +
+                        (content.surfacesAsTriangles == 1 ? " surface (" : " surfaces (") + file + " holds " +
+                        content.holds + ")");
+    }
     if (content.originGaps > 0) {
         lines.push_back("written as gaps: " + std::to_string(content.originGaps) +
                         (content.originGaps == 1 ? " position" : " positions") + " at exactly (0, 0, 0) (" + file +

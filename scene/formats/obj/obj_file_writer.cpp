@@ -127,7 +127,9 @@ void ObjFileWriter::PrepareNodes(ZevNode* node)
     const int type = attribute ? attribute->GetAttributeType() : 0;
     if (type == 4 || type == 5 || type == 6) {
         ZevGeometryConverter converter(mManager);
-        converter.Triangulate(attribute, true, false);
+        ZevNodeAttribute* converted = converter.Triangulate(attribute, true, false);
+        if (type != 4 && converted && converted->GetAttributeType() == 4)
+            ++mSurfacesAsTriangles;
         ZevMesh* mesh = node->GetMesh();
         if (mesh && (mesh->GetMaterialCount(0, node) > 0 || mesh->GetTextureCount(0, ZevLayerElement::TextureDiffuse) > 0))
             mMaterialsUsed = true;
@@ -163,6 +165,7 @@ bool ObjFileWriter::Write(ZevDocument* document)
     mTriangulate = mIOSettings ? mIOSettings->GetBoolProp("Export|AdvOptGrp|FileFormat|Obj|Triangulate", true) : true;
     mDeformation = mIOSettings ? mIOSettings->GetBoolProp("Export|AdvOptGrp|FileFormat|Obj|Deformation", true) : true;
     mRenamer.Clear();
+    mSurfacesAsTriangles = 0;
     mWrittenTextures.clear();
     mWrittenMaterials.clear();
     PrepareNodes(scene->GetRootNode());
@@ -212,6 +215,7 @@ void ObjFileWriter::NoteLeftOut(ZevScene& scene)
         return mWrittenMaterials.count(&material) == 0;
     };
     content.uvSetsHeld = ZevWrittenContent::UVSets::kFirst;
+    content.surfacesAsTriangles = mSurfacesAsTriangles;
     ZevNoteLeftOut(*this, scene, content);
     // MTL names allow no blanks or other signs: a material read back comes
     // with the name written, which is said with what is left out.

@@ -82,6 +82,8 @@ private:
     bool mTriangulate = true;
     bool mDeformation = true;
     bool mMaterialsUsed = false;
+    // NURBS surfaces and patches the write triangulated.
+    int mSurfacesAsTriangles = 0;
     bool mWriteFailed = false;
     int mVertexBase = 1;
     int mUVBase = 1;

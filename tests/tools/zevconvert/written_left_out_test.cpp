@@ -425,6 +425,33 @@ TEST(ZevconvertWrittenLeftOut, ObjNamesTheUVSetsBesideItsOneAndTheVertexColours)
     EXPECT_EQ(ElementLines(scratch, "clips.obj", "element 6 ").size(), 1u);
 }
 
+// A cubic B-spline surface of 4 by 4 control points.
+std::string BSplineSurfaceObj()
+{
+    std::string text;
+    for (int i = 0; i < 16; ++i)
+        text += "v " + std::to_string(i % 4) + " " + std::to_string(i / 4) + " 0\n";
+    text += "g patch\ncstype bspline\ndeg 3 3\nsurf 0 1 0 1";
+    for (int i = 1; i <= 16; ++i)
+        text += " " + std::to_string(i);
+    return text + "\nparm u 0 0 0 0 1 1 1 1\nparm v 0 0 0 0 1 1 1 1\nend\n";
+}
+
+TEST(ZevconvertWrittenLeftOut, GeometryFormatsSayTheSurfacesTheyWriteAsTriangles)
+{
+    test_support::ScratchFolder scratch;
+    WriteBytes(scratch / "surface.obj", BSplineSurfaceObj());
+    ExpectSaidInScratch(scratch, {
+                                     {"surface.obj", "surface_again.obj",
+                                      {"written as triangles: 1 surface (.obj holds meshes only)"}},
+                                     {"surface.obj", "surface.dxf",
+                                      {"not written: the UVs of 1 mesh (.dxf holds meshes only)",
+                                       "written as triangles: 1 surface (.dxf holds meshes only)"}},
+                                     {"surface.obj", "surface.zev", {}},
+                                 });
+    EXPECT_EQ(SceneLines(scratch, "surface_again.obj", "node 2 \"patch\" attribute 4").size(), 1u);
+}
+
 // Beside the names a format cannot hold as they are, said as renamed.
 TEST(ZevconvertWrittenLeftOut, AConversionThatKeepsEverythingSaysNothing)
 {
