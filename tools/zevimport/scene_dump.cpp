@@ -12,10 +12,13 @@
 #include "scene/geometry/zev_polygon_materials.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
+#include "scene/model/zev_document_info.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 #include "scene/model/zev_take_info.h"
 #include "scene/processing/zev_user_notification.h"
+
+#include <iterator>
 
 namespace {
 
@@ -186,12 +189,33 @@ void DumpNotifications(std::FILE* out, ZevManager& manager)
     }
 }
 
+// The scene's information, when any of it is set.
+void DumpDocumentInfo(std::FILE* out, ZevScene& scene)
+{
+    const ZevDocumentInfo* info = scene.GetDocumentInfo();
+    if (!info)
+        return;
+    const ZevString* texts[] = {&info->mTitle,    &info->mSubject,  &info->mAuthor,
+                                &info->mKeywords, &info->mRevision, &info->mComment};
+    const char* labels[] = {"title", "subject", "author", "keywords", "revision", "comment"};
+    bool any = false;
+    for (const ZevString* text : texts)
+        any = any || !text->IsEmpty();
+    if (!any)
+        return;
+    std::fprintf(out, "document");
+    for (size_t i = 0; i < std::size(texts); ++i)
+        std::fprintf(out, " %s \"%s\"", labels[i], texts[i]->Buffer());
+    std::fprintf(out, "\n");
+}
+
 } // namespace
 
 void DumpScene(std::FILE* out, ZevManager& manager, ZevScene& scene)
 {
     if (scene.GetRootNode())
         DumpNode(out, *scene.GetRootNode(), 0);
+    DumpDocumentInfo(out, scene);
     DumpMaterials(out, scene);
     DumpTextures(out, scene);
     DumpAnimation(out, scene);

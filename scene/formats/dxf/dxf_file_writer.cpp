@@ -6,6 +6,7 @@
 #include "scene/formats/export/deformed_mesh.h"
 #include "scene/formats/export/held_transform_values.h"
 #include "scene/formats/export/scene_document.h"
+#include "scene/formats/export/renamed_texts.h"
 #include "scene/formats/export/scene_name_converter.h"
 #include "scene/formats/export/text_block.h"
 #include "scene/formats/export/write_left_out.h"
@@ -228,7 +229,10 @@ void DxfFileWriter::WriteLayers(ZevNode* node, bool recursive)
         return;
     if (ZevNodeAttribute* attribute = node->GetNodeAttribute()) {
         ZevGeometryConverter converter(mManager);
+        const int type = attribute->GetAttributeType();
         ZevNodeAttribute* converted = converter.Triangulate(attribute, true, false);
+        if (converted && converted->GetAttributeType() == 4 && type != 4)
+            ++mSurfacesAsTriangles;
         if (converted && converted->GetAttributeType() == 4) {
             const ZevPolygonMaterials materials(MeshMaterialElement(node->GetMesh()), *node);
             const int material = LayerMaterialIndex(*node, materials);
@@ -344,6 +348,7 @@ void DxfFileWriter::WritePolylines(ZevNode* node, ZevScene* scene, bool recursiv
     const int type = attribute ? attribute->GetAttributeType() : 0;
     if (type == 4) {
         WriteMeshPolyline(*node);
+        mWrittenNodes.push_back(node);
     } else if (type == 16) {
         if (ZevUserNotification* notification = mManager->GetUserNotification()) {
             notification->AddEntry(kUnsupportedNurbsEntry, "Unsupported NURBS",
@@ -373,8 +378,11 @@ bool DxfFileWriter::Write(ZevDocument* document)
     // Meshes are placed by their nodes' rest pose, read from the
     // properties: there they stand where the take holds each still channel.
     const ZevHeldTransformValues held(*scene);
+    const ZevNodeNamesBefore nodeNames(*scene);
     PreprocessScene(*scene);
     mWrittenMaterials.clear();
+    mWrittenNodes.clear();
+    mSurfacesAsTriangles = 0;
     mTriangulate = mIOSettings ? mIOSettings->GetBoolProp("Export|AdvOptGrp|Dxf|Triangulate", true) : true;
     mDeformation = mIOSettings ? mIOSettings->GetBoolProp("Export|AdvOptGrp|Dxf|Deformation", true) : true;
     ZevNode* root = scene->GetRootNode();
@@ -413,7 +421,12 @@ bool DxfFileWriter::Write(ZevDocument* document)
         };
         content.dropsNormals = true;
         content.uvSetsHeld = ZevWrittenContent::UVSets::kNone;
+        content.surfacesAsTriangles = mSurfacesAsTriangles;
         ZevNoteLeftOut(*this, *scene, content);
+        // Layer names hold no blanks nor signs the name pass replaces.
+        ZevRenamedTexts renamedNodes("node", "nodes");
+        nodeNames.AddRenamed(mWrittenNodes, renamedNodes);
+        renamedNodes.Note(*mManager);
     }
     return !mWriteFailed;
 }

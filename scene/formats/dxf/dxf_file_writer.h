@@ -11,6 +11,7 @@
 #include "scene/io/zev_file_writer.h"
 
 #include <set>
+#include <vector>
 
 class ZevNode;
 class ZevSurfaceMaterial;
@@ -54,4 +55,8 @@ private:
     // The materials whose colour some face of this write takes; the others
     // of the written meshes are said to be left out.
     std::set<const ZevSurfaceMaterial*> mWrittenMaterials;
+    // The mesh nodes written, each a layer and a polyline of its name.
+    std::vector<const ZevNode*> mWrittenNodes;
+    // NURBS surfaces and patches the write triangulated.
+    int mSurfacesAsTriangles = 0;
 };

@@ -18,6 +18,7 @@
 #include "scene/geometry/zev_vertex_cache_deformer.h"
 #include "scene/io/zev_file_writer.h"
 #include "scene/io/zev_io_plugin_registry.h"
+#include "scene/model/zev_document_info.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_node_attribute.h"
 #include "scene/model/zev_scene.h"
@@ -357,6 +358,13 @@ std::string Quoted(const char* name)
     return std::string("\"") + (name ? name : "") + "\"";
 }
 
+bool HasSceneInformation(const ZevScene& scene)
+{
+    const ZevDocumentInfo* info = scene.GetDocumentInfo();
+    return info && !(info->mTitle.IsEmpty() && info->mSubject.IsEmpty() && info->mAuthor.IsEmpty() &&
+                     info->mKeywords.IsEmpty() && info->mRevision.IsEmpty() && info->mComment.IsEmpty());
+}
+
 } // namespace
 
 std::string ZevWordSmoothingGroups(int meshes)
@@ -422,6 +430,8 @@ std::vector<std::string> ZevWordLeftOut(ZevScene& scene, const ZevWrittenContent
     }
     if (moves && !content.holdsMotion)
         notWritten.push_back("the animation");
+    if (content.dropsSceneInformation && HasSceneInformation(scene))
+        notWritten.push_back("the scene information");
 
     std::vector<std::string> lines;
     const std::string file = "." + extension;
@@ -429,6 +439,11 @@ std::vector<std::string> ZevWordLeftOut(ZevScene& scene, const ZevWrittenContent
         lines.push_back("not written: " + Joined(notWritten) + " (" + file + " holds " + content.holds + ")");
     if (content.holdsMotion && content.take && !otherTakes.empty())
         lines.push_back("wrote take " + Quoted(content.take->GetName()) + "; left out " + Joined(otherTakes));
+    if (content.surfacesAsTriangles > 0) {
+        lines.push_back("written as triangles: " + std::to_string(content.surfacesAsTriangles) +
+                        (content.surfacesAsTriangles == 1 ? " surface (" : " surfaces (") + file + " holds " +
+                        content.holds + ")");
+    }
     if (content.originGaps > 0) {
         lines.push_back("written as gaps: " + std::to_string(content.originGaps) +
                         (content.originGaps == 1 ? " position" : " positions") + " at exactly (0, 0, 0) (" + file +
@@ -447,6 +462,7 @@ ZevWrittenContent ZevMeshesOnlyContent()
     };
     content.dropsSmoothingGroups = true;
     content.dropsVertexColours = true;
+    content.dropsSceneInformation = true;
     return content;
 }
 

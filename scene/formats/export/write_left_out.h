@@ -34,6 +34,11 @@ struct ZevWrittenContent {
     // Skins, blend shapes and vertex caches; the geometry formats write the
     // meshes deformed instead.
     bool holdsDeformers = false;
+    // The scene's information (its title, subject, author, keywords,
+    // revision and comment), which only ZEV files hold: said when set.
+    bool dropsSceneInformation = false;
+    // NURBS surfaces and patches written as the triangles of their shape.
+    int surfacesAsTriangles = 0;
     // Visible positions at exactly the origin, written as the format's gap.
     int originGaps = 0;
     // What the file drops of the written nodes, counted: their materials'
@@ -70,6 +75,7 @@ struct ZevWrittenContent {
 //   not written: 1 material no polygon uses, the extra UV sets of 2 meshes (.obj holds meshes only)
 //   wrote take "bend"; left out "turn"
 //   written as gaps: 3 positions at exactly (0, 0, 0) (.aoa writes a gap as 0 0 0)
+//   written as triangles: 1 surface (.obj holds meshes only)
 std::vector<std::string> ZevWordLeftOut(ZevScene& scene, const ZevWrittenContent& content,
                                         const std::string& extension);
 

@@ -6,6 +6,7 @@
 #include "scene/core/zev_path.h"
 #include "scene/core/zev_status.h"
 #include "scene/formats/export/held_transform_values.h"
+#include "scene/formats/export/renamed_texts.h"
 #include "scene/formats/export/scene_document.h"
 #include "scene/formats/motion/zev_amc_file.h"
 #include "scene/formats/motion/zev_asf_document.h"
@@ -88,6 +89,14 @@ const char* AsfNamesRefusal(ZevFileWriter& writer, ZevNode& root)
     if (root.FindChild("root", true))
         return "Model name \"root\" is only allowed for the ASF root node";
     return nullptr;
+}
+
+// An ASF skeleton's first segment is "root" whatever the node was called.
+void NoteAsfRootName(ZevManager& manager, const ZevNode& root)
+{
+    ZevRenamedTexts renamed("joint", "joints");
+    renamed.Add(root.GetName(), "root");
+    renamed.Note(manager);
 }
 
 // The hierarchy's skeleton as the writers of the group (Acclaim_ASF, or
@@ -432,6 +441,7 @@ bool AsfFileWriter::Write(ZevDocument* document)
     if (!FinishWrite())
         return false;
     NoteLeftOut(*scene, *root, "one skeleton; its motion goes to an .amc file", false);
+    NoteAsfRootName(*mManager, *root);
     return true;
 }
 
@@ -570,6 +580,8 @@ bool AmcFileWriter::Write(ZevDocument* document)
         }
     }
     NoteLeftOut(*scene, *root, "the motion of one skeleton, the skeleton its .asf file", true);
+    if (own.document)
+        NoteAsfRootName(*mManager, *root);
     return true;
 }
 

@@ -19,6 +19,8 @@ namespace {
 
 constexpr int kC3dRowsPerRecord = 255;
 constexpr int kC3dDescriptionLength = 32;
+// A label row's length, its end included.
+constexpr int kC3dLongestLabel = 255;
 
 bool C3dNameIs(const ZevC3dParameter& record, const char* name) { return std::strcmp(record.name, name) == 0; }
 
@@ -686,6 +688,16 @@ void ZevC3dDocument::WriteHeader(int markerCount, const ZevTime& start, int fram
         WriteBytes(0, static_cast<int>(kBlockSize - position));
 }
 
+ZevString ZevC3dDocument::MarkerNameAsWritten(const ZevString& name) const
+{
+    // What SetText copies of a row and the reader takes back of it.
+    const char* text = name.Buffer();
+    int stored = 0;
+    while (stored < kC3dLongestLabel && static_cast<signed char>(text[stored]) >= 2)
+        ++stored;
+    return C3dRowText(text, stored);
+}
+
 void ZevC3dDocument::WriteTextRows(const char* baseName, const ZevArray<ZevString*>& names, bool labels)
 {
     int rowLength = kC3dDescriptionLength;
@@ -693,7 +705,7 @@ void ZevC3dDocument::WriteTextRows(const char* baseName, const ZevArray<ZevStrin
         size_t longest = 0;
         for (const ZevString* name : names)
             longest = std::max(longest, name->GetLength());
-        rowLength = static_cast<int>(std::min<size_t>(longest + 1, 255));
+        rowLength = static_cast<int>(std::min<size_t>(longest + 1, kC3dLongestLabel));
     }
     const int count = names.GetCount();
     for (int chunk = 0; chunk * kC3dRowsPerRecord < count; ++chunk) {

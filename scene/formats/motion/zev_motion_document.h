@@ -92,6 +92,9 @@ public:
     virtual bool HoldsMarkerNames() const { return true; }
     virtual bool HoldsStart() const { return true; }
     virtual bool HoldsOriginPositions() const { return true; }
+    // The marker name as the file holds it and its reader gives it back,
+    // for a format whose names cannot hold every byte or length.
+    virtual ZevString MarkerNameAsWritten(const ZevString& name) const { return name; }
     // Why the frames written cannot be stored as given (a value the format
     // cannot hold); null when every value was stored. The writer then
     // refuses the file rather than put another value in its place.

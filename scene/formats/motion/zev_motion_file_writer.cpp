@@ -8,6 +8,7 @@
 #include "scene/core/zev_manager.h"
 #include "scene/core/zev_status.h"
 #include "scene/core/zev_string_list.h"
+#include "scene/formats/export/renamed_texts.h"
 #include "scene/formats/export/write_left_out.h"
 #include "scene/formats/motion/zev_motion_export_range.h"
 #include "scene/formats/motion/zev_motion_options.h"
@@ -194,10 +195,14 @@ bool ZevMotionFileWriter::Write(ZevDocument* document)
 
     ZevArray<ZevString*> names;
     ZevArray<ZevVector4> points;
+    ZevRenamedTexts renamed("marker", "markers");
     for (ZevNode* node : markers) {
         const char* name = node->GetName();
         const char* colon = std::strrchr(name, ':');
-        names.Add(new (ZevMalloc(sizeof(ZevString))) ZevString(colon ? colon + 1 : name));
+        const ZevString given(colon ? colon + 1 : name);
+        const ZevString written = mDocument->MarkerNameAsWritten(given);
+        renamed.Add(given.Buffer(), written.Buffer());
+        names.Add(new (ZevMalloc(sizeof(ZevString))) ZevString(written));
         points.Add(node->EvaluateGlobalTransform(ZevTime(ZevTime::kInfinite)).GetTranslation());
     }
 
@@ -262,6 +267,7 @@ bool ZevMotionFileWriter::Write(ZevDocument* document)
         return false;
     }
     ZevNoteLeftOut(*this, scene, written);
+    renamed.Note(*mManager);
     return true;
 }
 
@@ -276,6 +282,7 @@ ZevWrittenContent ZevMotionFileWriter::WrittenContent(const ZevArray<ZevNode*>& 
     content.holdsMotion = true;
     content.take = take;
     content.originGaps = originGaps;
+    content.dropsSceneInformation = true;
     content.holds = std::string(mDocument->HoldsMarkerNames() ? "" : "unnamed ") + "markers" +
                     (mDocument->HoldsStart() ? "" : " from time 0") + " only";
     if (!mDocument->HoldsMarkerNames()) {

@@ -96,6 +96,7 @@ void ZevSkeletonFileWriter::NoteLeftOut(ZevScene& scene, ZevNode& root, const ch
     content.writesNode = [&joints](const ZevNode& node) { return joints.count(&node) > 0; };
     content.holdsMotion = holdsMotion;
     content.take = scene.GetCurrentAnimationStack();
+    content.dropsSceneInformation = true;
     ZevNoteLeftOut(*this, scene, content);
 }
 

@@ -348,6 +348,17 @@ void ZevTrcDocument::WriteHeader(int markerCount, const ZevTime& start, int fram
           startFrame, frameCount);
 }
 
+ZevString ZevTrcDocument::MarkerNameAsWritten(const ZevString& name) const
+{
+    ZevString written = name;
+    for (size_t i = 0; i < written.GetLength(); ++i) {
+        char& character = written[static_cast<int>(i)];
+        if (IsTrcWhiteSpace(character))
+            character = '_';
+    }
+    return written;
+}
+
 void ZevTrcDocument::WriteMarkerNames(const ZevArray<ZevString*>& names)
 {
     Print(0, "Frame#\tTime\t");

@@ -37,6 +37,9 @@ public:
     void WriteHeader(int markerCount, const ZevTime& start, int frameCount, double frameRate,
                      double pointScale) override;
     void WriteMarkerNames(const ZevArray<ZevString*>& names) override;
+    // A name is one field between tabs, read with its blanks as "_": every
+    // blank, tab and line end becomes "_".
+    ZevString MarkerNameAsWritten(const ZevString& name) const override;
     void WriteFrame(const ZevArray<ZevVector4>& points, int count, const ZevTime& time, int frameNumber) override;
     void EndWrite() override {}
 

@@ -127,7 +127,9 @@ void ObjFileWriter::PrepareNodes(ZevNode* node)
     const int type = attribute ? attribute->GetAttributeType() : 0;
     if (type == 4 || type == 5 || type == 6) {
         ZevGeometryConverter converter(mManager);
-        converter.Triangulate(attribute, true, false);
+        ZevNodeAttribute* converted = converter.Triangulate(attribute, true, false);
+        if (type != 4 && converted && converted->GetAttributeType() == 4)
+            ++mSurfacesAsTriangles;
         ZevMesh* mesh = node->GetMesh();
         if (mesh && (mesh->GetMaterialCount(0, node) > 0 || mesh->GetTextureCount(0, ZevLayerElement::TextureDiffuse) > 0))
             mMaterialsUsed = true;
@@ -152,15 +154,18 @@ bool ObjFileWriter::Write(ZevDocument* document)
     const ZevHeldTransformValues held(*scene);
     mScene = scene;
     mNamesBeforeWrite.clear();
-    mRenamedMaterials.clear();
+    mRenamedMaterials.Clear();
+    mWrittenNodes.clear();
     for (int i = 0; i < scene->GetMaterialCount(); ++i) {
         const ZevSurfaceMaterial* material = scene->GetMaterial(i);
         mNamesBeforeWrite.emplace(material, material->GetName());
     }
+    const ZevNodeNamesBefore nodeNames(*scene);
     PreprocessScene(*scene);
     mTriangulate = mIOSettings ? mIOSettings->GetBoolProp("Export|AdvOptGrp|FileFormat|Obj|Triangulate", true) : true;
     mDeformation = mIOSettings ? mIOSettings->GetBoolProp("Export|AdvOptGrp|FileFormat|Obj|Deformation", true) : true;
     mRenamer.Clear();
+    mSurfacesAsTriangles = 0;
     mWrittenTextures.clear();
     mWrittenMaterials.clear();
     PrepareNodes(scene->GetRootNode());
@@ -186,8 +191,13 @@ bool ObjFileWriter::Write(ZevDocument* document)
     // What is left out is read off the scene as it was written: putting the
     // textures back on the materials replaces those and drops the ones no
     // polygon uses.
-    if (!mWriteFailed)
+    if (!mWriteFailed) {
         NoteLeftOut(*scene);
+        // A group name holds no blanks nor signs the name pass replaces.
+        ZevRenamedTexts renamedNodes("node", "nodes");
+        nodeNames.AddRenamed(mWrittenNodes, renamedNodes);
+        renamedNodes.Note(*mManager);
+    }
     PostprocessScene(*scene);
     if (mWriteFailed)
         mStatus->SetCode(ZevStatus::kUnknownError, "Unable to write file %s", mObjFileName.Buffer());
@@ -205,16 +215,11 @@ void ObjFileWriter::NoteLeftOut(ZevScene& scene)
         return mWrittenMaterials.count(&material) == 0;
     };
     content.uvSetsHeld = ZevWrittenContent::UVSets::kFirst;
+    content.surfacesAsTriangles = mSurfacesAsTriangles;
     ZevNoteLeftOut(*this, scene, content);
     // MTL names allow no blanks or other signs: a material read back comes
     // with the name written, which is said with what is left out.
-    if (mRenamedMaterials.empty())
-        return;
-    std::string line = "renamed " + std::to_string(mRenamedMaterials.size()) +
-                       (mRenamedMaterials.size() == 1 ? " material:" : " materials:");
-    for (size_t i = 0; i < mRenamedMaterials.size(); ++i)
-        line += (i ? ", \"" : " \"") + mRenamedMaterials[i].first + "\" as \"" + mRenamedMaterials[i].second + "\"";
-    Notify(line.c_str());
+    mRenamedMaterials.Note(*mManager);
 }
 
 void ObjFileWriter::WriteMeshNode(ZevNode* node)
@@ -222,8 +227,10 @@ void ObjFileWriter::WriteMeshNode(ZevNode* node)
     if (!node)
         return;
     ZevNodeAttribute* attribute = node->GetNodeAttribute();
-    if (attribute && attribute->GetAttributeType() == 4)
+    if (attribute && attribute->GetAttributeType() == 4) {
         WriteMesh(*node, *static_cast<ZevMesh*>(attribute));
+        mWrittenNodes.push_back(node);
+    }
     for (int i = 0; i < node->GetChildCount(); ++i)
         WriteMeshNode(node->GetChild(i));
 }
@@ -283,8 +290,8 @@ const char* ObjFileWriter::FindOrMakeEntry(ZevSurfaceMaterial* material, ZevText
     mRenamer.Rename(name);
     ObjMaterialEntry entry{material, texture, new ZevString(name.GetCurrentName())};
     const auto before = mNamesBeforeWrite.find(material);
-    if (material != mDefaultMaterial && before != mNamesBeforeWrite.end() && before->second != entry.mtlName->Buffer())
-        mRenamedMaterials.emplace_back(before->second, entry.mtlName->Buffer());
+    if (material != mDefaultMaterial && before != mNamesBeforeWrite.end())
+        mRenamedMaterials.Add(before->second, entry.mtlName->Buffer());
     const int at = mEntries.Add(entry);
     if (at >= 0)
         mEntryIndex[{material, texture}] = at;

@@ -8,6 +8,7 @@
 #include "scene/core/zev_array.h"
 #include "scene/core/zev_string.h"
 #include "scene/formats/export/atomic_text_file.h"
+#include "scene/formats/export/renamed_texts.h"
 #include "scene/io/zev_file_writer.h"
 #include "scene/io/zev_name_renamer.h"
 
@@ -81,6 +82,8 @@ private:
     bool mTriangulate = true;
     bool mDeformation = true;
     bool mMaterialsUsed = false;
+    // NURBS surfaces and patches the write triangulated.
+    int mSurfacesAsTriangles = 0;
     bool mWriteFailed = false;
     int mVertexBase = 1;
     int mUVBase = 1;
@@ -105,6 +108,8 @@ private:
     // Material names as the scene held them before the write renamed them,
     // and the MTL names written that differ from them, in writing order.
     std::map<const ZevSurfaceMaterial*, std::string> mNamesBeforeWrite;
-    std::vector<std::pair<std::string, std::string>> mRenamedMaterials;
+    ZevRenamedTexts mRenamedMaterials{"material", "materials"};
+    // The mesh nodes written, each a "g" line of its name.
+    std::vector<const ZevNode*> mWrittenNodes;
     ZevScene* mScene = nullptr;
 };

@@ -1,6 +1,7 @@
 // The document-level sections on writing: header, Documents, References,
 // Definitions, Connections and Takes, and the ids records name objects by.
 
+#include "scene/animation/zev_anim_curve.h"
 #include "scene/animation/zev_anim_curve_node.h"
 #include "scene/animation/zev_anim_layer.h"
 #include "scene/animation/zev_anim_stack.h"
@@ -43,6 +44,16 @@ void Zev7WriteSectionComments(ZevStreamFieldFile& file, const char* title)
 }
 
 bool Zev7IsSavable(const ZevObject* object) { return object && object->GetObjectFlags(ZevObject::eZevObjectSavable); }
+
+// A curve without keys gets no record (`WriteAnimationCurve`): nothing may
+// name it, neither a definition count nor a connection.
+bool Zev7HasRecord(const ZevObject* object)
+{
+    if (!Zev7IsSavable(object))
+        return false;
+    const ZevAnimCurve* curve = ZevAnimCurve::Cast(object);
+    return !curve || curve->KeyGetCount() > 0;
+}
 
 // The classes whose objects have writers of their own (or none at all):
 // the generic writer leaves them out.
@@ -258,7 +269,7 @@ void Zev7FileWriter::CountDefinitions(ZevDocument* document)
     const ZevProperty& root = document->GetRootProperty();
     for (int i = 0; i < root.GetSrcObjectCount(); ++i) {
         ZevObject* object = root.GetSrcObject(i);
-        if ((scene && object == scene->GetRootNode()) || !Zev7IsSavable(object))
+        if ((scene && object == scene->GetRootNode()) || !Zev7HasRecord(object))
             continue;
         if (object->GetClassId().Is(ZevDocument::ClassId)) {
             CountDefinitions(static_cast<ZevDocument*>(object));
@@ -340,7 +351,7 @@ void Zev7FileWriter::WriteConnectionComment(const ZevObject* source, const ZevOb
 
 void Zev7FileWriter::WriteObjectConnections(ZevDocument* document, ZevObject* object)
 {
-    if (!Zev7IsSavable(object))
+    if (!Zev7HasRecord(object))
         return;
     ZevStreamFieldFile& file = *mState->fieldFile;
     if (object->GetClassId().Is(ZevDocument::ClassId)) {
@@ -356,7 +367,7 @@ void Zev7FileWriter::WriteObjectConnections(ZevDocument* document, ZevObject* ob
     const ZevProperty& root = object->GetRootProperty();
     for (int i = 0; i < root.GetSrcObjectCount(); ++i) {
         ZevObject* source = root.GetSrcObject(i);
-        if (!Zev7IsSavable(source) || source == object || source->GetDocument() != document)
+        if (!Zev7HasRecord(source) || source == object || source->GetDocument() != document)
             continue;
         if (!models && ZevNode::Cast(object) && source->GetClassId().Is(ZevNodeAttribute::ClassId))
             continue;
@@ -374,7 +385,7 @@ void Zev7FileWriter::WriteObjectConnections(ZevDocument* document, ZevObject* ob
         for (int i = 0; i < property.GetSrcPropertyCount(); ++i) {
             const ZevProperty source = property.GetSrcProperty(i);
             ZevObject* owner = source.GetZevObject();
-            if (source.GetFlag(ZevPropertyFlags::kNotSavable) || !Zev7IsSavable(owner))
+            if (source.GetFlag(ZevPropertyFlags::kNotSavable) || !Zev7HasRecord(owner))
                 continue;
             WriteConnectionComment(owner, object);
             file.FieldWriteBegin("C");
@@ -387,7 +398,7 @@ void Zev7FileWriter::WriteObjectConnections(ZevDocument* document, ZevObject* ob
         }
         for (int i = 0; i < property.GetSrcObjectCount(); ++i) {
             ZevObject* source = property.GetSrcObject(i);
-            if (!Zev7IsSavable(source))
+            if (!Zev7HasRecord(source))
                 continue;
             const bool fromDocument = source == document;
             WriteConnectionComment(fromDocument ? nullptr : source, object);
@@ -403,7 +414,7 @@ void Zev7FileWriter::WriteObjectConnections(ZevDocument* document, ZevObject* ob
     for (int i = 0; i < root.GetSrcPropertyCount(); ++i) {
         const ZevProperty source = root.GetSrcProperty(i);
         ZevObject* owner = source.GetZevObject();
-        if (source.GetFlag(ZevPropertyFlags::kNotSavable) || !owner)
+        if (source.GetFlag(ZevPropertyFlags::kNotSavable) || !Zev7HasRecord(owner))
             continue;
         WriteConnectionComment(owner, object);
         file.FieldWriteBegin("C");

@@ -75,9 +75,9 @@ TEST(ZevconvertWrittenLeftOut, GeometryFormatsNameEveryOtherKindAndTheAnimation)
          {"not written: 1 camera, 2 lights, 2 targets, the animation (.obj holds meshes only)"}},
         {kLightsCameras, "scene.dxf",
          {"not written: 1 camera, 2 lights, 2 targets, the UVs of 1 mesh, the animation (.dxf holds meshes only)"}},
-        {"models/dae/duck.dae", "duck.obj", {"not written: 1 camera, 1 light (.obj holds meshes only)"}},
+        {"models/dae/duck.dae", "duck.obj", {"not written: 1 camera, 1 light, the scene information (.obj holds meshes only)"}},
         {"models/dae/skin_2_influence.dae", "skin.obj",
-         {"not written: 5 joints, 1 skin, 1 camera, 1 light (.obj holds meshes only)"}},
+         {"not written: 5 joints, 1 skin, 1 camera, 1 light, the scene information (.obj holds meshes only)"}},
         {"models/3ds/RotatingCube.3DS", "cube.obj", {"not written: the animation (.obj holds meshes only)"}},
         // The cube's normals are those its shape gives: a reader computes them again.
         {"models/3ds/RotatingCube.3DS", "cube.dxf",
@@ -87,22 +87,27 @@ TEST(ZevconvertWrittenLeftOut, GeometryFormatsNameEveryOtherKindAndTheAnimation)
 
 TEST(ZevconvertWrittenLeftOut, SkeletonFormatsNameWhatIsNoJointAndTheAsfTheMotion)
 {
-    const std::string others = "not written: 1 mesh, 1 skin, 1 camera, 1 light ";
+    // A COLLADA document's author and tools are its scene information.
+    const std::string others = "not written: 1 mesh, 1 skin, 1 camera, 1 light, the scene information ";
     ExpectSaid({
         {"models/dae/skin_2_influence.dae", "skin.bvh", {others + "(.bvh holds one skeleton and its motion)"}},
         {"models/dae/skin_2_influence.dae", "skin.htr", {others + "(.htr holds one skeleton and its motion)"}},
+        // An ASF skeleton's first segment is "root" whatever its joint was called.
         {"models/dae/skin_2_influence.dae", "skin.asf",
-         {others + "(.asf holds one skeleton; its motion goes to an .amc file)"}},
+         {others + "(.asf holds one skeleton; its motion goes to an .amc file)",
+          "renamed 1 joint: \"joint1\" as \"root\""}},
         {"models/dae/skin_2_influence.dae", "skin.amc",
-         {others + "(.amc holds the motion of one skeleton, the skeleton its .asf file)"}},
+         {others + "(.amc holds the motion of one skeleton, the skeleton its .asf file)",
+          "renamed 1 joint: \"joint1\" as \"root\""}},
         {"models/bvh/walk1.bvh", "walk.asf",
-         {"not written: the animation (.asf holds one skeleton; its motion goes to an .amc file)"}},
+         {"not written: the animation (.asf holds one skeleton; its motion goes to an .amc file)",
+          "renamed 1 joint: \"Root\" as \"root\""}},
     });
 }
 
 TEST(ZevconvertWrittenLeftOut, FormatsOfOneTakeNameTheTakeWrittenAndTheOthers)
 {
-    const std::string mesh = "not written: 1 mesh, 1 skin ";
+    const std::string mesh = "not written: 1 mesh, 1 skin, the scene information ";
     const std::string takes = "wrote take \"bend\"; left out \"turn\"";
     ExpectSaid({
         {"models/dae/library_animation_clips.dae", "clips.bvh",
@@ -110,7 +115,8 @@ TEST(ZevconvertWrittenLeftOut, FormatsOfOneTakeNameTheTakeWrittenAndTheOthers)
         {"models/dae/library_animation_clips.dae", "clips.htr",
          {mesh + "(.htr holds one skeleton and its motion)", takes}},
         {"models/dae/library_animation_clips.dae", "clips.amc",
-         {mesh + "(.amc holds the motion of one skeleton, the skeleton its .asf file)", takes}},
+         {mesh + "(.amc holds the motion of one skeleton, the skeleton its .asf file)", takes,
+          "renamed 1 joint: \"Bone\" as \"root\""}},
     });
 }
 
@@ -302,7 +308,7 @@ TEST(ZevconvertWrittenLeftOut, DrawingsNameTheNormalsUVsAndVertexColoursTheyDrop
                                      {"face.obj", "face.dxf", {}},
                                      {"clips.dae", "clips.dxf",
                                       {"not written: 5 joints, 1 skin, 1 material name, the normals of 1 mesh, the UVs "
-                                       "of 1 mesh, the vertex colours of 1 mesh, the animation" + drawing}},
+                                       "of 1 mesh, the vertex colours of 1 mesh, the animation, the scene information" + drawing}},
                                  });
     // What the drawings lack, and what the OBJ file keeps.
     for (const char* type : {"element 1 ", "element 6 ", "element 7 "}) {
@@ -405,8 +411,8 @@ TEST(ZevconvertWrittenLeftOut, ObjNamesTheUVSetsBesideItsOneAndTheVertexColours)
                                       {"not written: the UVs of 1 mesh (.dxf holds meshes only)"}},
                                      {"two_uv.dae", "two_uv_again.dae", {}},
                                      {"clips.dae", "clips.obj",
-                                      {"not written: 5 joints, 1 skin, the vertex colours of 1 mesh, the animation "
-                                       "(.obj holds meshes only)"}},
+                                      {"not written: 5 joints, 1 skin, the vertex colours of 1 mesh, the animation, "
+                                       "the scene information (.obj holds meshes only)"}},
                                  });
     const std::vector<std::string> first{"    layer 0 element 14 uv mapping 2 reference 2"};
     const std::vector<std::string> second{"    layer 1 element 14 uv mapping 2 reference 2"};
@@ -419,12 +425,40 @@ TEST(ZevconvertWrittenLeftOut, ObjNamesTheUVSetsBesideItsOneAndTheVertexColours)
     EXPECT_EQ(ElementLines(scratch, "clips.obj", "element 6 ").size(), 1u);
 }
 
+// A cubic B-spline surface of 4 by 4 control points.
+std::string BSplineSurfaceObj()
+{
+    std::string text;
+    for (int i = 0; i < 16; ++i)
+        text += "v " + std::to_string(i % 4) + " " + std::to_string(i / 4) + " 0\n";
+    text += "g patch\ncstype bspline\ndeg 3 3\nsurf 0 1 0 1";
+    for (int i = 1; i <= 16; ++i)
+        text += " " + std::to_string(i);
+    return text + "\nparm u 0 0 0 0 1 1 1 1\nparm v 0 0 0 0 1 1 1 1\nend\n";
+}
+
+TEST(ZevconvertWrittenLeftOut, GeometryFormatsSayTheSurfacesTheyWriteAsTriangles)
+{
+    test_support::ScratchFolder scratch;
+    WriteBytes(scratch / "surface.obj", BSplineSurfaceObj());
+    ExpectSaidInScratch(scratch, {
+                                     {"surface.obj", "surface_again.obj",
+                                      {"written as triangles: 1 surface (.obj holds meshes only)"}},
+                                     {"surface.obj", "surface.dxf",
+                                      {"not written: the UVs of 1 mesh (.dxf holds meshes only)",
+                                       "written as triangles: 1 surface (.dxf holds meshes only)"}},
+                                     {"surface.obj", "surface.zev", {}},
+                                 });
+    EXPECT_EQ(SceneLines(scratch, "surface_again.obj", "node 2 \"patch\" attribute 4").size(), 1u);
+}
+
+// Beside the names a format cannot hold as they are, said as renamed.
 TEST(ZevconvertWrittenLeftOut, AConversionThatKeepsEverythingSaysNothing)
 {
     test_support::ScratchFolder scratch;
     for (const LeftOutCase& conversion : std::vector<LeftOutCase>{
              {"models/bvh/walk1.bvh", "walk.htr", {}},
-             {"models/bvh/walk1.bvh", "walk.amc", {}},
+             {"models/bvh/walk1.bvh", "walk.amc", {"renamed 1 joint: \"Root\" as \"root\""}},
              {"models/obj/cornell_box.obj", "box.obj", {}},
              {"converter/rock.zev", "rock_again.zev", {}},
              {"models/trc/exampleFormat.trc", "example.trc", {}},
@@ -432,13 +466,14 @@ TEST(ZevconvertWrittenLeftOut, AConversionThatKeepsEverythingSaysNothing)
              {"models/dae/duck.dae", "duck_again.dae", {}},
              // Normals, UVs, vertex colours and materials each held.
              {"models/dae/library_animation_clips.dae", "clips_again.dae", {}},
-             {"models/3ds/cube_with_materials.3ds", "cube.obj", {}},
+             // A group name holds no dot.
+             {"models/3ds/cube_with_materials.3ds", "cube.obj", {"renamed 1 node: \"cube.01\" as \"cube_01\""}},
              {"models/dxf/lineTest.dxf", "line.dxf", {}},
          }) {
         SCOPED_TRACE(std::string(conversion.input) + " -> " + conversion.output);
         const ProgramRun run = ConvertInScratch(scratch, conversion);
         EXPECT_EQ(run.exitCode, 0) << run.err;
-        EXPECT_EQ(OutputLines(run, conversion.output), std::vector<std::string>()) << run.err;
+        EXPECT_EQ(OutputLines(run, conversion.output), conversion.said) << run.err;
     }
     // Files written by the project's writers, written again in their own format.
     for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{

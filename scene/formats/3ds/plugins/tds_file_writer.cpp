@@ -11,6 +11,7 @@
 #include "scene/formats/3ds/tds_records.h"
 #include "scene/formats/3ds/tds_scene_settings.h"
 #include "scene/formats/3ds/tds_toolkit.h"
+#include "scene/formats/export/renamed_texts.h"
 #include "scene/formats/export/scene_document.h"
 #include "scene/formats/export/scene_name_converter.h"
 #include "scene/geometry/zev_surface_material.h"
@@ -24,6 +25,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -220,6 +224,14 @@ bool ThreeDsFileWriter::Write(ZevDocument* document)
         mStatus->SetCode(ZevStatus::kUnknownError, "File not created");
         return false;
     }
+    // Names hold only letters, digits and "_", and are cut to the format's
+    // lengths: what was written instead is said.
+    const ZevNodeNamesBefore nodeNames(*scene);
+    std::vector<std::pair<const ZevSurfaceMaterial*, std::string>> materialNames;
+    for (int i = 0; i < scene->GetSrcObjectCount<ZevSurfaceMaterial>(); ++i) {
+        const ZevSurfaceMaterial* material = scene->GetSrcObject<ZevSurfaceMaterial>(i);
+        materialNames.emplace_back(material, material->GetName());
+    }
     PreprocessScene(*scene);
     mScene = scene;
     mMeshRefused = false;
@@ -233,6 +245,18 @@ bool ThreeDsFileWriter::Write(ZevDocument* document)
 
     bool written = BeginExport();
     if (written) {
+        std::vector<const ZevNode*> nodes;
+        for (int i = 0; i < scene->GetNodeCount(); ++i) {
+            if (scene->GetNode(i) != scene->GetRootNode())
+                nodes.push_back(scene->GetNode(i));
+        }
+        ZevRenamedTexts renamedNodes("node", "nodes");
+        nodeNames.AddRenamed(nodes, renamedNodes);
+        renamedNodes.Note(*mManager);
+        ZevRenamedTexts renamedMaterials("material", "materials");
+        for (const auto& [material, given] : materialNames)
+            renamedMaterials.Add(given, material->GetName());
+        renamedMaterials.Note(*mManager);
         ExportNode(mRootNode);
         ZevColor ambient(0.0, 0.0, 0.0, 1.0);
         if (mAmbientLight && scene->GetGlobalSettings())

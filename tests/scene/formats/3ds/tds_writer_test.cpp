@@ -90,6 +90,27 @@ TEST(TdsWriterNames, CutToTheLimitAndMadeUnique)
     }
 }
 
+// Names the format cannot hold (a sign, a blank, past its length) are said
+// with what was written, each quoted with a byte that is no UTF-8 escaped.
+TEST(TdsWriterNames, NamesCutToTheLimitAreSaidWithTheNamesWritten)
+{
+    TdsWriteFixture f;
+    const std::vector<ZevVector4> triangle = {{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}};
+    ZevNode* arm = f.AddMeshNode("Cube_Left_Arm", triangle, {{0, 1, 2}});
+    f.AddMeshNode("Box", triangle, {{0, 1, 2}});
+    f.AddMeshNode("caf\xE9 long name", triangle, {{0, 1, 2}});
+    ZevSurfacePhong* material = ZevSurfacePhong::Create(f.scene, "a rather long material name");
+    arm->AddMaterial(material);
+    ASSERT_TRUE(f.Write()) << f.status.GetErrorText();
+    std::vector<std::string> said;
+    ZevNotificationEntry* entry = f.manager->GetUserNotification()->GetEntry(ZevUserNotification::eFileReadOrWrite);
+    for (int i = 0; entry && i < entry->GetDetailCount(); ++i)
+        said.push_back(entry->GetDetail(i)->Buffer());
+    EXPECT_EQ(said, (std::vector<std::string>{
+                        "renamed 2 nodes: \"Cube_Left_Arm\" as \"Cube_Left_\", \"caf\\xe9 long name\" as \"caf__long_\"",
+                        "renamed 1 material: \"a rather long material name\" as \"a_rather_long_m\""}));
+}
+
 TEST(TdsWriterNames, LongFileNamesTakeThe83Form)
 {
     struct Case {

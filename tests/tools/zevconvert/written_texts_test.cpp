@@ -1,0 +1,375 @@
+// Every writer keeps the texts it is given, or says what it changed: a
+// scene whose names, texture path and scene information hold "&", "<",
+// ">", quotes, blanks, non-ASCII letters and control bytes goes through
+// zevconvert to each writer, and zevimport --dump of the output shows each
+// text the format holds as it was given, or the converter named it with
+// the text written instead ("renamed ...: "<given>" as "<written>"", with
+// control bytes and bytes that are no UTF-8 escaped as \xNN).
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "scene/animation/zev_anim_curve.h"
+#include "scene/animation/zev_anim_layer.h"
+#include "scene/animation/zev_anim_stack.h"
+#include "scene/core/zev_manager.h"
+#include "scene/core/zev_time_span.h"
+#include "scene/geometry/zev_mesh.h"
+#include "scene/geometry/zev_surface_material.h"
+#include "scene/geometry/zev_texture.h"
+#include "scene/io/zev_io_base.h"
+#include "scene/io/zev_io_plugin_registry.h"
+#include "scene/io/zev_io_settings.h"
+#include "scene/model/zev_document_info.h"
+#include "scene/model/zev_marker.h"
+#include "scene/model/zev_node.h"
+#include "scene/model/zev_scene.h"
+#include "scene/model/zev_skeleton.h"
+#include "scene/model/zev_take_info.h"
+#include "tests/tools/program_run.h"
+
+namespace {
+
+using program_test::Lines;
+using program_test::ProgramRun;
+
+// What the texts hold: signs markup treats apart, quotes, a blank, a
+// letter in UTF-8, the same letter as a Latin-1 byte and a control byte.
+const std::string kOdd = std::string("&<>\"' \xC3\xA9\xE9\x01");
+
+// The texts of the scene, each of its own kind. Node names come with or
+// without their blanks: the skeleton formats refuse a blank in a name.
+struct SceneTexts {
+    explicit SceneTexts(bool blanks)
+    {
+        std::string odd = kOdd;
+        if (!blanks)
+            odd[odd.find(' ')] = '_';
+        const char* space = blanks ? " " : "_";
+        mesh = "box" + std::string(space) + odd;
+        rootJoint = "hips" + std::string(space) + odd;
+        tipJoint = "knee" + std::string(space) + odd;
+        marker = "toe" + std::string(space) + odd;
+    }
+    std::string mesh;
+    std::string rootJoint;
+    std::string tipJoint;
+    std::string marker;
+    std::string material = "paint " + kOdd;
+    std::string take = "walk " + kOdd;
+    std::string title = "title " + kOdd;
+    std::string author = "author " + kOdd;
+    std::string comment = "comment " + kOdd;
+    // A file's name: no slash, and a control byte is a name's like any other.
+    std::string textureFile = "wood " + kOdd + ".png";
+};
+
+void KeyCurve(ZevAnimCurve* curve, float first, float last)
+{
+    curve->KeyModifyBegin();
+    for (int frame = 0; frame < 3; ++frame) {
+        ZevTime time;
+        time.SetSeconds(frame / 30.0);
+        const int key = curve->KeyAdd(time);
+        curve->KeySetValue(key, first + (last - first) * frame / 2.0f);
+    }
+    curve->KeyModifyEnd();
+}
+
+ZevNode* AddNode(ZevScene& scene, ZevNode& parent, const std::string& name, ZevNodeAttribute* attribute)
+{
+    ZevNode* node = ZevNode::Create(&scene, name.c_str());
+    node->SetNodeAttribute(attribute);
+    parent.AddChild(node);
+    return node;
+}
+
+// A textured quad, a joint with a child and a marker, all moving over one
+// take, and the scene's information.
+void BuildScene(ZevManager& manager, ZevScene& scene, const SceneTexts& texts, const std::string& texturePath)
+{
+    ZevNode& root = *scene.GetRootNode();
+    ZevMesh* mesh = ZevMesh::Create(&scene, "");
+    mesh->InitControlPoints(4);
+    const double corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int i = 0; i < 4; ++i)
+        mesh->GetControlPoints()[i] = ZevVector4(corners[i][0], corners[i][1], 0, 1);
+    mesh->BeginPolygon();
+    for (int i = 0; i < 4; ++i)
+        mesh->AddPolygon(i);
+    mesh->EndPolygon();
+    ZevNode* box = AddNode(scene, root, texts.mesh, mesh);
+    ZevSurfacePhong* material = ZevSurfacePhong::Create(&scene, texts.material.c_str());
+    mesh->InitMaterialIndices(ZevLayerElement::AllSame);
+    mesh->AddMaterial(material, 0, box, false);
+    ZevFileTexture* texture = ZevFileTexture::Create(&scene, "wood");
+    texture->SetFileName(texturePath.c_str());
+    material->FindProperty(ZevSurfaceMaterial::sDiffuse).ConnectSrcObject(texture);
+
+    ZevSkeleton* rootJoint = ZevSkeleton::Create(&manager, "");
+    rootJoint->SetSkeletonType(ZevSkeleton::eRoot);
+    ZevNode* hips = AddNode(scene, root, texts.rootJoint, rootJoint);
+    ZevSkeleton* tipJoint = ZevSkeleton::Create(&manager, "");
+    tipJoint->SetSkeletonType(ZevSkeleton::eLimbNode);
+    ZevNode* knee = AddNode(scene, *hips, texts.tipJoint, tipJoint);
+    knee->LclTranslation.Set(ZevDouble3(0, -4, 0));
+    ZevMarker* marker = ZevMarker::Create(&scene, "");
+    marker->SetType(ZevMarker::eOptical);
+    ZevNode* toe = AddNode(scene, root, texts.marker, marker);
+
+    ZevAnimStack* stack = ZevAnimStack::Create(&scene, texts.take.c_str());
+    ZevAnimLayer* layer = ZevAnimLayer::Create(&scene, "base");
+    stack->ConnectMember(layer);
+    scene.SetCurrentAnimationStack(stack);
+    scene.ActiveAnimStackName.Set(ZevString(texts.take.c_str()));
+    ZevTime stop;
+    stop.SetSeconds(2 / 30.0);
+    stack->LocalStop.Set(stop);
+    stack->ReferenceStop.Set(stop);
+    ZevTakeInfo take;
+    take.mName = texts.take.c_str();
+    take.mLocalTimeSpan.Set(ZevTime(0), stop);
+    take.mReferenceTimeSpan.Set(ZevTime(0), stop);
+    scene.SetTakeInfo(take);
+    for (ZevNode* node : {hips, toe}) {
+        KeyCurve(node->LclTranslation.GetCurve(layer, nullptr, "X", true), 0, 3);
+        KeyCurve(node->LclTranslation.GetCurve(layer, nullptr, "Y", true), 10, 12);
+        KeyCurve(node->LclTranslation.GetCurve(layer, nullptr, "Z", true), 1, 1);
+    }
+    KeyCurve(knee->LclRotation.GetCurve(layer, nullptr, "X", true), 0, 45);
+
+    ZevDocumentInfo* info = scene.GetDocumentInfo();
+    info->mTitle = texts.title.c_str();
+    info->mAuthor = texts.author.c_str();
+    info->mComment = texts.comment.c_str();
+}
+
+// The scene as a binary ZEV file, the converter's input.
+void WriteSource(const std::string& path, const SceneTexts& texts, const std::string& texturePath)
+{
+    ZevManager* manager = ZevManager::Create();
+    ZevIOSettings* settings = ZevIOSettings::Create(manager, "IOSRoot");
+    manager->SetIOSettings(settings);
+    ZevScene* scene = ZevScene::Create(manager, "");
+    BuildScene(*manager, *scene, texts, texturePath);
+    ZevExporter* exporter = ZevExporter::Create(manager, "");
+    const int writer = manager->GetIOPluginRegistry()->FindWriterIdByDescription("ZEV binary (*.zev)");
+    const bool written = exporter->Initialize(path.c_str(), writer, settings) && exporter->Export(scene, false);
+    EXPECT_TRUE(written) << exporter->GetStatus().GetErrorText();
+    exporter->Destroy();
+    manager->Destroy();
+}
+
+// A text as the converter's notes quote it: a control byte, a quote, a
+// backslash and a byte that is no UTF-8 as \xNN (the texts here hold no
+// UTF-8 sequence longer than two bytes). Without the quoting, only the
+// bytes no text shows as they are.
+std::string Escaped(const std::string& text, bool quoting)
+{
+    std::string quoted;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const bool pairStart = byte >= 0xC2 && byte <= 0xDF && i + 1 < text.size() &&
+                               (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80;
+        if (pairStart) {
+            quoted += text.substr(i++, 2);
+        } else if (byte < 0x20 || byte == 0x7F || byte >= 0x80 || (quoting && (byte == '"' || byte == '\\'))) {
+            char escape[8];
+            std::snprintf(escape, sizeof(escape), "\\x%02x", byte);
+            quoted += escape;
+        } else {
+            quoted += text[i];
+        }
+    }
+    return quoted;
+}
+
+std::string InNote(const std::string& text)
+{
+    return "\"" + Escaped(text, true) + "\"";
+}
+
+// The inverse, for a quoted text of a note.
+std::string FromNote(const std::string& quoted)
+{
+    std::string text;
+    for (size_t i = 1; i + 1 < quoted.size(); ++i) {
+        if (quoted[i] == '\\' && i + 3 < quoted.size() && quoted[i + 1] == 'x') {
+            text += static_cast<char>(std::stoi(quoted.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        } else {
+            text += quoted[i];
+        }
+    }
+    return text;
+}
+
+// The name the converter says it wrote in place of the one given: the
+// quoted text after "<given> as " on a "renamed" line; empty when none.
+std::string SaidWrittenAs(const std::vector<std::string>& said, const std::string& given)
+{
+    const std::string lead = InNote(given) + " as \"";
+    for (const std::string& line : said) {
+        const size_t at = line.rfind("renamed ", 0) == 0 ? line.find(lead) : std::string::npos;
+        if (at == std::string::npos)
+            continue;
+        const size_t start = at + lead.size() - 1;
+        const size_t end = line.find('"', start + 1);
+        if (end != std::string::npos)
+            return FromNote(line.substr(start, end - start + 1));
+    }
+    return std::string();
+}
+
+// Where a kind of text stands in zevimport's dump: the line's start, and
+// what stands before and after the text there.
+struct Place {
+    const char* lineStart;
+    const char* before;
+    const char* after;
+};
+const Place kNodePlace{"node ", "\"", "\" attribute"};
+const Place kMaterialPlace{"material \"", "material \"", "\" class"};
+const Place kTexturePlace{"texture ", "/", "\" alpha"};
+const Place kTexturePlaceInFolder{"texture ", " file \"", "\" alpha"};
+const Place kTakePlace{"stack \"", "stack \"", "\""};
+const Place kTitlePlace{"document ", " title \"", "\""};
+const Place kAuthorPlace{"document ", " author \"", "\""};
+const Place kCommentPlace{"document ", " comment \"", "\""};
+
+bool DumpHolds(const std::vector<std::string>& dump, const Place& place, const std::string& text)
+{
+    for (const std::string& line : dump) {
+        if (line.rfind(place.lineStart, 0) == 0 &&
+            line.find(place.before + text + place.after) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// A text of the scene reads back as given, or the converter said what it
+// wrote instead and that reads back.
+void ExpectKeptOrSaid(const std::vector<std::string>& dump, const std::vector<std::string>& said,
+                      const std::vector<Place>& places, const std::string& given)
+{
+    const auto held = [&](const std::string& text) {
+        for (const Place& place : places) {
+            if (DumpHolds(dump, place, text))
+                return true;
+        }
+        return false;
+    };
+    if (held(given))
+        return;
+    const std::string written = SaidWrittenAs(said, given);
+    EXPECT_FALSE(written.empty()) << InNote(given) << " neither read back nor said renamed";
+    if (!written.empty()) {
+        EXPECT_TRUE(held(written)) << InNote(given) << " said written as " << InNote(written)
+                                   << ", which does not read back";
+    }
+}
+
+// What a format holds of the scene's texts.
+enum Held : unsigned {
+    kMeshNames = 1,
+    kMaterialNames = 2,
+    kTextureFile = 4,
+    kJointNames = 8,
+    kMarkerNames = 16,
+    kTakeName = 32,
+    kSceneInformation = 64,
+    kEverything = 127,
+};
+
+struct WriterRow {
+    const char* output;
+    const char* options;
+    bool blanksInNodeNames;
+    unsigned held;
+};
+
+void ExpectTextsKept(const WriterRow& row)
+{
+    SCOPED_TRACE(std::string(row.output) + " " + row.options);
+    test_support::ScratchFolder scratch;
+    const SceneTexts texts(row.blanksInNodeNames);
+    std::filesystem::create_directory(scratch / "in");
+    program_test::WriteBytes(scratch / "in" / texts.textureFile, "pixels");
+    WriteSource((scratch / "source.zev").string(), texts, (scratch / "in" / texts.textureFile).string());
+    std::filesystem::create_directory(scratch / "out");
+    const std::string output = std::string("out/") + row.output;
+
+    const ProgramRun run = program_test::RunProgram(scratch.Path(), ZEVCONVERT_BINARY,
+                                                    std::string(row.options) + " source.zev " + output);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> said = program_test::LinesSaidOf(run, "zevconvert", output);
+    const ProgramRun read = program_test::RunProgram(scratch.Path(), ZEVIMPORT_BINARY, "--dump " + output);
+    ASSERT_EQ(read.exitCode, 0) << read.err;
+    const std::vector<std::string> dump = Lines(read.out);
+    ASSERT_FALSE(dump.empty());
+    EXPECT_EQ(dump.front(), "status 0 imported");
+
+    if (row.held & kMeshNames)
+        ExpectKeptOrSaid(dump, said, {kNodePlace}, texts.mesh);
+    if (row.held & kMaterialNames)
+        ExpectKeptOrSaid(dump, said, {kMaterialPlace}, texts.material);
+    if (row.held & kTextureFile)
+        ExpectKeptOrSaid(dump, said, {kTexturePlace, kTexturePlaceInFolder}, texts.textureFile);
+    if (row.held & kJointNames) {
+        ExpectKeptOrSaid(dump, said, {kNodePlace}, texts.rootJoint);
+        ExpectKeptOrSaid(dump, said, {kNodePlace}, texts.tipJoint);
+    }
+    if (row.held & kMarkerNames)
+        ExpectKeptOrSaid(dump, said, {kNodePlace}, texts.marker);
+    if (row.held & kTakeName)
+        ExpectKeptOrSaid(dump, said, {kTakePlace}, texts.take);
+    if (row.held & kSceneInformation) {
+        ExpectKeptOrSaid(dump, said, {kTitlePlace}, texts.title);
+        ExpectKeptOrSaid(dump, said, {kAuthorPlace}, texts.author);
+        ExpectKeptOrSaid(dump, said, {kCommentPlace}, texts.comment);
+    } else {
+        bool saysInformation = false;
+        for (const std::string& line : said)
+            saysInformation = saysInformation || (line.rfind("not written: ", 0) == 0 &&
+                                                  line.find("the scene information") != std::string::npos);
+        EXPECT_TRUE(saysInformation) << run.err;
+    }
+    // Every line said is text: no control byte nor a byte that is no UTF-8.
+    for (const std::string& line : said)
+        EXPECT_EQ(Escaped(line, false), line);
+}
+
+// One row per writer and form; the markers only formats AOA and MCD hold
+// no names and say so.
+const WriterRow kWriterRows[] = {
+    {"scene.zev", "--form binary", true, kEverything},
+    {"scene.zev", "--form ascii", true, kEverything},
+    {"scene.zev", "--form encrypted", true, kEverything},
+    {"scene.zev", "--file-version ZEV201100 --form ascii", true, kEverything},
+    {"scene.zev", "--file-version ZEV201000 --form binary", true, kEverything},
+    {"scene.zev", "--file-version ZEV201000 --form ascii", true, kEverything},
+    {"scene.zev", "--file-version ZEV200611 --form ascii", true, kEverything},
+    {"scene.obj", "", true, kMeshNames | kMaterialNames | kTextureFile},
+    {"scene.dxf", "", true, kMeshNames},
+    {"skeleton.bvh", "", false, kJointNames},
+    {"skeleton.htr", "", false, kJointNames},
+    {"skeleton.asf", "", false, kJointNames},
+    {"skeleton.amc", "", false, kJointNames},
+    {"markers.trc", "", true, kMarkerNames},
+    {"markers.c3d", "", true, kMarkerNames},
+    {"markers.aoa", "", true, 0},
+    {"markers.mcd", "", true, 0},
+};
+
+TEST(ZevconvertWrittenTexts, EachWriterKeepsItsTextsOrSaysWhatItWroteInstead)
+{
+    for (const WriterRow& row : kWriterRows)
+        ExpectTextsKept(row);
+}
+
+} // namespace
