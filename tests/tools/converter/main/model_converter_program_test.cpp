@@ -252,6 +252,29 @@ TEST(ModelConverterProgram, AMeshSharedByNodesKeepsItsTexturedMaterial) {
   EXPECT_EQ(said, 1u) << run.err;
 }
 
+// The Cornell box names its objects with "o": each becomes a mesh of its
+// own material, so the red and green walls and the light keep their colour
+// in the game and nothing is said.
+TEST(ModelConverterProgram, EachObjectOfAnObjFileKeepsItsMaterial) {
+  test_support::ScratchFolder scratch;
+  const std::filesystem::path assets = scratch / "Assets";
+  const ProgramRun run =
+      RunConverter(scratch, Quoted(kTestsFolder / "data/models/obj/cornell_box.obj") + " " + Quoted(assets));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  geometry::CMF model("");
+  std::ifstream in(assets / "cornell_box.cmf", std::ios::binary);
+  model.Read(in);
+  // Corners per material: eight objects of quads, each two triangles.
+  std::map<std::string, std::size_t> corners;
+  for (const auto& group : model.GetLodGroups()) {
+    for (const auto& mesh : group.GetMeshes()) {
+      for (const auto& part : mesh.GetParts()) corners[part->materialName] += part->vertices.size();
+    }
+  }
+  EXPECT_EQ(corners, (std::map<std::string, std::size_t>{{"white", 60}, {"light", 4}, {"green", 4}, {"red", 4}}));
+}
+
 TEST(ModelConverterProgram, DumpPrintsTheSceneDump) {
   test_support::ScratchFolder scratch;
   const ProgramRun run = RunConverter(
