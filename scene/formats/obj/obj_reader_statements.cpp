@@ -768,8 +768,7 @@ bool ObjStatementReader::HandleStatement()
     }
     if (std::strcmp(keyword, "curv") == 0 || std::strcmp(keyword, "curv2") == 0 || std::strcmp(keyword, "surf") == 0)
         return HandleFreeForm(keyword, rest);
-    ZevString detail = ZevString("Object not supported : ") + keyword + "\n";
-    mReader.Notify(detail.Buffer());
+    mLineNotes.NoteUnsupported(keyword, mLines.GetLineNumber());
     return true;
 }
 

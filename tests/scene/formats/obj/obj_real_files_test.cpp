@@ -48,7 +48,8 @@ TEST(ObjRealFiles, EveryFileImportsAndMatchesItsManifest)
 {
     const std::map<std::string, std::vector<std::string>> said = {
         {"cornell_box.obj", {}},
-        {"map-bump.obj", {"Material statement not supported : map_Bump bump.jpg in \"Material.001\"\n"}},
+        {"map-bump.obj",
+         {"Material statement not supported : map_Bump bump.jpg in \"Material.001\" (line 5 of \"map-bump.mtl\")\n"}},
         {"spider.obj", {}},
     };
     for (const auto& [name, expected] : said) {
