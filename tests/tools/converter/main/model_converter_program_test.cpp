@@ -125,6 +125,38 @@ TEST(ModelConverterProgram, AMeshFarFromItsOriginIsConvertedAndSaidOnStandardErr
   EXPECT_TRUE(std::filesystem::exists(scratch / "Assets" / "rock.cmf"));
 }
 
+// The record of the shipped models beside the source, when damaged, is
+// named on standard error with what is wrong, as the game names it; the
+// model is converted all the same.
+TEST(ModelConverterProgram, ADamagedRecordOfTheShippedModelsBesideTheSourceIsNamed) {
+  const struct {
+    const char* what;
+    const char* text;
+    const char* problem;
+  } cases[] = {
+      {"a list at its top", "[{\"rock\": {\"longestSide\": 1, \"collisionVolumes\": true}}]",
+       "line 1: the text does not start with '{', so no model is weighed against a shipped one"},
+      {"a blank record", "\n", "the file holds no JSON object, so no model is weighed against a shipped one"},
+      {"an entry without its side", "{\"rock\": {\"collisionVolumes\": true}}",
+       "\"rock\" left out: each model needs \"longestSide\" (its longest side in metres, above 0) and "
+       "\"collisionVolumes\" (true or false)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::ScratchFolder scratch;
+    const std::filesystem::path models = scratch / "Models";
+    std::filesystem::create_directories(models);
+    std::filesystem::copy_file(kTestsFolder / "data/converter/rock.zev", models / "rock.zev");
+    std::ofstream(models / "shipped_models.json") << c.text;
+    const ProgramRun run = RunConverter(scratch, Quoted(models / "rock.zev") + " " + Quoted(scratch / "Assets"));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::exists(scratch / "Assets" / "rock.cmf"));
+    const std::string named =
+        "model_converter: model record " + (models / "shipped_models.json").string() + ": " + c.problem + "\n";
+    EXPECT_NE(run.err.find(named), std::string::npos) << run.err;
+  }
+}
+
 // The help speaks of this program, not of the converter between formats.
 TEST(ModelConverterProgram, HelpSpeaksOfThisProgramOnly) {
   test_support::ScratchFolder scratch;
