@@ -43,6 +43,11 @@ ShippedModels ShippedModels::ReadFrom(const std::filesystem::path& folder) {
     record.problem_ = shape.problem + ", so no model is weighed against a shipped one";
     return record;
   }
+  // A file emptied by a failed write, say: no record of models.
+  if (shape.kind == JsonShape::Kind::Blank) {
+    record.problem_ = "the file holds no JSON object, so no model is weighed against a shipped one";
+    return record;
+  }
   const JsonParser value(text);
   std::string leftOut;
   for (const std::string& name : value.GetKeys()) {

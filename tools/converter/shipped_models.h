@@ -25,9 +25,10 @@ inline constexpr char kShippedModelsFile[] = "shipped_models.json";
 
 class ShippedModels {
  public:
-  // The record in `folder`; empty when the file is missing. A damaged file,
-  // or an entry without a longest side above 0, gives what was read whole
-  // and says what is wrong (Problem).
+  // The record in `folder`; empty when the file is missing. A damaged file
+  // (one whose top is no JSON object, a blank one too), or an entry without
+  // a longest side above 0, gives what was read whole and says what is
+  // wrong (Problem).
   static ShippedModels ReadFrom(const std::filesystem::path& folder);
 
   // The shipped model of that name; nothing for a name the game does not

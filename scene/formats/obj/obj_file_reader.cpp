@@ -141,7 +141,7 @@ void ObjFileReader::NoteLineHead(const unsigned char* head)
             ++mCounts.normals;
     } else if (head[0] == 'f' && blank) {
         ++mCounts.faces;
-    } else if (head[0] == 'g' && blank) {
+    } else if ((head[0] == 'g' || head[0] == 'o') && blank) {
         ++mCounts.groups;
     }
 }

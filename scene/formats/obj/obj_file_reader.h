@@ -2,7 +2,7 @@
 
 // Reader of Wavefront OBJ files with MTL material libraries: positions,
 // texture coordinates, normals and polygon faces gathered into one mesh node
-// per "g" group, materials from the libraries, B-spline and Bezier curves
+// per "g" group (per "o" object in a file without groups), materials from the libraries, B-spline and Bezier curves
 // and surfaces as NURBS nodes. Other statements are reported and skipped.
 
 #include "scene/core/zev_array.h"
@@ -74,6 +74,8 @@ struct ObjGroup {
     bool allTextured = true;
     bool anyTextured = false;
     int faceCount = 0;
+    // Named by an "o" statement: a node even without faces.
+    bool named = false;
 
 private:
     // Appends value to a lazily kept per-vertex array once it is real or the
@@ -181,6 +183,7 @@ private:
         int uvs = 0;
         int normals = 0;
         int faces = 0;
+        // "g" and "o" lines: each may start a group.
         int groups = 0;
     };
     StatementCounts mCounts;

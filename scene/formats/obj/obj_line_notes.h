@@ -5,6 +5,7 @@
 // many such lines gives a few notes, not one per line.
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // A face of fewer than 3 vertices that names only items the file holds (one
@@ -20,8 +21,13 @@ enum class ObjLineProblem {
 class ObjLineNotes {
 public:
     void Note(ObjLineProblem problem, int line);
-    // One line per kind met, in the order of the kinds, each ending in a
-    // line feed: "Face with fewer than 3 valid vertices dropped on line 6".
+    // A statement outside any curve or surface block that the reader does
+    // not take, by its keyword.
+    void NoteUnsupported(const char* keyword, int line);
+    // One line per kind met, each ending in a line feed: first the
+    // statements not taken, by keyword in the order first met ("Object not
+    // supported : ctech on line 14"), then the problems in the order of
+    // their kinds ("Face with fewer than 3 vertices dropped on line 6").
     std::vector<std::string> Words() const;
     void Clear();
 
@@ -30,6 +36,13 @@ private:
     struct Kind {
         long long count = 0;
         std::vector<int> lines;
+        void Add(int line);
+        // The words followed by where: "on line 6", or the count and the
+        // first lines.
+        std::string Said(const std::string& words) const;
     };
     Kind mKinds[static_cast<int>(ObjLineProblem::kCount)];
+    // By keyword, in the order first met.
+    std::vector<std::pair<std::string, Kind>> mUnsupported;
+    std::unordered_map<std::string, size_t> mUnsupportedAt;
 };

@@ -283,21 +283,19 @@ bool ObjFileReader::ReadMaterial(const char* name, ZevSurfaceMaterial** material
                 return false;
             const char* lost = nullptr;
             const MtlStatement applied = ApplyMtlStatement(word, reader.GetRest(), block, lost);
-            if (applied == MtlStatement::kNotSupported) {
-                // Named with its text, so that a map it drops (and a file
-                // that map names) can be found.
-                ZevString detail = ZevString("Material statement not supported : ") + word;
-                if (*reader.GetRest())
-                    detail += ZevString(" ") + reader.GetRest();
-                detail += ZevString(" in \"") + name + "\"\n";
-                Notify(detail.Buffer());
-            } else if (applied == MtlStatement::kNotRead) {
-                ZevString detail = ZevString("Material statement not read : ") + word;
+            if (applied == MtlStatement::kNotSupported || applied == MtlStatement::kNotRead) {
+                // Named with its text and place, so that a map it drops (and
+                // a file that map names) can be found.
+                ZevString detail = ZevString(applied == MtlStatement::kNotRead ? "Material statement not read : "
+                                                                               : "Material statement not supported : ") +
+                                   word;
                 if (*reader.GetRest())
                     detail += ZevString(" ") + reader.GetRest();
                 detail += ZevString(" in \"") + name + "\" (line " + (found->lines + reader.GetLineNumber()) + " of \"" +
-                          library->name + "\"): " + lost + "\n";
-                Notify(detail.Buffer());
+                          library->name + "\")";
+                if (applied == MtlStatement::kNotRead)
+                    detail += ZevString(": ") + lost;
+                Notify((detail + "\n").Buffer());
             }
         }
 

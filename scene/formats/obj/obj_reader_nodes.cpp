@@ -93,14 +93,19 @@ bool ObjFileReader::BuildNodes(ZevScene* scene)
     for (int i = 0; i < mGroups.GetCount(); ++i) {
         const char* groupName = nullptr;
         auto* group = static_cast<ObjGroup*>(mGroups.GetAt(i, &groupName));
-        // A group whose faces were all dropped gives no node.
-        if (!group || group->faceCount == 0)
+        // A group whose faces were all dropped gives no node; an object
+        // gives one without a mesh.
+        if (!group || (group->faceCount == 0 && !group->named))
             continue;
         ZevObjectName name(groupName);
         mRenamer.Rename(name);
         ZevNode* node = ZevNode::Create(scene, name.GetCurrentName());
         if (!node)
             return false;
+        if (group->faceCount == 0) {
+            parent->AddChild(node);
+            continue;
+        }
         ZevMesh* mesh = BuildGroupMesh(group, node);
         group->ReleaseArrays();
         if (!mesh) {

@@ -8,6 +8,7 @@
 #include "scene/formats/obj/obj_file_reader.h"
 #include "scene/formats/obj/obj_free_form.h"
 #include "scene/formats/obj/obj_line_reader.h"
+#include "scene/formats/obj/obj_object_runs.h"
 #include "scene/geometry/zev_nurbs.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
@@ -55,7 +56,9 @@ private:
     bool FailBlock(const char* block, int line, const std::string& why);
     void HandleUseMaterial(const char* rest);
     void HandleSmoothing(const char* rest);
-    void HandleGroup(const char* rest);
+    bool HandleGroup(const char* rest);
+    // "o": in a file without groups, each object is a group of its name.
+    void HandleObject(const char* rest);
     void HandleCurveType(const char* rest);
     bool HandleFace(char* rest);
     // A "curv", "curv2" or "surf" block: a B-spline or Bezier curve or
@@ -99,6 +102,14 @@ private:
     ObjGroup* mCurrentGroup = nullptr;
     ZevArray<int>* mCurrentFaceList = nullptr;
     ObjLineNotes mLineNotes;
+    // Until the first "g" the faces go to the objects "o" names; a file
+    // with groups then reads as if it named none.
+    bool mGroupSeen = false;
+    bool mObjectsNamed = false;
+    ObjObjectRuns mObjectRuns;
+    // Curve and surface nodes made before the first "g", named after the
+    // object they stood in.
+    ZevArray<ZevNode*> mFreeFormNodesBeforeGroups;
 };
 
 namespace {
@@ -256,6 +267,8 @@ ObjGroup* ObjStatementReader::CurrentGroup()
         }
         mReader.ReserveGroup(*group);
     }
+    if (!mGroupSeen)
+        mObjectRuns.Start(group);
     mCurrentGroup = group;
     return group;
 }
@@ -453,16 +466,48 @@ void ObjStatementReader::HandleUseMaterial(const char* rest)
     mTexture = texture;
 }
 
-void ObjStatementReader::HandleGroup(const char* rest)
+bool ObjStatementReader::HandleGroup(const char* rest)
 {
     mCurrentGroup = nullptr;
     mCurrentFaceList = nullptr;
+    if (!mGroupSeen) {
+        mGroupSeen = true;
+        // Everything read so far stood in the group "default", curves and
+        // surfaces named after it in turn.
+        if (mObjectsNamed) {
+            if (!mObjectRuns.MergeIntoDefault(mReader.mGroups))
+                return Fail("No memory to gather the faces before the first group");
+            mReader.mRenamer.Clear();
+            for (ZevNode* node : mFreeFormNodesBeforeGroups) {
+                ZevObjectName name("default");
+                mReader.mRenamer.Rename(name);
+                node->SetName(name.GetCurrentName());
+            }
+        }
+        mFreeFormNodesBeforeGroups.Clear();
+    }
     if (!*rest) {
         mGroupName = "default";
-        return;
+        return true;
     }
     mGroupName = rest;
     mGroupName.ReplaceAll(" ", "_");
+    return true;
+}
+
+void ObjStatementReader::HandleObject(const char* rest)
+{
+    if (mGroupSeen)
+        return;
+    mObjectsNamed = true;
+    mCurrentGroup = nullptr;
+    mCurrentFaceList = nullptr;
+    mGroupName = *rest ? rest : "default";
+    // A named object is a node even when no face of it is read.
+    if (*rest) {
+        if (ObjGroup* group = CurrentGroup())
+            group->named = true;
+    }
 }
 
 void ObjStatementReader::HandleSmoothing(const char* rest)
@@ -636,6 +681,8 @@ bool ObjStatementReader::HandleFreeForm(const char* keyword, char* rest)
     }
     node->SetNodeAttribute(built);
     mScene.GetRootNode()->AddChild(node);
+    if (!mGroupSeen)
+        AppendObjValue(mFreeFormNodesBeforeGroups, node);
     return true;
 }
 
@@ -677,8 +724,10 @@ bool ObjStatementReader::HandleStatement()
         mReader.mParameterVertices.Add(ZevVector4(values[0], values[1], values[2], 0.0));
         return true;
     }
-    if (std::strcmp(keyword, "g") == 0) {
-        HandleGroup(rest);
+    if (std::strcmp(keyword, "g") == 0)
+        return HandleGroup(rest);
+    if (std::strcmp(keyword, "o") == 0) {
+        HandleObject(rest);
         return true;
     }
     if (std::strcmp(keyword, "s") == 0) {
@@ -699,7 +748,7 @@ bool ObjStatementReader::HandleStatement()
         }
         return true;
     }
-    if (std::strcmp(keyword, "mg") == 0 || std::strcmp(keyword, "o") == 0 || std::strcmp(keyword, "bmat") == 0)
+    if (std::strcmp(keyword, "mg") == 0 || std::strcmp(keyword, "bmat") == 0)
         return true;
     if (std::strcmp(keyword, "cstype") == 0) {
         HandleCurveType(rest);
@@ -719,8 +768,7 @@ bool ObjStatementReader::HandleStatement()
     }
     if (std::strcmp(keyword, "curv") == 0 || std::strcmp(keyword, "curv2") == 0 || std::strcmp(keyword, "surf") == 0)
         return HandleFreeForm(keyword, rest);
-    ZevString detail = ZevString("Object not supported : ") + keyword + "\n";
-    mReader.Notify(detail.Buffer());
+    mLineNotes.NoteUnsupported(keyword, mLines.GetLineNumber());
     return true;
 }
 

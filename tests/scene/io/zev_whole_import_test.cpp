@@ -93,7 +93,10 @@ TEST(ZevImportWhole, AnErrorOnlyANotificationNamesFailsItWithTheReadersWords)
 TEST(ZevImportWhole, ASoundReadKeepsItsReportAndNotesInTheStatus)
 {
     test_support::ScratchFolder scratch;
-    std::ofstream(scratch / "lines.obj") << "v 0 0 0\nv 1 0 0\nv 0 1 0\nlp 1\nl 1 2\nf 1 2 3\n";
+    // A line statement before a curve block and one inside it, said in
+    // turn: the block's on reading, the other's at the read's end.
+    std::ofstream(scratch / "lines.obj") << "l 1 2\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\ncstype bspline\ndeg 1\n"
+                                            "curv 0 1 1 2\nparm u 0 0 1 1\nl 1 2\nend\n";
     std::ofstream(scratch / "plain.obj") << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
     const struct {
         const char* what;
@@ -103,7 +106,8 @@ TEST(ZevImportWhole, ASoundReadKeepsItsReportAndNotesInTheStatus)
     } cases[] = {
         // The first note holds the second: both are said.
         {"two statements the OBJ reader does not take", scratch / "lines.obj", nullptr,
-         "Object not supported : lp; Object not supported : l"},
+         "Object not supported : l on line 10, inside the curve block begun on line 8; Object not supported : l on "
+         "line 1"},
         {"a drawing whose report is a note too", kModels / "dxf/POLI-ALL210_12.DXF", nullptr,
          "Skipped entities that give no meshes: 30 POLYLINE."},
         {"a file that says nothing after one that did", scratch / "plain.obj", "Object not supported : l\n", ""},

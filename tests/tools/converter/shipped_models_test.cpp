@@ -44,6 +44,13 @@ TEST(ShippedModelsRecord, EachModelNeedsItsLongestSideAndWhetherItCollidesByVolu
       {"no word of volumes", R"({"stick": {"longestSide": 0.9}})", std::nullopt, false,
        "\"stick\" left out: each model needs \"longestSide\" (its longest side in metres, above 0) and "
        "\"collisionVolumes\" (true or false)"},
+      // A record of no object at its top holds no model: said as any damage.
+      {"a list of models", R"([{"stick": {"longestSide": 0.90, "collisionVolumes": true}}])", std::nullopt, false,
+       "line 1: the text does not start with '{', so no model is weighed against a shipped one"},
+      {"a blank record", " \n\n", std::nullopt, false,
+       "the file holds no JSON object, so no model is weighed against a shipped one"},
+      {"comments alone", "// the shipped models\n", std::nullopt, false,
+       "the file holds no JSON object, so no model is weighed against a shipped one"},
   };
   for (const RecordCase& c : cases) {
     SCOPED_TRACE(c.what);

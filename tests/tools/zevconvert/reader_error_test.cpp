@@ -113,6 +113,19 @@ TEST(ZevconvertReaderError, AnErrorTheReaderWentOnPastIsNoImportAndWritesNothing
                                   "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 2 0 0\nv 2 1 0\nf 1 2 3 4\nf 2 5 6 9\n");
        },
        "status 1 Face vertex \"9\" names position 9 of the 6 read so far on line 8"},
+      // The finding: a face of the rotating cube naming point 260 of its 26
+      // (its FACE_ARRAY at 650, face 3 at 682, its second point at 684).
+      {"a 3DS face naming a point its object lacks", "cube.3ds",
+       [](const test_support::ScratchFolder& scratch) {
+         std::string cube = test_support::ReadFileBytes(kHere / "../../data/models/3ds/RotatingCube.3DS");
+         ASSERT_GT(cube.size(), 686u);
+         cube[684] = char(260 & 0xFF);
+         cube[685] = char(260 >> 8);
+         program_test::WriteBytes(scratch / "cube.3ds", cube);
+       },
+       "status 4 3DS-ERR_INVALID_DATA: The structure passed as an argument to the function has invalid or out of "
+       "range data in its fields.: FACE_ARRAY at byte 650 of object \"Box01\": face 3, at byte 682, names point 260 "
+       "of its 26 points"},
       {"a NURBS surface of zero weights", "nurbs.zev",
        [](const test_support::ScratchFolder& scratch) {
          std::filesystem::copy_file(kHere / "nurbs_zero_weights.zev", scratch / "nurbs.zev");

@@ -108,8 +108,10 @@ TEST(ZevimportCommandLine, AReadableFileIsImportedWithoutProgressOffATerminal) {
 TEST(ZevimportCommandLine, EveryReadersNotesFollowTheStatus) {
   test_support::ScratchFolder scratch;
   const std::filesystem::path models = std::filesystem::path(TEST_SOURCE_DIR) / "../../data/models";
-  // A line and a point statement the OBJ reader does not take.
-  program_test::WriteBytes(scratch / "lines.obj", test_support::ReadFileBytes(kCube) + "l 1 2\np 1\n");
+  // Line, point and approximation statements the OBJ reader does not take,
+  // each said with its lines.
+  program_test::WriteBytes(scratch / "lines.obj",
+                           test_support::ReadFileBytes(kCube) + "l 1 2\np 1\nctech cparm 1\nl 2 3\n");
   // The cube's POINT_ARRAY (at byte 60) announcing 20 of its 26 points.
   std::string cube = test_support::ReadFileBytes(models / "3ds/RotatingCube.3DS");
   ASSERT_GT(cube.size(), 68u);
@@ -120,7 +122,9 @@ TEST(ZevimportCommandLine, EveryReadersNotesFollowTheStatus) {
     const char* file;
     const char* status;
   } cases[] = {
-      {"lines.obj", "status 0 imported; Object not supported : l; Object not supported : p\n"},
+      {"lines.obj",
+       "status 0 imported; Object not supported : l 2 times, on lines 16, 19; Object not supported : p on line 17; "
+       "Object not supported : ctech on line 18\n"},
       {"cube.3ds", "status 0 imported; POINT_ARRAY at byte 60 announces 20 entries and holds 26: the 26 held read\n"},
   };
   for (const auto& c : cases) {

@@ -16,6 +16,7 @@
 
 #include "assets/entity.h"
 #include "scene/core/zev_manager.h"
+#include "tools/converter/shipped_models.h"
 #include "tools/converter/zev/zev_model_converter.h"
 #include "tools/zevimport/command_line.h"
 #include "world/asset_entity_manager.h"
@@ -112,6 +113,11 @@ int main(int argc, char** argv) {
     // The game's start-up converts through the same call.
     std::shared_ptr<geometry::CMF> model = converter.ImportZev(source, nullptr);
     for (const std::string& note : converter.TakeConversionNotes(model->GetName())) Fail(note);
+    // The record the model was weighed against, named as the game names it.
+    const ShippedModels shipped = ShippedModels::ReadFrom(source.parent_path());
+    if (!shipped.Problem().empty()) {
+      Fail("model record " + (source.parent_path() / kShippedModelsFile).string() + ": " + shipped.Problem());
+    }
 
     std::error_code made;
     std::filesystem::create_directories(folder, made);

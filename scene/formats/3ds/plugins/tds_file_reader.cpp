@@ -231,6 +231,15 @@ bool ThreeDsFileReader::GatherRecords()
     if (!ReadRecords(mMeshRecords, meshCount, ThreeDsGetMeshByIndex))
         return false;
     mMeshes.Resize(mMeshRecords.GetCount());
+    mFaceArrayPlaces.Resize(mMeshRecords.GetCount());
+    for (int i = 0; i < mMeshRecords.GetCount(); ++i) {
+        ThreeDsChunk* object = ThreeDsNamedObjectOfKind(mDatabase, N_TRI_OBJECT, uint32_t(i));
+        ThreeDsChunk* triObject = nullptr;
+        ThreeDsFindSibling(object ? object->child : nullptr, N_TRI_OBJECT, &triObject);
+        ThreeDsChunk* faces = nullptr;
+        ThreeDsFindSibling(triObject ? triObject->child : nullptr, FACE_ARRAY, &faces);
+        mFaceArrayPlaces[i] = faces ? faces->position : kNoFaceArray;
+    }
 
     if (mLight) {
         if (!ReadRecords(mOmniLightRecords, ThreeDsOmniLightCount(mDatabase), ThreeDsGetOmniLightByIndex) ||
@@ -386,6 +395,7 @@ void ThreeDsFileReader::FreeRecords()
     mPivotCopies.Clear();
     mPivotCopiesOfMesh.clear();
     mMeshes.Clear();
+    mFaceArrayPlaces.Clear();
     mObjectNodes.Clear();
     mKeptMeshNodes.Clear();
     mOmniLights.Clear();

@@ -143,7 +143,11 @@ private:
     void FreeRecords();
     void DestroyUnheldAttributes();
     void FreeTexturePairs();
-    void SetMeshFailure();
+    // The mesh being built fails: status code 4 with the toolkit's text
+    // for invalid data; for a face naming a point the object lacks (face
+    // 0 or more), followed by the object, its FACE_ARRAY and the face with
+    // their bytes, which a note says too.
+    void SetMeshFailure(const ThreeDsMeshObject* record = nullptr, int face = -1);
     ZevNode* TopNode() const;
     // Puts the mesh of record `meshIndex` on the node with the pivot
     // subtracted; a mesh already holding another pivot is copied first.
@@ -184,6 +188,10 @@ private:
     ZevDouble3 mBackground = ZevDouble3(0.0, 0.0, 0.0);
 
     ZevArray<ThreeDsMeshObject*> mMeshRecords;
+    // Per mesh record, the file byte of its FACE_ARRAY chunk, kept for the
+    // build, which runs after the database is gone; kNoFaceArray for none.
+    static constexpr uint32_t kNoFaceArray = 0xFFFFFFFFu;
+    ZevArray<uint32_t> mFaceArrayPlaces;
     ZevArray<ZevMesh*> mMeshes;
     // Per mesh record: the materials its groups named, in face-index order.
     ZevArray<ZevArray<ZevSurfaceMaterial*>*> mMeshMaterials;

@@ -18,6 +18,7 @@
 #include "scene/model/zev_scene.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -102,6 +103,12 @@ bool ThreeDsFaceInside(const ThreeDsFace& face, int vertexCount)
     return face.v1 < vertexCount && face.v2 < vertexCount && face.v3 < vertexCount;
 }
 
+// The first point of the face at or past the count.
+int ThreeDsPointOutside(const ThreeDsFace& face, int vertexCount)
+{
+    return face.v1 >= vertexCount ? face.v1 : face.v2 >= vertexCount ? face.v2 : face.v3;
+}
+
 } // namespace
 
 ZevAffineMatrix ThreeDsMeshPlacement(const float* m)
@@ -117,9 +124,24 @@ ZevAffineMatrix ThreeDsMeshPlacement(const float* m)
     return matrix;
 }
 
-void ThreeDsFileReader::SetMeshFailure()
+void ThreeDsFileReader::SetMeshFailure(const ThreeDsMeshObject* record, int face)
 {
-    mStatus->SetCodeText(4, ThreeDsErrorText(ERR_INVALID_DATA));
+    const bool placed = mMeshBeingBuilt >= 0 && mMeshBeingBuilt < mFaceArrayPlaces.GetCount() &&
+                        mFaceArrayPlaces[mMeshBeingBuilt] != kNoFaceArray;
+    if (!record || face < 0 || !placed) {
+        mStatus->SetCodeText(4, ThreeDsErrorText(ERR_INVALID_DATA));
+        return;
+    }
+    // The count word, then four words a face.
+    const uint32_t faceArray = mFaceArrayPlaces[mMeshBeingBuilt];
+    const int vertexCount = record->vertices ? record->vertexCount : 0;
+    char where[192];
+    std::snprintf(where, sizeof where, "FACE_ARRAY at byte %u of object \"%s\": face %d, at byte %llu, names point %d "
+                  "of its %d points",
+                  faceArray, record->name, face, static_cast<unsigned long long>(faceArray) + 8 + 8ull * unsigned(face),
+                  ThreeDsPointOutside(record->faces[face], vertexCount), vertexCount);
+    ThreeDsNoteRead("%s", where);
+    mStatus->SetCode(4, "%s: %s", ThreeDsErrorText(ERR_INVALID_DATA), where);
 }
 
 bool ThreeDsFileReader::BuildMesh(ThreeDsMeshObject* record, ZevMesh* mesh)
@@ -137,7 +159,7 @@ bool ThreeDsFileReader::BuildMesh(ThreeDsMeshObject* record, ZevMesh* mesh)
         for (int f = 0; f < faceCount; ++f) {
             const ThreeDsFace& face = record->faces[f];
             if (!ThreeDsFaceInside(face, vertexCount)) {
-                SetMeshFailure();
+                SetMeshFailure(record, f);
                 return false;
             }
             const uint32_t groups = record->smoothGroups[f];
@@ -321,10 +343,10 @@ bool ThreeDsFileReader::BuildMesh(ThreeDsMeshObject* record, ZevMesh* mesh)
         }
     };
     // A build stopped early leaves every normal zero.
-    auto failWithZeroNormals = [&]() {
+    auto failWithZeroNormals = [&](int badFace) {
         zeroUnplacedPoints();
         mesh->InitNormals();
-        SetMeshFailure();
+        SetMeshFailure(record, badFace);
         return false;
     };
 
@@ -359,7 +381,7 @@ bool ThreeDsFileReader::BuildMesh(ThreeDsMeshObject* record, ZevMesh* mesh)
     const int firstVertex = mesh->AddPolygons(sizes.GetArray(), goodFaces, 0, -1);
     if (firstVertex < 0 || (controlPointCount > 0 && !points)) {
         finishUVs(0);
-        return failWithZeroNormals();
+        return failWithZeroNormals(-1);
     }
     materialElement = layer0 ? layer0->GetMaterials() : nullptr;
     textureElement = layer0 ? layer0->GetTextures(LE::TextureDiffuse) : nullptr;
@@ -432,7 +454,7 @@ bool ThreeDsFileReader::BuildMesh(ThreeDsMeshObject* record, ZevMesh* mesh)
         if (secondTextures)
             secondTextures->GetIndexArray().SetAt(goodFaces, secondLayerTexture);
         finishUVs(goodFaces);
-        return failWithZeroNormals();
+        return failWithZeroNormals(goodFaces);
     }
     finishUVs(faceCount);
     zeroUnplacedPoints();
@@ -456,7 +478,7 @@ bool ThreeDsFileReader::BuildMesh(ThreeDsMeshObject* record, ZevMesh* mesh)
         if (c0 < 0 || c1 < 0 || c2 < 0 || c0 >= controlPointCount || c1 >= controlPointCount ||
             c2 >= controlPointCount) {
             normals->GetDirectArray().Release(&values);
-            return failWithZeroNormals();
+            return failWithZeroNormals(-1);
         }
         const ZevVector4 a(points[c2][0] - points[c1][0], points[c2][1] - points[c1][1], points[c2][2] - points[c1][2]);
         const ZevVector4 b(points[c0][0] - points[c1][0], points[c0][1] - points[c1][1], points[c0][2] - points[c1][2]);

@@ -475,6 +475,36 @@ TEST(TdsRealFiles, AFileCutShortSaysWhereItEnds)
     }
 }
 
+// A face naming a point its object lacks refuses the read; the status and
+// a note name the object, its FACE_ARRAY and the face with its byte, with
+// smoothing groups read or not. RotatingCube.3DS: "Box01" of 26 points, its
+// FACE_ARRAY at 650, 12 faces of four 2-byte words from 658.
+TEST(TdsRealFiles, AFaceNamingAPointItsObjectLacksIsNamedWithItsPlace)
+{
+    const struct {
+        int face;
+        int corner;
+        uint16_t point;
+    } cases[] = {{3, 1, 260}, {0, 0, 26}, {11, 2, 65535}};
+    for (bool smoothing : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(c.face) + " " + std::to_string(c.point) + (smoothing ? " smoothed" : ""));
+            TdsReadFixture f;
+            f.Option("Smoothgroup", smoothing);
+            const uint32_t at = 658 + 8 * c.face + 2 * c.corner;
+            EXPECT_FALSE(ReadTdsPathWithByte(f, TdsDataFolder() + "RotatingCube.3DS", at, char(c.point & 0xFF),
+                                             {{at + 1, char(c.point >> 8)}}));
+            const std::string where = "FACE_ARRAY at byte 650 of object \"Box01\": face " + std::to_string(c.face) +
+                                      ", at byte " + std::to_string(658 + 8 * c.face) + ", names point " +
+                                      std::to_string(c.point) + " of its 26 points";
+            EXPECT_EQ(f.status.GetCode(), 4);
+            EXPECT_EQ(std::string(f.status.GetErrorText()),
+                      std::string(ThreeDsErrorText(ERR_INVALID_DATA)) + ": " + where);
+            EXPECT_EQ(FileNotificationDetails(*f.manager), std::vector<std::string>{where + "\n"});
+        }
+    }
+}
+
 // Each control point of the node's mesh where the scene puts it at frame 0.
 std::vector<ZevVector4> TdsPlacedPoints(ZevNode& node)
 {

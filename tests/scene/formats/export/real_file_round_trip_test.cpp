@@ -319,6 +319,9 @@ const std::vector<Expected> kExpected{
     // Block inserts without geometry become nodes on reading; the writer
     // writes faces only, so nodes without a mesh are not written.
     {"insert_bricscad_level_1.dxf", "own", "nodes", "nodes without a mesh are not written"},
+    // The Cornell box's front wall is an object without faces, a node
+    // without a mesh, which an OBJ file holds no place for but its "o".
+    {"cornell_box.obj", "own", "nodes", "nodes without a mesh are not written"},
     // OBJ material names take '_' for '.'.
     {"map-bump.obj", "own", "materials", "the writer writes '.' in material names as '_'"},
     {"map-bump.obj", "own", "material textures", "the writer writes '.' in material names as '_'"},

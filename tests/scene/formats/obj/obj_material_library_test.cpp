@@ -126,7 +126,7 @@ TEST(ObjMaterialLibrary, AMaterialTheLibrarysEndCutsIsNotRead)
         // Read whole; a statement the material takes nothing from is said.
         std::vector<std::string> said;
         if (std::string(last) == "Km 1")
-            said = {"Material statement not supported : Km 1 in \"M\"\n"};
+            said = {"Material statement not supported : Km 1 in \"M\" (line 2 of \"model.mtl\")\n"};
         if (std::string(last) == "Kd spectral")
             said = {"Material statement not read : Kd spectral in \"M\" (line 2 of \"model.mtl\"): not one or three "
                     "numbers; the diffuse colour keeps its default\n"};
@@ -135,8 +135,8 @@ TEST(ObjMaterialLibrary, AMaterialTheLibrarysEndCutsIsNotRead)
 }
 
 // The statements a material takes nothing from (maps beside the diffuse
-// one, other values, words unknown) are each named with their text on
-// reading, so that a map dropped and the file it names can be found; what
+// one, other values, words unknown) are each named with their text and
+// line on reading, so that a map dropped and the file it names can be found; what
 // the material does take is read as before.
 TEST(ObjMaterialLibrary, StatementsTheMaterialTakesNothingFromAreNamed)
 {
@@ -150,12 +150,12 @@ TEST(ObjMaterialLibrary, StatementsTheMaterialTakesNothingFromAreNamed)
     f.Write("cornell_box.mtl", whole.substr(0, at + block.size()) + added + whole.substr(at + block.size()));
     ASSERT_TRUE(f.ReadText(ScratchFolder::ReadFile(ObjDataFolder() + "cornell_box.obj"), "cornell_box.obj"));
     EXPECT_EQ(f.Notifications(), (std::vector<std::string>{
-                                     "Material statement not supported : map_Bump bump.jpg in \"white\"\n",
-                                     "Material statement not supported : bump -bm 0.5 b.jpg in \"white\"\n",
-                                     "Material statement not supported : map_Ks s.png in \"white\"\n",
-                                     "Material statement not supported : map_d d.png in \"white\"\n",
-                                     "Material statement not supported : Ni 1.5 in \"white\"\n",
-                                     "Material statement not supported : foo bar in \"white\"\n",
+                                     "Material statement not supported : map_Bump bump.jpg in \"white\" (line 2 of \"cornell_box.mtl\")\n",
+                                     "Material statement not supported : bump -bm 0.5 b.jpg in \"white\" (line 3 of \"cornell_box.mtl\")\n",
+                                     "Material statement not supported : map_Ks s.png in \"white\" (line 4 of \"cornell_box.mtl\")\n",
+                                     "Material statement not supported : map_d d.png in \"white\" (line 5 of \"cornell_box.mtl\")\n",
+                                     "Material statement not supported : Ni 1.5 in \"white\" (line 6 of \"cornell_box.mtl\")\n",
+                                     "Material statement not supported : foo bar in \"white\" (line 7 of \"cornell_box.mtl\")\n",
                                  }));
     ZevSurfaceMaterial* white = f.scene->GetMaterial("white");
     ASSERT_NE(white, nullptr);

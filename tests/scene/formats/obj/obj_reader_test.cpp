@@ -821,13 +821,36 @@ TEST(ObjReader, GroupsOfTheAverageSizeRoundedUpDoNotGrowTheirArrays)
     EXPECT_LT(uneven, even + 40) << even << " " << uneven;
 }
 
-TEST(ObjReader, UnsupportedStatementsAreReportedAndSkipped)
+// A statement the reader does not take (a line, a point, a curve's
+// approximation technique, ...) is skipped and said once per keyword at the
+// read's end, with its first lines.
+TEST(ObjReader, UnsupportedStatementsAreSaidWithTheirLinesAndSkipped)
 {
-    ObjReadFixture f;
-    ASSERT_TRUE(f.ReadText(std::string(kFourPositions) + "l 1 2\nf 1 2 3\n"));
-    ASSERT_EQ(f.Notifications().size(), 1u);
-    EXPECT_EQ(f.Notifications()[0], "Object not supported : l\n");
-    EXPECT_NE(f.MeshOf("default"), nullptr);
+    const std::string positions = kFourPositions;
+    std::string points;
+    for (int i = 0; i < 10; ++i)
+        points += "p 1\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {"a line", positions + "l 1 2\nf 1 2 3\n", {"Object not supported : l on line 5\n"}},
+        {"techniques among lines", positions + "ctech cparm 1\nl 1 2\nf 1 2 3\nl 2 3\nstech cparma 1 1\nl 3 4\n",
+         {"Object not supported : ctech on line 5\n", "Object not supported : l 3 times, on lines 6, 8, 10\n",
+          "Object not supported : stech on line 9\n"}},
+        {"more points than are named", positions + "f 1 2 3\n" + points,
+         {"Object not supported : p 10 times, on lines 6, 7, 8, 9, 10, 11, 12, 13, ...\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ObjReadFixture f;
+        ASSERT_TRUE(f.ReadText(c.text));
+        EXPECT_EQ(f.Notifications(), c.said);
+        ASSERT_NE(f.MeshOf("default"), nullptr);
+        EXPECT_EQ(f.MeshOf("default")->GetPolygonCount(), 1);
+    }
 }
 
 TEST(ObjReader, RefusesMissingDocumentsAndOtherDocumentKinds)

@@ -28,7 +28,6 @@ int ObjManifestFact(const std::string& file, const std::string& fact)
 }
 
 struct ObjSceneCounts {
-    int meshes = 0;
     int polygons = 0;
     int polygonVertices = 0;
 };
@@ -36,7 +35,6 @@ struct ObjSceneCounts {
 void CountObjMeshes(ZevNode& node, ObjSceneCounts& counts)
 {
     if (ZevMesh* mesh = node.GetMesh()) {
-        ++counts.meshes;
         counts.polygons += mesh->GetPolygonCount();
         counts.polygonVertices += mesh->GetPolygonVertexCount();
     }
@@ -50,7 +48,8 @@ TEST(ObjRealFiles, EveryFileImportsAndMatchesItsManifest)
 {
     const std::map<std::string, std::vector<std::string>> said = {
         {"cornell_box.obj", {}},
-        {"map-bump.obj", {"Material statement not supported : map_Bump bump.jpg in \"Material.001\"\n"}},
+        {"map-bump.obj",
+         {"Material statement not supported : map_Bump bump.jpg in \"Material.001\" (line 5 of \"map-bump.mtl\")\n"}},
         {"spider.obj", {}},
     };
     for (const auto& [name, expected] : said) {
@@ -60,9 +59,12 @@ TEST(ObjRealFiles, EveryFileImportsAndMatchesItsManifest)
         CountObjMeshes(*f.scene->GetRootNode(), counts);
         EXPECT_EQ(counts.polygons, ObjManifestFact(name, "faces")) << name;
         EXPECT_EQ(counts.polygonVertices, ObjManifestFact(name, "face_corners_total")) << name;
-        // One node per group name; files without "g" have the one group "default".
+        // One node per group name; files without "g" one per object name
+        // ("o"), each named once in these files, or the one "default".
         const int groups = ObjManifestFact(name, "distinct_group_names");
-        EXPECT_EQ(counts.meshes, groups > 0 ? groups : 1) << name;
+        const int objects = ObjManifestFact(name, "o_statements");
+        const std::string reference = name.substr(0, name.size() - 4) + "_root";
+        EXPECT_EQ(f.Parent(reference)->GetChildCount(), groups > 0 ? groups : objects > 0 ? objects : 1) << name;
         EXPECT_EQ(f.Notifications(), expected) << name;
     }
 }

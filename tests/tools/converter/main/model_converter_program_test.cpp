@@ -125,6 +125,38 @@ TEST(ModelConverterProgram, AMeshFarFromItsOriginIsConvertedAndSaidOnStandardErr
   EXPECT_TRUE(std::filesystem::exists(scratch / "Assets" / "rock.cmf"));
 }
 
+// The record of the shipped models beside the source, when damaged, is
+// named on standard error with what is wrong, as the game names it; the
+// model is converted all the same.
+TEST(ModelConverterProgram, ADamagedRecordOfTheShippedModelsBesideTheSourceIsNamed) {
+  const struct {
+    const char* what;
+    const char* text;
+    const char* problem;
+  } cases[] = {
+      {"a list at its top", "[{\"rock\": {\"longestSide\": 1, \"collisionVolumes\": true}}]",
+       "line 1: the text does not start with '{', so no model is weighed against a shipped one"},
+      {"a blank record", "\n", "the file holds no JSON object, so no model is weighed against a shipped one"},
+      {"an entry without its side", "{\"rock\": {\"collisionVolumes\": true}}",
+       "\"rock\" left out: each model needs \"longestSide\" (its longest side in metres, above 0) and "
+       "\"collisionVolumes\" (true or false)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::ScratchFolder scratch;
+    const std::filesystem::path models = scratch / "Models";
+    std::filesystem::create_directories(models);
+    std::filesystem::copy_file(kTestsFolder / "data/converter/rock.zev", models / "rock.zev");
+    std::ofstream(models / "shipped_models.json") << c.text;
+    const ProgramRun run = RunConverter(scratch, Quoted(models / "rock.zev") + " " + Quoted(scratch / "Assets"));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::exists(scratch / "Assets" / "rock.cmf"));
+    const std::string named =
+        "model_converter: model record " + (models / "shipped_models.json").string() + ": " + c.problem + "\n";
+    EXPECT_NE(run.err.find(named), std::string::npos) << run.err;
+  }
+}
+
 // The help speaks of this program, not of the converter between formats.
 TEST(ModelConverterProgram, HelpSpeaksOfThisProgramOnly) {
   test_support::ScratchFolder scratch;
@@ -250,6 +282,29 @@ TEST(ModelConverterProgram, AMeshSharedByNodesKeepsItsTexturedMaterial) {
   const std::string notice = " uses 3 materials; all its polygons take the first polygon's material \"c_tex\"\n";
   for (std::size_t at = run.err.find(notice); at != std::string::npos; at = run.err.find(notice, at + 1)) ++said;
   EXPECT_EQ(said, 1u) << run.err;
+}
+
+// The Cornell box names its objects with "o": each becomes a mesh of its
+// own material, so the red and green walls and the light keep their colour
+// in the game and nothing is said.
+TEST(ModelConverterProgram, EachObjectOfAnObjFileKeepsItsMaterial) {
+  test_support::ScratchFolder scratch;
+  const std::filesystem::path assets = scratch / "Assets";
+  const ProgramRun run =
+      RunConverter(scratch, Quoted(kTestsFolder / "data/models/obj/cornell_box.obj") + " " + Quoted(assets));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  geometry::CMF model("");
+  std::ifstream in(assets / "cornell_box.cmf", std::ios::binary);
+  model.Read(in);
+  // Corners per material: eight objects of quads, each two triangles.
+  std::map<std::string, std::size_t> corners;
+  for (const auto& group : model.GetLodGroups()) {
+    for (const auto& mesh : group.GetMeshes()) {
+      for (const auto& part : mesh.GetParts()) corners[part->materialName] += part->vertices.size();
+    }
+  }
+  EXPECT_EQ(corners, (std::map<std::string, std::size_t>{{"white", 60}, {"light", 4}, {"green", 4}, {"red", 4}}));
 }
 
 TEST(ModelConverterProgram, DumpPrintsTheSceneDump) {
