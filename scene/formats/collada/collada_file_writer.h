@@ -65,6 +65,13 @@ public:
     void SetClock(Clock clock) { mClock = clock; }
     void ReportError(ZevString text);
     void ReportWarning(ZevString text);
+    // A text of the scene as the document can hold it: each character XML
+    // 1.0 has no place for, and each byte sequence that is no UTF-8, made
+    // U+FFFD; a change is said, naming the text by `what` ("The author").
+    ZevString HoldableText(const char* text, const char* what);
+    // The same of an element's whole text, whose line breaks at either end
+    // a reader takes for layout: those are left out, and said.
+    ZevString HoldableElementText(const char* text, const char* what);
 
     // ---- document
     xmlNode* ExportAsset(xmlNode* root, ZevDocumentInfo* info);

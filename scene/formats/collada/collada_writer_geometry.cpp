@@ -149,13 +149,16 @@ xmlNode* ColladaFileWriter::ExportGeometry(ZevNode* node)
     const ZevString name = node->GetNameAsString();
     xmlNode* geometry = xmlNewNode(nullptr, ZevXmlText("geometry"));
     ColladaSupport::SetAttribute(geometry, "id", (name + "-lib").Buffer());
-    ColladaSupport::SetAttribute(geometry, "name", (name + "Mesh").Buffer());
-    xmlNode* mesh = ExportMesh(node);
-    if (!mesh) {
+    // The mesh keeps its own name; one without takes its node's.
+    const ZevMesh* mesh = node->GetMesh();
+    const ZevString meshName = mesh ? mesh->GetNameAsString() : ZevString();
+    ColladaSupport::SetAttribute(geometry, "name", (meshName.IsEmpty() ? name + "Mesh" : meshName).Buffer());
+    xmlNode* meshElement = ExportMesh(node);
+    if (!meshElement) {
         xmlFreeNode(geometry);
         return nullptr;
     }
-    xmlAddChild(geometry, mesh);
+    xmlAddChild(geometry, meshElement);
     AddToLibrary(mGeometries, geometry);
     return geometry;
 }

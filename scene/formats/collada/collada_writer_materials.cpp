@@ -298,11 +298,7 @@ ZevString ColladaFileWriter::ExportImage(ZevFileTexture* texture)
     xmlNode* image = xmlNewNode(nullptr, ZevXmlText("image"));
     ColladaSupport::SetAttribute(image, "id", id.Buffer());
     ColladaSupport::SetAttribute(image, "name", texture->GetName());
-    ZevString path(texture->GetFileName());
-    char* bar = std::strchr(path.Buffer(), '|');
-    if (bar)
-        *bar = ':';
-    ColladaSupport::NewChild(image, "init_from", (ZevString("file://") + path).Buffer());
+    ColladaSupport::NewChild(image, "init_from", ColladaSupport::FileReference(texture->GetFileName()).Buffer());
     AddToLibrary(mImages, image);
     return id;
 }

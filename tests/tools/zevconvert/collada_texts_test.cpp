@@ -1,0 +1,260 @@
+// Every text a scene gives the COLLADA writer (the document's author,
+// comments, title, keywords, subject and revision, the names of nodes,
+// meshes, materials and textures, the picture's path) is written escaped
+// and reads back as it was given, markup characters, the writer's own
+// placeholders, blanks, line breaks and any script alike. A character XML
+// 1.0 cannot hold is the one thing changed, and the writer says so.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "scene/core/zev_manager.h"
+#include "scene/geometry/zev_layer.h"
+#include "scene/geometry/zev_layer_element_material.h"
+#include "scene/geometry/zev_mesh.h"
+#include "scene/geometry/zev_surface_material.h"
+#include "scene/geometry/zev_texture.h"
+#include "scene/io/zev_io_base.h"
+#include "scene/io/zev_io_plugin_registry.h"
+#include "scene/io/zev_io_settings.h"
+#include "scene/model/zev_document_info.h"
+#include "scene/model/zev_node.h"
+#include "scene/model/zev_scene.h"
+#include "tests/tools/program_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using program_test::ProgramRun;
+
+// What the scene holds of one text: the document's six texts are the text
+// itself, the names and the picture's file name are made from it.
+struct SceneTexts {
+    std::string author, comments, title, keywords, subject, revision;
+    std::string node, mesh, material, texture, picture;
+
+    static SceneTexts Of(const std::string& text, const fs::path& folder)
+    {
+        // A file name holds no "/".
+        std::string file = text + " picture.png";
+        std::replace(file.begin(), file.end(), '/', '_');
+        return {text,
+                text + " comment",
+                text + " title",
+                text + " keywords",
+                text + " subject",
+                text + " revision",
+                text,
+                text + " mesh",
+                text + " material",
+                text + " texture",
+                (folder / file).string()};
+    }
+    bool operator==(const SceneTexts& other) const = default;
+};
+
+void PrintTo(const SceneTexts& texts, std::ostream* out)
+{
+    for (const std::string* text : {&texts.author, &texts.comments, &texts.title, &texts.keywords, &texts.subject,
+                                    &texts.revision, &texts.node, &texts.mesh, &texts.material, &texts.texture,
+                                    &texts.picture})
+        *out << ::testing::PrintToString(*text) << "\n";
+}
+
+// One node of a square whose material shows a picture, written as a binary
+// ZEV file by the toolkit.
+void WriteScene(const fs::path& file, const SceneTexts& texts)
+{
+    ZevManager* manager = ZevManager::Create();
+    manager->SetIOSettings(ZevIOSettings::Create(manager, "IOSRoot"));
+    ZevScene* scene = ZevScene::Create(manager, "");
+    ZevDocumentInfo* info = scene->GetDocumentInfo();
+    info->mAuthor = texts.author.c_str();
+    info->mComment = texts.comments.c_str();
+    info->mTitle = texts.title.c_str();
+    info->mKeywords = texts.keywords.c_str();
+    info->mSubject = texts.subject.c_str();
+    info->mRevision = texts.revision.c_str();
+
+    ZevMesh* mesh = ZevMesh::Create(scene, texts.mesh.c_str());
+    mesh->InitControlPoints(4);
+    for (int p = 0; p < 4; ++p)
+        mesh->SetControlPointAt(ZevVector4(p % 2, p / 2, 0, 1), p);
+    mesh->BeginPolygon();
+    for (int corner : {0, 1, 3, 2})
+        mesh->AddPolygon(corner);
+    mesh->EndPolygon();
+    ZevLayerElementMaterial* element = mesh->CreateElementMaterial();
+    element->SetMappingMode(ZevLayerElement::AllSame);
+    element->SetReferenceMode(ZevLayerElement::IndexToDirect);
+    element->GetIndexArray().Add(0);
+    ZevNode* node = ZevNode::Create(scene, texts.node.c_str());
+    node->SetNodeAttribute(mesh);
+    scene->GetRootNode()->AddChild(node);
+    ZevSurfaceLambert* material = ZevSurfaceLambert::Create(scene, texts.material.c_str());
+    ZevFileTexture* texture = ZevFileTexture::Create(scene, texts.texture.c_str());
+    texture->SetFileName(texts.picture.c_str());
+    texture->SetUseMaterial(ZevFileTexture::eModelMaterial);
+    material->FindProperty("DiffuseColor").ConnectSrcObject(texture);
+    node->AddMaterial(material);
+
+    ZevExporter* exporter = ZevExporter::Create(manager, "");
+    const int writer = manager->GetIOPluginRegistry()->FindWriterIdByDescription("ZEV binary (*.zev)");
+    EXPECT_TRUE(exporter->Initialize(file.string().c_str(), writer, manager->GetIOSettings()) &&
+                exporter->Export(scene, false))
+        << exporter->GetStatus().GetErrorText();
+    exporter->Destroy();
+    manager->Destroy();
+}
+
+// The texts of the file as the toolkit's importer reads them.
+SceneTexts ReadTexts(const fs::path& file)
+{
+    SceneTexts texts;
+    ZevManager* manager = ZevManager::Create();
+    manager->SetIOSettings(ZevIOSettings::Create(manager, "IOSRoot"));
+    ZevScene* scene = ZevScene::Create(manager, "");
+    ZevImporter* importer = ZevImporter::Create(manager, "");
+    const bool read = importer->Initialize(file.string().c_str(), -1, manager->GetIOSettings()) &&
+                      importer->Import(scene, false);
+    EXPECT_TRUE(read) << importer->GetStatus().GetErrorText();
+    importer->Destroy();
+    if (ZevDocumentInfo* info = read ? scene->GetDocumentInfo() : nullptr) {
+        texts.author = info->mAuthor.Buffer();
+        texts.comments = info->mComment.Buffer();
+        texts.title = info->mTitle.Buffer();
+        texts.keywords = info->mKeywords.Buffer();
+        texts.subject = info->mSubject.Buffer();
+        texts.revision = info->mRevision.Buffer();
+    }
+    ZevNode* node = read && scene->GetRootNode()->GetChildCount() == 1 ? scene->GetRootNode()->GetChild(0) : nullptr;
+    if (node) {
+        texts.node = node->GetName();
+        texts.mesh = node->GetMesh() ? node->GetMesh()->GetName() : "(no mesh)";
+        texts.material = node->GetMaterialCount() == 1 ? node->GetMaterial(0)->GetName() : "(no material)";
+    }
+    if (read && scene->GetSrcObjectCount<ZevFileTexture>() == 1) {
+        const ZevFileTexture* texture = scene->GetSrcObject<ZevFileTexture>(0);
+        texts.texture = texture->GetName();
+        texts.picture = texture->GetFileName();
+    }
+    manager->Destroy();
+    return texts;
+}
+
+// The scene of the text through zevconvert into COLLADA; what was read back
+// and what the conversion and the import of the document said.
+struct Converted {
+    SceneTexts given;
+    SceneTexts read;
+    ProgramRun conversion;
+    ProgramRun import;
+};
+
+Converted ConvertText(const test_support::ScratchFolder& scratch, const std::string& text)
+{
+    Converted converted;
+    converted.given = SceneTexts::Of(text, scratch.Path());
+    program_test::WriteBytes(converted.given.picture, "picture");
+    WriteScene(scratch / "in.zev", converted.given);
+    // What the ZEV file holds is what the conversion starts from.
+    EXPECT_EQ(ReadTexts(scratch / "in.zev"), converted.given);
+    converted.conversion = program_test::RunProgram(scratch.Path(), ZEVCONVERT_BINARY, "in.zev out.dae");
+    converted.read = ReadTexts(scratch / "out.dae");
+    converted.import = program_test::RunProgram(scratch.Path(), ZEVIMPORT_BINARY, "out.dae");
+    return converted;
+}
+
+TEST(ZevconvertColladaTexts, EveryTextReadsBackAsItWasGiven)
+{
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"markup", "Tom & Jerry <b>\"bold\"</b> 'x' > y &amp; &lt;"},
+        {"the first placeholder", "&zev-late-text-0;"},
+        {"a placeholder of no text", "&zev-late-text-99;"},
+        {"blanks", "  two  blanks  around  "},
+        {"other scripts", "Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC \xE2\x9C\x93 \xF0\x9D\x84\x9E"},
+        {"line breaks and tabs", "first\tline\r\nsecond\rthird\nfourth"},
+        {"a path's own characters", "100% #1?a=b;c%20d|e"},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.what);
+        test_support::ScratchFolder scratch;
+        const Converted converted = ConvertText(scratch, item.text);
+        EXPECT_EQ(converted.conversion.exitCode, 0) << converted.conversion.err;
+        EXPECT_EQ(converted.conversion.err, "");
+        EXPECT_EQ(converted.read, converted.given);
+        EXPECT_EQ(converted.import.exitCode, 0);
+        EXPECT_EQ(program_test::FirstLine(converted.import.out), "status 0 imported");
+        EXPECT_EQ(converted.import.err, "");
+    }
+}
+
+// Control characters but tab, line feed and carriage return, and bytes that
+// are no UTF-8, have no place in an XML 1.0 document: the document's texts
+// hold U+FFFD instead and each text that changed is said. Names and the
+// picture's path are encoded by the writer and keep every byte.
+TEST(ZevconvertColladaTexts, WhatXmlCannotHoldIsReplacedAndSaid)
+{
+    const std::string replacement = "\xEF\xBF\xBD";
+    const struct {
+        const char* what;
+        std::string text;
+        std::string written;
+        std::string change; // of each of the document's texts
+    } cases[] = {
+        {"control characters", std::string("bell\x07 and \x01 nul") + "\x1F", "bell" + replacement + " and " +
+             replacement + " nul" + replacement,
+         "3 characters XML 1.0 cannot hold (the first U+0007) written as U+FFFD"},
+        {"bytes of another encoding", "caf\xE9 cr\xE8me", "caf" + replacement + " cr" + replacement + "me",
+         "2 bytes that are not UTF-8 (the first 0xE9) written as U+FFFD"},
+        {"both", "\x02\xFF", replacement + replacement,
+         "1 character XML 1.0 cannot hold (the first U+0002) written as U+FFFD, 1 byte that is not UTF-8 (the first "
+         "0xFF) written as U+FFFD"},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.what);
+        test_support::ScratchFolder scratch;
+        const Converted converted = ConvertText(scratch, item.text);
+        EXPECT_EQ(converted.conversion.exitCode, 0) << converted.conversion.err;
+        SceneTexts expected = converted.given;
+        const std::vector<std::pair<std::string*, const char*>> documentTexts = {
+            {&expected.author, "author"},     {&expected.comments, "comments"}, {&expected.keywords, "keywords"},
+            {&expected.revision, "revision"}, {&expected.subject, "subject"},   {&expected.title, "title"}};
+        std::vector<std::string> said;
+        for (const auto& [field, name] : documentTexts) {
+            field->replace(0, item.text.size(), item.written);
+            said.push_back(std::string("Warning: The ") + name + ": " + item.change);
+        }
+        EXPECT_EQ(converted.read, expected);
+        EXPECT_EQ(program_test::LinesSaidOf(converted.conversion, "zevconvert", "out.dae"), said)
+            << converted.conversion.err;
+        EXPECT_EQ(program_test::FirstLine(converted.import.out), "status 0 imported");
+    }
+}
+
+// An OBJ library whose picture's name holds an ampersand and blanks: the
+// texture read back from the document names that picture.
+TEST(ZevconvertColladaTexts, APictureNamedWithAnAmpersandAndBlanksIsFoundAgain)
+{
+    test_support::ScratchFolder scratch;
+    program_test::WriteBytes(scratch / "square.obj", "mtllib square.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+                                                     "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nusemtl wood\n"
+                                                     "f 1/1 2/2 3/3 4/4\n");
+    program_test::WriteBytes(scratch / "square.mtl", "newmtl wood\nKd 1 1 1\nmap_Kd my tex & 1.png\n");
+    program_test::WriteBytes(scratch / "my tex & 1.png", "picture");
+    const ProgramRun run = program_test::RunProgram(scratch.Path(), ZEVCONVERT_BINARY, "square.obj square.dae");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, "");
+    const SceneTexts read = ReadTexts(scratch / "square.dae");
+    std::error_code error;
+    EXPECT_TRUE(fs::equivalent(read.picture, scratch / "my tex & 1.png", error)) << read.picture;
+}
+
+} // namespace
