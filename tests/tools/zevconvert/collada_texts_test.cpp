@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "scene/core/zev_manager.h"
+#include "scene/geometry/zev_binding_table.h"
+#include "scene/geometry/zev_implementation.h"
 #include "scene/geometry/zev_layer.h"
 #include "scene/geometry/zev_layer_element_material.h"
 #include "scene/geometry/zev_mesh.h"
@@ -255,6 +257,96 @@ TEST(ZevconvertColladaTexts, APictureNamedWithAnAmpersandAndBlanksIsFoundAgain)
     const SceneTexts read = ReadTexts(scratch / "square.dae");
     std::error_code error;
     EXPECT_TRUE(fs::equivalent(read.picture, scratch / "my tex & 1.png", error)) << read.picture;
+}
+
+// The text as XML character data.
+std::string EscapedForXml(const std::string& text)
+{
+    std::string escaped;
+    for (char c : text) {
+        switch (c) {
+        case '&': escaped += "&amp;"; break;
+        case '<': escaped += "&lt;"; break;
+        case '>': escaped += "&gt;"; break;
+        case '"': escaped += "&quot;"; break;
+        default: escaped += c;
+        }
+    }
+    return escaped;
+}
+
+// A document whose author, title and CgFX shader (its parameter's text and
+// its file) hold the text, around a triangle that shows the shader.
+std::string DocumentHolding(const std::string& text)
+{
+    const std::string held = EscapedForXml(text);
+    return R"(<?xml version="1.0" encoding="utf-8"?>
+<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
+  <asset><contributor><author>)" + held + "</author></contributor><title>" + held + R"(</title>
+    <unit name="meter" meter="1"/><up_axis>Y_UP</up_axis></asset>
+  <library_materials><material id="glow" name="glow"><instance_effect url="#glow-fx">
+    <setparam ref="uLabel"><string>)" + held + R"(</string></setparam></instance_effect></material></library_materials>
+  <library_effects><effect id="glow-fx" name="glow"><profile_COMMON><technique sid="standard"><constant/></technique>
+    </profile_COMMON><extra type="import"><technique profile="NVIDIA_FXCOMPOSER">
+    <import url="/fx/)" + held + R"(.cgfx" compiler_options="" profile="cgfx"/></technique></extra></effect></library_effects>
+  <library_geometries><geometry id="g" name="g"><mesh>
+    <source id="g-p"><float_array id="g-pa" count="9">0 0 0 1 0 0 0 1 0</float_array>
+      <technique_common><accessor source="#g-pa" count="3" stride="3">
+        <param name="X" type="float"/><param name="Y" type="float"/><param name="Z" type="float"/>
+      </accessor></technique_common></source>
+    <vertices id="g-v"><input semantic="POSITION" source="#g-p"/></vertices>
+    <triangles count="1" material="glow"><input semantic="VERTEX" source="#g-v" offset="0"/><p>0 1 2</p></triangles>
+  </mesh></geometry></library_geometries>
+  <library_visual_scenes><visual_scene id="vs" name="vs"><node id="n" name="n"><instance_geometry url="#g">
+    <bind_material><technique_common><instance_material symbol="glow" target="#glow"/></technique_common>
+    </bind_material></instance_geometry></node></visual_scene></library_visual_scenes>
+  <scene><instance_visual_scene url="#vs"/></scene>
+</COLLADA>
+)";
+}
+
+// The author, title, shader parameter text and shader file the document
+// reads with.
+std::vector<std::string> DocumentTexts(const fs::path& file)
+{
+    std::vector<std::string> texts;
+    ZevManager* manager = ZevManager::Create();
+    manager->SetIOSettings(ZevIOSettings::Create(manager, "IOSRoot"));
+    ZevScene* scene = ZevScene::Create(manager, "");
+    ZevImporter* importer = ZevImporter::Create(manager, "");
+    const bool read = importer->Initialize(file.string().c_str(), -1, manager->GetIOSettings()) &&
+                      importer->Import(scene, false);
+    EXPECT_TRUE(read) << importer->GetStatus().GetErrorText();
+    importer->Destroy();
+    ZevNode* node = read && scene->GetRootNode()->GetChildCount() == 1 ? scene->GetRootNode()->GetChild(0) : nullptr;
+    ZevSurfaceMaterial* material = node && node->GetMaterialCount() == 1 ? node->GetMaterial(0) : nullptr;
+    auto* shader = material ? static_cast<ZevImplementation*>(material->GetDefaultImplementation()) : nullptr;
+    if (shader && shader->GetRootTable() && material->FindProperty("uLabel").IsValid()) {
+        texts = {scene->GetDocumentInfo()->mAuthor.Buffer(), scene->GetDocumentInfo()->mTitle.Buffer(),
+                 material->FindProperty("uLabel").Get<ZevString>().Buffer(),
+                 shader->GetRootTable()->DescAbsoluteURL.Get().Buffer()};
+    }
+    manager->Destroy();
+    return texts;
+}
+
+// A document read and written again keeps its texts: an ampersand is no
+// longer the start of markup, nor the writer's placeholder a reference to
+// its numbers.
+TEST(ZevconvertColladaTexts, ADocumentWrittenAgainKeepsItsTexts)
+{
+    for (const std::string& text : {std::string("Tom & Jerry <b>\"x\"</b> 'y'"), std::string("&zev-late-text-0;"),
+                                    std::string("&zev-late-text-99;"), std::string("  two words \xE2\x9C\x93  ")}) {
+        SCOPED_TRACE(text);
+        test_support::ScratchFolder scratch;
+        program_test::WriteBytes(scratch / "in.dae", DocumentHolding(text));
+        const std::vector<std::string> expected = {text, text, text, "/fx/" + text + ".cgfx"};
+        ASSERT_EQ(DocumentTexts(scratch / "in.dae"), expected);
+        const ProgramRun run = program_test::RunProgram(scratch.Path(), ZEVCONVERT_BINARY, "in.dae out.dae");
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(DocumentTexts(scratch / "out.dae"), expected);
+    }
 }
 
 } // namespace
