@@ -252,6 +252,7 @@ bool ColladaFileWriter::Write(ZevDocument* document)
     xmlNode* asset = ExportAsset(root, scene->GetDocumentInfo());
     mSuccess = asset != nullptr;
     if (mSuccess) {
+        TriangulateNodeMeshes(scene->GetRootNode());
         xmlNode* sceneElement = ExportVisualScene(scene);
         // A node whose attribute failed said so as an error; whether the
         // rest is saved does not hang on which node came last.
@@ -269,14 +270,19 @@ bool ColladaFileWriter::Write(ZevDocument* document)
         if (mDocument) {
             xmlDocSetRootElement(mDocument, root);
             root = nullptr;
-            saved = ZevSaveXmlDocument(mDocument, mFileName.Buffer(), &mLateTexts);
-            if (!saved)
+            saved = mLateTexts.Changed().IsEmpty() &&
+                    ZevSaveXmlDocument(mDocument, mFileName.Buffer(), &mLateTexts);
+            if (!saved && !mLateTexts.Changed().IsEmpty())
+                ReportError(mLateTexts.Changed() + ": the file is not written");
+            else if (!saved)
                 ReportError(ZevString("Could not save the file ") + mFileName);
         } else {
             mSuccess = false;
         }
     }
     mLateTexts.Clear();
+    // The morph targets made for the document lived until its texts were written.
+    ClearPendingGeometries();
     // Placed libraries go with the tree they are in; the others on their own.
     FreeUnplacedLibraries();
     if (mDocument) {

@@ -79,6 +79,10 @@ public:
     void PrepareNodesRecursive(ZevNode* node);
 
     // ---- visual scene and nodes
+    // Triangulates the meshes of the tree when asked and tessellates its
+    // surfaces, all before the document is begun: the meshes whose numbers
+    // the save writes are the ones their counts were taken from.
+    void TriangulateNodeMeshes(ZevNode* root);
     xmlNode* ExportVisualScene(ZevScene* scene);
     xmlNode* ExportNodeRecursive(xmlNode* parent, ZevNode* node);
     xmlNode* ExportNode(xmlNode* parent, ZevNode* node);
@@ -274,6 +278,8 @@ private:
     int mSampledBlock = -1;
     ZevArray<ZevAffineMatrix> mSampledMatrices;
     ZevRedBlackTree<ZevNode*, int> mFirstSample;
+    // Nodes whose surface was written as the mesh its tessellation gives.
+    ZevRedBlackTree<ZevNode*, bool> mSurfaceNodes;
     // Nodes turned by +90 degrees before the write, turned back after it.
     ZevArray<ColladaTurnedNode> mTurnedNodes;
     ZevArray<ZevAnimStack*> mTakes;

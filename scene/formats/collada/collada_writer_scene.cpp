@@ -269,19 +269,10 @@ bool ColladaFileWriter::ExportNodeAttribute(xmlNode* parent, ZevNode* node)
         return true;
     }
 
-    if (type != ZevNodeAttribute::eMesh) {
+    // The surface was tessellated before the document was begun.
+    if (type != ZevNodeAttribute::eMesh || mSurfaceNodes.Find(node)) {
         ReportWarning(ZevString("Nurbs and Patches not supported by COLLADA. ") + "Node '" + name +
                       "' will be triangulated.");
-    }
-    // A surface is written as the mesh its tessellation gives, as the
-    // warning says; a mesh is triangulated only when asked.
-    if (mTriangulate || type != ZevNodeAttribute::eMesh) {
-        // A mesh an earlier node wrote goes when it is triangulated (a
-        // triangle mesh is kept): its texts are made first.
-        if (ZevMesh* mesh = ZevMesh::Cast(attribute); mesh && !mesh->IsTriangleMesh())
-            mLateTexts.Settle(mesh);
-        ZevGeometryConverter converter(mManager);
-        converter.Triangulate(attribute, true, false);
     }
     xmlNode* geometryElement = ExportGeometry(node);
     if (!geometryElement)
@@ -326,6 +317,27 @@ bool ColladaFileWriter::ExportNodeAttribute(xmlNode* parent, ZevNode* node)
         }
     }
     return true;
+}
+
+void ColladaFileWriter::TriangulateNodeMeshes(ZevNode* root)
+{
+    mSurfaceNodes.Clear();
+    if (!root)
+        return;
+    ZevGeometryConverter converter(mManager);
+    root->VisitSubtree([&](ZevNode* node) {
+        ZevNodeAttribute* attribute = node == root ? nullptr : node->GetNodeAttribute();
+        const int type = attribute ? attribute->GetAttributeType() : ZevNodeAttribute::eUnknown;
+        if (type != ZevNodeAttribute::eMesh && type != ZevNodeAttribute::eNurbs && type != ZevNodeAttribute::ePatch)
+            return;
+        // A surface is written as the mesh its tessellation gives; a mesh is
+        // triangulated only when asked. Nodes that share the attribute
+        // share the result.
+        if (type != ZevNodeAttribute::eMesh)
+            mSurfaceNodes.Insert(node, true);
+        if (mTriangulate || type != ZevNodeAttribute::eMesh)
+            converter.Triangulate(attribute, true, false);
+    });
 }
 
 void ColladaFileWriter::ExportFrameRateExtra(xmlNode* extra, ZevScene* scene)

@@ -12,8 +12,6 @@
 
 namespace {
 
-std::string ColladaDataPath(const char* file) { return std::string(TEST_SOURCE_DIR) + "/../../../data/models/dae/" + file; }
-
 struct RenamedElement {
     const char* file;
     // The element's start as the file holds it; its name is renamed.
