@@ -107,6 +107,7 @@ bool ColladaFileReader::ReadScene(xmlNode* root)
         ReportWarning("There is no <scene> element in this COLLADA file.");
         return false;
     }
+    mUnknownElements.Note(scene);
     xmlNode* instance = ColladaSupport::FindChildElement(scene, "instance_visual_scene");
     if (!instance) {
         ReportWarning("There is no <instance_visual_scene> element in the <scene> element.");
