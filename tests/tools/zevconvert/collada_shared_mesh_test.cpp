@@ -10,19 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "scene/core/zev_manager.h"
 #include "scene/geometry/zev_blend_shape.h"
 #include "scene/geometry/zev_blend_shape_channel.h"
 #include "scene/geometry/zev_layer.h"
 #include "scene/geometry/zev_layer_element.h"
 #include "scene/geometry/zev_mesh.h"
 #include "scene/geometry/zev_shape.h"
-#include "scene/io/zev_io_base.h"
-#include "scene/io/zev_io_plugin_registry.h"
-#include "scene/io/zev_io_settings.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 #include "tests/tools/program_run.h"
+#include "tests/tools/scene_files.h"
 
 namespace {
 
@@ -61,11 +58,8 @@ void AddSharedMeshNode(ZevScene* scene, const char* name, ZevNodeAttribute* attr
 
 // "left" and "right" share one square; "face" is a square whose one blend
 // shape lifts its corners to height 1.
-void WriteSharedMeshScene(const std::string& file)
+void BuildSharedMeshScene(ZevScene* scene)
 {
-    ZevManager* manager = ZevManager::Create();
-    manager->SetIOSettings(ZevIOSettings::Create(manager, "IOSRoot"));
-    ZevScene* scene = ZevScene::Create(manager, "");
     ZevMesh* shared = SharedMeshSquare(scene, "plate");
     AddSharedMeshNode(scene, "left", shared);
     AddSharedMeshNode(scene, "right", shared);
@@ -80,12 +74,6 @@ void WriteSharedMeshScene(const std::string& file)
     blend->AddBlendShapeChannel(channel);
     face->AddDeformer(blend);
     AddSharedMeshNode(scene, "face", face);
-    ZevExporter* exporter = ZevExporter::Create(manager, "");
-    const int writer = manager->GetIOPluginRegistry()->FindWriterIdByDescription("ZEV binary (*.zev)");
-    EXPECT_TRUE(exporter->Initialize(file.c_str(), writer, manager->GetIOSettings()) && exporter->Export(scene, false))
-        << exporter->GetStatus().GetErrorText();
-    exporter->Destroy();
-    manager->Destroy();
 }
 
 // Per node of the document: its polygons, each a list of corners written
@@ -123,15 +111,9 @@ SharedMeshPolygons SharedMeshCorners(ZevMesh* mesh)
 SharedMeshReadBack ReadSharedMesh(const std::string& file)
 {
     SharedMeshReadBack read;
-    ZevManager* manager = ZevManager::Create();
-    manager->SetIOSettings(ZevIOSettings::Create(manager, "IOSRoot"));
-    ZevScene* scene = ZevScene::Create(manager, "");
-    ZevImporter* importer = ZevImporter::Create(manager, "");
-    EXPECT_TRUE(importer->Initialize(file.c_str(), -1, manager->GetIOSettings()) && importer->Import(scene, false))
-        << importer->GetStatus().GetErrorText();
-    importer->Destroy();
-    ZevNode* root = scene->GetRootNode();
-    for (int i = 0; i < root->GetChildCount(); ++i) {
+    const program_test::ImportedScene imported(file);
+    ZevNode* root = imported.Get() ? imported.Get()->GetRootNode() : nullptr;
+    for (int i = 0; root && i < root->GetChildCount(); ++i) {
         ZevNode* node = root->GetChild(i);
         const std::string name = node->GetName();
         SharedMeshPolygons* corners = name == "left" ? &read.left : name == "right" ? &read.right
@@ -148,14 +130,14 @@ SharedMeshReadBack ReadSharedMesh(const std::string& file)
         for (int c = 0; target && c < target->GetControlPointsCount(); ++c)
             read.target.push_back(SharedMeshPoint(target->GetControlPointAt(c)));
     }
-    manager->Destroy();
     return read;
 }
 
 TEST(ZevconvertColladaSharedMesh, AMeshTriangulatedForTwoNodesAndAMadeTargetAreWrittenWhole)
 {
     test_support::ScratchFolder scratch;
-    WriteSharedMeshScene((scratch / "in.zev").string());
+    program_test::WriteScene(scratch / "in.zev", "ZEV binary (*.zev)",
+                             [](ZevScene& scene) { BuildSharedMeshScene(&scene); });
     for (const bool triangulate : {true, false}) {
         SCOPED_TRACE(triangulate ? "triangulated" : "as they are");
         const ProgramRun run = program_test::RunProgram(

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "scene/core/zev_manager.h"
 #include "scene/geometry/zev_binding_table.h"
 #include "scene/geometry/zev_implementation.h"
 #include "scene/geometry/zev_layer.h"
@@ -20,13 +19,11 @@
 #include "scene/geometry/zev_mesh.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
-#include "scene/io/zev_io_base.h"
-#include "scene/io/zev_io_plugin_registry.h"
-#include "scene/io/zev_io_settings.h"
 #include "scene/model/zev_document_info.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 #include "tests/tools/program_run.h"
+#include "tests/tools/scene_files.h"
 
 namespace {
 
@@ -67,13 +64,9 @@ void PrintTo(const SceneTexts& texts, std::ostream* out)
         *out << ::testing::PrintToString(*text) << "\n";
 }
 
-// One node of a square whose material shows a picture, written as a binary
-// ZEV file by the toolkit.
-void WriteScene(const fs::path& file, const SceneTexts& texts)
+// One node of a square whose material shows a picture.
+void BuildScene(ZevScene* scene, const SceneTexts& texts)
 {
-    ZevManager* manager = ZevManager::Create();
-    manager->SetIOSettings(ZevIOSettings::Create(manager, "IOSRoot"));
-    ZevScene* scene = ZevScene::Create(manager, "");
     ZevDocumentInfo* info = scene->GetDocumentInfo();
     info->mAuthor = texts.author.c_str();
     info->mComment = texts.comments.c_str();
@@ -103,28 +96,15 @@ void WriteScene(const fs::path& file, const SceneTexts& texts)
     texture->SetUseMaterial(ZevFileTexture::eModelMaterial);
     material->FindProperty("DiffuseColor").ConnectSrcObject(texture);
     node->AddMaterial(material);
-
-    ZevExporter* exporter = ZevExporter::Create(manager, "");
-    const int writer = manager->GetIOPluginRegistry()->FindWriterIdByDescription("ZEV binary (*.zev)");
-    EXPECT_TRUE(exporter->Initialize(file.string().c_str(), writer, manager->GetIOSettings()) &&
-                exporter->Export(scene, false))
-        << exporter->GetStatus().GetErrorText();
-    exporter->Destroy();
-    manager->Destroy();
 }
 
 // The texts of the file as the toolkit's importer reads them.
 SceneTexts ReadTexts(const fs::path& file)
 {
     SceneTexts texts;
-    ZevManager* manager = ZevManager::Create();
-    manager->SetIOSettings(ZevIOSettings::Create(manager, "IOSRoot"));
-    ZevScene* scene = ZevScene::Create(manager, "");
-    ZevImporter* importer = ZevImporter::Create(manager, "");
-    const bool read = importer->Initialize(file.string().c_str(), -1, manager->GetIOSettings()) &&
-                      importer->Import(scene, false);
-    EXPECT_TRUE(read) << importer->GetStatus().GetErrorText();
-    importer->Destroy();
+    const program_test::ImportedScene imported(file);
+    ZevScene* scene = imported.Get();
+    const bool read = scene != nullptr;
     if (ZevDocumentInfo* info = read ? scene->GetDocumentInfo() : nullptr) {
         texts.author = info->mAuthor.Buffer();
         texts.comments = info->mComment.Buffer();
@@ -144,7 +124,6 @@ SceneTexts ReadTexts(const fs::path& file)
         texts.texture = texture->GetName();
         texts.picture = texture->GetFileName();
     }
-    manager->Destroy();
     return texts;
 }
 
@@ -162,7 +141,8 @@ Converted ConvertText(const test_support::ScratchFolder& scratch, const std::str
     Converted converted;
     converted.given = SceneTexts::Of(text, scratch.Path());
     program_test::WriteBytes(converted.given.picture, "picture");
-    WriteScene(scratch / "in.zev", converted.given);
+    program_test::WriteScene(scratch / "in.zev", "ZEV binary (*.zev)",
+                             [&](ZevScene& scene) { BuildScene(&scene, converted.given); });
     // What the ZEV file holds is what the conversion starts from.
     EXPECT_EQ(ReadTexts(scratch / "in.zev"), converted.given);
     converted.conversion = program_test::RunProgram(scratch.Path(), ZEVCONVERT_BINARY, "in.zev out.dae");
@@ -310,15 +290,9 @@ std::string DocumentHolding(const std::string& text)
 std::vector<std::string> DocumentTexts(const fs::path& file)
 {
     std::vector<std::string> texts;
-    ZevManager* manager = ZevManager::Create();
-    manager->SetIOSettings(ZevIOSettings::Create(manager, "IOSRoot"));
-    ZevScene* scene = ZevScene::Create(manager, "");
-    ZevImporter* importer = ZevImporter::Create(manager, "");
-    const bool read = importer->Initialize(file.string().c_str(), -1, manager->GetIOSettings()) &&
-                      importer->Import(scene, false);
-    EXPECT_TRUE(read) << importer->GetStatus().GetErrorText();
-    importer->Destroy();
-    ZevNode* node = read && scene->GetRootNode()->GetChildCount() == 1 ? scene->GetRootNode()->GetChild(0) : nullptr;
+    const program_test::ImportedScene imported(file);
+    ZevScene* scene = imported.Get();
+    ZevNode* node = scene->GetRootNode()->GetChildCount() == 1 ? scene->GetRootNode()->GetChild(0) : nullptr;
     ZevSurfaceMaterial* material = node && node->GetMaterialCount() == 1 ? node->GetMaterial(0) : nullptr;
     auto* shader = material ? static_cast<ZevImplementation*>(material->GetDefaultImplementation()) : nullptr;
     if (shader && shader->GetRootTable() && material->FindProperty("uLabel").IsValid()) {
@@ -326,7 +300,6 @@ std::vector<std::string> DocumentTexts(const fs::path& file)
                  material->FindProperty("uLabel").Get<ZevString>().Buffer(),
                  shader->GetRootTable()->DescAbsoluteURL.Get().Buffer()};
     }
-    manager->Destroy();
     return texts;
 }
 
