@@ -5,7 +5,9 @@
 #include "scene/core/zev_encoding.h"
 #include "scene/core/zev_file_utils.h"
 #include "scene/core/zev_string.h"
+#include "scene/core/zev_unicode_steps.h"
 
+#include <libxml/xmlerror.h>
 #include <libxml/xmlsave.h>
 
 #include <cstdio>
@@ -25,6 +27,34 @@ bool IsXmlChar(char32_t cp)
            (cp >= 0x10000 && cp <= 0x10FFFF);
 }
 
+// The library's messages of this thread go nowhere while one is alive:
+// the caller says what failed in its own words.
+class XmlMessagesSilenced {
+public:
+    XmlMessagesSilenced()
+        : mStructured(xmlStructuredError), mStructuredContext(xmlStructuredErrorContext), mGeneric(xmlGenericError),
+          mGenericContext(xmlGenericErrorContext)
+    {
+        xmlSetStructuredErrorFunc(nullptr, &DropStructured);
+        xmlSetGenericErrorFunc(nullptr, &DropGeneric);
+    }
+    ~XmlMessagesSilenced()
+    {
+        xmlSetStructuredErrorFunc(mStructuredContext, mStructured);
+        xmlSetGenericErrorFunc(mGenericContext, mGeneric);
+    }
+    XmlMessagesSilenced(const XmlMessagesSilenced&) = delete;
+    XmlMessagesSilenced& operator=(const XmlMessagesSilenced&) = delete;
+
+private:
+    static void DropStructured(void*, xmlError*) {}
+    static void DropGeneric(void*, const char*, ...) {}
+
+    xmlStructuredErrorFunc mStructured;
+    void* mStructuredContext;
+    xmlGenericErrorFunc mGeneric;
+    void* mGenericContext;
+};
 
 bool WriteAll(int fd, const char* bytes, size_t length)
 {
@@ -162,10 +192,45 @@ bool ZevIsXmlName(const char* name) { return name && xmlValidateName(ZevXmlText(
 
 bool ZevIsXmlText(const char* text) { return ZevIsUTF8(text, IsXmlChar); }
 
+ZevString ZevXmlHoldableText(const char* text, ZevXmlTextChanges* changes)
+{
+    ZevXmlTextChanges found;
+    if (!text || ZevIsXmlText(text)) {
+        if (changes)
+            *changes = found;
+        return ZevString(text ? text : "");
+    }
+    static constexpr char kReplacement[] = "\xEF\xBF\xBD";
+    ZevString holdable;
+    const auto* at = reinterpret_cast<const unsigned char*>(text);
+    const auto* end = at + std::strlen(text);
+    while (at != end) {
+        const unsigned char* start = at;
+        bool wellFormed = true;
+        const char32_t cp = ZevDecodeUtf8Step(at, end, &wellFormed);
+        if (!wellFormed) {
+            if (found.notUtf8 == 0)
+                found.firstNotUtf8 = *start;
+            found.notUtf8 += static_cast<int>(at - start);
+            holdable += kReplacement;
+        } else if (!IsXmlChar(cp)) {
+            if (found.unheld++ == 0)
+                found.firstUnheld = cp;
+            holdable += kReplacement;
+        } else {
+            holdable += ZevString(reinterpret_cast<const char*>(start), static_cast<size_t>(at - start));
+        }
+    }
+    if (changes)
+        *changes = found;
+    return holdable;
+}
+
 bool ZevSaveXmlDocument(xmlDoc* document, const char* path, ZevXmlLateTexts* lateTexts)
 {
     if (!document || !path || !*path)
         return false;
+    const XmlMessagesSilenced silenced;
     return ReplaceFile(path, document, lateTexts);
 }
 

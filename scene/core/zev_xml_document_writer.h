@@ -7,6 +7,7 @@
 // invalid for good: every later step returns false and Save writes nothing.
 
 #include "scene/core/zev_array.h"
+#include "scene/core/zev_string.h"
 
 #include <libxml/tree.h>
 
@@ -17,11 +18,31 @@ class ZevXmlLateTexts;
 // it keeps the old file's permissions, a new file gets those the umask
 // allows. True when bytes were written. Formatting is asked of this save
 // only, never set process-wide. Given late texts, each reference to one
-// (zev_xml_late_text.h) is written as its text.
+// (zev_xml_late_text.h) is written as its text. The library's own messages
+// are kept from the standard error: a failed save is the false result.
 bool ZevSaveXmlDocument(xmlDoc* document, const char* path, ZevXmlLateTexts* lateTexts = nullptr);
 
 // True for UTF-8 text of characters XML 1.0 can hold.
 bool ZevIsXmlText(const char* text);
+
+// What ZevXmlHoldableText changed of a text.
+struct ZevXmlTextChanges {
+    // Characters XML 1.0 has no place for, not even as a reference (the
+    // control characters but tab, line feed and carriage return, U+FFFE,
+    // U+FFFF), and the first of them.
+    int unheld = 0;
+    char32_t firstUnheld = 0;
+    // Bytes of the sequences that are no UTF-8 (each sequence one U+FFFD),
+    // and the first of them.
+    int notUtf8 = 0;
+    unsigned char firstNotUtf8 = 0;
+    bool Any() const { return unheld > 0 || notUtf8 > 0; }
+};
+
+// The text with each character XML 1.0 cannot hold and each sequence that
+// is no UTF-8 made U+FFFD; anything else is kept byte for byte. What was
+// changed goes to `changes` when asked.
+ZevString ZevXmlHoldableText(const char* text, ZevXmlTextChanges* changes = nullptr);
 // True for an XML name (no space, no markup); libxml2 itself takes any
 // bytes and would write a file nothing reads back.
 bool ZevIsXmlName(const char* name);

@@ -14,10 +14,11 @@
 
 namespace test_support {
 
-// What the reader says of the damage, in its own words.
+// What the reader says of the damage, in its own words (the duck's <p>
+// stands on line 159).
 inline constexpr char kDuckNoIndexWords[] =
-    "geometry \"LOD3spShape-lib\": polylist \"blinn3SG\": value 12737 of <p> (\"1307x402\") is no index: the rest of "
-    "<p> is left out";
+    "geometry \"LOD3spShape-lib\": polylist \"blinn3SG\": value 12737 of <p> at line 159 (\"1307x402\") is no index: "
+    "the rest of <p> is left out";
 
 // The bytes of the duck at `duck` with the blank before the 12,738th value
 // of its <p> made an "x".

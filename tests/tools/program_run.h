@@ -76,6 +76,9 @@ inline std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// The first line of a program's output ("" for none).
+inline std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
 // The line with its runs of blanks made single spaces and its ends trimmed.
 inline std::string Squeezed(const std::string& line) {
   std::string squeezed;

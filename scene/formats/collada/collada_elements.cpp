@@ -267,7 +267,11 @@ double ColladaSupport::ElementReal(const xmlNode* element)
 
 xmlNode* ColladaSupport::NewChild(xmlNode* parent, const char* name, const char* text)
 {
-    return parent ? xmlNewChild(parent, nullptr, ZevXmlText(name), text ? ZevXmlText(text) : nullptr) : nullptr;
+    xmlNode* child = parent ? xmlNewChild(parent, nullptr, ZevXmlText(name), nullptr) : nullptr;
+    // The text as it is, never read as markup: the save escapes it.
+    if (child && text && *text)
+        xmlNodeAddContent(child, ZevXmlText(text));
+    return child;
 }
 
 void ColladaSupport::SetAttribute(xmlNode* element, const char* name, const char* value)

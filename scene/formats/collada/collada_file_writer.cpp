@@ -108,6 +108,65 @@ void ColladaFileWriter::ReportError(ZevString text) { ColladaSupport::ReportErro
 
 void ColladaFileWriter::ReportWarning(ZevString text) { ColladaSupport::ReportWarning(mManager, text.Buffer()); }
 
+namespace {
+
+// "U+0007" or "0xE9".
+ZevString ColladaCharacterName(const char* form, unsigned value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, form, value);
+    return ZevString(text);
+}
+
+ZevString ColladaCountedText(int count, const char* one, const char* several)
+{
+    return ZevString(count) + " " + (count == 1 ? one : several);
+}
+
+// What making a text holdable changed, in words; empty for nothing.
+ZevString ColladaHoldableChanges(const ZevXmlTextChanges& changes)
+{
+    ZevString said;
+    if (changes.unheld > 0)
+        said = ColladaCountedText(changes.unheld, "character", "characters") + " XML 1.0 cannot hold (the first " +
+               ColladaCharacterName("U+%04X", static_cast<unsigned>(changes.firstUnheld)) + ") written as U+FFFD";
+    if (changes.notUtf8 > 0) {
+        if (!said.IsEmpty())
+            said += ", ";
+        said += ColladaCountedText(changes.notUtf8, "byte", "bytes") + " that " +
+                (changes.notUtf8 == 1 ? "is" : "are") + " not UTF-8 (the first " +
+                ColladaCharacterName("0x%02X", changes.firstNotUtf8) + ") written as U+FFFD";
+    }
+    return said;
+}
+
+} // namespace
+
+ZevString ColladaFileWriter::HoldableText(const char* text, const char* what)
+{
+    ZevXmlTextChanges changes;
+    const ZevString holdable = ZevXmlHoldableText(text, &changes);
+    if (changes.Any())
+        ReportWarning(ZevString(what) + ": " + ColladaHoldableChanges(changes));
+    return holdable;
+}
+
+ZevString ColladaFileWriter::HoldableElementText(const char* text, const char* what)
+{
+    ZevXmlTextChanges changes;
+    const ZevString holdable = ZevXmlHoldableText(text, &changes);
+    const ZevString read = ColladaSupport::WithoutLayout(holdable);
+    ZevString said = ColladaHoldableChanges(changes);
+    if (read.GetLength() != holdable.GetLength()) {
+        if (!said.IsEmpty())
+            said += ", ";
+        said += "the line breaks and blanks around it left out (a reader takes them for layout)";
+    }
+    if (!said.IsEmpty())
+        ReportWarning(ZevString(what) + ": " + said);
+    return read;
+}
+
 xmlNode* ColladaFileWriter::GetLibrary(Library& library)
 {
     if (!library.element)
@@ -193,6 +252,7 @@ bool ColladaFileWriter::Write(ZevDocument* document)
     xmlNode* asset = ExportAsset(root, scene->GetDocumentInfo());
     mSuccess = asset != nullptr;
     if (mSuccess) {
+        TriangulateNodeMeshes(scene->GetRootNode());
         xmlNode* sceneElement = ExportVisualScene(scene);
         // A node whose attribute failed said so as an error; whether the
         // rest is saved does not hang on which node came last.
@@ -210,14 +270,19 @@ bool ColladaFileWriter::Write(ZevDocument* document)
         if (mDocument) {
             xmlDocSetRootElement(mDocument, root);
             root = nullptr;
-            saved = ZevSaveXmlDocument(mDocument, mFileName.Buffer(), &mLateTexts);
-            if (!saved)
+            saved = mLateTexts.Changed().IsEmpty() &&
+                    ZevSaveXmlDocument(mDocument, mFileName.Buffer(), &mLateTexts);
+            if (!saved && !mLateTexts.Changed().IsEmpty())
+                ReportError(mLateTexts.Changed() + ": the file is not written");
+            else if (!saved)
                 ReportError(ZevString("Could not save the file ") + mFileName);
         } else {
             mSuccess = false;
         }
     }
     mLateTexts.Clear();
+    // The morph targets made for the document lived until its texts were written.
+    ClearPendingGeometries();
     // Placed libraries go with the tree they are in; the others on their own.
     FreeUnplacedLibraries();
     if (mDocument) {
@@ -250,21 +315,26 @@ xmlNode* ColladaFileWriter::ExportAsset(xmlNode* root, ZevDocumentInfo* info)
     xmlNode* asset = ColladaSupport::NewChild(root, "asset");
     if (!asset)
         return nullptr;
+    // Each text of the document information under its own name.
+    const auto addText = [this](xmlNode* parent, const char* name, const ZevString& text) {
+        const ZevString what = ZevString("The ") + name;
+        ColladaSupport::NewChild(parent, name, HoldableElementText(text.Buffer(), what.Buffer()).Buffer());
+    };
     xmlNode* contributor = ColladaSupport::NewChild(asset, "contributor");
     if (info && contributor) {
-        ColladaSupport::NewChild(contributor, "author", info->mAuthor.Buffer());
+        addText(contributor, "author", info->mAuthor);
         ColladaSupport::NewChild(contributor, "authoring_tool", "ZEV COLLADA exporter");
-        ColladaSupport::NewChild(contributor, "comments", info->mComment.Buffer());
+        addText(contributor, "comments", info->mComment);
     }
     const ZevString now = ColladaUtcTimeText(mClock ? mClock() : ColladaSystemClock());
     ColladaSupport::NewChild(asset, "created", now.Buffer());
     if (info)
-        ColladaSupport::NewChild(asset, "keywords", info->mKeywords.Buffer());
+        addText(asset, "keywords", info->mKeywords);
     ColladaSupport::NewChild(asset, "modified", now.Buffer());
     if (info) {
-        ColladaSupport::NewChild(asset, "revision", info->mRevision.Buffer());
-        ColladaSupport::NewChild(asset, "subject", info->mSubject.Buffer());
-        ColladaSupport::NewChild(asset, "title", info->mTitle.Buffer());
+        addText(asset, "revision", info->mRevision);
+        addText(asset, "subject", info->mSubject);
+        addText(asset, "title", info->mTitle);
     }
     ZevGlobalSettings* settings = mScene->GetGlobalSettings();
     xmlNode* unit = ColladaSupport::NewChild(asset, "unit", "");

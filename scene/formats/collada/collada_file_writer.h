@@ -65,6 +65,13 @@ public:
     void SetClock(Clock clock) { mClock = clock; }
     void ReportError(ZevString text);
     void ReportWarning(ZevString text);
+    // A text of the scene as the document can hold it: each character XML
+    // 1.0 has no place for, and each byte sequence that is no UTF-8, made
+    // U+FFFD; a change is said, naming the text by `what` ("The author").
+    ZevString HoldableText(const char* text, const char* what);
+    // The same of an element's whole text, whose line breaks at either end
+    // a reader takes for layout: those are left out, and said.
+    ZevString HoldableElementText(const char* text, const char* what);
 
     // ---- document
     xmlNode* ExportAsset(xmlNode* root, ZevDocumentInfo* info);
@@ -72,6 +79,10 @@ public:
     void PrepareNodesRecursive(ZevNode* node);
 
     // ---- visual scene and nodes
+    // Triangulates the meshes of the tree when asked and tessellates its
+    // surfaces, all before the document is begun: the meshes whose numbers
+    // the save writes are the ones their counts were taken from.
+    void TriangulateNodeMeshes(ZevNode* root);
     xmlNode* ExportVisualScene(ZevScene* scene);
     xmlNode* ExportNodeRecursive(xmlNode* parent, ZevNode* node);
     xmlNode* ExportNode(xmlNode* parent, ZevNode* node);
@@ -267,6 +278,8 @@ private:
     int mSampledBlock = -1;
     ZevArray<ZevAffineMatrix> mSampledMatrices;
     ZevRedBlackTree<ZevNode*, int> mFirstSample;
+    // Nodes whose surface was written as the mesh its tessellation gives.
+    ZevRedBlackTree<ZevNode*, bool> mSurfaceNodes;
     // Nodes turned by +90 degrees before the write, turned back after it.
     ZevArray<ColladaTurnedNode> mTurnedNodes;
     ZevArray<ZevAnimStack*> mTakes;

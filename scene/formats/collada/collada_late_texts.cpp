@@ -1,23 +1,32 @@
 #include "scene/formats/collada/collada_late_texts.h"
 
-void ColladaLateTexts::Link(int number)
+#include <cstdio>
+
+namespace {
+
+ZevString ColladaCountText(long long count)
 {
-    EntryBase* entry = mEntries[number];
-    const auto last = mLastOfSource.Insert(entry->source, number);
-    if (!last.inserted) {
-        entry->previous = last.node->value;
-        last.node->value = number;
-    }
+    char text[24];
+    std::snprintf(text, sizeof text, "%lld", count);
+    return ZevString(text);
 }
 
-void ColladaLateTexts::Settle(const void* source)
+} // namespace
+
+template <typename Text>
+bool ColladaLateTexts::Announced(const EntryBase& entry, const Text& text)
 {
-    const auto* last = mLastOfSource.Find(source);
-    for (int number = last ? last->value : -1; number >= 0; number = mEntries[number]->previous) {
-        EntryBase* entry = mEntries[number];
-        if (entry->reference)
-            WriteNow(*entry, entry->reference->parent);
+    if (!text.Refused() && text.Numbers() == entry.numbers)
+        return true;
+    if (mChanged.IsEmpty()) {
+        mChanged = "Mesh \"" + entry.owner + "\" changed after its counts were written: its <" + entry.element + ">";
+        if (text.Refused())
+            mChanged += " reads outside them";
+        else
+            mChanged += " holds " + ColladaCountText(text.Numbers()) + " numbers where " +
+                        ColladaCountText(entry.numbers) + " were announced";
     }
+    return false;
 }
 
 void ColladaLateTexts::WriteNow(EntryBase& entry, xmlNode* element)
@@ -29,29 +38,35 @@ void ColladaLateTexts::WriteNow(EntryBase& entry, xmlNode* element)
     }
     ColladaTextBuilder text;
     entry.Write(text);
+    Announced(entry, text);
     text.MoveIntoElement(element);
 }
 
 void ColladaLateTexts::DropFrom(int mark)
 {
     for (int i = mEntries.GetCount() - 1; i >= mark && i >= 0; --i) {
-        EntryBase* entry = mEntries[i];
-        if (auto* last = mLastOfSource.Find(entry->source)) {
-            if (entry->previous >= 0)
-                last->value = entry->previous;
-            else
-                mLastOfSource.Erase(last);
-        }
-        delete entry;
+        delete mEntries[i];
         mEntries.RemoveLast();
     }
 }
 
+void ColladaLateTexts::Clear()
+{
+    DropFrom(0);
+    mChanged.Clear();
+}
+
 bool ColladaLateTexts::WriteText(int number, ZevXmlTextOutput& output)
 {
-    if (number < 0 || number >= mEntries.GetCount() || !mEntries[number]->reference)
+    if (number < 0 || number >= mEntries.GetCount())
         return false;
+    EntryBase* entry = mEntries[number];
+    // Only where the writer placed it, once: a reference anywhere else is
+    // no text of this document.
+    if (!entry->reference || entry->written)
+        return false;
+    entry->written = true;
     ColladaLateTextStream text(output);
-    mEntries[number]->Write(text);
-    return !output.Failed();
+    entry->Write(text);
+    return !output.Failed() && Announced(*entry, text);
 }

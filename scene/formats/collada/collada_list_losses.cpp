@@ -92,13 +92,15 @@ void ColladaListLosses::Note(const xmlNode* primitive, const ColladaListTally& t
     }
     if (tally.notIndexAt > 0) {
         NoteKind(kNotAnIndex, label,
-                 "value " + ColladaNumber(tally.notIndexAt) + " of <p> (\"" + tally.notIndexWord +
+                 "value " + ColladaNumber(tally.notIndexAt) + " of <p> at line " + ColladaNumber(tally.notIndexLine) +
+                     " (\"" + tally.notIndexWord +
                      "\") is no index: the rest of <p> is left out");
         lost = true;
     }
     if (tally.notSizeAt > 0) {
         NoteKind(kNotASize, label,
-                 "entry " + ColladaNumber(tally.notSizeAt) + " of <vcount> (\"" + tally.notSizeWord +
+                 "entry " + ColladaNumber(tally.notSizeAt) + " of <vcount> at line " +
+                     ColladaNumber(tally.notSizeLine) + " (\"" + tally.notSizeWord +
                      "\") is no polygon size: the rest of <vcount> is left out");
         lost = true;
     }

@@ -21,10 +21,12 @@ struct ColladaListTally {
     long long unsizedValues = 0;
     long long listedValues = 0;
     // The first word of a "p" that is no index (its place from 1), and of
-    // "vcount" that is no size.
+    // "vcount" that is no size, with the line of the list that holds it.
     long long notIndexAt = 0;
+    long notIndexLine = 0;
     ZevString notIndexWord;
     long long notSizeAt = 0;
+    long notSizeLine = 0;
     ZevString notSizeWord;
     int holes = 0;
     // What the element's lists hold, in the unit its "count" counts.

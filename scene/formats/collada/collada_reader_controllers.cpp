@@ -398,7 +398,9 @@ void ColladaFileReader::ReadVertexWeights(xmlNode* vertexWeights, const ZevArray
         mStatus->SetCode(1, "Bad weight index detected");
     bool lost = false;
     if (notIndexAt > 0) {
-        ReportError(label + "value " + ColladaSkinNumber(notIndexAt) + " of <v> (\"" + notIndexWord +
+        ReportError(label + "value " + ColladaSkinNumber(notIndexAt) + " of <v> at line " +
+                    ColladaSkinNumber(ColladaSupport::LineOf(ColladaSupport::FindChildElement(vertexWeights, "v"))) +
+                    " (\"" + notIndexWord +
                     "\") is no index: the weights of " + ColladaSkinCounted(cutVertices, "vertex", "vertices") +
                     " are left out");
         lost = true;
@@ -412,7 +414,9 @@ void ColladaFileReader::ReadVertexWeights(xmlNode* vertexWeights, const ZevArray
         lost = true;
     }
     if (notSizeAt > 0) {
-        ReportError(label + "entry " + ColladaSkinNumber(notSizeAt) + " of <vcount> (\"" + notSizeWord +
+        ReportError(label + "entry " + ColladaSkinNumber(notSizeAt) + " of <vcount> at line " +
+                    ColladaSkinNumber(ColladaSupport::LineOf(ColladaSupport::FindChildElement(vertexWeights, "vcount"))) +
+                    " (\"" + notSizeWord +
                     "\") is no influence count: the rest of <vcount> is left out");
         lost = true;
     }

@@ -649,6 +649,7 @@ ZevGeometry* ColladaFileReader::ReadMesh(xmlNode* meshElement, ZevStringList& sy
                 const ZevString stopWord = reader.StopWord();
                 if (!stopWord.IsEmpty() && tally.notIndexAt == 0) {
                     tally.notIndexAt = values + 1;
+                    tally.notIndexLine = ColladaSupport::LineOf(p);
                     tally.notIndexWord = stopWord;
                 }
                 // A vertex whose list ends inside it is no vertex.
@@ -1139,6 +1140,7 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
                 }
                 if (stop && tally.notIndexAt == 0) {
                     tally.notIndexAt = read + 1;
+                    tally.notIndexLine = ColladaSupport::LineOf(p);
                     tally.notIndexWord = ColladaListTally::Word(stop, text.GetText() + length);
                 }
                 // Said below when a polygon takes it.
@@ -1217,6 +1219,7 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
                 const ZevString stopWord = reader.StopWord();
                 if (!stopWord.IsEmpty() && tally.notIndexAt == 0) {
                     tally.notIndexAt = values + 1;
+                    tally.notIndexLine = ColladaSupport::LineOf(p);
                     tally.notIndexWord = stopWord;
                 }
                 // What the list would hold were its last vertex whole.
@@ -1261,6 +1264,7 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
             const ZevString stopWord = vcounts.StopWord();
             if (!stopWord.IsEmpty()) {
                 tally.notSizeAt = sizesRead + 1;
+                tally.notSizeLine = ColladaSupport::LineOf(ColladaSupport::FindChildElement(primitive, "vcount"));
                 tally.notSizeWord = stopWord;
             }
         } else if (kind == "polygons") {

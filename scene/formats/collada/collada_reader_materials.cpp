@@ -249,9 +249,7 @@ void ColladaFileReader::AddShaderParameter(ZevSurfaceMaterial* material, const Z
         ColladaSupport::ParseMatrix(text, matrix);
         create(ZevBuiltInDataType::Matrix).Set(matrix);
     } else if (ColladaSupport::IsNamed(value, "string")) {
-        ZevString word;
-        ColladaSupport::ParseToken(text, word);
-        create(ZevBuiltInDataType::KString).Set(word);
+        create(ZevBuiltInDataType::KString).Set(ColladaSupport::WithoutLayout(text));
     } else if (ColladaSupport::IsNamed(value, "surface")) {
         ZevProperty property = create(ZevBuiltInDataType::Vector);
         ZevObject* image = GetLibraryObject(kImages, ColladaSupport::FirstWord(ColladaSupport::FindChildElement(value, "init_from")));
@@ -413,10 +411,17 @@ ZevFileTexture* ColladaFileReader::ReadImage(xmlNode* element)
             ReportError(text);
         return nullptr;
     }
-    ZevString path = ColladaSupport::DecodeUrlEscapes(ColladaSupport::FirstWord(initFrom));
+    // The whole reference: one another program wrote with blanks unescaped
+    // keeps them.
+    ZevString path = ColladaSupport::GetElementText(initFrom).Trim();
     // "file://" goes, the path's own "/" stays: "file:///home/a.png" names
     // "/home/a.png". A drive letter loses the "/" before it.
-    path.FindAndReplace("file://", "");
+    if (path.Left(7) == "file://")
+        path = path.Mid(7);
+    // A "%" that starts no escape is the name's own.
+    const ZevString decoded = ColladaSupport::DecodeUrlEscapes(path);
+    if (!decoded.IsEmpty() || path.IsEmpty())
+        path = decoded;
     if (path.GetLength() >= 3 && path[0] == '/' && std::isalpha(static_cast<unsigned char>(path[1])) &&
         (path[2] == ':' || path[2] == '|'))
         path = path.Mid(1);
@@ -424,9 +429,8 @@ ZevFileTexture* ColladaFileReader::ReadImage(xmlNode* element)
     if (!texture)
         return nullptr;
     ColladaSupport::SetNameAndColladaId(texture, ColladaSupport::GetAttribute(element, "name"), id);
-    const int bar = path.Find('|');
-    if (bar >= 0)
-        path[bar] = ':';
+    if (ColladaSupport::StartsWithDriveBar(path))
+        path[1] = ':';
     // Names only: the image is never opened here.
     texture->SetFileName(ZevPathUtils::Join(LookDocumentFolder(mFileName), path, true));
     texture->SetRelativeFileName(ZevPathUtils::Normalize(path));

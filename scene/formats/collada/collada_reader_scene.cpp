@@ -81,9 +81,9 @@ bool ColladaFileReader::ReadAsset(xmlNode* asset, ZevGlobalSettings* settings, Z
             for (xmlNode* item = ColladaFirstElementChild(child); item && info; item = ColladaNextElement(item)) {
                 // The whole text: a name or a comment of several words stays whole.
                 if (ColladaSupport::IsNamed(item, "author"))
-                    info->mAuthor = ColladaSupport::GetElementText(item).Trim();
+                    info->mAuthor = ColladaSupport::WithoutLayout(ColladaSupport::GetElementText(item));
                 else if (ColladaSupport::IsNamed(item, "comments"))
-                    info->mComment = ColladaSupport::GetElementText(item).Trim();
+                    info->mComment = ColladaSupport::WithoutLayout(ColladaSupport::GetElementText(item));
             }
         } else if (info) {
             ZevString* field = ColladaSupport::IsNamed(child, "title")      ? &info->mTitle
@@ -92,7 +92,7 @@ bool ColladaFileReader::ReadAsset(xmlNode* asset, ZevGlobalSettings* settings, Z
                                : ColladaSupport::IsNamed(child, "revision") ? &info->mRevision
                                                                  : nullptr;
             if (field)
-                *field = ColladaSupport::GetElementText(child).Trim();
+                *field = ColladaSupport::WithoutLayout(ColladaSupport::GetElementText(child));
         }
     }
     return true;
@@ -107,6 +107,7 @@ bool ColladaFileReader::ReadScene(xmlNode* root)
         ReportWarning("There is no <scene> element in this COLLADA file.");
         return false;
     }
+    mUnknownElements.Note(scene);
     xmlNode* instance = ColladaSupport::FindChildElement(scene, "instance_visual_scene");
     if (!instance) {
         ReportWarning("There is no <instance_visual_scene> element in the <scene> element.");

@@ -98,6 +98,53 @@ int ColladaUnitAxis(double x, double y, double z)
     return x == 0 && y == 0 && z == 1 ? 2 : -1;
 }
 
+// Numbers a matrix is written with are rounded: what six decimals round
+// (half a millionth each) is no departure from the form asked.
+constexpr double kColladaSixDecimals = 2e-6;
+
+// Whether a matrix of the document is affine: the translation, rotation
+// and scaling a node holds have no other form.
+bool ColladaIsAffine(const ZevAffineMatrix& matrix)
+{
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            if (!std::isfinite(matrix.Get(r, c)))
+                return false;
+        }
+    }
+    for (int r = 0; r < 3; ++r) {
+        if (std::fabs(matrix.Get(r, 3)) > kColladaSixDecimals)
+            return false;
+    }
+    return std::fabs(matrix.Get(3, 3) - 1.0) <= kColladaSixDecimals;
+}
+
+// Whether the node's translation, rotation and scaling hold the affine
+// matrix: its rows, the images of the axes, stand at right angles (else it
+// shears). At right angles to within a hundred-thousandth of the rows'
+// lengths' product and the rounding of six decimals: a shear that matters
+// is far larger.
+bool ColladaRowsAtRightAngles(const ZevAffineMatrix& matrix)
+{
+    constexpr double kRelative = 1e-5;
+    double lengths[3];
+    for (int r = 0; r < 3; ++r) {
+        lengths[r] = std::sqrt(matrix.Get(r, 0) * matrix.Get(r, 0) + matrix.Get(r, 1) * matrix.Get(r, 1) +
+                               matrix.Get(r, 2) * matrix.Get(r, 2));
+    }
+    for (int a = 0; a < 3; ++a) {
+        for (int b = a + 1; b < 3; ++b) {
+            const double dot = matrix.Get(a, 0) * matrix.Get(b, 0) + matrix.Get(a, 1) * matrix.Get(b, 1) +
+                               matrix.Get(a, 2) * matrix.Get(b, 2);
+            // Not "greater than": a NaN is no right angle.
+            if (!(std::fabs(dot) <=
+                  kRelative * lengths[a] * lengths[b] + kColladaSixDecimals * (lengths[a] + lengths[b])))
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool ColladaFileReader::ReadsUnknownSidsInSlots(xmlNode* element, const ZevString& id)
@@ -182,6 +229,8 @@ void ColladaFileReader::ReadNodeTransforms(xmlNode* element, ZevNode* node)
     const bool renamed = !fits && animated && ReadsUnknownSidsInSlots(element, id);
     const bool slotted = fits || renamed;
     ZevAffineMatrix baked;
+    // Whether every matrix element is affine (the product keeps no other).
+    bool affine = true;
     ZevArray<int> axes;
     static const char* const kChannels[3] = {"X", "Y", "Z"};
     xmlNode* last = element->last;
@@ -199,6 +248,7 @@ void ColladaFileReader::ReadNodeTransforms(xmlNode* element, ZevNode* node)
         } else if (ColladaSupport::IsNamed(child, "matrix")) {
             ZevAffineMatrix matrix;
             ColladaSupport::ParseMatrix(text, matrix);
+            affine = affine && ColladaIsAffine(matrix);
             baked = matrix * baked;
             for (const char* target : {"/matrix", "/transform"}) {
                 if (animated && !ReadMatrixAnimation(node, id + target))
@@ -313,8 +363,10 @@ void ColladaFileReader::ReadNodeTransforms(xmlNode* element, ZevNode* node)
         ColladaSetDouble3(node->LclRotation, baked.GetRotation());
         ColladaSetDouble3(node->LclScaling, baked.GetScaling());
         node->SetRotationActive(true);
-        ReportWarning(ZevString("The transform of node \"") + id +
-                      "\" is not compatible with ZEV, so it is baked into TRS.");
+        // Only a transform the node's values do not hold is worth a word.
+        if (!affine || !ColladaRowsAtRightAngles(baked))
+            ReportWarning(ZevString("The transform of node \"") + id +
+                          "\" is not compatible with ZEV, so it is baked into TRS.");
     }
     if (animated) {
         ReadPropertyAnimation(node->Visibility, id + "/visibility", nullptr);

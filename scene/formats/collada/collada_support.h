@@ -58,6 +58,17 @@ ZevString AffineMatrixToText(const ZevAffineMatrix& matrix);
 ZevString MatrixToText(const ZevDouble4x4& matrix);
 // "%XX" escapes decoded; a malformed escape gives the empty string.
 ZevString DecodeUrlEscapes(const ZevString& text);
+// Every byte a reference cannot hold as it is written "%XX", so
+// DecodeUrlEscapes gives the text back byte for byte.
+ZevString EncodeUrlEscapes(const ZevString& text);
+// Whether the path starts with a drive letter and "|", an old form of "C:".
+bool StartsWithDriveBar(const ZevString& path);
+// "file://" and the path, its bytes escaped; a drive letter's "|" is ":".
+ZevString FileReference(const ZevString& path);
+// An element's text without the layout around it: a run of blanks at
+// either end that holds a line break is the document's indentation, not
+// the text; blanks alone are kept.
+ZevString WithoutLayout(const ZevString& text);
 
 // ---- elements and references (a null element gives null, "" or false)
 xmlNode* FindChildElement(const xmlNode* parent, const char* name, const xmlNode* after = nullptr);
@@ -100,7 +111,8 @@ long LineOf(const xmlNode* element);
 ZevString FirstWord(const xmlNode* element);
 // The number at the start of the element's text (0 without one).
 double ElementReal(const xmlNode* element);
-// A new child element (with text when given); null for a null parent.
+// A new child element (with the text when one is given, kept as it is:
+// markup characters in it are escaped on saving); null for a null parent.
 xmlNode* NewChild(xmlNode* parent, const char* name, const char* text = nullptr);
 // Adds the attribute to a non-null element.
 void SetAttribute(xmlNode* element, const char* name, const char* value);

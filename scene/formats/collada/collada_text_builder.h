@@ -21,19 +21,23 @@
 #include <cstring>
 
 // The number appends of a text, into the room Text gives: Room(length)
-// (null when there is none) and Commit(length).
+// (null when there is none) and Commit(length). The numbers appended are
+// counted, so what a text holds can be held against what was announced of
+// it; one that finds its source no longer what it was refuses itself.
 template <typename Text>
 class ColladaNumberAppends {
 public:
     // "%d".
     void Append(int value)
     {
+        ++mNumbers;
         if (char* at = Self().Room(kLongestInt))
             Self().Commit(ZevNumberText::Int(at, value));
     }
     // " %d", the separator of index lists.
     void AppendAfterBlank(int value)
     {
+        ++mNumbers;
         if (char* at = Self().Room(1 + kLongestInt)) {
             *at = ' ';
             Self().Commit(1 + ZevNumberText::Int(at + 1, value));
@@ -42,9 +46,13 @@ public:
     // "%f" as the toolkit's strings write it, whatever the locale.
     void Append(double value)
     {
+        ++mNumbers;
         if (char* at = Self().Room(kLongestFixed))
             Self().Commit(ZevNumberText::Fixed(at, value));
     }
+    long long Numbers() const { return mNumbers; }
+    void Refuse() { mRefused = true; }
+    bool Refused() const { return mRefused; }
 
 protected:
     static constexpr size_t kLongestInt = ZevNumberText::kLongestInt;
@@ -52,6 +60,9 @@ protected:
 
 private:
     Text& Self() { return static_cast<Text&>(*this); }
+
+    long long mNumbers = 0;
+    bool mRefused = false;
 };
 
 class ColladaTextBuilder : public ColladaNumberAppends<ColladaTextBuilder> {

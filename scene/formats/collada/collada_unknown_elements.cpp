@@ -21,6 +21,9 @@ struct ColladaKnownChildren {
 };
 
 const ColladaKnownChildren kKnownChildren[] = {
+    // A renamed "instance_visual_scene" would leave the document without
+    // its scene.
+    {"scene", "COLLADA", {"instance_physics_scene", "instance_visual_scene", "instance_kinematics_scene", "extra"}},
     {"vertices", nullptr, {"input", "extra"}},
     {"triangles", nullptr, {"input", "p", "extra"}},
     {"polylist", nullptr, {"input", "vcount", "p", "extra"}},

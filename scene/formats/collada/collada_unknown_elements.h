@@ -2,7 +2,8 @@
 
 // Elements the reader does not know where it reads the children of their
 // parent: a renamed "input" would leave a list read by the wrong offsets, a
-// renamed "instance_material", "channel" or "texture" a mesh without its
+// renamed "instance_visual_scene" a document without its scene, a renamed
+// "instance_material", "channel" or "texture" a mesh without its
 // material, a node without its animation or a material without its map,
 // each passed over without a word (a self-closing one parses as well as
 // the element it stood for). Noted while
@@ -28,7 +29,7 @@ public:
     void Clear();
 
     // The kinds of parent whose children are looked at.
-    static constexpr int kKindCount = 25;
+    static constexpr int kKindCount = 26;
 
 private:
     struct Entry {

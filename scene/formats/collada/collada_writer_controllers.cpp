@@ -251,18 +251,15 @@ bool ColladaFileWriter::ExportPendingShapeGeometries()
         if (xmlNode* geometry = ExportShapeGeometry(mPendingMeshes[i], id))
             AddToLibrary(mGeometries, geometry);
     }
-    ClearPendingGeometries();
     return result;
 }
 
-// The target meshes were made for the document only; the texts they give
-// are made before they go.
+// The target meshes were made for the document only: they go once it is
+// saved (their texts are written from them) or given up.
 void ColladaFileWriter::ClearPendingGeometries()
 {
-    for (int i = 0; i < mPendingMeshes.GetCount(); ++i) {
-        mLateTexts.Settle(mPendingMeshes[i]);
+    for (int i = 0; i < mPendingMeshes.GetCount(); ++i)
         mPendingMeshes[i]->Destroy();
-    }
     mPendingMeshes.Clear();
     mPendingIds.Clear();
 }

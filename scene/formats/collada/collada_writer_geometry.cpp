@@ -89,17 +89,17 @@ bool ColladaElementIndicesFit(Element* element, int polygonVertexCount, int cont
 }
 
 // A source of `count` items of 2 (texture coordinates), 3 (vectors) or 4
-// (colours) numbers, its array's text made by make(text) from the mesh as
-// the document is saved.
+// (colours) numbers, its array's text made by make(text) from the mesh of
+// the owner as the document is saved.
 template <typename Make>
-xmlNode* ColladaAddMeshSource(ColladaLateTexts& late, xmlNode* parent, const ZevString& id, int count, int components,
-                              const ZevMesh* mesh, Make make)
+xmlNode* ColladaAddMeshSource(ColladaLateTexts& late, xmlNode* parent, const ZevString& owner, const ZevString& id,
+                              int count, int components, Make make)
 {
     xmlNode* source = ColladaSupport::NewChild(parent, "source");
     ColladaSupport::SetAttribute(source, "id", id.Buffer());
     const ZevString array = id + "-array";
-    late.Add(ColladaSupport::AddArrayElement(source, "float", nullptr, array.Buffer(), components * count), mesh,
-             std::move(make));
+    late.Add(ColladaSupport::AddArrayElement(source, "float", nullptr, array.Buffer(), components * count), owner,
+             static_cast<long long>(components) * count, std::move(make));
     const ZevString reference = "#" + array;
     if (components == 2)
         ColladaSupport::AddSTAccessor(source, reference.Buffer(), count);
@@ -113,13 +113,13 @@ xmlNode* ColladaAddMeshSource(ColladaLateTexts& late, xmlNode* parent, const Zev
 // The source of a layer element's direct array of T (vectors, texture
 // coordinates or colours); null when the array holds another type.
 template <typename T>
-xmlNode* ColladaAddDirectSource(ColladaLateTexts& late, xmlNode* parent, const ZevString& id,
-                                ZevLayerElementArrayTemplate<T>& direct, int components, const ZevMesh* mesh)
+xmlNode* ColladaAddDirectSource(ColladaLateTexts& late, xmlNode* parent, const ZevString& owner, const ZevString& id,
+                                ZevLayerElementArrayTemplate<T>& direct, int components)
 {
     if (!ColladaHoldsType(direct))
         return nullptr;
     ZevLayerElementArrayTemplate<T>* array = &direct;
-    return ColladaAddMeshSource(late, parent, id, direct.GetCount(), components, mesh, [array, components](auto& text) {
+    return ColladaAddMeshSource(late, parent, owner, id, direct.GetCount(), components, [array, components](auto& text) {
         const ColladaHeldValues<T> values(*array);
         ColladaAppendItemLines(text, values.Values(), values.Count(), components,
                                [](const T& value, int c) { return value[c]; });
@@ -137,10 +137,86 @@ struct ColladaGroupPolygons {
 // What a polygon vertex writes after its control point, per input of the
 // group: the index its element reads (its own number when the element is
 // direct), or the control point (a mapping the format has no form for).
+// The counts of the element's arrays when the group was written: an index
+// stays within the direct array's.
 struct ColladaIndexColumn {
     ZevLayerElementArrayTemplate<int>* indices = nullptr;
+    ZevLayerElementArray* direct = nullptr;
+    int directCount = 0;
+    int indexCount = 0;
     bool controlPoint = false;
 };
+
+// The mesh's counts a group's lists were announced with.
+struct ColladaMeshCounts {
+    int polygons = 0;
+    int polygonVertices = 0;
+    int controlPoints = 0;
+    static ColladaMeshCounts Of(const ZevMesh& mesh)
+    {
+        return {mesh.GetPolygonCount(), mesh.GetPolygonVertexCount(), mesh.GetControlPointsCount()};
+    }
+    bool operator==(const ColladaMeshCounts&) const = default;
+};
+
+// A group's "p": per polygon vertex its control point and an index per
+// column. Refused, and left there, when the mesh or an array is no longer
+// what the group was announced with, or an index falls outside it.
+template <typename Text>
+void ColladaWritePolygonList(Text& text, ZevMesh& mesh, const ColladaGroupPolygons& group,
+                             const ZevArray<ColladaIndexColumn>& columns, const ColladaMeshCounts& counts)
+{
+    if (!(ColladaMeshCounts::Of(mesh) == counts)) {
+        text.Refuse();
+        return;
+    }
+    for (const ColladaIndexColumn& column : columns) {
+        if (column.direct->GetCount() != column.directCount ||
+            (column.indices && column.indices->GetCount() != column.indexCount)) {
+            text.Refuse();
+            return;
+        }
+    }
+    ZevArray<ColladaHeldValues<int>*> held;
+    ZevArray<const int*> indices;
+    for (const ColladaIndexColumn& column : columns) {
+        held.Add(column.indices ? new ColladaHeldValues<int>(*column.indices) : nullptr);
+        indices.Add(column.indices ? held[held.GetCount() - 1]->Values() : nullptr);
+    }
+    const int* corners = mesh.GetPolygonVertices();
+    for (int i = 0; i < group.count && !text.Refused(); ++i) {
+        const int polygon = group.At(i);
+        const int size = mesh.GetPolygonSize(polygon);
+        const int first = mesh.GetPolygonVertexIndex(polygon);
+        if (size < 0 || first < 0 || first + size > counts.polygonVertices) {
+            text.Refuse();
+            break;
+        }
+        for (int pv = first; pv < first + size; ++pv) {
+            const int controlPoint = corners[pv];
+            if (controlPoint < 0 || controlPoint >= counts.controlPoints) {
+                text.Refuse();
+                break;
+            }
+            text.AppendAfterBlank(controlPoint);
+            for (int k = 0; k < columns.GetCount(); ++k) {
+                const ColladaIndexColumn& column = columns[k];
+                if (column.controlPoint) {
+                    text.AppendAfterBlank(controlPoint);
+                    continue;
+                }
+                const int index = indices[k] ? (pv < column.indexCount ? indices[k][pv] : -1) : pv;
+                if (index < 0 || index >= column.directCount) {
+                    text.Refuse();
+                    break;
+                }
+                text.AppendAfterBlank(index);
+            }
+        }
+    }
+    for (ColladaHeldValues<int>* values : held)
+        delete values;
+}
 
 } // namespace
 
@@ -149,13 +225,16 @@ xmlNode* ColladaFileWriter::ExportGeometry(ZevNode* node)
     const ZevString name = node->GetNameAsString();
     xmlNode* geometry = xmlNewNode(nullptr, ZevXmlText("geometry"));
     ColladaSupport::SetAttribute(geometry, "id", (name + "-lib").Buffer());
-    ColladaSupport::SetAttribute(geometry, "name", (name + "Mesh").Buffer());
-    xmlNode* mesh = ExportMesh(node);
-    if (!mesh) {
+    // The mesh keeps its own name; one without takes its node's.
+    const ZevMesh* mesh = node->GetMesh();
+    const ZevString meshName = mesh ? mesh->GetNameAsString() : ZevString();
+    ColladaSupport::SetAttribute(geometry, "name", (meshName.IsEmpty() ? name + "Mesh" : meshName).Buffer());
+    xmlNode* meshElement = ExportMesh(node);
+    if (!meshElement) {
         xmlFreeNode(geometry);
         return nullptr;
     }
-    xmlAddChild(geometry, mesh);
+    xmlAddChild(geometry, meshElement);
     AddToLibrary(mGeometries, geometry);
     return geometry;
 }
@@ -249,7 +328,7 @@ xmlNode* ColladaFileWriter::ExportMesh(ZevNode* node)
 
 xmlNode* ColladaFileWriter::ExportPositionSource(xmlNode* meshElement, ZevMesh* mesh, const ZevString& base)
 {
-    return ColladaAddMeshSource(mLateTexts, meshElement, base + "-POSITION", mesh->GetControlPointsCount(), 3, mesh,
+    return ColladaAddMeshSource(mLateTexts, meshElement, base, base + "-POSITION", mesh->GetControlPointsCount(), 3,
                                 [mesh](auto& text) {
                                     ColladaAppendItemLines(text, mesh->GetControlPoints(),
                                                            mesh->GetControlPointsCount(), 3,
@@ -259,21 +338,21 @@ xmlNode* ColladaFileWriter::ExportPositionSource(xmlNode* meshElement, ZevMesh* 
 
 xmlNode* ColladaFileWriter::ExportNormalSource(xmlNode* meshElement, ZevMesh* mesh, const ZevString& base, int n)
 {
-    return ColladaAddDirectSource(mLateTexts, meshElement, base + "-Normal" + n,
-                                  mesh->GetLayer(n)->GetNormals()->GetDirectArray(), 3, mesh);
+    return ColladaAddDirectSource(mLateTexts, meshElement, base, base + "-Normal" + n,
+                                  mesh->GetLayer(n)->GetNormals()->GetDirectArray(), 3);
 }
 
 xmlNode* ColladaFileWriter::ExportUVSource(xmlNode* meshElement, ZevMesh* mesh, const ZevString& base, int n)
 {
-    return ColladaAddDirectSource(mLateTexts, meshElement, base + "-UV" + n,
-                                  mesh->GetLayer(n)->GetUVs()->GetDirectArray(), 2, mesh);
+    return ColladaAddDirectSource(mLateTexts, meshElement, base, base + "-UV" + n,
+                                  mesh->GetLayer(n)->GetUVs()->GetDirectArray(), 2);
 }
 
 xmlNode* ColladaFileWriter::ExportVertexColorSource(xmlNode* meshElement, ZevMesh* mesh, const ZevString& base,
                                                     int n)
 {
-    return ColladaAddDirectSource(mLateTexts, meshElement, base + "-VERTEX_COLOR" + n,
-                                  mesh->GetLayer(n)->GetVertexColors()->GetDirectArray(), 4, mesh);
+    return ColladaAddDirectSource(mLateTexts, meshElement, base, base + "-VERTEX_COLOR" + n,
+                                  mesh->GetLayer(n)->GetVertexColors()->GetDirectArray(), 4);
 }
 
 bool ColladaFileWriter::ExportLayerElementSources(xmlNode* meshElement, ZevMesh* mesh, const ZevString& base)
@@ -365,9 +444,12 @@ xmlNode* ColladaFileWriter::ExportPolygons(xmlNode* meshElement, ZevMesh* mesh, 
     // control point, with a warning per polygon vertex.
     ZevArray<ColladaIndexColumn> columns;
     ZevStringList unsupported;
-    const auto addColumn = [&](ZevLayerElement* element, auto& indices, const char* what) {
+    const auto addColumn = [&](ZevLayerElement* element, auto& direct, auto& indices, const char* what) {
         const int mapping = element->GetMappingMode();
         ColladaIndexColumn column;
+        column.direct = &direct;
+        column.directCount = direct.GetCount();
+        column.indexCount = indices.GetCount();
         if (mapping == ZevLayerElement::ByPolygonVertex) {
             if (element->GetReferenceMode() != ZevLayerElement::Direct)
                 column.indices = &indices;
@@ -382,16 +464,16 @@ xmlNode* ColladaFileWriter::ExportPolygons(xmlNode* meshElement, ZevMesh* mesh, 
         ZevLayer* layer = mesh->GetLayer(n);
         if (auto* normals = layer->GetNormals(); normals && normals->GetMappingMode() != ZevLayerElement::ByControlPoint) {
             ColladaSupport::AddInput(polygons, "NORMAL", (base + "-Normal" + n).Buffer(), offset++, -1);
-            addColumn(normals, normals->GetIndexArray(), "normals");
+            addColumn(normals, normals->GetDirectArray(), normals->GetIndexArray(), "normals");
         }
         if (auto* uvs = layer->GetUVs(); uvs && uvs->GetMappingMode() != ZevLayerElement::ByControlPoint) {
             ColladaSupport::AddInput(polygons, "TEXCOORD", (base + "-UV" + n).Buffer(), offset++, n);
-            addColumn(uvs, uvs->GetIndexArray(), "UVs");
+            addColumn(uvs, uvs->GetDirectArray(), uvs->GetIndexArray(), "UVs");
         }
         if (auto* colors = layer->GetVertexColors();
             colors && colors->GetMappingMode() != ZevLayerElement::ByControlPoint) {
             ColladaSupport::AddInput(polygons, "COLOR", (base + "-VERTEX_COLOR" + n).Buffer(), offset++, n);
-            addColumn(colors, colors->GetIndexArray(), "vertex colors");
+            addColumn(colors, colors->GetDirectArray(), colors->GetIndexArray(), "vertex colors");
         }
     }
     if (unsupported.GetCount() > 0) {
@@ -402,40 +484,30 @@ xmlNode* ColladaFileWriter::ExportPolygons(xmlNode* meshElement, ZevMesh* mesh, 
             }
         }
     }
+    // What the lists announce: one size per polygon, and per polygon vertex
+    // its control point and an index per input; the indices stay within
+    // the arrays as they are now (checked before the write).
+    const ColladaMeshCounts counts = ColladaMeshCounts::Of(*mesh);
+    long long listed = 0;
+    for (int i = 0; i < group.count; ++i)
+        listed += mesh->GetPolygonSize(group.At(i));
     if (!asTriangles) {
-        mLateTexts.Add(ColladaSupport::NewChild(polygons, "vcount"), mesh, [mesh, group](auto& text) {
-            for (int i = 0; i < group.count; ++i) {
-                text.Append(mesh->GetPolygonSize(group.At(i)));
-                text.Append(' ');
-            }
-        });
-    }
-    // Every polygon's corners and every index lie inside their arrays
-    // (checked before the write).
-    mLateTexts.Add(ColladaSupport::NewChild(polygons, "p"), mesh,
-                   [mesh, group = std::move(group), columns = std::move(columns)](auto& text) {
-                       ZevArray<ColladaHeldValues<int>*> held;
-                       ZevArray<const int*> indices;
-                       for (const ColladaIndexColumn& column : columns) {
-                           held.Add(column.indices ? new ColladaHeldValues<int>(*column.indices) : nullptr);
-                           indices.Add(column.indices ? held[held.GetCount() - 1]->Values() : nullptr);
-                       }
-                       const int* corners = mesh->GetPolygonVertices();
-                       for (int i = 0; i < group.count; ++i) {
-                           const int polygon = group.At(i);
-                           const int size = mesh->GetPolygonSize(polygon);
-                           const int first = mesh->GetPolygonVertexIndex(polygon);
-                           for (int pv = first; pv < first + size; ++pv) {
-                               const int controlPoint = corners[pv];
-                               text.AppendAfterBlank(controlPoint);
-                               for (int k = 0; k < columns.GetCount(); ++k)
-                                   text.AppendAfterBlank(columns[k].controlPoint ? controlPoint
-                                                         : indices[k]          ? indices[k][pv]
-                                                                               : pv);
+        mLateTexts.Add(ColladaSupport::NewChild(polygons, "vcount"), base, group.count,
+                       [mesh, group, counts](auto& text) {
+                           if (!(ColladaMeshCounts::Of(*mesh) == counts)) {
+                               text.Refuse();
+                               return;
                            }
-                       }
-                       for (ColladaHeldValues<int>* values : held)
-                           delete values;
+                           for (int i = 0; i < group.count; ++i) {
+                               text.Append(mesh->GetPolygonSize(group.At(i)));
+                               text.Append(' ');
+                           }
+                       });
+    }
+    const long long numbers = listed * (1 + columns.GetCount());
+    mLateTexts.Add(ColladaSupport::NewChild(polygons, "p"), base, numbers,
+                   [mesh, group = std::move(group), columns = std::move(columns), counts](auto& text) {
+                       ColladaWritePolygonList(text, *mesh, group, columns, counts);
                    });
     return polygons;
 }

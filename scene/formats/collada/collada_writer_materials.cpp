@@ -132,13 +132,19 @@ ZevImplementation* ColladaCgfxImplementation(ZevObject* object)
     return implementation->Language.Get() == "CGFX" ? implementation : nullptr;
 }
 
-// The effect's reference to the CgFX description its shader came from.
-void ColladaAddCgfxImportExtra(xmlNode* effect, ZevImplementation* implementation)
+// The file of the CgFX description a shader came from.
+ZevString ColladaCgfxFile(ZevImplementation* implementation)
 {
     ZevBindingTable* table = implementation->GetRootTable();
     ZevString url = table ? table->DescAbsoluteURL.Get() : ZevString();
     if (url.IsEmpty() && table)
         url = table->DescRelativeURL.Get();
+    return url;
+}
+
+// The effect's reference to the CgFX description its shader came from.
+void ColladaAddCgfxImportExtra(xmlNode* effect, const ZevString& url)
+{
     xmlNode* extra = ColladaSupport::NewChild(effect, "extra");
     ColladaSupport::SetAttribute(extra, "type", "import");
     xmlNode* technique = ColladaSupport::AddTechnique(extra, "NVIDIA_FXCOMPOSER");
@@ -182,7 +188,9 @@ xmlNode* ColladaFileWriter::ExportMaterial(ZevSurfaceMaterial* material)
     for (uint64_t e = 0; table && e < table->GetEntryCount(); ++e) {
         const ZevBindingTableEntry& entry = table->GetEntry(e);
         xmlNode* setParam = ColladaSupport::NewChild(instance, "setparam");
-        ColladaSupport::SetAttribute(setParam, "ref", entry.GetDestination());
+        const ZevString what = "The name of a shader parameter of material " + name;
+        const ZevString ref = HoldableText(entry.GetDestination(), what.Buffer());
+        ColladaSupport::SetAttribute(setParam, "ref", ref.Buffer());
         ExportParamValue(material->FindPropertyHierarchical(entry.GetSource()), setParam);
     }
     AddToLibrary(mMaterials, element);
@@ -239,7 +247,8 @@ xmlNode* ColladaFileWriter::ExportEffect(ZevSurfaceMaterial* material, const Zev
         writeOptionalTail(shading);
     } else if (ZevImplementation* cgfx = ColladaCgfxImplementation(material->GetDefaultImplementation())) {
         ColladaSupport::NewChild(technique, "constant");
-        ColladaAddCgfxImportExtra(effect, cgfx);
+        const ZevString what = "The shader file of material " + material->GetNameAsString();
+        ColladaAddCgfxImportExtra(effect, HoldableText(ColladaCgfxFile(cgfx), what.Buffer()));
     } else {
         // "blinn" by model; anything else as "phong" with the same items.
         xmlNode* shading = ColladaSupport::NewChild(technique, model == "blinn" ? "blinn" : "phong");
@@ -286,7 +295,9 @@ void ColladaFileWriter::ExportParamValue(const ZevProperty& property, xmlNode* s
         static_cast<ZevDouble4x4&>(matrix) = property.Get<ZevDouble4x4>();
         ColladaSupport::NewChild(setParam, "float4x4", ColladaSupport::AffineMatrixToText(matrix).Buffer());
     } else if (type.GetType() == eZevTypeString) {
-        ColladaSupport::NewChild(setParam, "string", property.Get<ZevString>().Buffer());
+        const ZevString what = "The text of shader parameter " + ColladaSupport::GetAttribute(setParam, "ref");
+        ColladaSupport::NewChild(setParam, "string",
+                                 HoldableElementText(property.Get<ZevString>().Buffer(), what.Buffer()).Buffer());
     }
 }
 
@@ -298,11 +309,7 @@ ZevString ColladaFileWriter::ExportImage(ZevFileTexture* texture)
     xmlNode* image = xmlNewNode(nullptr, ZevXmlText("image"));
     ColladaSupport::SetAttribute(image, "id", id.Buffer());
     ColladaSupport::SetAttribute(image, "name", texture->GetName());
-    ZevString path(texture->GetFileName());
-    char* bar = std::strchr(path.Buffer(), '|');
-    if (bar)
-        *bar = ':';
-    ColladaSupport::NewChild(image, "init_from", (ZevString("file://") + path).Buffer());
+    ColladaSupport::NewChild(image, "init_from", ColladaSupport::FileReference(texture->GetFileName()).Buffer());
     AddToLibrary(mImages, image);
     return id;
 }

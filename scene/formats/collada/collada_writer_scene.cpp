@@ -13,6 +13,7 @@
 #include "scene/core/zev_quaternion.h"
 #include "scene/core/zev_time_mode.h"
 #include "scene/core/zev_time_span.h"
+#include "scene/core/zev_xml_document_writer.h"
 #include "scene/core/zev_xml_text.h"
 #include "scene/formats/export/held_channel_value.h"
 #include "scene/geometry/zev_geometry.h"
@@ -103,7 +104,8 @@ int ColladaClusterCount(const ZevGeometry* geometry)
 
 xmlNode* ColladaFileWriter::ExportVisualScene(ZevScene* scene)
 {
-    const ZevString sceneName = scene->GetNameAsString();
+    // The scene's name is not encoded as its objects' are.
+    const ZevString sceneName = HoldableText(scene->GetName(), "The scene's name");
     xmlNode* visualScene = xmlNewNode(nullptr, ZevXmlText("visual_scene"));
     ColladaSupport::SetAttribute(visualScene, "id", sceneName.Buffer());
     ColladaSupport::SetAttribute(visualScene, "name", sceneName.Buffer());
@@ -153,8 +155,11 @@ xmlNode* ColladaFileWriter::ExportNodeRecursive(xmlNode* parent, ZevNode* node)
 
 ZevString ColladaFileWriter::NodeElementId(ZevNode* node)
 {
+    // A kept id is not encoded as names are: its node's element says what
+    // was changed of it.
     const ZevProperty idProperty = node->FindProperty("COLLADA_ID");
-    return idProperty.IsValid() ? idProperty.Get<ZevString>() : node->GetNameAsString();
+    return idProperty.IsValid() ? ZevXmlHoldableText(idProperty.Get<ZevString>().Buffer())
+                                : node->GetNameAsString();
 }
 
 xmlNode* ColladaFileWriter::ExportNode(xmlNode* parent, ZevNode* node)
@@ -164,6 +169,8 @@ xmlNode* ColladaFileWriter::ExportNode(xmlNode* parent, ZevNode* node)
         return nullptr;
     const ZevString name = node->GetNameAsString();
     ColladaSupport::SetAttribute(element, "name", name.Buffer());
+    if (const ZevProperty idProperty = node->FindProperty("COLLADA_ID"); idProperty.IsValid())
+        HoldableText(idProperty.Get<ZevString>().Buffer(), ("The id of node " + name).Buffer());
     ColladaSupport::SetAttribute(element, "id", NodeElementId(node).Buffer());
     if (ZevDisplayLayer* layer = node->GetDstObject<ZevDisplayLayer>(0))
         ColladaSupport::SetAttribute(element, "layer", layer->GetName());
@@ -262,19 +269,10 @@ bool ColladaFileWriter::ExportNodeAttribute(xmlNode* parent, ZevNode* node)
         return true;
     }
 
-    if (type != ZevNodeAttribute::eMesh) {
+    // The surface was tessellated before the document was begun.
+    if (type != ZevNodeAttribute::eMesh || mSurfaceNodes.Find(node)) {
         ReportWarning(ZevString("Nurbs and Patches not supported by COLLADA. ") + "Node '" + name +
                       "' will be triangulated.");
-    }
-    // A surface is written as the mesh its tessellation gives, as the
-    // warning says; a mesh is triangulated only when asked.
-    if (mTriangulate || type != ZevNodeAttribute::eMesh) {
-        // A mesh an earlier node wrote goes when it is triangulated (a
-        // triangle mesh is kept): its texts are made first.
-        if (ZevMesh* mesh = ZevMesh::Cast(attribute); mesh && !mesh->IsTriangleMesh())
-            mLateTexts.Settle(mesh);
-        ZevGeometryConverter converter(mManager);
-        converter.Triangulate(attribute, true, false);
     }
     xmlNode* geometryElement = ExportGeometry(node);
     if (!geometryElement)
@@ -319,6 +317,27 @@ bool ColladaFileWriter::ExportNodeAttribute(xmlNode* parent, ZevNode* node)
         }
     }
     return true;
+}
+
+void ColladaFileWriter::TriangulateNodeMeshes(ZevNode* root)
+{
+    mSurfaceNodes.Clear();
+    if (!root)
+        return;
+    ZevGeometryConverter converter(mManager);
+    root->VisitSubtree([&](ZevNode* node) {
+        ZevNodeAttribute* attribute = node == root ? nullptr : node->GetNodeAttribute();
+        const int type = attribute ? attribute->GetAttributeType() : ZevNodeAttribute::eUnknown;
+        if (type != ZevNodeAttribute::eMesh && type != ZevNodeAttribute::eNurbs && type != ZevNodeAttribute::ePatch)
+            return;
+        // A surface is written as the mesh its tessellation gives; a mesh is
+        // triangulated only when asked. Nodes that share the attribute
+        // share the result.
+        if (type != ZevNodeAttribute::eMesh)
+            mSurfaceNodes.Insert(node, true);
+        if (mTriangulate || type != ZevNodeAttribute::eMesh)
+            converter.Triangulate(attribute, true, false);
+    });
 }
 
 void ColladaFileWriter::ExportFrameRateExtra(xmlNode* extra, ZevScene* scene)

@@ -174,4 +174,42 @@ TEST(XmlDocumentWriter, TextsXmlCannotHoldMarkTheWriterInvalid)
     }
 }
 
+// Every character XML 1.0 cannot hold and every sequence that is no UTF-8
+// becomes U+FFFD; what is said counts the characters and the bytes and
+// names the first of each; the rest stays byte for byte.
+TEST(XmlHoldableText, ReplacesOnlyWhatXmlCannotHoldAndCountsIt)
+{
+    const std::string fffd = "\xEF\xBF\xBD";
+    const struct {
+        std::string text;
+        std::string holdable;
+        int unheld;
+        char32_t firstUnheld;
+        int notUtf8;
+        unsigned char firstNotUtf8;
+    } cases[] = {
+        {"Tom & <Jerry> \t\r\n \xC3\xA9 \xEF\xBF\xBD \xF0\x9D\x84\x9E", "Tom & <Jerry> \t\r\n \xC3\xA9 " + fffd +
+             " \xF0\x9D\x84\x9E", 0, 0, 0, 0},
+        {"a\x01" "b\x1F", "a" + fffd + "b" + fffd, 2, 0x01, 0, 0},
+        {"\xEF\xBF\xBE end", fffd + " end", 1, 0xFFFE, 0, 0},
+        {"caf\xE9 \xC3", "caf" + fffd + " " + fffd, 0, 0, 2, 0xE9},
+        {"\xED\xA0\x80\x07", fffd + fffd + fffd + fffd, 1, 0x07, 3, 0xED},
+        {"cut \xE6\x97", "cut " + fffd, 0, 0, 2, 0xE6},
+        {"", "", 0, 0, 0, 0},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(::testing::PrintToString(item.text));
+        ZevXmlTextChanges changes;
+        changes.unheld = 99;
+        const ZevString holdable = ZevXmlHoldableText(item.text.c_str(), &changes);
+        EXPECT_EQ(std::string(holdable.Buffer()), item.holdable);
+        EXPECT_TRUE(ZevIsXmlText(holdable.Buffer()));
+        EXPECT_EQ(changes.unheld, item.unheld);
+        EXPECT_EQ(changes.firstUnheld, item.firstUnheld);
+        EXPECT_EQ(changes.notUtf8, item.notUtf8);
+        EXPECT_EQ(changes.firstNotUtf8, item.firstNotUtf8);
+        EXPECT_EQ(changes.Any(), item.unheld + item.notUtf8 > 0);
+    }
+}
+
 }  // namespace

@@ -136,7 +136,10 @@ TEST(XmlLateText, ASaveWhoseTextFailsKeepsTheOldFile)
     xmlDocSetRootElement(document, root);
     ZevXmlAddLateTextReference(root, 4);
     ListedTexts texts({"zero"});
+    // The failure is the result; the library says nothing of it.
+    ::testing::internal::CaptureStderr();
     EXPECT_FALSE(ZevSaveXmlDocument(document, path.c_str(), &texts));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     xmlFreeDoc(document);
     EXPECT_EQ(ScratchFolder::ReadFile(path), "old");
 }

@@ -139,7 +139,19 @@ TEST(ZevconvertReaderError, AnErrorTheReaderWentOnPastIsNoImportAndWritesNothing
          program_test::WriteBytes(scratch / "duck.dae",
                                   test_support::DuckWithAWordThatIsNoIndex(kHere / "../../data/models/dae/duck.dae"));
        },
-       "status 7 geometry \"LOD3spShape-lib\": polylist \"blinn3SG\": value 12737 of <p> (\"1307x402\") is no index"},
+       "status 7 geometry \"LOD3spShape-lib\": polylist \"blinn3SG\": value 12737 of <p> at line 159 (\"1307x402\") "
+       "is no index"},
+      // The scene's only instance renamed: a document of no scene is no
+      // conversion.
+      {"a renamed instance of the visual scene", "duck.dae",
+       [](const test_support::ScratchFolder& scratch) {
+         std::string duck = test_support::ReadFileBytes(kHere / "../../data/models/dae/duck.dae");
+         const size_t instance = duck.find("<instance_visual_scene ");
+         ASSERT_NE(instance, std::string::npos);
+         duck.replace(instance, 22, "<instance_visual_scen");
+         program_test::WriteBytes(scratch / "duck.dae", duck);
+       },
+       "status 7 <instance_visual_scen> at line 197 is no element of <scene> in <COLLADA>: it is left out"},
   };
   for (const Damaged& c : cases) {
     SCOPED_TRACE(c.what);

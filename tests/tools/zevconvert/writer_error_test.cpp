@@ -13,18 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "scene/core/zev_manager.h"
 #include "scene/geometry/zev_layer.h"
 #include "scene/geometry/zev_layer_element.h"
 #include "scene/geometry/zev_light.h"
 #include "scene/geometry/zev_mesh.h"
 #include "scene/geometry/zev_nurbs.h"
-#include "scene/io/zev_io_base.h"
-#include "scene/io/zev_io_plugin_registry.h"
-#include "scene/io/zev_io_settings.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 #include "tests/tools/program_run.h"
+#include "tests/tools/scene_files.h"
 
 namespace {
 
@@ -75,21 +72,6 @@ void AddSheet(ZevScene& scene) {
   AddNode(scene, "sheet", nurbs);
 }
 
-// The scene the build makes, written as an ASCII ZEV file by the toolkit.
-void WriteScene(const std::filesystem::path& file, const std::function<void(ZevScene&)>& build) {
-  ZevManager* manager = ZevManager::Create();
-  manager->SetIOSettings(ZevIOSettings::Create(manager, "IOSRoot"));
-  ZevScene* scene = ZevScene::Create(manager, "");
-  build(*scene);
-  ZevExporter* exporter = ZevExporter::Create(manager, "");
-  const int writer = manager->GetIOPluginRegistry()->FindWriterIdByDescription("ZEV ascii (*.zev)");
-  EXPECT_TRUE(exporter->Initialize(file.string().c_str(), writer, manager->GetIOSettings()) &&
-              exporter->Export(scene, false))
-      << exporter->GetStatus().GetErrorText();
-  exporter->Destroy();
-  manager->Destroy();
-}
-
 TEST(ZevconvertWriterError, AnErrorTheWriterWentOnPastIsNoConversionAndLeavesTheOutputAsItWas) {
   const std::string refused =
       "zevconvert: cannot write out.dae: Mesh indices out of range for node bad: the geometry is not written\n";
@@ -112,7 +94,7 @@ TEST(ZevconvertWriterError, AnErrorTheWriterWentOnPastIsNoConversionAndLeavesThe
     for (const bool before : {false, true}) {
       SCOPED_TRACE(std::string(c.what) + (before ? ", over a file" : ", a new file"));
       test_support::ScratchFolder scratch;
-      WriteScene(scratch / "in.zev", c.build);
+      program_test::WriteScene(scratch / "in.zev", "ZEV ascii (*.zev)", c.build);
       const std::string earlier = "an earlier output\n";
       if (before) program_test::WriteBytes(scratch / "out.dae", earlier);
       const ProgramRun run = program_test::RunProgram(scratch.Path(), ZEVCONVERT_BINARY, "in.zev out.dae");
@@ -154,7 +136,7 @@ TEST(ZevconvertWriterError, WhatTheOutputFormatCannotHoldStaysANote) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     test_support::ScratchFolder scratch;
-    WriteScene(scratch / "in.zev", c.build);
+    program_test::WriteScene(scratch / "in.zev", "ZEV ascii (*.zev)", c.build);
     const ProgramRun run = program_test::RunProgram(scratch.Path(), ZEVCONVERT_BINARY, "in.zev out.dae");
     EXPECT_EQ(run.exitCode, 0) << run.err;
     const std::vector<std::string> said = program_test::LinesSaidOf(run, "zevconvert", "out.dae");

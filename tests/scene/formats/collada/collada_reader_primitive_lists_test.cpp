@@ -60,6 +60,14 @@ std::string ListElement(const std::string& kind, const std::string& count, int i
 }
 
 std::string Said(const std::string& what) { return "ERROR: geometry \"g\": " + what; }
+
+// The line the primitive elements stand on in the document of the quad.
+std::string ListLine()
+{
+    const std::string document = ColladaDocument(kColladaGeometryNode, ColladaQuadGeometry(""));
+    const auto at = static_cast<std::ptrdiff_t>(document.find("<vertices"));
+    return std::to_string(std::count(document.begin(), document.begin() + at, '\n') + 1);
+}
 std::string Warned(const std::string& what) { return "Warning: geometry \"g\": " + what; }
 
 std::string PerVertex(int inputs) { return inputs > 1 ? " (" + std::to_string(inputs) + " per vertex)" : ""; }
@@ -102,7 +110,7 @@ std::vector<ColladaListCase> PolygonListCases()
                                Values(6 * n) + " values" + PerVertex(n))}});
         cases.push_back({inputs + "triangles, a word in <p>", ListElement("triangles", "2", n, notIndex), 1,
                          {Said("triangles: value " + Values(4 * n + 1) +
-                               " of <p> (\"x\") is no index: the rest of <p> is left out")}});
+                               " of <p> at line " + ListLine() + " (\"x\") is no index: the rest of <p> is left out")}});
 
         cases.push_back({inputs + "polylist, <vcount> 3 and empty <p/>",
                          ListElement("polylist", "1", n, "<vcount>3</vcount><p/>"), 0,
@@ -123,12 +131,13 @@ std::vector<ColladaListCase> PolygonListCases()
                          ListElement("polylist", "2", n, "<vcount>3 x</vcount>" + whole), 1,
                          {Said("polylist: " + Values(3 * n) + " of the " + Values(6 * n) +
                                " values of <p> left out: <vcount> gives no polygon for them"),
-                          Said("polylist: entry 2 of <vcount> (\"x\") is no polygon size: the rest of <vcount> is "
+                          Said("polylist: entry 2 of <vcount> at line " + ListLine() +
+                               " (\"x\") is no polygon size: the rest of <vcount> is "
                                "left out")}});
         cases.push_back({inputs + "polylist, a word in <p>",
                          ListElement("polylist", "2", n, "<vcount>3 3</vcount>" + notIndex), 1,
                          {Said("polylist: value " + Values(4 * n + 1) +
-                               " of <p> (\"x\") is no index: the rest of <p> is left out")}});
+                               " of <p> at line " + ListLine() + " (\"x\") is no index: the rest of <p> is left out")}});
         cases.push_back({inputs + "polylist, count 0",
                          ListElement("polylist", "0", n, "<vcount>4 3</vcount><p>" +
                                                              ListCorners({0, 1, 2, 3, 0, 2, 3}, n) + "</p>"),
@@ -151,7 +160,7 @@ std::vector<ColladaListCase> PolygonListCases()
                                          ListCorners({3}, n) + "</p>"),
                          1,
                          {Said("polygons: value " + Values(2 * n + 1) +
-                               " of <p> (\"x\") is no index: the rest of <p> is left out")}});
+                               " of <p> at line " + ListLine() + " (\"x\") is no index: the rest of <p> is left out")}});
         if (n > 1) {
             // With one input every value is a whole corner.
             cases.push_back({inputs + "polygons, <p> one value short",
@@ -205,7 +214,7 @@ std::vector<ColladaListCase> StripCases()
             cases.push_back({inputs + ", a word in <p>",
                              ListElement(kind, "1", n, "<p>" + ListCorners({0, 1, 2}, n) + "x 3</p>"), 1,
                              {Said(kind + ": value " + Values(3 * n + 1) +
-                                   " of <p> (\"x\") is no index: the rest of <p> is left out")}});
+                                   " of <p> at line " + ListLine() + " (\"x\") is no index: the rest of <p> is left out")}});
             if (n > 1) {
                 cases.push_back({inputs + ", <p> one value short",
                                  ListElement(kind, "1", n, "<p>" + ListCornersShort({0, 1, 2, 3}, n) + "</p>"), 1,
@@ -290,7 +299,7 @@ TEST_F(ColladaPrimitiveLists, LinesKeepWholeSegmentsAndSayWhatIsLeftOut)
         cases.push_back({inputs + "lines, a word in <p>",
                          ListElement("lines", "2", n, "<p>" + ListCorners({0, 1}, n) + "x 2 3</p>"), 2, 1,
                          {Said("lines: value " + Values(2 * n + 1) +
-                               " of <p> (\"x\") is no index: the rest of <p> is left out")}});
+                               " of <p> at line " + ListLine() + " (\"x\") is no index: the rest of <p> is left out")}});
         cases.push_back({inputs + "linestrips, empty <p/>", ListElement("linestrips", "1", n, "<p/>"), 0, 0,
                          {Warned("linestrips: count=\"1\" does not match the 0 line strips its lists hold; the "
                                      "lists are read")}});
@@ -331,17 +340,18 @@ TEST_F(ColladaPrimitiveLists, AWordHoldingMoreThanAnIntegerIsNoIndexQuotedWhole)
     const std::string rest = " is no index: the rest of <p> is left out";
     const ColladaListCase cases[] = {
         {"triangles", ListElement("triangles", "2", 1, "<p>0 1 2 0 2 3.5</p>"), 1,
-         {Said("triangles: value 6 of <p> (\"3.5\")" + rest)}},
+         {Said("triangles: value 6 of <p> at line " + ListLine() + " (\"3.5\")" + rest)}},
         {"triangles, two inputs", ListElement("triangles", "2", 2, "<p>0 0 1 1 2 2 0 0 2 2 3 3e0</p>"), 1,
-         {Said("triangles: value 12 of <p> (\"3e0\")" + rest)}},
+         {Said("triangles: value 12 of <p> at line " + ListLine() + " (\"3e0\")" + rest)}},
         {"polylist", ListElement("polylist", "2", 1, "<vcount>3 3</vcount><p>0 1 2 0 2 3.5</p>"), 1,
-         {Said("polylist: value 6 of <p> (\"3.5\")" + rest)}},
+         {Said("polylist: value 6 of <p> at line " + ListLine() + " (\"3.5\")" + rest)}},
         {"polygons", ListElement("polygons", "2", 1, "<p>0 1 2</p><p>0 2 3.0</p>"), 1,
-         {Said("polygons: value 3 of <p> (\"3.0\")" + rest)}},
-        {"trifans", ListElement("trifans", "1", 1, "<p>0 1 2 3,</p>"), 1, {Said("trifans: value 4 of <p> (\"3,\")" + rest)}},
+         {Said("polygons: value 3 of <p> at line " + ListLine() + " (\"3.0\")" + rest)}},
+        {"trifans", ListElement("trifans", "1", 1, "<p>0 1 2 3,</p>"), 1, {Said("trifans: value 4 of <p> at line " + ListLine() + " (\"3,\")" + rest)}},
         {"vcount", ListElement("polylist", "2", 1, "<vcount>3 3.0</vcount><p>0 1 2 0 2 3</p>"), 1,
          {Said("polylist: 3 of the 6 values of <p> left out: <vcount> gives no polygon for them"),
-          Said("polylist: entry 2 of <vcount> (\"3.0\") is no polygon size: the rest of <vcount> is left out")}},
+          Said("polylist: entry 2 of <vcount> at line " + ListLine() +
+               " (\"3.0\") is no polygon size: the rest of <vcount> is left out")}},
     };
     for (const ColladaListCase& c : cases)
         ExpectCase(c);

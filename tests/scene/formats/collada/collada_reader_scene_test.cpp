@@ -7,6 +7,8 @@
 #include "scene/model/zev_null.h"
 #include "scene/model/zev_skeleton.h"
 
+#include "scene/core/zev_affine_matrix.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -95,15 +97,69 @@ TEST_F(ColladaReaderScene, TransformsSlottedAndBaked)
     EXPECT_EQ(order, 0);
     EXPECT_FALSE(HasMessage("\"slotted\" is not compatible"));
     EXPECT_TRUE(SameXYZ(FindNode("summed")->LclTranslation.Get(), 1, 2, 0));
+    // A matrix the node's values hold loses nothing: no word of it.
     EXPECT_TRUE(SameXYZ(FindNode("baked")->LclTranslation.Get(), 5, 6, 7));
-    EXPECT_TRUE(HasMessage("The transform of node \"baked\" is not compatible with ZEV, so it is baked into TRS."));
+    EXPECT_FALSE(HasMessage("The transform of node \"baked\""));
     const ZevDouble3 axis = FindNode("axis")->LclRotation.Get();
     EXPECT_NEAR(axis[2], 90.0, 1e-9);
-    // Unknown sids do not fit the stack: the node is baked, the asset skipped.
-    EXPECT_TRUE(HasMessage("The transform of node \"odd\" is not compatible"));
+    // Unknown sids do not fit the stack: the node is baked (its translations
+    // alone, held whole), the skew said, the asset skipped.
+    EXPECT_FALSE(HasMessage("The transform of node \"odd\""));
     EXPECT_FALSE(HasMessage("Structure asset unknown"));
     EXPECT_TRUE(HasMessage("<skew> is not supported."));
     EXPECT_TRUE(SameXYZ(FindNode("odd")->LclTranslation.Get(), 1, 0, 0));
+}
+
+// A matrix is baked into the node's translation, rotation and scaling; only
+// one those cannot hold (a shear, a projection) is said. Numbers rounded to
+// six decimals, as matrices are mostly written, hold a rotation still; the
+// node's values give the matrix back to within that rounding.
+TEST_F(ColladaReaderScene, OnlyAMatrixTheNodeCannotHoldIsSaid)
+{
+    const struct {
+        const char* what;
+        const char* matrix; // row by row, the translation in the fourth column
+        bool said;
+    } cases[] = {
+        {"identity", "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1", false},
+        {"turn of 30 degrees about Z, six decimals",
+         "0.866025 -0.500000 0.000000 1.000000 0.500000 0.866025 0.000000 2.000000 0.000000 0.000000 1.000000 "
+         "3.000000 0.000000 0.000000 0.000000 1.000000",
+         false},
+        {"the same turn scaled to a hundredth",
+         "0.008660 -0.005000 0.000000 0 0.005000 0.008660 0.000000 0 0 0 0.010000 0 0 0 0 1", false},
+        {"a turn about a slanted axis, uneven scaling",
+         "0 -300 0 4 0.5 0 0 5 0 0 2 6 0 0 0 1", false},
+        {"mirror", "-1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1", false},
+        {"shear", "1 0.5 0 0 0 1 0 0 0 0 1 0 0 0 0 1", true},
+        {"a slight shear", "1 0.0002 0 0 0 1 0 0 0 0 1 0 0 0 0 1", true},
+        {"projection", "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0.5 1", true},
+    };
+    int number = 0;
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.what);
+        // The scene keeps the nodes of earlier reads: each case names its own.
+        const std::string id = "m" + std::to_string(++number);
+        ZevUserNotification::Destroy(manager);
+        notification = ZevUserNotification::Create(manager, "", "");
+        ASSERT_TRUE(
+            ReadText(ColladaDocument("<node id=\"" + id + "\"><matrix>" + item.matrix + "</matrix></node>")));
+        EXPECT_EQ(HasMessage("The transform of node \"" + id + "\" is not compatible with ZEV, so it is baked into TRS."),
+                  item.said);
+        if (item.said)
+            continue;
+        ZevNode* node = FindNode(id.c_str());
+        ASSERT_NE(node, nullptr);
+        const auto vector = [](const ZevDouble3& value) { return ZevVector4(value[0], value[1], value[2]); };
+        const ZevAffineMatrix held(vector(node->LclTranslation.Get()), vector(node->LclRotation.Get()),
+                                   vector(node->LclScaling.Get()));
+        ZevAffineMatrix given;
+        ASSERT_TRUE(ColladaSupport::ParseMatrix(item.matrix, given));
+        for (int row = 0; row < 4; ++row) {
+            for (int column = 0; column < 4; ++column)
+                EXPECT_NEAR(held.Get(row, column), given.Get(row, column), 2e-6) << row << " " << column;
+        }
+    }
 }
 
 TEST_F(ColladaReaderScene, SelfReferenceAndDeepNesting)

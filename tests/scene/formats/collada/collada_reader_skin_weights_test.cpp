@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -244,6 +246,12 @@ TEST_F(ColladaSkinWeights, ARealSkinChangedInOnePlaceIsReadAsFarAsSoundAndSaid)
     const std::string countsLast = counts.substr(0, counts.find_last_not_of(' ') + 1);
     const std::string countsWithoutLast = countsLast.substr(0, countsLast.rfind(' '));
 
+    // The line of the vertex weights' list.
+    const auto lineOf = [&whole](const char* list) {
+        const auto at = static_cast<std::ptrdiff_t>(whole.find(list, whole.find("<vertex_weights")));
+        return std::to_string(std::count(whole.begin(), whole.begin() + at, '\n') + 1);
+    };
+
     struct Case {
         const char* what;
         std::string from;
@@ -282,9 +290,9 @@ TEST_F(ColladaSkinWeights, ARealSkinChangedInOnePlaceIsReadAsFarAsSoundAndSaid)
          "semantic=\"JOINT\" source=\"#pasted__pPipeShape1-skin-joints\"/>", expected,
          {warning + "input JOINT has no offset: read at offset 0, its place"}},
         {"a word in <v>", "<v>0 1 1 2 0 3", "<v>0 1 one 2 0 3", ColladaInfluences(none),
-         {label + "value 3 of <v> (\"one\") is no index: the weights of 1000 vertices are left out"}},
+         {label + "value 3 of <v> at line " + lineOf("<v>") + " (\"one\") is no index: the weights of 1000 vertices are left out"}},
         {"a word in <vcount>", "<vcount>2 2 2", "<vcount>2 two 2", ColladaInfluences(none),
-         {label + "entry 2 of <vcount> (\"two\") is no influence count: the rest of <vcount> is left out",
+         {label + "entry 2 of <vcount> at line " + lineOf("<vcount>") + " (\"two\") is no influence count: the rest of <vcount> is left out",
           label + "3996 values of <v> left out: <vcount> gives no influence for them"}},
         {"a joint past the joints", "<v>0 1 1 2 0 3", "<v>7 1 1 2 0 3", ColladaInfluences(),
          {label + "1 influence of joints past the 5 joints left out"}},

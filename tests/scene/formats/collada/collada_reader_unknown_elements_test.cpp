@@ -1,7 +1,8 @@
 // An element of no known name where the reader reads its parent's children
-// (a self-closing "input", "instance_material" or "channel" renamed, which
-// parses as well as the element it stood for) is said with its line, as an
-// error: what the element held is left out. Real files, one element renamed.
+// (a self-closing "input", "instance_material", "channel" or
+// "instance_visual_scene" renamed, which parses as well as the element it
+// stood for) is said with its line, as an error: what the element held is
+// left out. Real files, one element renamed.
 
 #include "collada_reader_test_support.h"
 
@@ -11,8 +12,6 @@
 #include <string>
 
 namespace {
-
-std::string ColladaDataPath(const char* file) { return std::string(TEST_SOURCE_DIR) + "/../../../data/models/dae/" + file; }
 
 struct RenamedElement {
     const char* file;
@@ -43,6 +42,9 @@ TEST_F(ColladaReaderUnknownElements, ARenamedElementIsSaidWithItsLine)
         {"library_animation_clips.dae", "<channel ", "channel", true, "<animation>"},
         {"library_animation_clips.dae", "<instance_animation ", "instance_animation", false, "<animation_clip>"},
         {"duck.dae", "<texture ", "texture", false, "<diffuse>"},
+        {"duck.dae", "<instance_visual_scene ", "instance_visual_scene", false, "<scene> in <COLLADA>"},
+        {"library_animation_clips.dae", "<instance_visual_scene ", "instance_visual_scene", false,
+         "<scene> in <COLLADA>"},
         {"trifans.dae", R"(<input offset="0" semantic="VERTEX")", "input", false, "<trifans>"},
         {"trifans.dae", R"(<input offset="0" semantic="VERTEX")", "input", false, "<trifans>", 70000},
     };

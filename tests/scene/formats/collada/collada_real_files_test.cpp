@@ -26,8 +26,6 @@ struct ColladaRealFile {
     int takes;
 };
 
-std::string ColladaDataPath(const char* file) { return std::string(TEST_SOURCE_DIR) + "/../../../data/models/dae/" + file; }
-
 int CountColladaNodes(ZevNode* node)
 {
     int count = 0;

@@ -8,6 +8,12 @@
 
 #include <string>
 
+// A COLLADA file of the test data.
+inline std::string ColladaDataPath(const char* file)
+{
+    return std::string(TEST_SOURCE_DIR) + "/../../../data/models/dae/" + file;
+}
+
 // Owns a parsed document; Root() is its document element.
 class ColladaTestDocument {
 public:
