@@ -8,6 +8,7 @@
 #include <ostream>
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "geometry/device_model.h"
@@ -79,6 +80,32 @@ class WorldPixelsTest : public RenderWorldTest {
   void Draw() {
     screen->Clear();
     render->UpdateRegions(0.016, regions->GetLoadedRegions());
+  }
+
+  // A player at (10, 0, 10) with its eye 1 up, looking along `direction`
+  // (unit) through `camera`, holding `heldModel` where the agent system
+  // carries it (0.75 ahead of the eye), with a lit cube 5 ahead of the eye,
+  // on flat ground; the held thing's and the player's ids.
+  std::pair<uint32_t, uint32_t> HoldBeforeTheEye(const std::string& name, math::float3 direction,
+                                                 std::shared_ptr<geometry::CMF> heldModel, int32_t camera) {
+    Build();
+    EventBus::Raise<std::int32_t, std::int32_t>(event_id::OutputSize, kWidth, kHeight);
+    const math::float3 eye{10, 1, 10};
+    AddStatic(eye + direction * 5.0f, Register(Cube(std::nullopt, 0.5f, "ahead_" + name)));
+    world::Position carried(eye + direction * 0.75f, {0, 0, 0, 1}, {1, 1, 1});
+    world::Model look(Register(std::move(heldModel)), 0);
+    const uint32_t held = regions->CreateEntity(carried, look);
+    world::Position body({10, 0, 10}, {0, 0, 0, 1}, {1, 1, 1});
+    world::Agent agent;
+    agent.eyeOffset = {0, 1, 0};
+    agent.viewDirection = direction;
+    agent.heldItem = held;
+    world::Player player;
+    player.cameraMode = camera;
+    const uint32_t holder = regions->CreateEntity(body, player, agent);
+    regions->UpdateLoadedRegions(0, 0, 100000);
+    FlatTerrain();
+    return {held, holder};
   }
 
   static constexpr int kWidth = 256, kHeight = 192;
@@ -214,23 +241,9 @@ class HeldThingPixels : public WorldPixelsTest, public testing::WithParamInterfa
 
 TEST_P(HeldThingPixels, TheCrossAndWhatItPointsAtStayInView) {
   const HeldView& param = GetParam();
-  Build();
-  EventBus::Raise<std::int32_t, std::int32_t>(event_id::OutputSize, kWidth, kHeight);
-  const math::float3 eye{10, 1, 10};
-  AddStatic(eye + param.direction * 5.0f, Register(Cube(std::nullopt, 0.5f, "ahead_" + param.name)));
-  world::Position carried(eye + param.direction * 0.75f, {0, 0, 0, 1}, {1, 1, 1});
-  world::Model look(Register(Cube(std::nullopt, param.half, "held_" + param.name)), 0);
-  const uint32_t held = regions->CreateEntity(carried, look);
+  const auto [held, holder] =
+      HoldBeforeTheEye(param.name, param.direction, Cube(std::nullopt, param.half, "held_" + param.name), 0);
   ASSERT_NE(held, 0u);
-  world::Position body({10, 0, 10}, {0, 0, 0, 1}, {1, 1, 1});
-  world::Agent agent;
-  agent.eyeOffset = {0, 1, 0};
-  agent.viewDirection = param.direction;
-  agent.heldItem = held;
-  world::Player player;
-  const uint32_t holder = regions->CreateEntity(body, player, agent);
-  regions->UpdateLoadedRegions(0, 0, 100000);
-  FlatTerrain();
 
   Draw();
   const std::vector<std::uint8_t> holding = screen->Pixels();
@@ -278,10 +291,6 @@ class BehindThingPixels : public WorldPixelsTest, public testing::WithParamInter
 
 TEST_P(BehindThingPixels, SeeThroughRoundTheMiddleOnlyAndWholeBeyond) {
   const BehindView& param = GetParam();
-  Build();
-  EventBus::Raise<std::int32_t, std::int32_t>(event_id::OutputSize, kWidth, kHeight);
-  const math::float3 eye{10, 1, 10};
-  AddStatic(eye + param.direction * 5.0f, Register(Cube(std::nullopt, 0.5f, "ahead_" + param.name)));
   // Lit only by the faint light from below: dim, unlike the cube ahead.
   auto cube = Cube(math::float3{0, -1, 0}, param.half, "held_" + param.name);
   if (param.transparentPart) {
@@ -290,22 +299,10 @@ TEST_P(BehindThingPixels, SeeThroughRoundTheMiddleOnlyAndWholeBeyond) {
     glass.AddPart(Quad({-s, -s, -s}, {s, -s, -s}, {s, s, -s}, {-s, s, -s}, {0, -1, 0}, true));
     cube->AddMesh(glass, 0);
   }
-  world::Position carried(eye + param.direction * 0.75f, {0, 0, 0, 1}, {1, 1, 1});
-  world::Model look(Register(cube), 0);
-  const uint32_t held = regions->CreateEntity(carried, look);
-  ASSERT_NE(held, 0u);
   // The body has no model of its own here: the held thing is all that stands
   // between the camera and the cube ahead.
-  world::Position body({10, 0, 10}, {0, 0, 0, 1}, {1, 1, 1});
-  world::Agent agent;
-  agent.eyeOffset = {0, 1, 0};
-  agent.viewDirection = param.direction;
-  agent.heldItem = held;
-  world::Player player;
-  player.cameraMode = 1;
-  const uint32_t holder = regions->CreateEntity(body, player, agent);
-  regions->UpdateLoadedRegions(0, 0, 100000);
-  FlatTerrain();
+  const auto [held, holder] = HoldBeforeTheEye(param.name, param.direction, std::move(cube), 1);
+  ASSERT_NE(held, 0u);
 
   Draw();
   const std::vector<std::uint8_t> holding = screen->Pixels();
