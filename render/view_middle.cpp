@@ -8,9 +8,10 @@ namespace gfx = platform::gfx;
 
 namespace {
 
-// A square round the middle: `Area` gives the view's aspect, the clear
-// and the fade radius and the depth written; `Disc` set, the square is cut
-// to the circle of the fade radius.
+// A square round the middle of the view, its half side the radius given in
+// `Area` (with the view's aspect, the clear radius and the depth written);
+// with `Disc` set, cut to the circle of that radius. It writes the fade
+// between the clear radius and its own into alpha.
 constexpr const char* kVertexStage = R"(
 layout(std140) uniform Constants {
   vec4 Area;  // aspect, clear radius, fade radius, depth
@@ -96,8 +97,6 @@ void ViewMiddle::Make() {
 }
 
 void ViewMiddle::DrawQuad(gfx::DeviceContext& context, float aspect, float radius, float depth, bool disc) {
-  Make();
-  if (!program_) return;
   const Constants constants{{aspect, kClearRadius, radius, depth}, {disc ? 1.0f : 0.0f, 0, 0, 0}};
   context.UpdateBuffer(*constants_, &constants, sizeof constants);
   context.SetShaderProgram(program_.get());

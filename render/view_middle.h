@@ -38,7 +38,9 @@ class ViewMiddle {
   platform::gfx::DepthStencilState* NearerOnly();
 
  private:
+  // The program, buffers and states, once per device.
   void Make();
+  // After Make: the square round the middle (see the program).
   void DrawQuad(platform::gfx::DeviceContext& context, float aspect, float radius, float depth, bool disc);
 
   std::shared_ptr<platform::gfx::Device> device_;
