@@ -23,7 +23,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-namespace math = platform::math;
 
 constexpr int kWidth = 640, kHeight = 360;
 constexpr float kDegrees = 3.14159265f / 180;
@@ -67,7 +66,9 @@ Difference Compare(const std::vector<std::uint8_t>& a, const std::vector<std::ui
     for (int x = 0; x < kWidth; ++x) {
       const std::size_t at = (std::size_t(row) * kWidth + x) * 4;
       bool same = true;
-      for (int channel = 0; channel < 3; ++channel) same = same && std::abs(int(a[at + channel]) - int(b[at + channel])) <= 1;
+      for (int channel = 0; channel < 3; ++channel) {
+        same = same && std::abs(int(a[at + channel]) - int(b[at + channel])) <= 1;
+      }
       if (same) continue;
       const bool middle = std::abs(x - kWidth / 2) <= kMiddle && std::abs(row - kHeight / 2) <= kMiddle;
       ++(middle ? difference.inTheMiddle : difference.elsewhere);
