@@ -118,6 +118,7 @@ void RenderSystem::DrawPasses(std::vector<std::shared_ptr<Region>> regions, math
   }
   const bool batching = instancedDrawing && batches.Enabled() && context && states;
   batches.Clear();
+  DrawSeenThroughWhole(eye);
 
   // Opaque instances of the drawn regions by the device model their
   // distance asks for, in the order the models first appear (nearest
@@ -227,6 +228,7 @@ void RenderSystem::DrawPasses(std::vector<std::shared_ptr<Region>> regions, math
       }
     }
   }
+  DrawSeenThroughFaded(eye);
 }
 
 void RenderSystem::PrepareRegions(const std::vector<std::shared_ptr<Region>>& regions, math::float3 eye,
@@ -349,6 +351,38 @@ void RenderSystem::DrawHeldThing() {
   DrawModel(model, world, false);
   DrawModel(model, world, true);
   context->RSSetViewports(whole);
+}
+
+void RenderSystem::DrawSeenThroughWhole(math::float3 eye) {
+  if (seenThrough.empty() || !context || !states) return;
+  viewMiddle.SetDevice(device);
+  // Within the fade circle nothing of them is drawn now: the world is
+  // drawn there as if they were not, and after it they fade in over it.
+  viewMiddle.MarkDepth(*context, aspect, render::kFadeRadius, 0);
+  for (const RenderInstance& instance : seenThrough) DrawModel(InstanceModel(instance, eye), instance.world, false);
+  viewMiddle.MarkDepth(*context, aspect, render::kFadeRadius, 1);
+}
+
+void RenderSystem::DrawSeenThroughFaded(math::float3 eye) {
+  if (seenThrough.empty() || !context || !states) return;
+  viewMiddle.MarkFade(*context, aspect);
+  const float noFactor[4] = {0, 0, 0, 0};
+  for (const RenderInstance& instance : seenThrough) {
+    const auto& model = InstanceModel(instance, eye);
+    if (!model) continue;
+    for (const auto& mesh : model->meshes) {
+      mesh->PrepareForRendering(*context, *states, false, wireframe);
+      // Laid over the world by the fade; where they were drawn whole
+      // their depth is there already, and they are not drawn again.
+      context->OMSetBlendState(viewMiddle.FadeBlend(), noFactor, 0xFFFFFFFF);
+      context->OMSetDepthStencilState(viewMiddle.NearerOnly(), 0);
+      mesh->Draw(*context, instance.world, view, projection, false);
+    }
+  }
+  // Their transparent parts last, over all of the world, but not where the
+  // cross is.
+  viewMiddle.MarkDepth(*context, aspect, render::kClearRadius, 0);
+  for (const RenderInstance& instance : seenThrough) DrawModel(InstanceModel(instance, eye), instance.world, true);
 }
 
 void RenderSystem::DrawTerrain(const std::shared_ptr<Region>& region, bool alpha) {

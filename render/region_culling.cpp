@@ -124,6 +124,14 @@ void RenderSystem::ListInstance(RenderInstanceLists& lists, const Position& posi
     heldModel.emplace(model.modelAssetId, model.assetSource);
     return;
   }
+  if ((seenThroughBody != 0 && position.id == seenThroughBody) ||
+      (seenThroughHeld != 0 && position.id == seenThroughHeld)) {
+    if (math::Distance(position.position, eye) <= staticDrawDistance) {
+      seenThrough.emplace_back(static_cast<std::int32_t>(position.id), position.position, position.GetWorldMatrix(),
+                               model.modelAssetId, model.assetSource);
+    }
+    return;
+  }
   if (aimMarker != 0 && position.id == aimMarker) {
     if (math::Distance(position.position, eye) <= staticDrawDistance) {
       const Position seen = BeyondTheNearPlane(position, eye, view, clipNear);

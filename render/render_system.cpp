@@ -196,6 +196,14 @@ void RenderSystem::Render() {
   // drawing is the eye's own.
   const bool firstPerson = player.cameraMode == 0;
   hiddenEntity = firstPerson ? position.id : 0;
+  // From behind the camera looks along the entity's own line of sight,
+  // through it and what it holds: they are drawn see-through round the
+  // middle of the view, where the cross is. Preparing draws them as any
+  // other thing.
+  const bool fromBehind = player.cameraMode == 1 && !preparing;
+  seenThroughBody = fromBehind ? position.id : 0;
+  seenThroughHeld = fromBehind ? agent.heldItem : 0;
+  seenThrough.clear();
   aimMarker = player.indicatorEntity;
   aimMarkerInstance.reset();
   heldThing = firstPerson ? agent.heldItem : 0;

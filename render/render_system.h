@@ -20,6 +20,7 @@
 #include "render/frame_rate.h"
 #include "render/instance_batches.h"
 #include "render/render_instance.h"
+#include "render/view_middle.h"
 #include "world/world_system.h"
 
 namespace geometry {
@@ -118,6 +119,13 @@ class RenderSystem : public WorldSystem {
   // What the camera's agent holds in first person, listed apart, in its hand
   // (render::InHand) over everything drawn before it.
   void DrawHeldThing();
+  // From behind, the camera's entity and what it holds, listed apart, see-
+  // through round the middle of the view (render::ViewMiddle): first,
+  // before the world, whole beyond render::kFadeRadius ...
+  void DrawSeenThroughWhole(platform::math::float3 eye);
+  // ... then, after the world, fading in between render::kClearRadius and
+  // render::kFadeRadius, and their transparent parts beyond kClearRadius.
+  void DrawSeenThroughFaded(platform::math::float3 eye);
 
   // Listener actions: event 9 (sizes below 1 count as 1) and events 2 and 3.
   void SetViewport(std::int32_t width, std::int32_t height);
@@ -193,6 +201,12 @@ class RenderSystem : public WorldSystem {
   platform::math::float4 heldTurn{0, 0, 0, 1};
   platform::math::float3 holderEye{0, 0, 0};
   platform::math::float3 holderDirection{0, 0, 1};
+  // From behind, the camera's own entity and what it holds (0 for none),
+  // and their instances when the frame found them within the draw distance.
+  std::uint32_t seenThroughBody = 0;
+  std::uint32_t seenThroughHeld = 0;
+  std::vector<RenderInstance> seenThrough;
+  render::ViewMiddle viewMiddle;
   // The held model's bounds, found again only for another model.
   std::weak_ptr<geometry::CMF> boundedModel;
   std::optional<platform::math::BoundingBox> heldBounds;

@@ -201,11 +201,14 @@ TEST_F(RenderSystemTest, TheCameraEntityIsLeftOutOfItsOwnFirstPersonView) {
     Frame();
     std::vector<int32_t> listed;
     for (const auto& instance : Listed(*render)) listed.push_back(instance.entityId);
-    std::sort(listed.begin(), listed.end());
-    std::vector<int32_t> expected{int32_t(ahead)};
-    if (mode == 1) expected.push_back(int32_t(player));
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(listed, expected) << "camera mode " << mode;
+    // From behind the body is listed apart, to be drawn see-through where
+    // it covers the middle of the view.
+    EXPECT_EQ(listed, std::vector<int32_t>{int32_t(ahead)}) << "camera mode " << mode;
+    int bodyDraws = 0;
+    for (const gfx::NullDraw& draw : device->Draws()) {
+      for (const math::float3 at : DrawnPositions(draw)) bodyDraws += at == math::float3{32, 0, 32} ? 1 : 0;
+    }
+    EXPECT_EQ(bodyDraws > 0, mode == 1) << "camera mode " << mode;
     regions->SetComponentMask(player, 0);
     regions->SetComponentMask(ahead, 0);
   }

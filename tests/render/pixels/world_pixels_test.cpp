@@ -8,12 +8,14 @@
 #include <ostream>
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "geometry/device_model.h"
 #include "geometry/drawn_side.h"
 #include "platform/keyboard.h"
 #include "platform/virtual_keys.h"
+#include "render/view_middle.h"
 #include "tests/render/render_world_fixture.h"
 #include "tests/support/offscreen_gl.h"
 
@@ -78,6 +80,32 @@ class WorldPixelsTest : public RenderWorldTest {
   void Draw() {
     screen->Clear();
     render->UpdateRegions(0.016, regions->GetLoadedRegions());
+  }
+
+  // A player at (10, 0, 10) with its eye 1 up, looking along `direction`
+  // (unit) through `camera`, holding `heldModel` where the agent system
+  // carries it (0.75 ahead of the eye), with a lit cube 5 ahead of the eye,
+  // on flat ground; the held thing's and the player's ids.
+  std::pair<uint32_t, uint32_t> HoldBeforeTheEye(const std::string& name, math::float3 direction,
+                                                 std::shared_ptr<geometry::CMF> heldModel, int32_t camera) {
+    Build();
+    EventBus::Raise<std::int32_t, std::int32_t>(event_id::OutputSize, kWidth, kHeight);
+    const math::float3 eye{10, 1, 10};
+    AddStatic(eye + direction * 5.0f, Register(Cube(std::nullopt, 0.5f, "ahead_" + name)));
+    world::Position carried(eye + direction * 0.75f, {0, 0, 0, 1}, {1, 1, 1});
+    world::Model look(Register(std::move(heldModel)), 0);
+    const uint32_t held = regions->CreateEntity(carried, look);
+    world::Position body({10, 0, 10}, {0, 0, 0, 1}, {1, 1, 1});
+    world::Agent agent;
+    agent.eyeOffset = {0, 1, 0};
+    agent.viewDirection = direction;
+    agent.heldItem = held;
+    world::Player player;
+    player.cameraMode = camera;
+    const uint32_t holder = regions->CreateEntity(body, player, agent);
+    regions->UpdateLoadedRegions(0, 0, 100000);
+    FlatTerrain();
+    return {held, holder};
   }
 
   static constexpr int kWidth = 256, kHeight = 192;
@@ -213,23 +241,9 @@ class HeldThingPixels : public WorldPixelsTest, public testing::WithParamInterfa
 
 TEST_P(HeldThingPixels, TheCrossAndWhatItPointsAtStayInView) {
   const HeldView& param = GetParam();
-  Build();
-  EventBus::Raise<std::int32_t, std::int32_t>(event_id::OutputSize, kWidth, kHeight);
-  const math::float3 eye{10, 1, 10};
-  AddStatic(eye + param.direction * 5.0f, Register(Cube(std::nullopt, 0.5f, "ahead_" + param.name)));
-  world::Position carried(eye + param.direction * 0.75f, {0, 0, 0, 1}, {1, 1, 1});
-  world::Model look(Register(Cube(std::nullopt, param.half, "held_" + param.name)), 0);
-  const uint32_t held = regions->CreateEntity(carried, look);
+  const auto [held, holder] =
+      HoldBeforeTheEye(param.name, param.direction, Cube(std::nullopt, param.half, "held_" + param.name), 0);
   ASSERT_NE(held, 0u);
-  world::Position body({10, 0, 10}, {0, 0, 0, 1}, {1, 1, 1});
-  world::Agent agent;
-  agent.eyeOffset = {0, 1, 0};
-  agent.viewDirection = param.direction;
-  agent.heldItem = held;
-  world::Player player;
-  const uint32_t holder = regions->CreateEntity(body, player, agent);
-  regions->UpdateLoadedRegions(0, 0, 100000);
-  FlatTerrain();
 
   Draw();
   const std::vector<std::uint8_t> holding = screen->Pixels();
@@ -257,6 +271,74 @@ TEST_P(HeldThingPixels, TheCrossAndWhatItPointsAtStayInView) {
   EXPECT_EQ(covered, 0) << "the held thing covers pixels round the cross";
   EXPECT_EQ(astray, 0) << "the held thing is drawn elsewhere than low on the right";
 }
+
+// From behind, the camera looks along the eye's line of sight, through
+// what the hands hold where the agent system carries it: round the middle
+// of the view it is see-through. Within render::kClearRadius the picture is
+// that of empty hands (the cube ahead, the ground); beyond
+// render::kFadeRadius it is that of the same thing lying there unheld,
+// drawn whole as any other thing, transparent parts and all.
+struct BehindView {
+  std::string name;
+  float half;  // of the held cube's side
+  math::float3 direction;  // unit
+  bool transparentPart;
+};
+
+void PrintTo(const BehindView& view, std::ostream* out) { *out << view.name; }
+
+class BehindThingPixels : public WorldPixelsTest, public testing::WithParamInterface<BehindView> {};
+
+TEST_P(BehindThingPixels, SeeThroughRoundTheMiddleOnlyAndWholeBeyond) {
+  const BehindView& param = GetParam();
+  // Lit only by the faint light from below: dim, unlike the cube ahead.
+  auto cube = Cube(math::float3{0, -1, 0}, param.half, "held_" + param.name);
+  if (param.transparentPart) {
+    geometry::Mesh glass;
+    const float s = param.half * 1.5f;
+    glass.AddPart(Quad({-s, -s, -s}, {s, -s, -s}, {s, s, -s}, {-s, s, -s}, {0, -1, 0}, true));
+    cube->AddMesh(glass, 0);
+  }
+  // The body has no model of its own here: the held thing is all that stands
+  // between the camera and the cube ahead.
+  const auto [held, holder] = HoldBeforeTheEye(param.name, param.direction, std::move(cube), 1);
+  ASSERT_NE(held, 0u);
+
+  Draw();
+  const std::vector<std::uint8_t> holding = screen->Pixels();
+  regions->GetProxy<world::Agent>(holder)->Get<world::Agent>().heldItem = 0;
+  Draw();
+  const std::vector<std::uint8_t> lying = screen->Pixels();
+  regions->SetComponentMask(held, 0);
+  Draw();
+  const std::vector<std::uint8_t> empty = screen->Pixels();
+
+  const float clear = render::kClearRadius * kHeight, whole = render::kFadeRadius * kHeight;
+  int coveredMiddle = 0, changedBeyond = 0, drawn = 0;
+  for (int row = 0; row < kHeight; ++row) {
+    for (int x = 0; x < kWidth; ++x) {
+      const std::size_t at = (std::size_t(row) * kWidth + x) * 4;
+      const auto same = [&](const std::vector<std::uint8_t>& other) {
+        return std::equal(holding.begin() + at, holding.begin() + at + 3, other.begin() + at);
+      };
+      const float away = std::hypot(x + 0.5f - kWidth / 2.0f, row + 0.5f - kHeight / 2.0f);
+      if (away < clear - 1 && !same(empty)) ++coveredMiddle;
+      if (away > whole + 1 && !same(lying)) ++changedBeyond;
+      if (!same(empty)) ++drawn;
+    }
+  }
+  EXPECT_FALSE(IsClear(screen->Pixel(kWidth / 2, kHeight / 2))) << "the cube ahead is at the cross";
+  EXPECT_EQ(coveredMiddle, 0) << "the held thing covers the middle of the view";
+  EXPECT_EQ(changedBeyond, 0) << "the held thing is not drawn whole beyond the middle";
+  EXPECT_GT(drawn, 0) << "the held thing is not drawn";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Things, BehindThingPixels,
+    testing::Values(BehindView{"LargeLookingLevel", 1.0f, {0, 0, 1}, false},
+                    BehindView{"LargeLookingDown", 1.0f, math::Normalize(math::float3{0.3f, -0.5f, 0.8f}), false},
+                    BehindView{"WithATransparentPart", 0.3f, {0, 0, 1}, true}),
+    [](const auto& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(Things, HeldThingPixels,
                          testing::Values(HeldView{"SmallLookingLevel", 0.1f, {0, 0, 1}},
