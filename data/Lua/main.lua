@@ -359,25 +359,34 @@ local function BindingsByKey()
 end
 
 -- One row per binding of game.json, keys then mouse buttons, each in the
--- order of actions (BindingsByKey). Clicking a key row waits for the new key.
+-- order of actions (BindingsByKey); actions that do the same (the two keys
+-- of the view) stand in one row naming each key: "C or V". Clicking a key
+-- row waits for the new key, which takes the place of the row's first key.
 local function BindingRows()
-  local entries = {}
+  local entries, sameJob = {}, {}
   for _, row in ipairs(BindingsByKey()) do
     local action = row.action
-    if row.key then
-      local text = ActionName(action) .. ": " .. KeyName(row.key)
-      if waitingAction == action then text = ActionName(action) .. ": press a key" end
-      entries[#entries + 1] = {
-        text = text,
+    local name = ActionName(action)
+    if row.key and sameJob[name] then
+      local entry = sameJob[name]
+      entry.keys[#entry.keys + 1] = KeyName(row.key)
+      if waitingAction ~= entry.action then entry.text = name .. ": " .. table.concat(entry.keys, " or ") end
+    elseif row.key then
+      local entry = {
+        action = action,
+        keys = { KeyName(row.key) },
+        text = name .. ": " .. (waitingAction == action and "press a key" or KeyName(row.key)),
         id = string.format("binding:%d", action),
         onclick = function()
           waitingAction = action
           ShowControls(nil, true)
         end,
       }
+      sameJob[name] = entry
+      entries[#entries + 1] = entry
     else
       entries[#entries + 1] = {
-        text = ActionName(action) .. ": " .. ButtonName(row.button),
+        text = name .. ": " .. ButtonName(row.button),
         id = string.format("mouse_binding:%d", action),
         onclick = function()
           waitingAction = nil

@@ -531,6 +531,21 @@ TEST_F(MenuLists, AKeyAnotherActionHasIsNamedAndSwapped) {
 // The shipped bindings in the 800x600 window, more than one page: Space is
 // named for both its actions together, on the first page, and each of them
 // is still a row of its own to rebind.
+// C and V both turn the view between the eyes and behind: one row says so
+// and names each key once; a new key takes the place of the first.
+TEST_F(MenuLists, KeysThatDoTheSameStandInOneRowEachNamedOnce) {
+  harness.game->GetKeyBindings() = {{1, 'W'}, {512, 'C'}, {1024, 'V'}, {2048, 'F'}};
+  ClickOn("controls");
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"Move forward: W", "First- or third-person view: C or V",
+                                              "Walk or fly: F"}));
+  ClickOn("binding:512");
+  EXPECT_EQ(Rows().at(1), "First- or third-person view: press a key");
+  Press('K');
+  EXPECT_EQ(Rows().at(1), "First- or third-person view: K or V");
+  EXPECT_EQ(harness.game->GetKeyBindings().at(512), 'K');
+  EXPECT_EQ(harness.game->GetKeyBindings().at(1024), 'V');
+}
+
 TEST_F(MenuLists, BothActionsOfTheSpaceBarStandTogetherOnTheFirstPage) {
   std::ifstream file(fs::path(PROJECT_DATA_DIR) / "Config" / "Game" / "game.json");
   const JsonParser shipped(file);
