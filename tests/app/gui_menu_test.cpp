@@ -157,6 +157,39 @@ TEST_F(MainMenu, NewWorldCreatesASaveAndOpensLoadingThenTheHud) {
   EXPECT_TRUE(Element("energy"));
 }
 
+// Close World: while the world is saved the main menu stands, Continue
+// shown unavailable and the status line saying why; a click on it then is
+// taken once the world is saved, and the world opens again.
+TEST_F(MainMenu, ContinueClickedWhileTheClosedWorldIsSavedOpensItOnceSaved) {
+  ClickOn("new_world");
+  harness.FramesUntil([&] { return harness.game->GetWorld() && harness.game->GetWorld()->IsRunning(); });
+  Send(platform::MakeKeyMessage(platform::MessageKind::KeyDown, 27, false, false));
+  harness.Frame(1.0 / 60.0);
+  Send(platform::MakeKeyMessage(platform::MessageKind::KeyUp, 27, false, false));
+  harness.Frame(1.0 / 60.0);
+  ASSERT_TRUE(Element("close_world"));
+  ClickOn("close_world", true);
+  ASSERT_TRUE(Element("continue")) << "the saving world hides the main menu";
+  const bool stillSaving = harness.game->IsSavingWorld();
+  if (stillSaving) {
+    const GUI::Color unavailable = GUI::ParseColor(Element("continue")->computedStyle.Get(GUI::Property::FontColor));
+    const GUI::Color available = GUI::ParseColor(Element("controls")->computedStyle.Get(GUI::Property::FontColor));
+    EXPECT_NE(unavailable, available) << "Continue looks as available as Controls";
+    EXPECT_EQ(Element("status")->text.rfind("Saving the world", 0), 0u) << Element("status")->text;
+  }
+  ClickOn("continue", true);
+  if (stillSaving && harness.game->IsSavingWorld()) {
+    EXPECT_NE(Element("status")->text.find("Continue once it is saved"), std::string::npos)
+        << Element("status")->text;
+  }
+  harness.FramesUntil([&] { return !harness.game->IsSavingWorld(); });
+  harness.Frame(1.0 / 60.0);
+  harness.Frame(1.0 / 60.0);
+  ASSERT_NE(harness.game->GetWorld(), nullptr) << "the click on Continue was lost";
+  EXPECT_EQ(harness.game->GetWorld()->GetName(), "World 1");
+  harness.FramesUntil([&] { return harness.game->GetWorld()->IsRunning(); });
+}
+
 TEST_F(MainMenu, RebindingInControlsLandsInGameJson) {
   ClickOn("controls");
   // Moving forward (action 1) is bound to W in the shipped configuration.
