@@ -640,11 +640,10 @@ end
 local closingWorld = false
 local afterSave = nil
 local WORLD_BUTTONS = { new_world = "New World", continue = "Continue", load_world = "Load World" }
-local savingText = "Saving the world"
 
 local function ShowSaving()
   local pending = afterSave and (" - " .. afterSave.name .. " once it is saved") or ""
-  SetStatus(savingText .. pending)
+  SetStatus("Saving the world" .. pending)
 end
 
 -- The button's action now, or once the world is saved.
@@ -774,7 +773,6 @@ function GUI_OpenMenu(name)
   if name == "loading" and closingWorld then
     -- The world the player closed is being saved: the main menu stands meanwhile.
     currentMenu = "saving"
-    savingText = "Saving the world"
     OpenMain(true)
     return
   end
@@ -924,15 +922,9 @@ function GUI_HintProgress(progress)
 end
 
 function LoadingProgress(step, progress)
-  if currentMenu == "saving" then
-    local fraction = tonumber(progress) or 0
-    if fraction > 1 then fraction = fraction / 100 end
-    if fraction < loadingShown then fraction = loadingShown end
-    loadingShown = fraction
-    savingText = string.format("Saving the world: %d%%", math.floor(fraction * 100))
-    ShowSaving()
-    return
-  end
+  -- The saving steps report no share of the save that a player could trust:
+  -- the status line says only that it saves.
+  if currentMenu == "saving" then return end
   local caption = Find("caption")
   if caption then caption:SetText(tostring(step)) end
   local bar = Find("bar")
