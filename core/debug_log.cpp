@@ -23,6 +23,12 @@ void DebugLog(std::string_view text) {
   platform::WriteDebugOutput(message);
 }
 
+void ProgressLog(std::string_view text) {
+  std::string message(text);
+  message += '\n';
+  platform::WriteProgressOutput(message);
+}
+
 void ShowError(std::string_view text) {
   const std::string& banner = Banner();
   std::string message;

@@ -33,6 +33,12 @@ void WriteDebugOutput(std::string_view message) {
   if (logFile >= 0) WriteAll(logFile, message);
 }
 
+void WriteProgressOutput(std::string_view message) {
+  WriteAll(STDOUT_FILENO, message);
+  std::lock_guard lock(logFileMutex);
+  if (logFile >= 0) WriteAll(logFile, message);
+}
+
 bool SetDebugLogFile(const std::filesystem::path& path) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) return false;

@@ -10,6 +10,10 @@ namespace platform {
 
 void WriteDebugOutput(std::string_view message);
 
+// Routine progress of the process: to standard output and the log file, so
+// that standard error holds only what went wrong.
+void WriteProgressOutput(std::string_view message);
+
 // Appends later messages to the file as well (created if missing). Returns
 // false, keeping the previous file, when it cannot be opened.
 bool SetDebugLogFile(const std::filesystem::path& path);

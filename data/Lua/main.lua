@@ -56,6 +56,12 @@ local worldProblem = nil
 -- loading screen opened: the bar never moves back.
 local currentMenu = nil
 local loadingShown = 0
+
+-- The main menu stands also while a world the player closed is saved.
+local function OnMainMenu()
+  return currentMenu == "main" or currentMenu == "saving"
+end
+
 -- What was wrong with game.json, kept on the main menu's own line for it.
 local settingsProblem = nil
 
@@ -359,25 +365,34 @@ local function BindingsByKey()
 end
 
 -- One row per binding of game.json, keys then mouse buttons, each in the
--- order of actions (BindingsByKey). Clicking a key row waits for the new key.
+-- order of actions (BindingsByKey); actions that do the same (the two keys
+-- of the view) stand in one row naming each key: "C or V". Clicking a key
+-- row waits for the new key, which takes the place of the row's first key.
 local function BindingRows()
-  local entries = {}
+  local entries, sameJob = {}, {}
   for _, row in ipairs(BindingsByKey()) do
     local action = row.action
-    if row.key then
-      local text = ActionName(action) .. ": " .. KeyName(row.key)
-      if waitingAction == action then text = ActionName(action) .. ": press a key" end
-      entries[#entries + 1] = {
-        text = text,
+    local name = ActionName(action)
+    if row.key and sameJob[name] then
+      local entry = sameJob[name]
+      entry.keys[#entry.keys + 1] = KeyName(row.key)
+      if waitingAction ~= entry.action then entry.text = name .. ": " .. table.concat(entry.keys, " or ") end
+    elseif row.key then
+      local entry = {
+        action = action,
+        keys = { KeyName(row.key) },
+        text = name .. ": " .. (waitingAction == action and "press a key" or KeyName(row.key)),
         id = string.format("binding:%d", action),
         onclick = function()
           waitingAction = action
           ShowControls(nil, true)
         end,
       }
+      sameJob[name] = entry
+      entries[#entries + 1] = entry
     else
       entries[#entries + 1] = {
-        text = ActionName(action) .. ": " .. ButtonName(row.button),
+        text = name .. ": " .. ButtonName(row.button),
         id = string.format("mouse_binding:%d", action),
         onclick = function()
           waitingAction = nil
@@ -563,7 +578,7 @@ local function MeasureProblemsNextUpdate()
   problemsRetry = true
   Gui.CreateTimeout(0, function()
     problemsRetry = false
-    if not panelShowsProblems or currentMenu ~= "main" then return end
+    if not panelShowsProblems or not OnMainMenu() then return end
     local probe = Find("problem_probe")
     if probe and probe:GetInnerRect().Width > 0 then
       problemLineHeight = problemLineHeight or math.ceil(probe:MeasureText("Ag").Y)
@@ -618,14 +633,50 @@ local function NewSeedText()
   return string.rep(string.char(low + 1), high) .. string.rep(string.char(low), count - high)
 end
 
-local function OpenMain()
+-- Close World asked by the player: while the world is saved the main menu
+-- stands, New World, Continue and Load World shown unavailable and the
+-- status line saying why; the last of them clicked meanwhile is taken once
+-- the world is saved.
+local closingWorld = false
+local afterSave = nil
+local WORLD_BUTTONS = { new_world = "New World", continue = "Continue", load_world = "Load World" }
+
+local function ShowSaving()
+  local pending = afterSave and (" - " .. afterSave.name .. " once it is saved") or ""
+  SetStatus("Saving the world" .. pending)
+end
+
+-- The button's action now, or once the world is saved.
+local function WorldButton(id, action)
+  return function()
+    if currentMenu ~= "saving" then
+      action()
+      return
+    end
+    afterSave = { name = WORLD_BUTTONS[id], action = action }
+    ShowSaving()
+  end
+end
+
+local function OpenMain(saving)
   waitingAction = nil
   local menu = Elem("GUI/main.xml")
-  menu:GetElementByID("new_world"):AddEventListener("click", function()
+  -- While saving, the press is what counts: the menu opens anew once the
+  -- world is saved, and a release there would find another button.
+  local pressed = saving and "mousedown" or "click"
+  menu:GetElementByID("new_world"):AddEventListener(pressed, WorldButton("new_world", function()
     Global.Invoke(EVENT_NEW_WORLD, UnusedWorldName(), NewSeedText(), {})
-  end)
-  menu:GetElementByID("continue"):AddEventListener("click", function() Global.Invoke(EVENT_LOAD_WORLD) end)
-  menu:GetElementByID("load_world"):AddEventListener("click", ShowWorlds)
+  end))
+  menu:GetElementByID("continue"):AddEventListener(pressed, WorldButton("continue", function()
+    Global.Invoke(EVENT_LOAD_WORLD)
+  end))
+  menu:GetElementByID("load_world"):AddEventListener(pressed, WorldButton("load_world", ShowWorlds))
+  if saving then
+    for id in pairs(WORLD_BUTTONS) do
+      menu:GetElementByID(id):SetStyle({ ["background-color"] = "0.16 0.18 0.22 1", ["border-color"] = "0.3 0.32 0.36 1",
+                                         ["font-color"] = "0.5 0.52 0.56 1" })
+    end
+  end
   menu:GetElementByID("controls"):AddEventListener("click", function()
     waitingAction = nil
     ShowControls()
@@ -647,6 +698,7 @@ local function OpenMain()
     local line = Find("settings_problem")
     if line then line:SetText(settingsProblem) end
   end
+  if saving then ShowSaving() end
 end
 
 local function OpenLoading()
@@ -671,7 +723,10 @@ local function OpenPaused()
   local menu = Elem("GUI/game_paused.xml")
   menu:GetElementByID("resume"):AddEventListener("click", function() Global.Invoke(EVENT_RESUME) end)
   -- The game shows the saving screen, then the main menu once saved.
-  menu:GetElementByID("close_world"):AddEventListener("click", function() Global.Invoke(EVENT_CLOSE_WORLD) end)
+  menu:GetElementByID("close_world"):AddEventListener("click", function()
+    closingWorld = true
+    Global.Invoke(EVENT_CLOSE_WORLD)
+  end)
   menu:Open()
 end
 
@@ -713,10 +768,22 @@ function GUI_OpenMenu(name)
   end
   io.stdout:flush()
   -- A loading screen asked for again (a save after a generation) stays, bar and all.
-  if name == "loading" and currentMenu == "loading" then return end
+  if name == "loading" and (currentMenu == "loading" or currentMenu == "saving") then return end
   if name == "loading" then loadingShown = 0 end
+  if name == "loading" and closingWorld then
+    -- The world the player closed is being saved: the main menu stands meanwhile.
+    currentMenu = "saving"
+    OpenMain(true)
+    return
+  end
+  closingWorld = false
   currentMenu = name
   open()
+  if name == "main" and afterSave then
+    local pending = afterSave
+    afterSave = nil
+    pending.action()
+  end
 end
 
 function ShowWorldProblem(text)
@@ -730,10 +797,10 @@ end
 -- laid out at it: two updates on, as the first runs its timeouts before
 -- its layout.
 function WindowResized()
-  if currentMenu ~= "main" then return end
+  if not OnMainMenu() then return end
   Gui.CreateTimeout(0, function()
     Gui.CreateTimeout(0, function()
-      if currentMenu == "main" then ShowPanel() end
+      if OnMainMenu() then ShowPanel() end
     end)
   end)
 end
@@ -855,6 +922,9 @@ function GUI_HintProgress(progress)
 end
 
 function LoadingProgress(step, progress)
+  -- The saving steps report no share of the save that a player could trust:
+  -- the status line says only that it saves.
+  if currentMenu == "saving" then return end
   local caption = Find("caption")
   if caption then caption:SetText(tostring(step)) end
   local bar = Find("bar")

@@ -157,6 +157,39 @@ TEST_F(MainMenu, NewWorldCreatesASaveAndOpensLoadingThenTheHud) {
   EXPECT_TRUE(Element("energy"));
 }
 
+// Close World: while the world is saved the main menu stands, Continue
+// shown unavailable and the status line saying why; a click on it then is
+// taken once the world is saved, and the world opens again.
+TEST_F(MainMenu, ContinueClickedWhileTheClosedWorldIsSavedOpensItOnceSaved) {
+  ClickOn("new_world");
+  harness.FramesUntil([&] { return harness.game->GetWorld() && harness.game->GetWorld()->IsRunning(); });
+  Send(platform::MakeKeyMessage(platform::MessageKind::KeyDown, 27, false, false));
+  harness.Frame(1.0 / 60.0);
+  Send(platform::MakeKeyMessage(platform::MessageKind::KeyUp, 27, false, false));
+  harness.Frame(1.0 / 60.0);
+  ASSERT_TRUE(Element("close_world"));
+  ClickOn("close_world", true);
+  ASSERT_TRUE(Element("continue")) << "the saving world hides the main menu";
+  const bool stillSaving = harness.game->IsSavingWorld();
+  if (stillSaving) {
+    const GUI::Color unavailable = GUI::ParseColor(Element("continue")->computedStyle.Get(GUI::Property::FontColor));
+    const GUI::Color available = GUI::ParseColor(Element("controls")->computedStyle.Get(GUI::Property::FontColor));
+    EXPECT_NE(unavailable, available) << "Continue looks as available as Controls";
+    EXPECT_EQ(Element("status")->text.rfind("Saving the world", 0), 0u) << Element("status")->text;
+  }
+  ClickOn("continue", true);
+  if (stillSaving && harness.game->IsSavingWorld()) {
+    EXPECT_NE(Element("status")->text.find("Continue once it is saved"), std::string::npos)
+        << Element("status")->text;
+  }
+  harness.FramesUntil([&] { return !harness.game->IsSavingWorld(); });
+  harness.Frame(1.0 / 60.0);
+  harness.Frame(1.0 / 60.0);
+  ASSERT_NE(harness.game->GetWorld(), nullptr) << "the click on Continue was lost";
+  EXPECT_EQ(harness.game->GetWorld()->GetName(), "World 1");
+  harness.FramesUntil([&] { return harness.game->GetWorld()->IsRunning(); });
+}
+
 TEST_F(MainMenu, RebindingInControlsLandsInGameJson) {
   ClickOn("controls");
   // Moving forward (action 1) is bound to W in the shipped configuration.
@@ -531,6 +564,21 @@ TEST_F(MenuLists, AKeyAnotherActionHasIsNamedAndSwapped) {
 // The shipped bindings in the 800x600 window, more than one page: Space is
 // named for both its actions together, on the first page, and each of them
 // is still a row of its own to rebind.
+// C and V both turn the view between the eyes and behind: one row says so
+// and names each key once; a new key takes the place of the first.
+TEST_F(MenuLists, KeysThatDoTheSameStandInOneRowEachNamedOnce) {
+  harness.game->GetKeyBindings() = {{1, 'W'}, {512, 'C'}, {1024, 'V'}, {2048, 'F'}};
+  ClickOn("controls");
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"Move forward: W", "First- or third-person view: C or V",
+                                              "Walk or fly: F"}));
+  ClickOn("binding:512");
+  EXPECT_EQ(Rows().at(1), "First- or third-person view: press a key");
+  Press('K');
+  EXPECT_EQ(Rows().at(1), "First- or third-person view: K or V");
+  EXPECT_EQ(harness.game->GetKeyBindings().at(512), 'K');
+  EXPECT_EQ(harness.game->GetKeyBindings().at(1024), 'V');
+}
+
 TEST_F(MenuLists, BothActionsOfTheSpaceBarStandTogetherOnTheFirstPage) {
   std::ifstream file(fs::path(PROJECT_DATA_DIR) / "Config" / "Game" / "game.json");
   const JsonParser shipped(file);

@@ -19,6 +19,7 @@
 #include "platform/gfx/null_device.h"
 #include "render/render_system.h"
 #include "tests/app/game_harness.h"
+#include "tests/app/mesh_boxes.h"
 #include "tests/app/own_model_sources.h"
 #include "tests/app/player_hands.h"
 #include "tests/app/small_new_world.h"
@@ -29,23 +30,6 @@ namespace math = platform::math;
 using math::float3;
 
 namespace {
-
-// The world boxes of the model's meshes placed by `placement`: here one
-// cube each.
-std::vector<math::BoundingBox> MeshBoxes(const geometry::CMF& model, const math::float4x4& placement) {
-  std::vector<math::BoundingBox> boxes;
-  for (const geometry::Mesh& mesh : model.GetLodGroups().front().GetMeshes()) {
-    std::vector<float3> points;
-    for (const auto& part : mesh.GetParts()) {
-      if (!part) continue;
-      for (const auto& vertex : part->vertices) {
-        points.push_back(math::TransformPoint(vertex.position, mesh.GetTransform() * placement));
-      }
-    }
-    if (!points.empty()) boxes.push_back(math::BoundingBox::CreateFromPoints(points.data(), points.size()));
-  }
-  return boxes;
-}
 
 bool Holds(const math::BoundingBox& box, float3 point) {
   const float3 low = box.Min(), high = box.Max();

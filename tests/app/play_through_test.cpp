@@ -222,7 +222,8 @@ TEST(PlayThrough, AKillWhileThePlayerFliesIntoNewRegionsLeavesAWorldThatOpens) {
   // Regions close around the player, so a flight leaves one behind every few seconds.
   folder.Write("Config/World/world.json",
                R"({"width": 512, "regionWidth": 64, "loadRange": 64, "preSimulation": false})");
-  const auto saved = [](const fs::path& output) { return CountOf(ReadAll(output / "stderr.txt"), " saved\n"); };
+  // A region saved is routine: the game says so on its standard output.
+  const auto saved = [](const fs::path& output) { return CountOf(ReadAll(output / "stdout.txt"), " saved\n"); };
   // Shift and W held from the HUD, until `regions` more were saved.
   const auto flyUntilSaved = [&](PlaySession& run, const fs::path& output, size_t regions) {
     const size_t before = saved(output);

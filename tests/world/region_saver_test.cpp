@@ -10,6 +10,7 @@
 #include "core/task_manager.h"
 #include "world/region.h"
 #include "world/region_manager.h"
+#include "tests/support/output_capture.h"
 #include "world_test_support.h"
 
 namespace {
@@ -76,6 +77,25 @@ TEST_F(RegionSaverTest, ARegionLeavingTheLoadedSetIsSavedOnARegionSaverThread) {
   EXPECT_EQ(reread.GetDataSize(kPosition), sizeof(Position));
   EXPECT_EQ(manager.grid[0][0], region) << "the grid keeps the region";
   EXPECT_EQ(manager.GetProxy<Position>(id)->Get<Position>().position.x, 10);
+}
+
+// A region saved as the player moves on is routine: it is said on the
+// standard output, and standard error, which holds what went wrong, stays
+// empty.
+TEST_F(RegionSaverTest, ASavedRegionIsSaidOnTheOutputNotOnStandardError) {
+  RegionManager manager(scratch.path, 256, 64, 10);
+  manager.UpdateLoadedRegions(10, 10, 10);
+  Position position = PositionAt(0, 10, 10);
+  manager.CreateEntity(position);
+  const auto region = manager.grid[0][0];
+  test_support::OutputCapture output(STDOUT_FILENO, scratch.path / "stdout.txt");
+  test_support::OutputCapture errors(STDERR_FILENO, scratch.path / "stderr.txt");
+  manager.UpdateLoadedRegions(200, 200, 10);
+  if (const auto saver = TaskManager::Instance().FindThread(region->saverThreadId)) saver->Join();
+  errors.Stop();
+  output.Stop();
+  EXPECT_EQ(errors.Text(), "");
+  EXPECT_NE(output.Text().find("Region 0,0 saved\n"), std::string::npos) << output.Text();
 }
 
 TEST_F(RegionSaverTest, ReleasingTheLastReferenceWaitsForTheSave) {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <unordered_map>
 
 #include "assets/manager/asset_manager.h"
 #include "core/event_bus.h"
@@ -19,6 +21,7 @@
 #include "world/collision_component.h"
 #include "world/player_component.h"
 #include "world/region_manager.h"
+#include "world/systems/collider_reach.h"
 #include "world/systems/collision_system.h"
 #include "world/systems/drop_taker.h"
 #include "world/systems/gjk.h"
@@ -167,6 +170,22 @@ float ColliderEntryShare(const geometry::ConvexHull& segment, const geometry::CM
   return player ? std::min(share, DrawnEntryShare(segment, model, placement)) : share;
 }
 
+// Whether a collider whose origin lies (dx, dz) from the player comes within
+// the candidates' distance anywhere: a large thing is reached at its face,
+// however far its origin lies. `reaches` keeps each model's reach from its
+// origin (negative for none): few models serve many colliders.
+bool WithinReachOfItsExtent(float dx, float dz, const Collision& body, const float3& scale,
+                            std::unordered_map<std::uint64_t, float>& reaches) {
+  auto known = reaches.find(ModelKeyOf(body));
+  if (known == reaches.end()) {
+    const auto shape = CollisionModelOf(body);
+    known = reaches.emplace(ModelKeyOf(body), shape ? ReachFromOrigin(*shape) : -1.0f).first;
+  }
+  if (known->second < 0) return false;
+  const float limit = std::sqrt(ActionSystem::kCandidateDistanceSquared) + known->second * LargestScale(scale);
+  return dx * dx + dz * dz < limit * limit;
+}
+
 }  // namespace
 
 void ActionSystem::UpdateRegions(const double& elapsed, const RegionSet& regions) {
@@ -267,28 +286,33 @@ bool ActionSystem::NearestEntity(const RegionSet& regions, const Position& posit
                                  const geometry::ConvexHull& segment, uint32_t ignored, bool player, ReachHit& hit) {
   const auto& types = regionManager->typeTable;
   // Only the regions that can hold a candidate, not every region's entities
-  // for every agent.
+  // for every agent. A thing the player reaches may be large, its origin
+  // anywhere: the player's search takes every region it is given.
   const float around = std::sqrt(kCandidateDistanceSquared) + kRegionLag;
   const auto low = regionManager->CellOf(position.position.x - around, position.position.z - around);
   const auto high = regionManager->CellOf(position.position.x + around, position.position.z + around);
   RegionSet near;
-  for (uint32_t i = low.first; i <= high.first; ++i) {
+  for (uint32_t i = low.first; i <= high.first && !player; ++i) {
     for (uint32_t j = low.second; j <= high.second; ++j) {
       if (regions.contains(regionManager->grid[i][j])) near.insert(regionManager->grid[i][j]);
     }
   }
-  EntityQuery<Position, Collision> candidates(types.Bit<Position>() | types.Bit<Collision>(), near);
+  EntityQuery<Position, Collision> candidates(types.Bit<Position>() | types.Bit<Collision>(), player ? regions : near);
   regionManager->CollectView(candidates, 0, false);
   float nearest = 2;
   std::shared_ptr<geometry::CollisionModel> nearestShape;
   float4x4 nearestPlacement;
+  std::unordered_map<std::uint64_t, float> reachOfModel;
   for (auto& entity : candidates) {
     const Position& other = entity.Get<Position>();
     if (other.id == position.id || other.id == ignored) continue;
     const float dx = position.position.x - other.position.x;
     const float dz = position.position.z - other.position.z;
-    if (!(dx * dx + dz * dz < kCandidateDistanceSquared)) continue;
     const Collision& body = entity.Get<Collision>();
+    if (!(dx * dx + dz * dz < kCandidateDistanceSquared) &&
+        !(player && WithinReachOfItsExtent(dx, dz, body, other.scale, reachOfModel))) {
+      continue;
+    }
     const auto model = AssetManager::Instance()->GetModelById(body.modelId, body.assetSource);
     const auto shape = model ? model->GetCollisionModel() : nullptr;
     if (!shape || shape->volumes.empty()) continue;

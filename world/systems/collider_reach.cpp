@@ -16,20 +16,31 @@ namespace {
 
 using platform::math::float3;
 
-// How far any point of the collision model lies from its origin (0 for no
-// model): a bound that holds whatever the rotation.
+// ReachFromOrigin; 0 for no model.
 float LocalReach(const Collision& collision) {
   const auto shape = CollisionModelOf(collision);
-  if (!shape) return 0.0f;
-  const platform::math::BoundingBox bounds = shape->GetBounds();
-  return platform::math::Length(bounds.center) + platform::math::Length(bounds.extents);
+  return shape ? ReachFromOrigin(*shape) : 0.0f;
+}
+
+}  // namespace
+
+float ReachFromOrigin(const geometry::CollisionModel& shape) {
+  const platform::math::BoundingBox bounds = shape.GetBounds();
+  const float3 low = bounds.Min(), high = bounds.Max();
+  // The box's corner furthest from the origin.
+  const float3 far{std::max(std::fabs(low.x), std::fabs(high.x)), std::max(std::fabs(low.y), std::fabs(high.y)),
+                   std::max(std::fabs(low.z), std::fabs(high.z))};
+  return platform::math::Length(far);
 }
 
 float LargestScale(const float3& scale) {
   return std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
 }
 
-}  // namespace
+std::uint64_t ModelKeyOf(const Collision& collision) {
+  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(collision.modelId)) << 32) |
+         static_cast<std::uint32_t>(collision.assetSource);
+}
 
 void ColliderReach::Measure(EntityQuery<Position, Collision>& colliders) {
   extents.clear();
@@ -47,8 +58,7 @@ void ColliderReach::Measure(EntityQuery<Position, Collision>& colliders) {
         const Collision& collision = collisions->records[k];
         extent.reaches.push_back(0.0f);
         if (!collision.enabled) continue;
-        const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(collision.modelId)) << 32) |
-                                  static_cast<std::uint32_t>(collision.assetSource);
+        const std::uint64_t key = ModelKeyOf(collision);
         auto known = reachOfModel.find(key);
         if (known == reachOfModel.end()) known = reachOfModel.emplace(key, LocalReach(collision)).first;
         const Position& at = positions->records[k];

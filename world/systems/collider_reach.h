@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -8,9 +9,20 @@
 #include "world/component_view.h"
 #include "world/position.h"
 
+namespace geometry {
+struct CollisionModel;
+}
+
 namespace world {
 
 class Region;
+
+// How far any point of the collision model lies from its origin: a bound
+// that holds whatever the rotation; times LargestScale for a scaled one.
+float ReachFromOrigin(const geometry::CollisionModel& shape);
+float LargestScale(const platform::math::float3& scale);
+// The collision's model asset (id and source) as one key.
+std::uint64_t ModelKeyOf(const Collision& collision);
 
 // How far the enabled colliders of each region of a query reach on the
 // ground plane: a box (x, z) holding every point of their placed collision

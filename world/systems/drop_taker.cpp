@@ -11,6 +11,7 @@
 #include "world/component_view.h"
 #include "world/position.h"
 #include "world/region_manager.h"
+#include "world/systems/collider_reach.h"
 #include "world/systems/collision_system.h"
 #include "world/systems/gjk.h"
 
@@ -37,15 +38,6 @@ bool Overlap(const BoundingBox& a, const BoundingBox& b) {
   const float3 lowA = a.Min(), highA = a.Max(), lowB = b.Min(), highB = b.Max();
   return lowA.x <= highB.x && lowB.x <= highA.x && lowA.y <= highB.y && lowB.y <= highA.y && lowA.z <= highB.z &&
          lowB.z <= highA.z;
-}
-
-// How far from its own origin the collision model reaches, at most.
-float ReachFromOrigin(const geometry::CollisionModel& shape) {
-  const BoundingBox bounds = shape.GetBounds();
-  const float3 low = bounds.Min(), high = bounds.Max();
-  const float3 far{std::max(std::abs(low.x), std::abs(high.x)), std::max(std::abs(low.y), std::abs(high.y)),
-                   std::max(std::abs(low.z), std::abs(high.z))};
-  return platform::math::Length(far);
 }
 
 bool MeetsOnTheWayDown(const geometry::CollisionModel& released, float fall, const geometry::CollisionModel& other) {
@@ -103,8 +95,7 @@ std::optional<float3> TakerOfFall(RegionManager& regionManager, const RegionSet&
     const auto [known, fresh] = reaches.try_emplace(shape.get(), 0.0f);
     if (fresh) known->second = ReachFromOrigin(*shape);
     const Position& pose = entity.Get<Position>();
-    const float scale = std::max({std::abs(pose.scale.x), std::abs(pose.scale.y), std::abs(pose.scale.z)});
-    const float room = known->second * scale + sweptReach;
+    const float room = known->second * LargestScale(pose.scale) + sweptReach;
     const float dx = pose.position.x - swept.center.x, dz = pose.position.z - swept.center.z;
     if (!(dx * dx + dz * dz <= room * room)) continue;
     const geometry::CollisionModel placed = shape->Transformed(pose.GetWorldMatrix());

@@ -179,7 +179,7 @@ void Erode(Map<TerrainVertex>& vertices, std::vector<Droplet>& droplets, Map<The
     if (progress) progress(p);
     char text[64];
     std::snprintf(text, sizeof text, "%f", p * 100);
-    DebugLog(std::string("\nErosion Sim @ ") + text + "%");
+    ProgressLog(std::string("\nErosion Sim @ ") + text + "%");
   }
 }
 

@@ -23,7 +23,7 @@ void ReportEvery(float t, const std::function<void(float)>& progress) {
   if (progress) progress(t);
   char text[64];
   std::snprintf(text, sizeof text, "%f", t * 100);
-  DebugLog(std::string("\nWater Sim @ ") + text + "%");
+  ProgressLog(std::string("\nWater Sim @ ") + text + "%");
 }
 
 }  // namespace

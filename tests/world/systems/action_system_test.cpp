@@ -355,6 +355,30 @@ TEST_F(ActionSystemTest, ThePlayerTouchesAFaceOnlyFromItsDrawnSide) {
   }
 }
 
+// A thing far larger than the candidates' distance answers the player at
+// its face, a step ahead, however far its origin lies (in another region
+// too); another agent keeps to the candidates round its position.
+TEST_F(ActionSystemTest, ThePlayerReachesALargeThingAtItsFace) {
+  Make();
+  const struct {
+    const char* what;
+    float side;
+  } things[] = {{"12 m across, its middle 7 m ahead", 12}, {"40 m across, its middle 21 m ahead", 40}};
+  const uint32_t player = AddPlayer({64, 0, 40}, {0, 0, 1}, 1.7f);
+  const uint32_t agent = AddReacher({64, 0, 40}, {0, 0, 1}, world::ActionSystem::kPlayerReach);
+  for (const auto& thing : things) {
+    SCOPED_TRACE(thing.what);
+    // Its near face 1 m ahead of the eye.
+    const uint32_t large = AddDrawnCrate({64, 1.7f, 41 + thing.side / 2}, thing.side, thing.side);
+    EXPECT_EQ(Update(player).target, large);
+    EXPECT_EQ(Get<world::Interaction>(agent).target, 0u);
+    const world::ReachHit hit = action->FindReach(All(), Get<world::Position>(player), Get<world::Agent>(player), true);
+    EXPECT_EQ(hit.target, large);
+    EXPECT_NEAR(hit.landing.z, 41.0f, 1e-3f);
+    manager->SetComponentMask(large, 0);
+  }
+}
+
 TEST_F(ActionSystemTest, EachAgentReportsItsClockOnce) {
   Make();
   std::vector<std::pair<std::string, std::string>> reports;

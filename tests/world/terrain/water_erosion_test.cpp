@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <functional>
 #include <numeric>
+#include <string>
 #include <vector>
 
 #include "platform/random.h"
+#include "tests/support/output_capture.h"
+#include "tests/support/scratch_folder.h"
 #include "world/terrain/erosion.h"
 #include "world/terrain/water.h"
 
@@ -141,6 +147,41 @@ TEST(Erosion, ErodingAWorldReportsEveryIterationAndKeepsItFinite) {
   EXPECT_FLOAT_EQ(reported[100], 100 * 0.0014285714f);
   for (const auto& row : map.samples) {
     for (const auto& v : row) ASSERT_TRUE(std::isfinite(v.height));
+  }
+}
+
+// Progress is routine: said on the standard output, one line a step, and
+// never on standard error, which holds what went wrong.
+TEST(TerrainProgress, IsSaidOnTheOutputNotOnStandardError) {
+  const struct {
+    const char* what;
+    const char* line;
+    std::function<void()> run;
+  } runs[] = {
+      {"water", "\nWater Sim @ 0.000000%\n",
+       [] {
+         Map<world::WaterCell> water(4, 4);
+         world::SimulateWater(Flat(4, -5), water, nullptr);
+       }},
+      {"erosion", "\nErosion Sim @ 0.000000%\n",
+       [] {
+         Vertices map = Flat(4, 1);
+         platform::Srand(11);
+         auto droplets = world::MakeDroplets(4);
+         Map<world::ThermalCell> thermal(4, 4);
+         world::Erode(map, *droplets, thermal, nullptr);
+       }},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.what);
+    test_support::ScratchFolder scratch;
+    test_support::OutputCapture output(STDOUT_FILENO, scratch.path / "stdout.txt");
+    test_support::OutputCapture errors(STDERR_FILENO, scratch.path / "stderr.txt");
+    run.run();
+    errors.Stop();
+    output.Stop();
+    EXPECT_EQ(errors.Text(), "");
+    EXPECT_EQ(output.Text().rfind(run.line, 0), 0u) << output.Text().substr(0, 200);
   }
 }
 
