@@ -348,7 +348,8 @@ bool ZevBvhFile::ReadMotion()
         // announced): the file was cut, and the read fails once the lines
         // it holds are keyed. Lines beyond the count are read.
         if (mAnnouncedFrames > mFrameCount && count >= mFrameCount)
-            read = Refuse("%d frames announced, %d frame lines read", mAnnouncedFrames, mFrameCount);
+            read = Refuse("%d frame%s announced, %d frame line%s read", mAnnouncedFrames,
+                          ZevMotionPlural(mAnnouncedFrames), mFrameCount, ZevMotionPlural(mFrameCount));
     }
     return read;
 }
