@@ -1,5 +1,6 @@
 #include "scene/formats/motion/zev_aoa_document.h"
 
+#include "scene/formats/motion/zev_motion_options.h"
 #include "scene/formats/motion/zev_motion_short_report.h"
 
 #include <cmath>
@@ -83,6 +84,8 @@ bool ZevAoaDocument::ReadHeader(int& markerCount, ZevTime& start, int& frameCoun
     period.SetSeconds(1.0 / rate);
     if (frames > 1 && period.Get() <= 0)
         return Refuse("\"Hz = %g\" puts the %d frames less than a tick apart", rate, frames);
+    if (!zev_motion_options::FramesFitKeyTimes(ZevTime(), period, frames))
+        return Refuse("\"Hz = %g\" puts the %d frames beyond the times a curve holds", rate, frames);
     mMarkers = markers;
     frameCount = frames;
     markerCount = markers;

@@ -250,6 +250,9 @@ bool ZevBvhFile::ReadMotion()
     const ZevTime start = options::GetTime(mIOSettings, options::kImportStart, ZevTime());
     const ZevTime period =
         options::FramePeriod(mIOSettings, false, mFrameTime > 0.0 && mFrameTime < 1e300 ? 1.0 / mFrameTime : 0.0);
+    if (!options::FramesFitKeyTimes(start, period, count))
+        return Refuse("the %d frames from %g s, %g s apart, reach beyond the times a curve holds", count,
+                      start.GetSeconds(), period.GetSeconds());
     // Key storage never exceeds what the rest of the file can hold.
     const int keyCapacity = count < FramesThatFit() ? count : FramesThatFit();
     // The joints with channels and where their values start in a line.
