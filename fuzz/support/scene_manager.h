@@ -2,8 +2,9 @@
 // would measure the class registry instead of the reader), destroyed at exit
 // so the leak check sees the registry and everything the manager owns freed.
 // What it lists is watched, counted and described (kept_objects.h,
-// kept_scene_state.h), and InputObjects takes away what one input made. Header-only: only the scene targets, which link the
-// scene libraries, use it.
+// kept_scene_state.h), and InputObjects takes away what one input made.
+// Header-only: only the scene targets, which link the scene libraries, use
+// it.
 #pragma once
 
 #include "fuzz/support/kept_objects.h"

@@ -184,7 +184,10 @@ public:
 
     // Whether a key may stand at the time: strictly between the infinities
     // (the largest time also stands for no time at all).
-    static constexpr bool IsKeyTime(int64_t ticks) { return ticks > ZevTime::kMinusInfinite && ticks < ZevTime::kInfinite; }
+    static constexpr bool IsKeyTime(int64_t ticks)
+    {
+        return ticks > ZevTime::kMinusInfinite && ticks < ZevTime::kInfinite;
+    }
     // to - from exactly, however far apart: keys at the two ends of the
     // tick range lie 2^64 - 1 ticks apart, which no 64-bit time holds.
     static double TickSpan(int64_t from, int64_t to)

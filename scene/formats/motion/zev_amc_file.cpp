@@ -287,8 +287,8 @@ bool ZevAmcFile::ReadOptions()
     // A rate that puts the next frame beyond the times a curve holds keys
     // nothing but the first.
     if (!options::FramesFitKeyTimes(ZevTime(), period, 2))
-        return hasRate ? RefuseAtLine(rateLine, "the rate %g puts every frame but the first beyond the times a curve holds",
-                                      mRate)
+        return hasRate ? RefuseAtLine(rateLine,
+                                      "the rate %g puts every frame but the first beyond the times a curve holds", mRate)
                        : Refuse("the frame rate puts every frame but the first beyond the times a curve holds");
     mStart = ZevTime();
     if (hasRange && !options::KeyFrameTime(ZevTime(), period, first, mStart))

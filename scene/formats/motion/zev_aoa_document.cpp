@@ -137,7 +137,8 @@ bool ZevAoaDocument::FitCountsToLines(int& frames, int& markers)
     if (framesFit) {
         char report[160];
         std::snprintf(report, sizeof(report),
-                      "\"markers = %d\" does not fit the %d position line%s; read as %d, the %d frame%s announced fit%s",
+                      "\"markers = %d\" does not fit the %d position line%s; read as %d, the %d frame%s announced "
+                      "fit%s",
                       markers, rows, ZevMotionPlural(rows), rows / frames, frames, ZevMotionPlural(frames),
                       frames == 1 ? "s" : "");
         mHeaderReport = report;

@@ -78,8 +78,9 @@ TEST(MotionKeyTimesBeyond, AFrameNoKeyCanStandAtIsRefusedOrLeftOutAndSaid)
         // said, the frames after it keyed at their own times.
         {"far frame.amc", frames + "-1e308\nroot 0 0 0 0 0 0\nthigh 5 0 0\n" + AmcFrame(4, 10) + AmcFrame(5, 20), 0.0,
          true, "frame -1e+308 on line 3 lies beyond the times a curve holds; left out; 3 frames announced, 2 read"},
-        {"tiny rate.amc", ":FULLY-SPECIFIED\n:SAMPLES-PER-SECOND 1e-300\n:DEGREES\n" + AmcFrame(1, 10) + AmcFrame(2, 20),
-         0.0, false, "File is corrupted: line 2: the rate 1e-300 puts every frame but the first beyond the times a curve holds"},
+        {"tiny rate.amc",
+         ":FULLY-SPECIFIED\n:SAMPLES-PER-SECOND 1e-300\n:DEGREES\n" + AmcFrame(1, 10) + AmcFrame(2, 20), 0.0, false,
+         "File is corrupted: line 2: the rate 1e-300 puts every frame but the first beyond the times a curve holds"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
