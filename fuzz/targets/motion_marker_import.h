@@ -67,6 +67,14 @@ struct MotionInputScene {
     ZevScene* scene = ZevScene::Create(SceneManager(), "fuzz");
     ZevIOSettings* settings = ZevIOSettings::Create(SceneManager(), "IOSRoot");
     MotionInputScene() { ZevDeclareMotionImportBase(*settings); }
+    // A skeleton the settings hold between an ASF file and its motion holds
+    // curves of the scene: it goes while they stand, before InputObjects
+    // destroys them newest first.
+    ~MotionInputScene()
+    {
+        settings->GetImportInfo().ReleaseOwnedDocument();
+        settings->GetExportInfo().ReleaseOwnedDocument();
+    }
     MotionInputScene(const MotionInputScene&) = delete;
     MotionInputScene& operator=(const MotionInputScene&) = delete;
 };
