@@ -90,8 +90,11 @@ TEST(Corpus, EmptyInputIsHandled) { EXPECT_EQ(Feed({}), 0); }
 
 // What a target keeps across inputs, inputs leave as they found it: every
 // seed fed once makes what is kept, then each seed again in a few rounds
-// must leave its count where it was. Objects one input leaves behind pile
-// up over a fuzzing run until the engine's memory limit stops it.
+// must leave its count and its description (objects, their values, takes,
+// keys, settings) where they were. Objects one input leaves behind pile up
+// over a fuzzing run until the engine's memory limit stops it; a take, a
+// key or a rate it leaves changes what the next input reads, so a finding
+// made after it does not replay alone.
 TEST(Corpus, InputsLeaveWhatTheTargetKeepsAsTheyFoundIt) {
   std::vector<std::pair<std::string, std::vector<uint8_t>>> seeds;
   for (const std::filesystem::path& file : CorpusFiles()) {
@@ -101,11 +104,22 @@ TEST(Corpus, InputsLeaveWhatTheTargetKeepsAsTheyFoundIt) {
   }
   const long long kept = fuzz::KeptObjects();
   if (kept < 0) GTEST_SKIP() << "the target keeps no toolkit objects";
+  const std::string described = fuzz::KeptState();
   constexpr int kRounds = 3;
   for (int round = 0; round < kRounds; ++round) {
     for (const auto& [name, bytes] : seeds) {
       Feed(bytes);
       EXPECT_EQ(fuzz::KeptObjects(), kept) << name << " in round " << round;
+      // The first line that differs says what the input left.
+      const std::string now = fuzz::KeptState();
+      if (now != described) {
+        size_t line = 0;
+        while (line < now.size() && line < described.size() && now[line] == described[line]) ++line;
+        line = described.rfind('\n', line) == std::string::npos ? 0 : described.rfind('\n', line) + 1;
+        ADD_FAILURE() << name << " in round " << round << " left what the target keeps changed from: "
+                      << described.substr(line, described.find('\n', line) - line) << " to: "
+                      << now.substr(line, now.find('\n', line) - line);
+      }
     }
   }
 }

@@ -1,16 +1,19 @@
 // The scene targets' manager: one for the whole run (making one per input
 // would measure the class registry instead of the reader), destroyed at exit
 // so the leak check sees the registry and everything the manager owns freed.
-// What it lists is watched (kept_objects.h), and InputObjects takes away
-// what one input made. Header-only: only the scene targets, which link the
-// scene libraries, use it.
+// What it lists is watched, counted and described (kept_objects.h,
+// kept_scene_state.h), and InputObjects takes away what one input made.
+// Header-only: only the scene targets, which link the scene libraries, use
+// it.
 #pragma once
 
 #include "fuzz/support/kept_objects.h"
+#include "fuzz/support/kept_scene_state.h"
 #include "scene/core/zev_manager.h"
 #include "scene/core/zev_object.h"
 #include "scene/model/zev_character_pose.h"
 
+#include <string>
 #include <unordered_set>
 
 namespace fuzz {
@@ -19,10 +22,15 @@ inline ZevManager* SceneManager()
 {
     struct Holder {
         ZevManager* manager = ZevManager::Create();
-        Holder() { WatchKeptObjects(&Holder::Listed); }
+        Holder()
+        {
+            WatchKeptObjects(&Holder::Listed);
+            WatchKeptState(&Holder::Described);
+        }
         ~Holder()
         {
             WatchKeptObjects(nullptr);
+            WatchKeptState(nullptr);
             if (manager)
                 manager->Destroy();
         }
@@ -31,6 +39,11 @@ inline ZevManager* SceneManager()
             const ZevManager* listing = SceneManager();
             return listing ? listing->GetObjectCount() + listing->GetDocumentCount() : 0;
         }
+        static std::string Described()
+        {
+            const ZevManager* listing = SceneManager();
+            return listing ? DescribeKeptObjects(*listing) : std::string();
+        }
     };
     static Holder holder;
     return holder.manager;
@@ -38,7 +51,8 @@ inline ZevManager* SceneManager()
 
 // While it lives, one input: when it goes, every document and object the
 // manager lists that it did not list when this was made is destroyed, the
-// newest first, documents first, as the manager's own clear does. An
+// newest first: character poses first (each takes its own pose scene and
+// undoes its links to what stays), then documents, then the rest. An
 // input's scene content (nodes, stacks, curves), objects no scene holds and
 // scenes destroyed without their content would otherwise stay listed and
 // pile up input after input. Made after the target's kept objects (its
@@ -54,6 +68,7 @@ public:
     }
     ~InputObjects()
     {
+        DestroyMadePoses();
         DestroyMade(true);
         DestroyMade(false);
     }
@@ -68,21 +83,35 @@ private:
             return nullptr;
         return documents ? mManager.GetDocumentObject(count - 1) : mManager.GetObject(count - 1);
     }
+    ZevObject* NewestMadePose() const
+    {
+        for (int i = mManager.GetObjectCount() - 1; i >= 0; --i) {
+            ZevObject* object = mManager.GetObject(i);
+            if (mKept.count(object))
+                return nullptr;
+            if (object->GetClassId().Is(ZevCharacterPose::ClassId))
+                return object;
+        }
+        return nullptr;
+    }
+    // A pose destroyed after its pose scene would reach for that scene: the
+    // poses go while everything they hold still stands.
+    void DestroyMadePoses()
+    {
+        while (ZevObject* pose = NewestMadePose()) {
+            pose->Destroy(false);
+            // One that stays listed (another manager's) is left.
+            if (NewestMadePose() == pose)
+                return;
+        }
+    }
     // Objects made later stand after those kept: the newest is the last.
     void DestroyMade(bool documents)
     {
         while (ZevObject* made = Newest(documents)) {
             if (mKept.count(made))
                 return;
-            // A character pose goes without undoing its links, as the
-            // manager's clear destroys it.
-            const bool pose = made->GetClassId().Is(ZevCharacterPose::ClassId);
-            const bool teardown = ZevObject::GetTeardownMode();
-            if (pose)
-                ZevObject::SetTeardownMode(true);
             made->Destroy(false);
-            if (pose)
-                ZevObject::SetTeardownMode(teardown);
             // One that stays listed (another manager's) is left.
             if (Newest(documents) == made)
                 return;

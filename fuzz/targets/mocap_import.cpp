@@ -29,9 +29,8 @@ const MocapFuzzFormat kMocapFuzzFormats[] = {
 };
 
 // Open and read; the options step only where it keeps a held skeleton.
-void ImportMocapFile(const std::string& path, bool optionsStep)
+void ImportMocapFile(const fuzz::MotionInputScene& state, const std::string& path, bool optionsStep)
 {
-    fuzz::MotionMarkerFuzzState& state = fuzz::MotionMarkerState();
     ZevImporter* importer = ZevImporter::Create(fuzz::SceneManager(), "");
     if (importer->Initialize(path.c_str(), -1, state.settings) && (!optionsStep || importer->GetImportOptions(0)))
         importer->Import(state.scene, false);
@@ -55,11 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (motion)
         fuzz::WriteFile(skeletonPath,
                         std::string_view(fuzz::kAcclaimFuzzSkeleton, sizeof(fuzz::kAcclaimFuzzSkeleton) - 1));
-    fuzz::MotionMarkerFuzzState& state = fuzz::MotionMarkerState();
     const fuzz::InputObjects inputObjects;
+    const fuzz::MotionInputScene state;
     if (motion)
-        ImportMocapFile(skeletonPath, true);
-    ImportMocapFile(path, !motion);
-    state.settings->GetImportInfo().Reset(0);
+        ImportMocapFile(state, skeletonPath, true);
+    ImportMocapFile(state, path, !motion);
     return 0;
 }

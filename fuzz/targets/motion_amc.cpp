@@ -10,8 +10,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz::MotionMarkerFuzzState& state = fuzz::MotionMarkerState();
     const fuzz::InputObjects inputObjects;
+    const fuzz::MotionInputScene state;
     const std::string skeletonPath =
         fuzz::WriteSkeletonInput(reinterpret_cast<const uint8_t*>(fuzz::kAcclaimFuzzSkeleton),
                                  sizeof(fuzz::kAcclaimFuzzSkeleton) - 1, "skeleton.asf");

@@ -8,8 +8,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string path = fuzz::WriteSkeletonInput(data, size, "input.asf");
-    fuzz::MotionMarkerFuzzState& state = fuzz::MotionMarkerState();
     const fuzz::InputObjects inputObjects;
+    const fuzz::MotionInputScene state;
     // The flags vary with the input so every base-transform path runs.
     const bool inOffset = size % 2 == 1;
     const bool inPreRotation = size % 4 >= 2;

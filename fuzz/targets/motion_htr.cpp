@@ -6,8 +6,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string path = fuzz::WriteSkeletonInput(data, size, "input.htr");
-    fuzz::MotionMarkerFuzzState& state = fuzz::MotionMarkerState();
     const fuzz::InputObjects inputObjects;
+    const fuzz::MotionInputScene state;
     ZevScene& scene = *state.scene;
     {
         ZevHtrFile file;

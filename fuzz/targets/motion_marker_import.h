@@ -59,24 +59,25 @@ bool MotionMarkerInputIsCheap(const char* path, const char* mode)
     return markers <= 2000 && static_cast<long long>(markers) * (frames > 0 ? frames : 1) <= 200000;
 }
 
-// One scene and one settings object for the whole run (making a scene per
-// input costs more than the import); what each input makes goes again
-// (InputObjects, made after them), so the scene is left as found.
-struct MotionMarkerFuzzState {
-    ZevScene* scene = nullptr;
-    ZevIOSettings* settings = nullptr;
-};
-
-inline MotionMarkerFuzzState& MotionMarkerState()
-{
-    static MotionMarkerFuzzState state;
-    if (!state.scene) {
-        state.scene = ZevScene::Create(SceneManager(), "fuzz");
-        state.settings = ZevIOSettings::Create(SceneManager(), "IOSRoot");
-        ZevDeclareMotionImportBase(*state.settings);
+// The scene and the settings one input is read into, made after the
+// input's InputObjects so that they go with it: kept from input to input,
+// they would carry takes, keys, a rate or a frame count into the next
+// input, and what a run finds would not replay alone.
+struct MotionInputScene {
+    ZevScene* scene = ZevScene::Create(SceneManager(), "fuzz");
+    ZevIOSettings* settings = ZevIOSettings::Create(SceneManager(), "IOSRoot");
+    MotionInputScene() { ZevDeclareMotionImportBase(*settings); }
+    // A skeleton the settings hold between an ASF file and its motion holds
+    // curves of the scene: it goes while they stand, before InputObjects
+    // destroys them newest first.
+    ~MotionInputScene()
+    {
+        settings->GetImportInfo().ReleaseOwnedDocument();
+        settings->GetExportInfo().ReleaseOwnedDocument();
     }
-    return state;
-}
+    MotionInputScene(const MotionInputScene&) = delete;
+    MotionInputScene& operator=(const MotionInputScene&) = delete;
+};
 
 template <typename Document>
 int ImportMotionMarkerBytes(const uint8_t* data, size_t size, const char* fileName, const char* mode)
@@ -86,8 +87,8 @@ int ImportMotionMarkerBytes(const uint8_t* data, size_t size, const char* fileNa
     if (!MotionMarkerInputIsCheap<Document>(path.string().c_str(), mode))
         return 0;
     ZevManager* manager = SceneManager();
-    MotionMarkerFuzzState& state = MotionMarkerState();
     const InputObjects inputObjects;
+    const MotionInputScene state;
     ZevScene* scene = state.scene;
     ZevIOSettings* settings = state.settings;
     settings->SetBoolProp("Import|AdvOptGrp|FileFormat|Motion_Base|MotionRenameDuplicateNames", size % 2 == 0);

@@ -24,19 +24,18 @@ struct NodeScene {
   std::vector<ZevNode*> nodes;
 };
 
-// One scene for the whole run, as there is one manager.
-NodeScene& Scene() {
-  static NodeScene made = [] {
-    NodeScene built;
-    built.scene = ZevScene::Create(fuzz::SceneManager(), "fuzz");
-    for (size_t i = 0; i < kNodeCount; ++i) {
-      ZevNode* node = ZevNode::Create(built.scene, "node");
-      built.scene->GetRootNode()->AddChild(node);
-      built.nodes.push_back(node);
-    }
-    return built;
-  }();
-  return made;
+// A scene of its own for each input, made after the input's InputObjects
+// so it goes with it: the strategy renames the nodes and their attributes,
+// names a kept scene would carry into the next input.
+NodeScene MakeScene() {
+  NodeScene built;
+  built.scene = ZevScene::Create(fuzz::SceneManager(), "fuzz");
+  for (size_t i = 0; i < kNodeCount; ++i) {
+    ZevNode* node = ZevNode::Create(built.scene, "node");
+    built.scene->GetRootNode()->AddChild(node);
+    built.nodes.push_back(node);
+  }
+  return built;
 }
 
 bool Holds(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
@@ -128,7 +127,7 @@ std::vector<std::string> Lines(const std::string& text) {
 // Names that neither hold the strategy's suffixes nor can run into them,
 // and have no parenthesised end, come back after encoding and decoding.
 void CheckStrategy(const std::string& text) {
-  NodeScene& scene = Scene();
+  const NodeScene scene = MakeScene();
   const std::vector<std::string> names = Lines(text);
   bool plain = true;
   for (size_t i = 0; i < kNodeCount; ++i) {
@@ -150,8 +149,6 @@ void CheckStrategy(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // The kept scene is made before what the input makes is told apart.
-  Scene();
   const fuzz::InputObjects inputObjects;
   const std::string raw(reinterpret_cast<const char*>(data), size);
   // Names are C strings: the text ends at its first NUL.

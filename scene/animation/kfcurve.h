@@ -182,6 +182,24 @@ public:
     int GetExtrapolatedKeyIndex(int extendedIndex, int& region) const;
     bool IsValid() const;
 
+    // Whether a key may stand at the time: strictly between the infinities
+    // (the largest time also stands for no time at all).
+    static constexpr bool IsKeyTime(int64_t ticks)
+    {
+        return ticks > ZevTime::kMinusInfinite && ticks < ZevTime::kInfinite;
+    }
+    // to - from exactly, however far apart: keys at the two ends of the
+    // tick range lie 2^64 - 1 ticks apart, which no 64-bit time holds.
+    static double TickSpan(int64_t from, int64_t to)
+    {
+        return static_cast<double>(static_cast<__int128>(to) - static_cast<__int128>(from));
+    }
+    // to - from for from <= to, exact in 64 unsigned bits.
+    static uint64_t TickDistance(int64_t from, int64_t to)
+    {
+        return static_cast<uint64_t>(to) - static_cast<uint64_t>(from);
+    }
+
     // ---- extrapolation settings
     int GetPreExtrapolation() const { return mPreExtrapolation; }
     int GetPostExtrapolation() const { return mPostExtrapolation; }
@@ -480,7 +498,7 @@ private:
     }
     double SecondsBetween(int from, int to) const
     {
-        return TicksToSeconds(TickDifference(Key(to).time.Get(), Key(from).time.Get()));
+        return TickSpan(Key(from).time.Get(), Key(to).time.Get()) / static_cast<double>(ZevTime::kTicksPerSecond);
     }
     // First index in [low, high) whose time is above t (or at least t when
     // !upper); keys far from any cache are found by interpolation.

@@ -39,7 +39,7 @@ float KFCurve::Evaluate(ZevTime time, int* cache)
         if (found) {
             const int c = std::clamp(slot, 0, n - 1);
             slot = (c > d || (c == d && t == mShape.start)) ? d : d + 1;
-            return EvaluateShape(mShape, static_cast<float>(static_cast<double>(TickDifference(t, mShape.start)) * mShape.inverseSpan));
+            return EvaluateShape(mShape, static_cast<float>(TickSpan(mShape.start, t) * mShape.inverseSpan));
         }
     }
     if (n >= 2) {
@@ -49,9 +49,9 @@ float KFCurve::Evaluate(ZevTime time, int* cache)
         // Inside the keys no extrapolation applies.
         if (t >= first && t <= last)
             return EvaluateIndexCached(KeyFind(time, cache));
-        const double period = static_cast<double>(TickDifference(last, first));
+        const double period = TickSpan(first, last);
         if (t < first && mPreExtrapolation == KFCurveExtrapolation::KeepSlope) {
-            double seconds = TicksToSeconds(TickDifference(t, first));
+            double seconds = TickSpan(first, t) / ZevTime::kTicksPerSecond;
             if (mPreRepetition != -1) {
                 const double span = Unsigned(mPreRepetition) * period;
                 if (static_cast<double>(t) < first - span)
@@ -60,7 +60,7 @@ float KFCurve::Evaluate(ZevTime time, int* cache)
             return Key(0).value + static_cast<float>(KeyGetRightDerivative(0) * seconds);
         }
         if (t > last && mPostExtrapolation == KFCurveExtrapolation::KeepSlope) {
-            double seconds = TicksToSeconds(TickDifference(t, last));
+            double seconds = TickSpan(last, t) / ZevTime::kTicksPerSecond;
             if (mPostRepetition != -1) {
                 const double span = Unsigned(mPostRepetition) * period;
                 if (static_cast<double>(t) > last + span)
@@ -74,14 +74,14 @@ float KFCurve::Evaluate(ZevTime time, int* cache)
         const int64_t t = time.Get();
         const int64_t first = Key(0).time.Get();
         const int64_t last = Key(n - 1).time.Get();
-        const int64_t period = TickDifference(last, first);
+        const uint64_t period = first < last ? TickDistance(first, last) : 0;
         const float rise = Key(n - 1).value - Key(0).value;
         if (period > 0 && t < first && mPreExtrapolation == KFCurveExtrapolation::RelativeRepetition) {
-            const uint64_t count = static_cast<uint64_t>(TickDifference(first, t) / period) + 1;
+            const uint64_t count = TickDistance(t, first) / period + 1;
             v -= static_cast<float>(std::min<uint64_t>(count, Unsigned(mPreRepetition))) * rise;
         }
         if (period > 0 && t > last && mPostExtrapolation == KFCurveExtrapolation::RelativeRepetition) {
-            const uint64_t count = static_cast<uint64_t>(TickDifference(t, last) / period) + 1;
+            const uint64_t count = TickDistance(last, t) / period + 1;
             v += static_cast<float>(std::min<uint64_t>(count, Unsigned(mPostRepetition))) * rise;
         }
     }
@@ -97,38 +97,41 @@ double KFCurve::KeyFindExtrapolated(ZevTime time, int* cache)
     const int64_t t = time.Get();
     const int64_t first = Key(0).time.Get();
     const int64_t last = Key(n - 1).time.Get();
-    const int64_t period = TickDifference(last, first);
+    // Tick distances in 64 unsigned bits: keys at the two ends of the tick
+    // range are a period no signed time holds. A folded time lies between
+    // the first and the last key, so it is a time again.
+    const uint64_t period = first < last ? TickDistance(first, last) : 0;
+    const double span = static_cast<double>(period);
     if (t < first) {
-        const double start = static_cast<double>(first) - static_cast<double>(Unsigned(mPreRepetition)) * period;
+        const double start = static_cast<double>(first) - static_cast<double>(Unsigned(mPreRepetition)) * span;
         if (period > 0 && mPreExtrapolation != KFCurveExtrapolation::Constant && static_cast<double>(t) > start) {
-            // Whole periods back from the first key, and the rest (at most 0).
-            const int64_t before = TickDifference(first, t);
-            const int64_t whole = before / period;
-            const int64_t offset = -(before % period);
-            const bool even = whole % 2 == 0;
+            // Whole periods back from the first key, and the rest.
+            const uint64_t before = TickDistance(t, first);
+            const uint64_t rest = before % period;
+            const bool even = (before / period) % 2 == 0;
             int64_t folded = t;
             if (mPreExtrapolation == KFCurveExtrapolation::MirrorRepetition && even)
-                folded = first - offset;
+                folded = static_cast<int64_t>(static_cast<uint64_t>(first) + rest);
             else if (mPreExtrapolation != KFCurveExtrapolation::KeepSlope)
-                folded = last + offset;
+                folded = static_cast<int64_t>(static_cast<uint64_t>(last) - rest);
             return KeyFind(ZevTime(folded), cache);
         }
         slot = 0;
         return 0.0;
     }
     if (t > last) {
-        const double end = static_cast<double>(last) + static_cast<double>(Unsigned(mPostRepetition)) * period;
-        if (period <= 0 || mPostExtrapolation == KFCurveExtrapolation::Constant || static_cast<double>(t) >= end) {
+        const double end = static_cast<double>(last) + static_cast<double>(Unsigned(mPostRepetition)) * span;
+        if (period == 0 || mPostExtrapolation == KFCurveExtrapolation::Constant || static_cast<double>(t) >= end) {
             slot = n - 1;
             return n - 1;
         }
-        const int64_t whole = TickDifference(t, last) / period;
-        const int64_t rest = TickDifference(t, last) % period;
+        const uint64_t after = TickDistance(last, t);
+        const uint64_t rest = after % period;
         int64_t folded = t;
-        if (mPostExtrapolation == KFCurveExtrapolation::MirrorRepetition && whole % 2 == 0)
-            folded = last - rest;
+        if (mPostExtrapolation == KFCurveExtrapolation::MirrorRepetition && (after / period) % 2 == 0)
+            folded = static_cast<int64_t>(static_cast<uint64_t>(last) - rest);
         else if (mPostExtrapolation != KFCurveExtrapolation::KeepSlope)
-            folded = first + rest;
+            folded = static_cast<int64_t>(static_cast<uint64_t>(first) + rest);
         return KeyFind(ZevTime(folded), cache);
     }
     return KeyFind(time, cache);
@@ -138,14 +141,14 @@ void KFCurve::CubicShape(int d, SegmentShape& shape) const
 {
     const KFCurveKey& a = Key(d);
     const KFCurveKey& b = Key(d + 1);
-    const float seconds = static_cast<float>(TicksToSeconds(b.time.Get() - a.time.Get()));
+    const float seconds = static_cast<float>(SecondsBetween(d, d + 1));
     const float right = KeyGetRightDerivative(d);
     const float left = KeyGetLeftDerivative(d + 1);
     shape.index = d;
     shape.version = mShapeVersion;
     shape.start = a.time.Get();
     shape.stop = b.time.Get();
-    shape.inverseSpan = shape.stop > shape.start ? 1.0 / static_cast<double>(TickDifference(shape.stop, shape.start)) : 0.0;
+    shape.inverseSpan = shape.stop > shape.start ? 1.0 / TickSpan(shape.start, shape.stop) : 0.0;
     shape.tcbLeftFromRight = KFCurveTCBLeftFromRight();
     shape.weighted = (a.attr->flags & Flag::WeightedMask) != 0;
     shape.p0 = a.value;
@@ -240,7 +243,7 @@ float KFCurve::SegmentDerivative(int d, int e, double x) const
     const KFCurveKey& a = Key(d);
     const KFCurveKey& b = Key(e);
     const uint32_t flags = a.attr->flags;
-    const double seconds = TicksToSeconds(b.time.Get() - a.time.Get());
+    const double seconds = SecondsBetween(d, e);
     if (seconds == 0.0)
         return 0.0f;
     switch (flags & Flag::InterpolationMask) {
@@ -360,15 +363,19 @@ void KFCurve::KeyGetIntervalStatistics(ZevTime& average, ZevTime& minimum, ZevTi
         maximum = ZevTime(0);
         return;
     }
-    int64_t low = INT64_MAX, high = 0;
+    // Intervals measured in 64 unsigned bits and held at the largest time:
+    // keys at the two ends of the tick range lie further apart than that.
+    auto held = [](uint64_t ticks) { return static_cast<int64_t>(std::min<uint64_t>(ticks, INT64_MAX)); };
+    uint64_t low = UINT64_MAX, high = 0;
     for (int i = 1; i < mKeyCount; ++i) {
-        const int64_t d = Key(i).time.Get() - Key(i - 1).time.Get();
+        const uint64_t d = TickDistance(Key(i - 1).time.Get(), Key(i).time.Get());
         low = std::min(low, d);
         high = std::max(high, d);
     }
-    average = ZevTime((Key(mKeyCount - 1).time.Get() - Key(0).time.Get()) / (mKeyCount - 1));
-    minimum = ZevTime(low);
-    maximum = ZevTime(high);
+    average = ZevTime(held(TickDistance(Key(0).time.Get(), Key(mKeyCount - 1).time.Get()) /
+                           static_cast<uint64_t>(mKeyCount - 1)));
+    minimum = ZevTime(held(low));
+    maximum = ZevTime(held(high));
 }
 
 int KFCurve::KeyGetCountWithRepetitions() const

@@ -82,7 +82,8 @@ bool PerKeyReader::ReadTime(KFCurveFileKey& key)
         }
     }
     key.time = mFile->FieldReadTime().Get();
-    return key.time != std::numeric_limits<int64_t>::min();
+    // A time no key can stand at (an infinity, or past one) is damage.
+    return KFCurve::IsKeyTime(key.time);
 }
 
 bool PerKeyReader::Read(KFCurveFileKey& key, KFCurveFileKey* prev)
@@ -244,7 +245,7 @@ bool PerKeyReader::ReadOldTangent(KFCurveFileKey& key, KFCurveFileKey* prev)
     }
     // The previous "B" key stored control values; turn them into slopes.
     if (prev && prev->letter == 'B' && key.time > prev->time) {
-        const double dt = static_cast<double>(key.time - prev->time) / static_cast<double>(ZevTime::kTicksPerSecond);
+        const double dt = KFCurve::TickSpan(prev->time, key.time) / static_cast<double>(ZevTime::kTicksPerSecond);
         SetWord(prev->data, 0, (GetWord(prev->data, 0) - prev->value) * 3.0 / dt);
         SetWord(prev->data, 1, key.letter == 'B' ? (GetWord(prev->data, 1) - key.value) * -3.0 / dt : 0.0);
     }

@@ -246,12 +246,13 @@ bool KFCurve::CommitArrayKeys(const ZevArray<int64_t>& times, const ZevArray<flo
                               const ZevArray<int32_t>& runOf, const ZevArray<uint32_t>& runFlags,
                               const ZevArray<uint32_t>& words)
 {
-    // Keys without an attribute, or not later than the key before, are dropped.
+    // Keys without an attribute, at a time no key can stand at, or not
+    // later than the key before, are dropped.
     const int count = times.GetCount();
     int kept = 0;
     int64_t last = 0;
     for (int i = 0; i < count; ++i) {
-        if (runOf[i] < 0 || (kept > 0 && times[i] <= last))
+        if (runOf[i] < 0 || !IsKeyTime(times[i]) || (kept > 0 && times[i] <= last))
             continue;
         last = times[i];
         ++kept;
@@ -264,7 +265,7 @@ bool KFCurve::CommitArrayKeys(const ZevArray<int64_t>& times, const ZevArray<flo
     int n = 0;
     for (int i = 0; i < count && n < kept; ++i) {
         const int run = runOf[i];
-        if (run < 0 || (n > 0 && times[i] <= Key(n - 1).time.Get()))
+        if (run < 0 || !IsKeyTime(times[i]) || (n > 0 && times[i] <= Key(n - 1).time.Get()))
             continue;
         if (run != attrRun) {
             const uint32_t* data = words.GetArray() + 4 * run;

@@ -66,8 +66,8 @@ double KFCurve::KeyFind(ZevTime time, int* cache)
     const int64_t t = time.Get();
     const int64_t tc = Key(c).time.Get();
     auto fraction = [&](int j) {
-        const int64_t span = TickDifference(Key(j + 1).time.Get(), Key(j).time.Get());
-        return span != 0 ? static_cast<double>(TickDifference(t, Key(j).time.Get())) / static_cast<double>(span) : 0.0;
+        const double span = TickSpan(Key(j).time.Get(), Key(j + 1).time.Get());
+        return span != 0.0 ? TickSpan(Key(j).time.Get(), t) / span : 0.0;
     };
     if (t < tc) {
         // The last key at or before t, below c: the next one or two keys,

@@ -103,12 +103,12 @@ int KFCurve::GetSamplingInfo(ZevTime* firstTime, ZevTime* interval) const
     int result = 2;
     int64_t step = 0;
     for (int i = 1; i < mKeyCount; ++i) {
-        const int64_t d = Key(i).time.Get() - Key(i - 1).time.Get();
+        const int64_t d = TickDifference(Key(i).time.Get(), Key(i - 1).time.Get());
         if (i == 1) {
             step = d;
             if (interval)
                 *interval = ZevTime(d);
-        } else if (d < step - 1 || d > step + 1) {
+        } else if (TickDifference(d, step) < -1 || TickDifference(d, step) > 1) {
             result = 1;
         }
         const uint32_t flags = Flags(i);

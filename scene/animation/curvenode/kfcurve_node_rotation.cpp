@@ -11,6 +11,8 @@
 #include "scene/core/zev_affine_matrix.h"
 #include "scene/core/zev_quaternion.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 // The key interval [i, j] of the X channel around a time, its times t0..t3
@@ -31,7 +33,14 @@ namespace {
 
 using Flag = KFCurveKeyFlag;
 
-double SecondsOf(int64_t ticks) { return static_cast<double>(ticks) / static_cast<double>(ZevTime::kTicksPerSecond); }
+double SecondsOf(double ticks) { return ticks / static_cast<double>(ZevTime::kTicksPerSecond); }
+
+// Ticks reckoned past the ends of the time type held at those ends: keys
+// may lie at the first and last tick.
+int64_t HeldTicks(__int128 ticks)
+{
+    return static_cast<int64_t>(std::clamp<__int128>(ticks, INT64_MIN, INT64_MAX));
+}
 
 void NegateIfOpposite(double* q, const double* reference)
 {
@@ -63,7 +72,7 @@ double ChannelBezierValue(KFCurve& curve, int index, ZevTime keyTime, int64_t th
 {
     if (index >= 0 && index < curve.KeyGetCount() && curve.KeyGetTime(index) == keyTime)
         return right ? curve.KeyGetRightBezierTangent(index) : curve.KeyGetLeftBezierTangent(index);
-    return curve.Evaluate(ZevTime(keyTime.Get() + thirdOffset));
+    return curve.Evaluate(ZevTime(HeldTicks(static_cast<__int128>(keyTime.Get()) + thirdOffset)));
 }
 
 } // namespace
@@ -102,8 +111,9 @@ bool KFCurveNode::IntervalQuaternions(ZevTime time, int* hint, KFCurveNodeRotati
     const int64_t t2 = x.KeyGetTime(interval.j).Get();
     interval.times[1] = t1;
     interval.times[2] = t2;
-    interval.times[0] = interval.i >= 1 ? x.KeyGetTime(interval.i - 1).Get() : t1 - (t2 - t1);
-    interval.times[3] = interval.j + 1 < n ? x.KeyGetTime(interval.j + 1).Get() : t2 + (t2 - t1);
+    const __int128 span = static_cast<__int128>(t2) - t1;
+    interval.times[0] = interval.i >= 1 ? x.KeyGetTime(interval.i - 1).Get() : HeldTicks(t1 - span);
+    interval.times[3] = interval.j + 1 < n ? x.KeyGetTime(interval.j + 1).Get() : HeldTicks(t2 + span);
 
     const int hints[4] = {interval.i - 1, interval.i, interval.j, interval.j + 1};
     ZevAffineMatrix rotations[4];
@@ -132,9 +142,9 @@ void KFCurveNode::KeyTangentControls(const KFCurveNodeRotationInterval& interval
     KFCurve& x = *interval.curves[0];
     KFCurve& y = *interval.curves[1];
     KFCurve& z = *interval.curves[2];
-    const int64_t span0 = interval.times[1] - interval.times[0];
-    const int64_t span1 = interval.times[2] - interval.times[1];
-    const int64_t span2 = interval.times[3] - interval.times[2];
+    const double span0 = KFCurve::TickSpan(interval.times[0], interval.times[1]);
+    const double span1 = KFCurve::TickSpan(interval.times[1], interval.times[2]);
+    const double span2 = KFCurve::TickSpan(interval.times[2], interval.times[3]);
     const double third = SecondsOf(span1) / 3.0;
     // Secants into key i, between the keys, out of key j.
     double secants[3][4];
@@ -181,7 +191,8 @@ void KFCurveNode::KeyTangentControls(const KFCurveNodeRotationInterval& interval
         } else {
             // User tangents: the Bezier control values themselves make the
             // control rotation.
-            const int64_t thirdTicks = outgoing ? span1 / 3 : -(span1 / 3);
+            const __int128 third = (static_cast<__int128>(interval.times[2]) - interval.times[1]) / 3;
+            const int64_t thirdTicks = HeldTicks(outgoing ? third : -third);
             const double angles[3] = {
                 outgoing ? x.KeyGetRightBezierTangent(key) : x.KeyGetLeftBezierTangent(key),
                 ChannelBezierValue(y, yKey, keyTime, thirdTicks, outgoing),
@@ -298,7 +309,8 @@ bool KFCurveNode::GetQuaternionBezierPoints(ZevTime time, ZevQuaternion* points)
     if (i < 0 || ceiling > x.KeyGetCount() - 1 || i + 1 > x.KeyGetCount() - 1)
         return false;
     // On a key, the interval that starts there.
-    const ZevTime inside(i == ceiling ? (x.KeyGetTime(i).Get() + x.KeyGetTime(i + 1).Get()) / 2 : time.Get());
+    const __int128 middle = (static_cast<__int128>(x.KeyGetTime(i).Get()) + x.KeyGetTime(i + 1).Get()) / 2;
+    const ZevTime inside(i == ceiling ? HeldTicks(middle) : time.Get());
     if (!IntervalQuaternions(inside, nullptr, interval))
         return false;
     const double* q1 = interval.q[1];

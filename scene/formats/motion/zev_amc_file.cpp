@@ -23,8 +23,8 @@ namespace {
 
 constexpr const char kAmcDelimiters[] = " \t,()\r\n";
 constexpr const char kAmcUnsupportedFormat[] = "FIRSTFRAME-INDEXED";
-// Frame numbers beyond this are held at it, so key times stay in range.
-constexpr double kAmcFrameNumberLimit = 1e9;
+// Frame numbers a 64-bit count holds; any other lies beyond every time.
+constexpr double kAmcFrameNumberLimit = 9e18;
 
 enum AmcKeyword {
     kAmcFormat = 0,
@@ -222,6 +222,8 @@ bool ZevAmcFile::ReadOptions()
     int first = 0;
     int last = 0;
     bool hasRate = false;
+    int rateLine = 0;
+    int rangeLine = 0;
     while (!IsEndOfFile()) {
         switch (MatchKeyword(table.entries)) {
         case -1: {
@@ -243,7 +245,10 @@ bool ZevAmcFile::ReadOptions()
             NextLine();
             break;
         case kAmcSamplesPerSecond:
-            hasRate = ReadDouble(mRate) || hasRate;
+            if (ReadDouble(mRate)) {
+                hasRate = true;
+                rateLine = GetLineNumber();
+            }
             NextLine();
             break;
         case kAmcFrameRange: {
@@ -252,6 +257,7 @@ bool ZevAmcFile::ReadOptions()
             char dash = 0;
             if (ReadInt(from) && GetChar(dash) && dash == '-' && ReadInt(to) && to >= from) {
                 hasRange = true;
+                rangeLine = GetLineNumber();
                 first = from;
                 last = to;
             } else if (!hasRange) {
@@ -278,7 +284,15 @@ bool ZevAmcFile::ReadOptions()
     mAnnouncedFrames = span > 0x7fffffffLL ? 0x7fffffff : static_cast<int>(span);
     mFrameCount = frames > 0x7fffffffLL ? 0x7fffffff : static_cast<int>(frames);
     const ZevTime period = options::FramePeriod(mIOSettings, false, hasRate ? mRate : 0.0);
-    mStart = options::FrameTime(ZevTime(), period, hasRange ? first : 0);
+    // A rate that puts the next frame beyond the times a curve holds keys
+    // nothing but the first.
+    if (!options::FramesFitKeyTimes(ZevTime(), period, 2))
+        return hasRate ? RefuseAtLine(rateLine,
+                                      "the rate %g puts every frame but the first beyond the times a curve holds", mRate)
+                       : Refuse("the frame rate puts every frame but the first beyond the times a curve holds");
+    mStart = ZevTime();
+    if (hasRange && !options::KeyFrameTime(ZevTime(), period, first, mStart))
+        return RefuseAtLine(rangeLine, "the frame range starts at frame %d, beyond the times a curve holds", first);
     if (mIOSettings) {
         mIOSettings->SetTimeProp(options::kImportStart, mStart);
         mIOSettings->SetIntProp(options::kImportFrameCount, mFrameCount);
@@ -311,6 +325,9 @@ bool ZevAmcFile::Read(ZevScene& scene, ZevAsfDocument& document, bool baseTInOff
     int firstReorderedLine = 0;
     long long firstReorderedNumber = 0;
     long long firstReorderedKey = 0;
+    int beyond = 0;
+    int firstBeyondLine = 0;
+    double firstBeyondNumber = 0.0;
     bool read = true;
     while (read && !IsEndOfFile()) {
         const int keyword = MatchKeyword(table.entries);
@@ -329,10 +346,10 @@ bool ZevAmcFile::Read(ZevScene& scene, ZevAsfDocument& document, bool baseTInOff
             }
             if (count != 0 && keyed == count)
                 break;
-            const double whole = std::fmax(-kAmcFrameNumberLimit, std::fmin(kAmcFrameNumberLimit, number));
             const int line = GetLineNumber();
-            long long frame = static_cast<long long>(whole);
-            const bool repeated = numbered && frame <= previous;
+            const bool countable = std::fabs(number) < kAmcFrameNumberLimit;
+            long long frame = countable ? static_cast<long long>(number) : 0;
+            const bool repeated = countable && numbered && frame <= previous;
             if (repeated) {
                 if (reordered++ == 0) {
                     firstReorderedLine = line;
@@ -341,8 +358,20 @@ bool ZevAmcFile::Read(ZevScene& scene, ZevAsfDocument& document, bool baseTInOff
                 }
                 frame = previous + 1;
             }
-            const ZevTime time = options::FrameTime(start, period, frame - 1);
-            read = ReadFrameSegments(document, time, keyed, baseTInOffset, baseRInPreRotation);
+            // A frame whose time no key can stand at is read past and
+            // left out, and said.
+            ZevTime time;
+            const bool held = countable && options::KeyFrameTime(start, period, frame - 1, time);
+            read = ReadFrameSegments(document, time, keyed, baseTInOffset, baseRInPreRotation, held);
+            if (read && !mFrameCut && !held) {
+                if (beyond++ == 0) {
+                    firstBeyondLine = line;
+                    firstBeyondNumber = number;
+                }
+                if (repeated)
+                    --reordered;
+                continue;
+            }
             const bool keyedFrame = read && !mFrameCut;
             keyed += keyedFrame ? 1 : 0;
             if (keyedFrame) {
@@ -371,6 +400,19 @@ bool ZevAmcFile::Read(ZevScene& scene, ZevAsfDocument& document, bool baseTInOff
                           reordered, firstReorderedNumber, firstReorderedLine, firstReorderedKey);
         mReport = text;
     }
+    if (beyond > 0) {
+        char text[192];
+        if (beyond == 1)
+            std::snprintf(text, sizeof(text), "frame %g on line %d lies beyond the times a curve holds; left out",
+                          firstBeyondNumber, firstBeyondLine);
+        else
+            std::snprintf(text, sizeof(text),
+                          "%d frames lie beyond the times a curve holds (the first, %g on line %d); left out", beyond,
+                          firstBeyondNumber, firstBeyondLine);
+        if (!mReport.IsEmpty())
+            mReport += "; ";
+        mReport += text;
+    }
     if (!mRangeReport.IsEmpty()) {
         ZevString report = mRangeReport;
         if (!mReport.IsEmpty()) {
@@ -395,7 +437,7 @@ bool ZevAmcFile::IsCutFrame(const ZevAsfDocument& document, bool lastLineWhole, 
 }
 
 bool ZevAmcFile::ReadFrameSegments(ZevAsfDocument& document, const ZevTime& time, int keyed, bool baseTInOffset,
-                                   bool baseRInPreRotation)
+                                   bool baseRInPreRotation, bool keep)
 {
     ZevAsfSegment* root = document.GetRoot();
     const int frameLine = GetLineNumber();
@@ -442,7 +484,7 @@ bool ZevAmcFile::ReadFrameSegments(ZevAsfDocument& document, const ZevTime& time
             return false;
     }
     mFrameCut = !closedByNextFrame && IsCutFrame(document, lastLineWhole, keyed);
-    if (mFrameCut)
+    if (mFrameCut || !keep)
         return true;
     for (const SegmentLine& line : mFrameLines)
         KeySegment(*line.segment, line.values, time, document.ToSceneLength(), document.angleUnit, baseTInOffset,

@@ -55,10 +55,10 @@ private:
     bool CheckFormatWord();
     // The next line; its absence is an error in the keying pass.
     bool NextLineInFrames();
-    // One frame's value lines, keyed once the frame is whole; keyed counts
-    // the frames keyed before it.
+    // One frame's value lines, keyed once the frame is whole (unless keep is
+    // false: read past); keyed counts the frames keyed before it.
     bool ReadFrameSegments(ZevAsfDocument& document, const ZevTime& time, int keyed, bool baseTInOffset,
-                           bool baseRInPreRotation);
+                           bool baseRInPreRotation, bool keep);
     // Whether the frame that the file's end closed was cut off with it.
     bool IsCutFrame(const ZevAsfDocument& document, bool lastLineWhole, int keyed) const;
     void KeySegment(ZevAsfSegment& segment, const double* values, const ZevTime& time, double lengthScale,

@@ -1,5 +1,6 @@
 #include "scene/formats/motion/zev_aoa_document.h"
 
+#include "scene/formats/motion/zev_motion_options.h"
 #include "scene/formats/motion/zev_motion_short_report.h"
 
 #include <cmath>
@@ -48,7 +49,7 @@ bool ZevAoaDocument::ReadHeader(int& markerCount, ZevTime& start, int& frameCoun
     mAnnouncedFrames = 0;
     mAnnouncedMarkers = 0;
     mMarkers = 0;
-    mMarkerReport.Clear();
+    mHeaderReport.Clear();
     mFailedFrameLine = 0;
     mFailedLine = 0;
     mFailedFrameLines = 0;
@@ -83,6 +84,8 @@ bool ZevAoaDocument::ReadHeader(int& markerCount, ZevTime& start, int& frameCoun
     period.SetSeconds(1.0 / rate);
     if (frames > 1 && period.Get() <= 0)
         return Refuse("\"Hz = %g\" puts the %d frames less than a tick apart", rate, frames);
+    if (!zev_motion_options::FramesFitKeyTimes(ZevTime(), period, frames))
+        return Refuse("\"Hz = %g\" puts the %d frames beyond the times a curve holds", rate, frames);
     mMarkers = markers;
     frameCount = frames;
     markerCount = markers;
@@ -108,32 +111,51 @@ bool ZevAoaDocument::FitCountsToLines(int& frames, int& markers)
         }
         return true;
     }
-    if (static_cast<long long>(frames) * markers == lines)
-        return true;
-    // The counts disagree with the lines. Where every line is a row and
-    // only one count fits them with the other, that count is in doubt: a
-    // marker count read otherwise would take each value from another
-    // marker. Both fitting leaves two readings and nothing to tell them
-    // apart; neither, the header's markers take the whole frames the lines
-    // hold and what is left is said.
-    const bool everyLineARow = lines > 0 && CountNumberLinesAhead() == lines;
-    const bool framesFit = lines % markers == 0;
-    const bool markersFit = frames > 0 && lines % frames == 0;
-    if (everyLineARow && framesFit && markersFit)
-        return Refuse("\"frames = %d\" and \"markers = %d\" do not fit the %d position lines, which hold %d frames of "
-                      "%d markers or %d frames of %d, and nothing tells which count is off",
-                      frames, markers, lines, lines / markers, markers, frames, lines / frames);
-    if (everyLineARow && markersFit) {
-        char report[160];
-        std::snprintf(report, sizeof(report),
-                      "\"markers = %d\" does not fit the %d position lines; read as %d, the %d frames announced fit",
-                      markers, lines, lines / frames, frames);
-        mMarkerReport = report;
-        markers = lines / frames;
+    // The rows up to a line that is none, which the frames end at.
+    const int rows = CountNumberLinesAhead();
+    const long long announced = static_cast<long long>(frames) * markers;
+    const bool everyLineARow = rows == lines;
+    // The marker count fitting the rows keeps every value with its marker:
+    // the frames are those the lines hold, and the frame count, said to
+    // disagree, is the one off. A line lost or added mid-file shifts every
+    // later value to another marker; it shows as rows neither count fits.
+    const bool framesFit = everyLineARow && frames > 0 && rows % frames == 0;
+    if (rows % markers == 0) {
+        // The frame count fitting too leaves another reading, which is said.
+        if (framesFit && rows != announced) {
+            char report[192];
+            std::snprintf(report, sizeof(report),
+                          "the %d position lines fit either count, not both: read as %d frame%s of the %d marker%s "
+                          "announced, not %d frame%s of %d",
+                          rows, rows / markers, ZevMotionPlural(rows / markers), markers, ZevMotionPlural(markers),
+                          frames, ZevMotionPlural(frames), rows / frames);
+            mHeaderReport = report;
+        }
+        frames = lines / markers;
         return true;
     }
-    frames = lines / markers;
-    return true;
+    if (framesFit) {
+        char report[160];
+        std::snprintf(report, sizeof(report),
+                      "\"markers = %d\" does not fit the %d position line%s; read as %d, the %d frame%s announced "
+                      "fit%s",
+                      markers, rows, ZevMotionPlural(rows), rows / frames, frames, ZevMotionPlural(frames),
+                      frames == 1 ? "s" : "");
+        mHeaderReport = report;
+        markers = rows / frames;
+        return true;
+    }
+    // The frames announced all there with fewer lines than a frame, or more
+    // frames, behind them (said as left out or read); or a file whose last
+    // line was cut off with it: the whole frames before the cut stand.
+    if (rows > announced || (everyLineARow && EndsInsideALine())) {
+        frames = lines / markers;
+        return true;
+    }
+    return Refuse("\"frames = %d\" and \"markers = %d\" do not fit the %d position line%s: %d frame%s of %d marker%s "
+                  "take %lld, and neither count divides %d",
+                  frames, markers, rows, ZevMotionPlural(rows), frames, ZevMotionPlural(frames), markers,
+                  ZevMotionPlural(markers), announced, rows);
 }
 
 bool ZevAoaDocument::GetMarkerNames(ZevArray<ZevString*>& names, bool)

@@ -26,10 +26,11 @@ public:
     // ReadHeader gives the whole frames the lines hold and, for a header of
     // 0 markers or one in doubt, the markers they hold; these are the
     // header's own counts. A marker count in doubt is said by the header
-    // report, which names it.
+    // report, which names it, as is the reading left aside where the lines
+    // fit either count.
     int GetAnnouncedFrameCount() const override { return mAnnouncedFrames; }
-    int GetAnnouncedMarkerCount() const override { return mMarkerReport.IsEmpty() ? mAnnouncedMarkers : mMarkers; }
-    ZevString GetHeaderReport() const override { return mMarkerReport; }
+    int GetAnnouncedMarkerCount() const override { return mHeaderReport.IsEmpty() ? mAnnouncedMarkers : mMarkers; }
+    ZevString GetHeaderReport() const override { return mHeaderReport; }
     // The lines behind the frames read: a line that holds no x, y and z, or
     // too few lines for a frame.
     ZevString ReportLeftOver() override;
@@ -54,14 +55,14 @@ private:
     // Refuses the header's number from start on, the word said with sayWord.
     bool RefuseHeaderNumber(const char* start, const char* expected, bool sayWord);
     // The frames and markers read, by the header's counts and the lines
-    // behind it; false, refused, where the lines fit two readings.
+    // behind it; false, refused, where the rows fit neither count.
     bool FitCountsToLines(int& frames, int& markers);
 
     bool mCutRow = false;
     int mAnnouncedFrames = 0;
     int mAnnouncedMarkers = 0;
     int mMarkers = 0;
-    ZevString mMarkerReport;
+    ZevString mHeaderReport;
     // Where the last frame that failed began and failed (physical line
     // numbers; 0 when none failed), and its lines read up to that one.
     int mFailedFrameLine = 0;

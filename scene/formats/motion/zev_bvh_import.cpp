@@ -250,6 +250,9 @@ bool ZevBvhFile::ReadMotion()
     const ZevTime start = options::GetTime(mIOSettings, options::kImportStart, ZevTime());
     const ZevTime period =
         options::FramePeriod(mIOSettings, false, mFrameTime > 0.0 && mFrameTime < 1e300 ? 1.0 / mFrameTime : 0.0);
+    if (!options::FramesFitKeyTimes(start, period, count))
+        return Refuse("the %d frames from %g s, %g s apart, reach beyond the times a curve holds", count,
+                      start.GetSeconds(), period.GetSeconds());
     // Key storage never exceeds what the rest of the file can hold.
     const int keyCapacity = count < FramesThatFit() ? count : FramesThatFit();
     // The joints with channels and where their values start in a line.
@@ -348,7 +351,8 @@ bool ZevBvhFile::ReadMotion()
         // announced): the file was cut, and the read fails once the lines
         // it holds are keyed. Lines beyond the count are read.
         if (mAnnouncedFrames > mFrameCount && count >= mFrameCount)
-            read = Refuse("%d frames announced, %d frame lines read", mAnnouncedFrames, mFrameCount);
+            read = Refuse("%d frame%s announced, %d frame line%s read", mAnnouncedFrames,
+                          ZevMotionPlural(mAnnouncedFrames), mFrameCount, ZevMotionPlural(mFrameCount));
     }
     return read;
 }

@@ -388,6 +388,16 @@ bool ZevMotionFileReader::Read(ZevDocument* document)
         }
         return Fail(ZevMotionCorruptedText(why.Buffer()).Buffer());
     }
+    // Frames a key cannot stand at (an absurd rate or start) are no motion
+    // a curve holds.
+    if (!zev_motion_options::FramesFitKeyTimes(start, period, frameCount)) {
+        ZevArrayDeleteAll(names);
+        char why[160];
+        std::snprintf(why, sizeof(why),
+                      "the %d frames from %g s, %g s apart, reach beyond the times a curve holds (rate %g)",
+                      frameCount, start.GetSeconds(), period.GetSeconds(), rate);
+        return Fail(ZevMotionCorruptedText(why).Buffer());
+    }
     const ZevTime stop = zev_motion_options::FrameTime(start, period, frameCount > 0 ? frameCount - 1 : 0);
     if (frameCount < wantedFrames && mIOSettings)
         mIOSettings->SetIntProp(options::kImportFrameCount, frameCount);

@@ -76,4 +76,25 @@ inline ZevTime FrameTime(const ZevTime& start, const ZevTime& period, long long 
     return ZevTime(ticks);
 }
 
+// The time of frame `index` from `start`, one `period` a frame, into
+// `time`; false, time untouched, where it lies beyond the times a curve's
+// key can hold (a file's absurd rate, start or frame number).
+inline bool KeyFrameTime(const ZevTime& start, const ZevTime& period, long long index, ZevTime& time)
+{
+    const __int128 ticks = static_cast<__int128>(start.Get()) + static_cast<__int128>(period.Get()) * index;
+    if (ticks <= ZevTime::kMinusInfinite || ticks >= ZevTime::kInfinite)
+        return false;
+    time = ZevTime(static_cast<int64_t>(ticks));
+    return true;
+}
+
+// Whether `count` frames from `start`, one `period` apart, each fall on a
+// time a key can hold, apart from one another.
+inline bool FramesFitKeyTimes(const ZevTime& start, const ZevTime& period, long long count)
+{
+    ZevTime time;
+    return count <= 0 || (KeyFrameTime(start, period, 0, time) && KeyFrameTime(start, period, count - 1, time) &&
+                          (count == 1 || period.Get() > 0));
+}
+
 } // namespace zev_motion_options

@@ -7,18 +7,25 @@
 
 #include <cstdio>
 
-inline ZevString ZevMotionShortReport(int announcedFrames, int readFrames)
+// The ending of a counted word: "1 frame", "2 frames".
+inline const char* ZevMotionPlural(long long count) { return count == 1 ? "" : "s"; }
+
+inline ZevString ZevMotionAnnouncedReport(int announced, const char* what, int read)
 {
     char report[96];
-    std::snprintf(report, sizeof(report), "%d frames announced, %d read", announcedFrames, readFrames);
+    std::snprintf(report, sizeof(report), "%d %s%s announced, %d read", announced, what, ZevMotionPlural(announced),
+                  read);
     return ZevString(report);
+}
+
+inline ZevString ZevMotionShortReport(int announcedFrames, int readFrames)
+{
+    return ZevMotionAnnouncedReport(announcedFrames, "frame", readFrames);
 }
 
 inline ZevString ZevMotionMarkerReport(int announcedMarkers, int readMarkers)
 {
-    char report[96];
-    std::snprintf(report, sizeof(report), "%d markers announced, %d read", announcedMarkers, readMarkers);
-    return ZevString(report);
+    return ZevMotionAnnouncedReport(announcedMarkers, "marker", readMarkers);
 }
 
 // Content lines behind the frames that no frame took, from firstLine on:

@@ -328,6 +328,19 @@ int ZevMotionTextFile::CountNumberLinesAhead() { return CountLinesAhead(true); }
 
 int ZevMotionTextFile::CountContentLinesAhead() { return CountLinesAhead(false); }
 
+bool ZevMotionTextFile::EndsInsideALine()
+{
+    if (!mStream)
+        return false;
+    const long start = std::ftell(mStream);
+    if (start < 0)
+        return false;
+    const int last = std::fseek(mStream, -1, SEEK_END) == 0 ? std::fgetc(mStream) : EOF;
+    std::clearerr(mStream);
+    std::fseek(mStream, start, SEEK_SET);
+    return last != EOF && last != '\n';
+}
+
 int ZevMotionTextFile::CountLinesAhead(bool numbersOnly)
 {
     if (!mStream)

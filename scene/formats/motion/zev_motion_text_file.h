@@ -88,6 +88,9 @@ public:
     // The content lines from the stream's position on, whatever they begin
     // with, up to the file's end; the position is left as it was.
     int CountContentLinesAhead();
+    // Whether the file's last byte is other than a line feed: its last line
+    // may have been cut off with the file. The position is left as it was.
+    bool EndsInsideALine();
 
     // The next count content lines copied into the block from their first
     // non-delimiter, each with its line number, to be read elsewhere

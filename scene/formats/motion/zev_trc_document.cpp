@@ -1,5 +1,7 @@
 #include "scene/formats/motion/zev_trc_document.h"
 
+#include "scene/formats/motion/zev_motion_options.h"
+
 #include "scene/core/zev_path.h"
 #include "scene/formats/motion/zev_motion_short_report.h"
 
@@ -88,6 +90,11 @@ bool ZevTrcDocument::ReadHeader(int& markerCount, ZevTime& start, int& frameCoun
         return false;
     if (firstRow)
         start = firstTime;
+    ZevTime period;
+    period.SetSeconds(1.0 / frameRate);
+    if (!zev_motion_options::FramesFitKeyTimes(start, period, frameCount))
+        return Refuse("\"DataRate\" %g and the first row's time %g s put the %d rows beyond the times a curve holds",
+                      frameRate, start.GetSeconds(), frameCount);
     return true;
 }
 

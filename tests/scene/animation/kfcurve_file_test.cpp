@@ -2,6 +2,7 @@
 
 #include "scene/core/zev_memory_field_file.h"
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -372,6 +373,29 @@ TEST_F(KFCurveFileTest, RepeatedTimeInPerKeyFormDropsTheKey)
     EXPECT_EQ(file.GetStatus().GetErrorText(), kCorrupt);
 }
 
+// A key at a time no key can stand at (an infinity, or the first tick) is
+// dropped like a key out of order, and the damage reported.
+TEST_F(KFCurveFileTest, PerKeyTimesAtTheEndsOfTimeDropTheKey)
+{
+    for (const int64_t end : {INT64_MAX, INT64_MIN, -INT64_MAX}) {
+        ZevMemoryFieldFile file;
+        WriteHeader(file, 4005);
+        file.FieldWriteNamedInt("KeyCount", 3);
+        file.FieldWriteBegin("Key");
+        const int64_t times[] = {end < 0 ? end : 0, 10, end < 0 ? 20 : end};
+        for (int k = 0; k < 3; ++k)
+            WriteLinearKey(file, ZevTime(times[k]), k + 1.0);
+        file.FieldWriteEnd();
+        file.Rewind();
+        KFCurve curve;
+        curve.Retrieve(&file);
+        ASSERT_EQ(curve.KeyGetCount(), 2) << end;
+        EXPECT_EQ(curve.KeyGetTime(0).Get(), end < 0 ? 10 : 0) << end;
+        EXPECT_EQ(curve.KeyGetTime(1).Get(), end < 0 ? 20 : 10) << end;
+        EXPECT_EQ(file.GetStatus().GetErrorText(), kCorrupt) << end;
+    }
+}
+
 // A declared key count far above the values present costs nothing.
 TEST_F(KFCurveFileTest, OversizedKeyCountReadsTheKeysPresent)
 {
@@ -421,6 +445,10 @@ TEST_F(KFCurveFileTest, DamagedArraysDropKeysAndReport)
         {"oversized ref count", {0, 1, 2}, {70000}, 3},
         {"repeated time", {0, 5, 5, 9}, {4}, 3},
         {"falling time", {0, 5, 3}, {3}, 2},
+        // Times no key can stand at: the infinities and the first tick.
+        {"a key at the last tick", {0, 5, INT64_MAX}, {3}, 2},
+        {"a key at the first tick", {INT64_MIN, 0, 5}, {3}, 2},
+        {"a key at minus infinity", {-INT64_MAX, 0}, {2}, 1},
     };
     for (const Case& c : cases) {
         ZevMemoryFieldFile file;

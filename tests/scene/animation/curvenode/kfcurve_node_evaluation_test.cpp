@@ -8,7 +8,10 @@
 #include "scene/core/zev_affine_matrix.h"
 #include "scene/core/zev_quaternion.h"
 
+#include <climits>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -305,4 +308,51 @@ TEST_F(CurveNodeTest, QuaternionToolkit)
     QuaternionBezierControl(out, a, b, c, true);
     EXPECT_NEAR(out[0], 0.0, 1e-12);
     EXPECT_NEAR(std::atan2(out[2], out[3]) * 2.0 * 180.0 / M_PI, 120.0, 1e-9);
+}
+
+// Rotation keys at the first and last ticks of the time type: every
+// quaternion mode reckons the interval around a time, its neighbours and
+// a third of it without a tick difference overflowing, and gives the keys
+// their own angles.
+TEST_F(CurveNodeTest, RotationKeysAtTheEndsOfTimeInterpolateInEveryMode)
+{
+    const std::vector<int64_t> times = {INT64_MIN, -1, INT64_MAX};
+    const float angles[] = {10.0f, 40.0f, 70.0f};
+    for (const uint32_t mode :
+         {KFCurveKeyFlag::TangeantAuto, KFCurveKeyFlag::TangeantTCB, KFCurveKeyFlag::TangeantUser}) {
+        CurveNodePtr node(KFCurveNode::Create("R", KFCurveNodeTypes::LclRotation, 2));
+        for (const char* channel : {"X", "Y", "Z"}) {
+            KFCurveNode* leaf = KFCurveNode::Create(channel, KFCurveNodeTypes::Number);
+            KFCurve* curve = KFCurve::Create();
+            for (size_t k = 0; k < times.size(); ++k) {
+                const float value = std::string(channel) == "Z" ? angles[k] : 0.0f;
+                KFCurveKeyData data;
+                KFCurve::FillKeyData(data, ZevTime(times[k]), value, KFCurveKeyFlag::Cubic, mode, 0.5f, 0.0f, 0,
+                                     kKFCurveOneThird, kKFCurveOneThird, 0.0f, 0.0f);
+                curve->KeyAdd(ZevTime(times[k]), data);
+            }
+            leaf->SetCurve(curve, true);
+            node->AddChild(leaf);
+        }
+        for (int interpolation = 1; interpolation <= 4; ++interpolation) {
+            SCOPED_TRACE("tangent mode " + std::to_string(mode) + ", quaternion mode " + std::to_string(interpolation));
+            node->SetQuaternionInterpolation(interpolation);
+            for (const int64_t t : {INT64_MIN, INT64_MIN + 1, INT64_MIN / 2, int64_t{-2}, int64_t{-1}, int64_t{0},
+                                    INT64_MAX / 2, INT64_MAX - 1, INT64_MAX}) {
+                double values[3];
+                node->Evaluate(values, ZevTime(t));
+                for (const double value : values)
+                    EXPECT_TRUE(std::isfinite(value)) << t;
+                ZevQuaternion points[4];
+                node->GetQuaternionBezierPoints(ZevTime(t), points);
+            }
+            for (size_t k = 0; k < times.size(); ++k) {
+                double values[3];
+                node->Evaluate(values, ZevTime(times[k]));
+                EXPECT_NEAR(values[0], 0.0, 1e-4) << times[k];
+                EXPECT_NEAR(values[1], 0.0, 1e-4) << times[k];
+                EXPECT_NEAR(values[2], angles[k], 1e-4) << times[k];
+            }
+        }
+    }
 }

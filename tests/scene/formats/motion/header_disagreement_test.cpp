@@ -122,11 +122,9 @@ TEST(MotionHeaderDisagreement, DataPresentAreReadAndTheDisagreementSaidOrTheFile
         return "\"markers = " + std::to_string(markers) +
                "\" does not fit the 15 position lines; read as 3, the 5 frames announced fit";
     };
-    auto neitherCount = [](int frames, int markers, const char* readings) {
-        return "File is corrupted (or invalid): line 1: \"frames = " + std::to_string(frames) + "\" and \"markers = " +
-               std::to_string(markers) + "\" do not fit the 15 position lines, which hold " + readings +
-               ", and nothing tells which count is off";
-    };
+    const std::string neitherCount =
+        "File is corrupted (or invalid): line 1: \"frames = 6\" and \"markers = 4\" do not fit the 15 position lines: "
+        "6 frames of 4 markers take 24, and neither count divides 15";
 
     struct Case {
         const char* name;
@@ -152,15 +150,18 @@ TEST(MotionHeaderDisagreement, DataPresentAreReadAndTheDisagreementSaidOrTheFile
         {"example.mcd", aoa, "frames = 5", "frames = 4", true, "4 frames announced, 5 read", none},
         // A marker count one off: the frames announced fit the lines with
         // the markers they hold, which is said; no value moves to another
-        // marker. Where both counts could be the one off, the file is refused.
+        // marker. Where the marker count fits too, the frame count is the
+        // one said; where neither fits, the file is refused.
         {"example.aoa", aoa, "markers = 3", "markers = 4", true, markersInDoubt(4), none},
         {"example.aoa", aoa, "markers = 3", "markers = 2", true, markersInDoubt(2), none},
         {"example.mcd", aoa, "markers = 3", "markers = 4", true, markersInDoubt(4), none},
         {"example.mcd", aoa, "markers = 3", "markers = 2", true, markersInDoubt(2), none},
-        {"example.aoa", aoa, "markers = 3", "markers = 5", false,
-         neitherCount(5, 5, "3 frames of 5 markers or 5 frames of 3"), none},
-        {"example.mcd", aoa, "frames = 5", "frames = 3", false,
-         neitherCount(3, 3, "5 frames of 3 markers or 3 frames of 5"), none},
+        {"example.mcd", aoa, "frames = 5", "frames = 3", true,
+         "the 15 position lines fit either count, not both: read as 5 frames of the 3 markers announced, not 3 frames "
+         "of 5; 3 frames announced, 5 read",
+         none},
+        {"example.aoa", aoa, "frames = 5 markers = 3", "frames = 6 markers = 4", false, neitherCount, none},
+        {"example.mcd", aoa, "frames = 5 markers = 3", "frames = 6 markers = 4", false, neitherCount, none},
         {"walking.c3d", c3d, headerPoints, std::string("\x02\x50\x27\x00", 4), true, pointsSaid(39, 40), none},
         {"walking.c3d", c3d, headerPoints, std::string("\x02\x50\x29\x00", 4), true, pointsSaid(41, 40), none},
         {"walking.c3d", c3d, usedRecord, usedRecord.substr(0, 10) + std::string("\x27\x00", 2), true,
@@ -255,7 +256,7 @@ TEST(MotionHeaderDisagreement, LinesNoFrameTakesAndMarkersPastTheHeaderAreSaid)
          "the 3 lines from line 17 on are left out: line 19 is cut short by the file's end"},
         {"words past the rows.trc", trc + "\nthe end\nmore\n", 5, 3,
          "the 2 lines from line 11 on are left out: line 11 is no frame row"},
-        {"version3.trc", version3, 1, 2, "1 markers announced, 2 read"},
+        {"version3.trc", version3, 1, 2, "1 marker announced, 2 read"},
         {"version3 of 0 markers.trc", replace(version3, "60\t60\t1\t1\tM", "60\t60\t1\t0\tM"), 1, 2,
          "0 markers announced, 2 read"},
     };

@@ -163,7 +163,11 @@ TEST_F(MotionReaderTest, BadInputFailsCleanly)
         const char* text;
         const char* said;
     } cases[] = {
-        {"frames = 3 markers = 2 Hz = 30\n1 2\n", "3 frames announced, 0 read"},
+        {"frames = 3 markers = 2 Hz = 30\n1 2\n",
+         "line 1: \"frames = 3\" and \"markers = 2\" do not fit the 1 position line: 3 frames of 2 markers take 6, and "
+         "neither count divides 1"},
+        // Cut off with the file inside its first line: no frame is whole.
+        {"frames = 3 markers = 2 Hz = 30\n1 2", "3 frames announced, 0 read"},
         {"frames = 1 markers = 1 Hz = 30\n1 x 3\n", "line 2: no x, y and z"},
         {"frames=1 markers=1 Hz=30\n1 2 3\n",
          "line 2: the file ends without a header line \"frames = ... markers = ... Hz = ...\""},
