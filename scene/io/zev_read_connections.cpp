@@ -257,13 +257,25 @@ int ZevKeepUnplacedNodes(ZevScene& scene, ZevNode* const* nodes, size_t count, Z
     if (!root)
         return 0;
     const ZevCameraSwitcher* switcher = scene.GlobalCameraSettings().GetCameraSwitcher();
+    ZevNode* switcherNode = switcher ? switcher->GetNode(0) : nullptr;
     int kept = 0;
+    // The scene's camera switcher stands outside the tree by design: what
+    // the connections put under it would be out of the tree with it.
+    if (switcherNode && switcherNode != root) {
+        while (switcherNode->GetChildCount() > 0) {
+            ZevNode* child = switcherNode->GetChild(0);
+            if (!root->AddChild(child))
+                break;
+            ZevSayRead(manager, ObjectInNote(*child) + " stands under the camera switcher " +
+                                    ObjectInNote(*switcherNode) + ", outside the node tree: kept under the root");
+            ++kept;
+        }
+    }
     for (size_t i = 0; i < count; ++i) {
         ZevNode* node = nodes[i];
         if (!node || node == root || node->GetParent() || node->GetScene() != &scene)
             continue;
-        // The scene's camera switcher stands outside the tree by design.
-        if (switcher && node->GetCameraSwitcher() == switcher)
+        if (node == switcherNode || (switcher && node->GetCameraSwitcher() == switcher))
             continue;
         root->AddChild(node);
         ZevSayRead(manager, ObjectInNote(*node) + " stands under no node the connections name: kept under the root");

@@ -129,5 +129,7 @@ void ZevSayStrayConnectionFields(ZevStreamFieldFile& file, const char* recordNam
 
 // Puts each of the count nodes of the scene that stands under no node under
 // its root, saying so, in their order; the root itself and the node of the
-// scene's camera switcher stay where they are. The number put there.
+// scene's camera switcher stay where they are, and what stands under that
+// node (outside the tree with it) goes under the root too, said. The number
+// put there.
 int ZevKeepUnplacedNodes(ZevScene& scene, ZevNode* const* nodes, size_t count, ZevManager& manager);

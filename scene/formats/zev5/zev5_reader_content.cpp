@@ -68,6 +68,15 @@ void Zev5ContentReader::EmptyMaps()
     mObjectMap.clear();
     mRecordNames.clear();
     mDefinitions.clear();
+    mSwitcherPlaces.clear();
+}
+
+void Zev5ContentReader::RememberSwitcherPlace(const char* fullName)
+{
+    // The record's own field is current again after its block.
+    ZevObject* object = FindObject(fullName);
+    if (object && object->GetClassId().Is(ZevNode::ClassId) && static_cast<ZevNode*>(object)->GetCameraSwitcher())
+        mSwitcherPlaces[static_cast<ZevNode*>(object)] = mFile.FieldReadPlace();
 }
 
 ZevNode* Zev5ContentReader::FindModel(const char* name) { return static_cast<ZevNode*>(mModelMap.Find(name)); }
@@ -168,6 +177,8 @@ bool Zev5ContentReader::ReadObjects(ZevScene& scene)
                     const ZevStatus before = mStatus;
                     ReadObject(scene, type.c_str(), subtype.c_str(), StripPrefix(fullName.c_str()), fullName.c_str());
                     mFile.FieldReadBlockEnd();
+                    if (type == "Model")
+                        RememberSwitcherPlace(fullName.c_str());
                     // A later success never hides an earlier error.
                     if (before.IsError() && !mStatus.IsError())
                         mStatus = before;
@@ -219,7 +230,8 @@ bool Zev5ContentReader::ReadObject(ZevScene& scene, const char* type, const char
         ZevNode* node = ZevNode::Create(&scene, name);
         if (!node)
             return false;
-        mModelMap.Add(node->GetName(), node);
+        // Nodes of one name keep the file's order in the map.
+        mModelMap.Append(node->GetName(), node);
         mObjectMap[fullName] = node;
         return ReadModel(*node);
     }
@@ -371,7 +383,9 @@ void Zev5ContentReader::AdoptProducerCamerasAndSwitcher(ZevScene& scene)
 {
     ZevGlobalCameraSettings& cameras = scene.GlobalCameraSettings();
     std::vector<ZevNode*> removed;
+    const auto forget = [this](ZevNode& node) { ForgetModel(node); };
     mModelMap.Sort();
+    // Forgotten nodes leave a null behind until the walk is done.
     for (int i = 0; i < mModelMap.GetCount(); ++i) {
         ZevNode* node = static_cast<ZevNode*>(mModelMap.GetAt(i));
         if (!node)
@@ -379,21 +393,29 @@ void Zev5ContentReader::AdoptProducerCamerasAndSwitcher(ZevScene& scene)
         if (ZevCamera* camera = node->GetCamera()) {
             if (cameras.CopyProducerCamera(node->GetName(), camera))
                 removed.push_back(node);
-        } else if (ZevCameraSwitcher* switcher = node->GetCameraSwitcher()) {
-            cameras.SetCameraSwitcher(switcher);
+        } else if (node->GetCameraSwitcher()) {
+            ZevTakeReadCameraSwitcher(scene, *node, mSwitcherPlaces, forget, scene.GetZevManager());
         }
     }
     for (auto node = removed.rbegin(); node != removed.rend(); ++node) {
-        mModelMap.Remove((*node)->GetName());
-        for (auto entry = mObjectMap.begin(); entry != mObjectMap.end();) {
-            if (entry->second == *node)
-                entry = mObjectMap.erase(entry);
-            else
-                ++entry;
-        }
+        ForgetModel(**node);
         // The camera goes with its node: the producer camera holds a copy.
         (*node)->Destroy();
     }
+    mModelMap.RemoveNullValues();
+}
+
+void Zev5ContentReader::ForgetModel(ZevNode& node)
+{
+    // By value: two records of one name make two nodes of one name.
+    for (int i = 0; i < mModelMap.GetCount(); ++i) {
+        void*& value = mModelMap.GetValueRef(i);
+        if (value == &node)
+            value = nullptr;
+    }
+    for (auto entry = mObjectMap.begin(); entry != mObjectMap.end();)
+        entry = entry->second == &node ? mObjectMap.erase(entry) : std::next(entry);
+    mSwitcherPlaces.erase(&node);
 }
 
 bool Zev5ContentReader::ResolveBackgroundTextures(ZevScene& scene)

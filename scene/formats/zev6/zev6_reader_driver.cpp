@@ -278,6 +278,7 @@ bool Zev6FileReader::ReadDriver(ZevDocument* document, ZevStreamFieldFile* given
     if (result && scene) {
         scene->Clear();
         mModelList.clear();
+        mSwitcherPlaces.clear();
     }
     if (result) {
         ZevString documentName;
@@ -369,39 +370,30 @@ void Zev6FileReader::SayWhatWasReadOtherwise(ZevStreamFieldFile& file)
 void Zev6FileReader::FinishScene(ZevScene* scene)
 {
     ZevGlobalCameraSettings& cameras = scene->GlobalCameraSettings();
-    std::vector<size_t> producerCameras;
+    std::vector<ZevNode*> producerCameras;
+    // A node about to be destroyed leaves every list of the read; its slot
+    // in the model list stays null until the walk is done.
+    const auto forget = [this](ZevNode& node) {
+        ForgetObject(&node);
+        std::replace(mModelList.begin(), mModelList.end(), &node, static_cast<ZevNode*>(nullptr));
+        mSwitcherPlaces.erase(&node);
+    };
     for (size_t i = 0; i < mModelList.size(); ++i) {
         ZevNode* node = mModelList[i];
+        if (!node)
+            continue;
         if (ZevCamera* camera = node->GetCamera()) {
             if (cameras.CopyProducerCamera(node->GetName(), camera))
-                producerCameras.push_back(i);
-        } else if (ZevCameraSwitcher* switcher = node->GetCameraSwitcher()) {
-            ZevCameraSwitcher* previous = cameras.GetCameraSwitcher();
-            if (previous == switcher)
-                continue;
-            // Setting the switcher destroys the node of the previous one.
-            if (ZevNode* previousNode = previous ? previous->GetNode() : nullptr) {
-                ForgetObject(previousNode);
-                const auto found = std::find(mModelList.begin(), mModelList.end(), previousNode);
-                if (found != mModelList.end()) {
-                    const size_t at = static_cast<size_t>(found - mModelList.begin());
-                    mModelList.erase(found);
-                    for (size_t& index : producerCameras)
-                        if (index > at)
-                            --index;
-                    if (at < i)
-                        --i;
-                }
-            }
-            cameras.SetCameraSwitcher(switcher);
+                producerCameras.push_back(node);
+        } else if (node->GetCameraSwitcher()) {
+            ZevTakeReadCameraSwitcher(*scene, *node, mSwitcherPlaces, forget, mManager);
         }
     }
-    for (auto index = producerCameras.rbegin(); index != producerCameras.rend(); ++index) {
-        ZevNode* node = mModelList[*index];
-        mModelList.erase(mModelList.begin() + static_cast<std::ptrdiff_t>(*index));
-        ForgetObject(node);
-        node->Destroy();
+    for (auto node = producerCameras.rbegin(); node != producerCameras.rend(); ++node) {
+        forget(**node);
+        (*node)->Destroy();
     }
+    mModelList.erase(std::remove(mModelList.begin(), mModelList.end(), nullptr), mModelList.end());
     ZevKeepUnplacedNodes(*scene, mModelList.data(), mModelList.size(), *mManager);
     scene->ReindexMaterialConnections();
     scene->BuildTextureLayersDirectArray();

@@ -114,9 +114,13 @@ bool Zev6FileReader::ReadObjects(ZevDocument* document, Zev7TypeNameList& typeNa
                 referenced = ReferencedObject(file.FieldReadString(), references);
             const ZevString name = ZevObject::StripPrefix(fullName);
             if (file.FieldReadBlockBegin()) {
+                const size_t models = mModelList.size();
                 ReadObject(document, type.c_str(), subtype.Buffer(), name.Buffer(), fullName.Buffer(), referenced,
                            references);
                 file.FieldReadBlockEnd();
+                // The record's own field is current again after its block.
+                if (mModelList.size() > models && mModelList.back()->GetCameraSwitcher())
+                    mSwitcherPlaces[mModelList.back()] = file.FieldReadPlace();
             }
             file.FieldReadEnd();
         }

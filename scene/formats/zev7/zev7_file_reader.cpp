@@ -434,6 +434,7 @@ bool Zev7FileReader::ReadDriver(ZevDocument* document, ZevStreamFieldFile* given
     if (state.scene) {
         state.scene->Clear();
         state.readNodes.clear();
+        state.switcherPlaces.clear();
     }
     if (state.headerDocumentInfo) {
         document->SetDocumentInfo(state.headerDocumentInfo);
@@ -555,19 +556,13 @@ void Zev7FileReader::AdoptProducerCameras()
                          return std::strcmp(left ? left : "", right ? right : "") < 0;
                      });
     std::vector<ZevNode*> removals;
+    const auto forget = [this](ZevNode& node) { ForgetReadNode(&node); };
     for (ZevNode* node : outside) {
         if (ZevCamera* camera = node->GetCamera()) {
             if (cameras.CopyProducerCamera(node->GetName(), camera))
                 removals.push_back(node);
-        } else if (ZevCameraSwitcher* switcher = node->GetCameraSwitcher()) {
-            ZevCameraSwitcher* previous = cameras.GetCameraSwitcher();
-            if (previous == switcher)
-                continue;
-            // Setting the switcher destroys the previous one's node: no map
-            // may keep it.
-            if (ZevNode* previousNode = previous ? previous->GetNode() : nullptr)
-                ForgetReadNode(previousNode);
-            cameras.SetCameraSwitcher(switcher);
+        } else if (node->GetCameraSwitcher()) {
+            ZevTakeReadCameraSwitcher(*mImpl->scene, *node, mImpl->switcherPlaces, forget, mManager);
         }
     }
     for (auto node = removals.rbegin(); node != removals.rend(); ++node) {
@@ -581,6 +576,7 @@ void Zev7FileReader::ForgetReadNode(ZevNode* node)
     const auto found = std::find(mImpl->readNodes.begin(), mImpl->readNodes.end(), node);
     if (found != mImpl->readNodes.end())
         mImpl->readNodes.erase(found);
+    mImpl->switcherPlaces.erase(node);
     ForgetObject(node);
 }
 
