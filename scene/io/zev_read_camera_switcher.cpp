@@ -1,10 +1,16 @@
 #include "scene/io/zev_read_camera_switcher.h"
 
+#include "scene/core/zev_manager_interface.h"
+#include "scene/core/zev_object.h"
+#include "scene/core/zev_property.h"
 #include "scene/io/zev_read_connections.h"
 #include "scene/model/zev_camera_switcher.h"
 #include "scene/model/zev_global_camera_settings.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
+
+#include <set>
+#include <vector>
 
 namespace {
 
@@ -41,4 +47,22 @@ void ZevTakeReadCameraSwitcher(ZevScene& scene, ZevNode& node, const ZevSwitcher
     }
     // Destroys the previous switcher's node.
     cameras.SetCameraSwitcher(switcher);
+}
+
+void ZevForgetDestroyedWith(ZevObject& object, bool recursive, const std::function<void(ZevObject&)>& forget)
+{
+    std::set<ZevObject*> seen{&object};
+    std::vector<ZevObject*> pending{&object};
+    while (!pending.empty()) {
+        ZevObject* current = pending.back();
+        pending.pop_back();
+        forget(*current);
+        ZevManagerInterface* manager = current->GetManagerInterface();
+        const ZevProperty& sources = current->GetRootProperty();
+        for (int i = 0; manager && i < sources.GetSrcObjectCount(); ++i) {
+            ZevObject* source = sources.GetSrcObject(i);
+            if (source && seen.insert(source).second && manager->ShouldDestroySource(current, source, recursive))
+                pending.push_back(source);
+        }
+    }
 }

@@ -13,6 +13,7 @@
 
 class ZevManager;
 class ZevNode;
+class ZevObject;
 class ZevScene;
 
 // The place ("line 16", "byte 412") of each camera switcher record a read
@@ -25,3 +26,8 @@ using ZevSwitcherPlaces = std::map<const ZevNode*, ZevString>;
 // first, "Model::A" at line 16, is replaced and left out").
 void ZevTakeReadCameraSwitcher(ZevScene& scene, ZevNode& node, const ZevSwitcherPlaces& places,
                                const std::function<void(ZevNode&)>& forget, ZevManager* manager);
+
+// Calls forget with object and with every source its destruction would take
+// along (as its manager decides, recursive or not), depth first: a reader
+// forgets what it is about to destroy.
+void ZevForgetDestroyedWith(ZevObject& object, bool recursive, const std::function<void(ZevObject&)>& forget);

@@ -8,6 +8,7 @@
 #include "scene/geometry/zev_texture.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/io/zev_read_connections.h"
+#include "scene/io/zev_read_unplaced_content.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_camera.h"
 #include "scene/model/zev_camera_switcher.h"
@@ -129,8 +130,13 @@ bool Zev5ContentReader::ReadContent(ZevScene& scene)
         std::vector<ZevNode*> models;
         for (int i = 0; i < mModelMap.GetCount(); ++i)
             models.push_back(static_cast<ZevNode*>(mModelMap.GetAt(i)));
-        if (ZevManager* manager = scene.GetZevManager())
+        if (ZevManager* manager = scene.GetZevManager()) {
             ZevKeepUnplacedNodes(scene, models.data(), models.size(), *manager);
+            std::vector<ZevObject*> objects;
+            for (const auto& [name, object] : mObjectMap)
+                objects.push_back(static_cast<ZevObject*>(object));
+            ZevSayUnplacedContent(objects.data(), objects.size(), *manager);
+        }
     }
     mDefinitions.clear();
     mScene = nullptr;
@@ -162,12 +168,7 @@ bool Zev5ContentReader::ReadObjects(ZevScene& scene)
     if (!mFile.FieldReadBegin("Objects"))
         return true;
     if (mFile.FieldReadBlockBegin()) {
-        for (int group = 0; group < mFile.FieldGetCount(); ++group) {
-            for (int record = 0; mFile.FieldReadBeginByIndex(group, record); ++record) {
-                mRecordNames.insert(mFile.FieldReadString());
-                mFile.FieldReadEnd();
-            }
-        }
+        ZevCollectRecordKeys(mFile, mRecordNames);
         for (const std::string& type : mDefinitions) {
             mFile.FieldReadRewind();
             while (mFile.FieldReadBegin(type.c_str())) {
@@ -413,8 +414,11 @@ void Zev5ContentReader::ForgetModel(ZevNode& node)
         if (value == &node)
             value = nullptr;
     }
+    // Its attribute and deformers go with it.
+    std::set<const void*> destroyed;
+    ZevForgetDestroyedWith(node, false, [&destroyed](ZevObject& object) { destroyed.insert(&object); });
     for (auto entry = mObjectMap.begin(); entry != mObjectMap.end();)
-        entry = entry->second == &node ? mObjectMap.erase(entry) : std::next(entry);
+        entry = destroyed.count(entry->second) ? mObjectMap.erase(entry) : std::next(entry);
     mSwitcherPlaces.erase(&node);
 }
 

@@ -18,6 +18,7 @@
 #include "scene/io/zev_file_renaming_strategy.h"
 #include "scene/io/zev_io_base.h"
 #include "scene/io/zev_read_connections.h"
+#include "scene/io/zev_read_unplaced_content.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_camera.h"
 #include "scene/model/zev_camera_switcher.h"
@@ -374,7 +375,8 @@ void Zev6FileReader::FinishScene(ZevScene* scene)
     // A node about to be destroyed leaves every list of the read; its slot
     // in the model list stays null until the walk is done.
     const auto forget = [this](ZevNode& node) {
-        ForgetObject(&node);
+        // Its attribute and deformers go with it.
+        ZevForgetDestroyedWith(node, false, [this](ZevObject& object) { ForgetObject(&object); });
         std::replace(mModelList.begin(), mModelList.end(), &node, static_cast<ZevNode*>(nullptr));
         mSwitcherPlaces.erase(&node);
     };
@@ -395,6 +397,10 @@ void Zev6FileReader::FinishScene(ZevScene* scene)
     }
     mModelList.erase(std::remove(mModelList.begin(), mModelList.end(), nullptr), mModelList.end());
     ZevKeepUnplacedNodes(*scene, mModelList.data(), mModelList.size(), *mManager);
+    std::vector<ZevObject*> objects;
+    for (const auto& [name, object] : mObjectTable)
+        objects.push_back(object);
+    ZevSayUnplacedContent(objects.data(), objects.size(), *mManager);
     scene->ReindexMaterialConnections();
     scene->BuildTextureLayersDirectArray();
     scene->FixInheritType(scene->GetRootNode());

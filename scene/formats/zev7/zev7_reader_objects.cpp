@@ -174,12 +174,7 @@ bool Zev7FileReader::ReadObjects(ZevDocument* document, Zev7TypeNameList& typeNa
     // What the file layer met before the objects (its header, the top
     // level, the definitions, this block's own records) belongs to none.
     SayRecountedArrays(nullptr);
-    for (int group = 0; group < file.FieldGetCount(); ++group) {
-        for (int record = 0; file.FieldReadBeginByIndex(group, record); ++record) {
-            mImpl->recordIds.insert(file.FieldReadInt64());
-            file.FieldReadEnd();
-        }
-    }
+    ZevCollectRecordKeys(file, mImpl->recordIds);
     file.FieldReadRewind();
     OrderObjectTypes(typeNames);
     for (const std::string& kind : typeNames.names) {
