@@ -1,9 +1,10 @@
 // ZEV files whose reading destroys a node it made: a second camera switcher
 // (the scene's settings hold one, and taking another destroys the node of
-// the first), a producer camera beside a node of its name. Both programs
-// read them to the end, exit 0 and say what was replaced or kept; a read
-// that walked a destroyed node would crash here, or be reported by the
-// address sanitizer.
+// the first), a producer camera beside a node of its name; and a mesh put
+// under the switcher, outside the tree. Both programs read them to the
+// end, exit 0 and say what was replaced or kept; a read that walked a
+// destroyed node would crash here, or be reported by the address
+// sanitizer.
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,28 @@ const char kProducerCameraBesideItsName[] = R"(Objects:  {
 	Model: "Model::Producer Perspective", "Camera" {
 		Type: "Camera"
 	}
+}
+)";
+
+// A mesh the connections put under the switcher, which stands outside the
+// node tree.
+const char kMeshUnderTheSwitcher[] = R"(Objects:  {
+	Model: "Model::A", "Camera" {
+		Type: "Camera"
+	}
+	Model: "Model::Camera Switcher", "CameraSwitcher" {
+		Type: "CameraSwitcher"
+		CameraId: 1
+		CameraIndexName: "Model::A"
+	}
+	Model: "Model::quad", "Mesh" {
+		Vertices: -0.5,-0.5,0,0.5,-0.5,0,0.5,0.5,0,-0.5,0.5,0
+		PolygonVertexIndex: 0,1,2,-4
+	}
+}
+Connections:  {
+	Connect: "OO", "Model::A", "Model::Scene"
+	Connect: "OO", "Model::quad", "Model::Camera Switcher"
 }
 )";
 
@@ -154,6 +177,10 @@ TEST(ZevconvertReplacedNodes, ReadsGoOnPastEveryNodeTheyDestroyAndSayWhatWasRepl
          kZev7TwoSwitchers,
          {"line 49: a second camera switcher, \"Model::Camera Switcher\"; the first, \"Model::Camera Switcher\" at "
           "line 43, is replaced and left out"}},
+        {"ZEV 5, a mesh under the camera switcher",
+         std::string(kZev5Header) + kMeshUnderTheSwitcher,
+         {"\"Model::quad\" stands under the camera switcher \"Model::Camera Switcher\", outside the node tree: kept "
+          "under the root"}},
         {"ZEV 5, a producer camera beside a node of its name",
          std::string(kZev5Header) + kProducerCameraBesideItsName,
          {kUnplacedA,
