@@ -143,7 +143,7 @@ std::unique_ptr<MutantSource> MutationsOf(const SurveyReader& reader, const std:
     case Mutation::kXml: return std::make_unique<XmlMutations>(bytes);
     case Mutation::kGroupCodes: return std::make_unique<GroupCodeMutations>(bytes);
     case Mutation::kGroupCodeBytes: return std::make_unique<CodeByteMutations>(bytes);
-    case Mutation::kZevConnectionBytes: return std::make_unique<ConnectionByteMutations>(bytes);
+    case Mutation::kZevConnectionBytes: return std::make_unique<ConnectionByteMutations>(bytes, reader.childKinds);
     case Mutation::kMarkerHeaderNumbers:
       return std::make_unique<ByteMutations>(bytes, MarkerHeaderNumberChanges(bytes), seed);
     case Mutation::kKeywordBytes: return std::make_unique<KeywordByteMutations>(bytes);

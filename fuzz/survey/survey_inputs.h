@@ -45,6 +45,7 @@ struct SurveyReader {
   Mutation mutation;
   LineCountRule countRule;  // line mutations only
   std::vector<int> headerWords = {};  // kC3dHeaderWords: the words, numbered from 1
+  std::vector<std::string> childKinds = {};  // kZevConnectionBytes: the lines of these child kinds; empty: all
 };
 
 // The rows in the table's order.

@@ -417,8 +417,100 @@ std::optional<Mutant> KeywordByteMutations::Next(MutationRandom& random) {
   return Mutant{std::move(bytes), ChangeKind::kValue, std::move(what)};
 }
 
-ConnectionByteMutations::ConnectionByteMutations(std::string original) : text(std::move(original)) {
+namespace {
+
+// The values of a connection line after its name, split at commas outside
+// quotes, each without its blanks and quotes.
+std::vector<std::string> ConnectionValues(std::string_view line) {
+  std::vector<std::string> values;
+  const size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return values;
+  std::string value;
+  bool quoted = false;
+  for (size_t i = colon + 1; i <= line.size(); ++i) {
+    const char c = i < line.size() ? line[i] : ',';
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ',' && !quoted) {
+      values.push_back(value);
+      value.clear();
+    } else if (quoted || (c != ' ' && c != '\t')) {
+      value += c;
+    }
+  }
+  return values;
+}
+
+// "Geometry" of "Geometry::box"; the text itself without "::".
+std::string NamePrefix(const std::string& fullName) {
+  const size_t separator = fullName.find("::");
+  return separator == std::string::npos ? fullName : fullName.substr(0, separator);
+}
+
+// The prefix of every object record of the Objects block by its id, as
+// text ("Geometry" for `Geometry: 2, "Geometry::box", "Mesh" {`).
+std::map<std::string, std::string> RecordPrefixesById(const std::string& text, const std::vector<TextSpan>& lines) {
+  std::map<std::string, std::string> prefixes;
+  int depth = -1;
+  for (const TextSpan& span : lines) {
+    std::string_view line = SpanText(text, span);
+    const size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos) continue;
+    line.remove_prefix(first);
+    if (depth < 0) {
+      if (line.rfind("Objects:", 0) == 0 && line.find('{') != std::string_view::npos) depth = 0;
+      continue;
+    }
+    if (line.front() == ';') continue;
+    if (line.front() == '}') {
+      if (depth-- == 0) break;
+      continue;
+    }
+    if (depth == 0) {
+      // ZEV 7 records start with their id; ZEV 5 and 6 ones with their name.
+      const std::vector<std::string> values = ConnectionValues(line);
+      const bool byId = !values.empty() && !values[0].empty() &&
+                        values[0].find_first_not_of("-0123456789") == std::string::npos;
+      if (byId && values.size() >= 2) prefixes[values[0]] = NamePrefix(values[1]);
+    }
+    if (line.back() == '{') ++depth;
+  }
+  return prefixes;
+}
+
+}  // namespace
+
+const std::vector<std::string>& ConnectionChildKinds() {
+  static const std::vector<std::string> kKinds = {"geometry", "material", "texture", "attribute", "deformer",
+                                                  "cluster",  "bone",     "node",    "other"};
+  return kKinds;
+}
+
+std::string ConnectionChildKind(std::string_view line, const std::map<std::string, std::string>& prefixes) {
+  const std::vector<std::string> values = ConnectionValues(line);
+  if (values.size() < 3) return "other";
+  const auto prefixOf = [&prefixes](const std::string& end) {
+    const auto found = prefixes.find(end);
+    return found != prefixes.end() ? found->second : NamePrefix(end);
+  };
+  const std::string child = prefixOf(values[1]);
+  const std::string parent = prefixOf(values[2]);
+  if (child == "Geometry") return "geometry";
+  if (child == "Material") return "material";
+  if (child == "Texture") return "texture";
+  if (child == "NodeAttribute") return "attribute";
+  if (child == "Deformer") return "deformer";
+  if (child == "SubDeformer") return "cluster";
+  if (child == "Model" && parent == "SubDeformer") return "bone";
+  if (child == "Model" && parent == "Model") return "node";
+  return "other";
+}
+
+ConnectionByteMutations::ConnectionByteMutations(std::string original, const std::vector<std::string>& childKinds)
+    : text(std::move(original)) {
   const std::vector<TextSpan> lines = LineSpans(text);
+  const std::map<std::string, std::string> prefixes =
+      childKinds.empty() ? std::map<std::string, std::string>() : RecordPrefixesById(text, lines);
   bool inside = false;
   for (size_t l = 0; l < lines.size(); ++l) {
     TextSpan line = lines[l];
@@ -433,7 +525,11 @@ ConnectionByteMutations::ConnectionByteMutations(std::string original) : text(st
       inside = false;
       continue;
     }
-    if (content.rfind("C:", 0) == 0 || content.rfind("Connect:", 0) == 0) connectionLines.emplace_back(l, line);
+    if (content.rfind("C:", 0) != 0 && content.rfind("Connect:", 0) != 0) continue;
+    if (!childKinds.empty() &&
+        std::find(childKinds.begin(), childKinds.end(), ConnectionChildKind(content, prefixes)) == childKinds.end())
+      continue;
+    connectionLines.emplace_back(l, line);
   }
 }
 

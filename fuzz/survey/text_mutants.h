@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -117,16 +118,27 @@ class KeywordByteMutations : public MutantSource {
 // connection line of the Connections block ("C:" of ZEV 7, "Connect:" of
 // ZEV 5 and 6) set to another, its indent and line end left: half the draws
 // a digit (ids), half any other printable character (names, kinds,
-// quotes, separators). Nothing is removed, so the kind is a value.
+// quotes, separators). Nothing is removed, so the kind is a value. With
+// child kinds given, only the lines whose child is of one of them
+// (ConnectionChildKind).
 class ConnectionByteMutations : public MutantSource {
  public:
-  explicit ConnectionByteMutations(std::string text);
+  explicit ConnectionByteMutations(std::string text, const std::vector<std::string>& childKinds = {});
   std::optional<Mutant> Next(MutationRandom& random) override;
 
  private:
   std::string text;
   std::vector<std::pair<size_t, TextSpan>> connectionLines;  // line index, its text without indent and line end
 };
+
+// The kind of a connection line's child, by the prefix of its full name
+// (ZEV 5 and 6 name it; a ZEV 7 id is looked up among the object records,
+// `prefixes`): "geometry", "material", "texture", "attribute" (a node
+// attribute), "deformer", "cluster" (a sub-deformer), "bone" (a model
+// linked to a sub-deformer), "node" (a model under a model), else "other".
+std::string ConnectionChildKind(std::string_view line, const std::map<std::string, std::string>& prefixes);
+// The kinds ConnectionChildKind gives.
+const std::vector<std::string>& ConnectionChildKinds();
 
 // Count rules of the line formats. A line whose first word (case ignored,
 // a trailing ':' or '=' stripped) is one of the format's keys holds counts

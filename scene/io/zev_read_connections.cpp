@@ -3,6 +3,13 @@
 #include "scene/core/zev_manager.h"
 #include "scene/core/zev_object.h"
 #include "scene/core/zev_unicode_steps.h"
+#include "scene/geometry/zev_blend_shape_channel.h"
+#include "scene/geometry/zev_cluster.h"
+#include "scene/geometry/zev_deformer.h"
+#include "scene/geometry/zev_geometry.h"
+#include "scene/geometry/zev_shape.h"
+#include "scene/geometry/zev_surface_material.h"
+#include "scene/geometry/zev_texture.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_camera_switcher.h"
 #include "scene/model/zev_global_camera_settings.h"
@@ -27,6 +34,11 @@ ZevString ObjectInNote(const ZevObject& object) { return ZevQuotedInNote(object.
 
 ZevString ZevSelfLinkRefusal(const ZevObject& object) { return "links " + ObjectInNote(object) + " to itself"; }
 
+ZevString ZevHoldsNothingFor(const ZevObject& node, const char* what, const ZevObject& source)
+{
+    return ObjectInNote(node) + " holds no " + what + " for " + ObjectInNote(source);
+}
+
 ZevString ZevNodeLinkRefusal(const ZevNode& child, const ZevNode& parent, const ZevNode* root)
 {
     if (&child == &parent)
@@ -46,6 +58,86 @@ ZevString ZevNodeLinkRefusal(const ZevNode& child, const ZevNode& parent, const 
                 return ObjectInNote(parent) + " stands below " + ObjectInNote(child) + ": the link would close a loop";
         }
     }
+    return ZevString();
+}
+
+namespace {
+
+bool IsA(const ZevObject& object, const ZevClassId& classId) { return object.GetClassId().Is(classId); }
+
+// The objects that make a scene's content: only these are checked as
+// holders, so links to documents, poses, characters or sets stand as
+// the file says.
+bool IsSceneContent(const ZevObject& object)
+{
+    return IsA(object, ZevNode::ClassId) || IsA(object, ZevNodeAttribute::ClassId) ||
+           IsA(object, ZevSurfaceMaterial::ClassId) || IsA(object, ZevTexture::ClassId) ||
+           IsA(object, ZevDeformer::ClassId) || IsA(object, ZevSubDeformer::ClassId);
+}
+
+ZevString CannotHold(const ZevObject& destination, const ZevObject& source)
+{
+    return ObjectInNote(destination) + " cannot hold " + ObjectInNote(source);
+}
+
+// The one object of the class source stands in already, other than
+// destination; null when none.
+const ZevObject* OtherHolder(const ZevObject& source, const ZevObject& destination, const ZevClassId& classId)
+{
+    const ZevProperty& property = source.GetRootProperty();
+    for (int i = 0; i < property.GetDstObjectCount(); ++i) {
+        const ZevObject* holder = property.GetDstObject(i);
+        if (holder && holder != &destination && IsA(*holder, classId))
+            return holder;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+ZevString ZevObjectLinkRefusal(const ZevObject& source, const ZevObject& destination, const ZevNode* root)
+{
+    if (&source == &destination)
+        return ZevSelfLinkRefusal(source);
+    if (root && &source == root)
+        return "would put the root node under " + ObjectInNote(destination);
+    const bool sourceIsNode = IsA(source, ZevNode::ClassId);
+    if (sourceIsNode && IsA(destination, ZevNode::ClassId))
+        return ZevNodeLinkRefusal(static_cast<const ZevNode&>(source), static_cast<const ZevNode&>(destination), root);
+    if (!IsSceneContent(destination))
+        return ZevString();
+    if (sourceIsNode) {
+        if (!IsA(destination, ZevCluster::ClassId))
+            return CannotHold(destination, source);
+        const ZevNode* link = static_cast<const ZevCluster&>(destination).GetLink();
+        if (link && link != &source)
+            return ObjectInNote(destination) + " links " + ObjectInNote(*link) + " already";
+        return ZevString();
+    }
+    const bool onNode = IsA(source, ZevSurfaceMaterial::ClassId) ||
+                        (IsA(source, ZevNodeAttribute::ClassId) && !IsA(source, ZevShape::ClassId));
+    if (onNode) {
+        // Trim boundaries and the like stand on other attributes.
+        const bool onAttribute = IsA(source, ZevNodeAttribute::ClassId) && IsA(destination, ZevNodeAttribute::ClassId);
+        if (onAttribute)
+            return ZevString();
+        if (!IsA(destination, ZevNode::ClassId))
+            return CannotHold(destination, source);
+        if (&destination == root)
+            return "the root node cannot hold " + ObjectInNote(source);
+        return ZevString();
+    }
+    if (IsA(source, ZevShape::ClassId))
+        return IsA(destination, ZevBlendShapeChannel::ClassId) ? ZevString() : CannotHold(destination, source);
+    if (IsA(source, ZevSubDeformer::ClassId)) {
+        if (!IsA(destination, ZevDeformer::ClassId))
+            return CannotHold(destination, source);
+        if (const ZevObject* holder = OtherHolder(source, destination, ZevDeformer::ClassId))
+            return ObjectInNote(source) + " stands in " + ObjectInNote(*holder) + " already";
+        return ZevString();
+    }
+    if (IsA(source, ZevDeformer::ClassId))
+        return IsA(destination, ZevGeometry::ClassId) ? ZevString() : CannotHold(destination, source);
     return ZevString();
 }
 
@@ -90,12 +182,9 @@ ZevString ZevMakeReadConnection(const ZevReadConnectionEnds& ends, const ZevNode
         if (!property.IsConnectedSrcObject(source))
             property.ConnectSrcObject(source);
     } else {
-        if (source->GetClassId().Is(ZevNode::ClassId) && destination->GetClassId().Is(ZevNode::ClassId)) {
-            const ZevString refusal =
-                ZevNodeLinkRefusal(*static_cast<ZevNode*>(source), *static_cast<ZevNode*>(destination), root);
-            if (!refusal.IsEmpty())
-                return refusal;
-        }
+        const ZevString refusal = ZevObjectLinkRefusal(*source, *destination, root);
+        if (!refusal.IsEmpty())
+            return refusal;
         ZevProperty& property = destination->GetRootProperty();
         if (!property.IsConnectedSrcObject(source) || mayRepeat)
             property.ConnectSrcObject(source);
@@ -189,13 +278,14 @@ ZevProperty ZevConnectionRecord::PropertyOf(ZevObject* object, const std::string
 }
 
 void ZevConnectionRecord::Link(ZevReadConnectionEnds& ends, const ZevNode* root,
-                               bool (*mayRepeat)(const ZevObject* source, const ZevObject* destination))
+                               bool (*mayRepeat)(const ZevObject* source, const ZevObject* destination),
+                               bool hierarchical)
 {
     // A property end counts only when its object has it.
     if (mSourceProperty)
-        ends.sourceProperty = PropertyOf(ends.source, source.property, true);
+        ends.sourceProperty = PropertyOf(ends.source, source.property, hierarchical);
     if (mDestinationProperty)
-        ends.destinationProperty = PropertyOf(ends.destination, destination.property, true);
+        ends.destinationProperty = PropertyOf(ends.destination, destination.property, hierarchical);
     if (!ends.source || !ends.destination || mSourceProperty != ends.sourceProperty.IsValid() ||
         mDestinationProperty != ends.destinationProperty.IsValid())
         return;
@@ -219,6 +309,31 @@ void ZevConnectionRecord::SayWhenLeftOut(ZevStreamFieldFile& file, ZevManager& m
 void ZevConnectionRecord::SayUnknownKind(ZevStreamFieldFile& file, const char* kind, ZevManager& manager)
 {
     ZevSayAtField(file, "connection of the unknown kind " + ZevQuotedInNote(kind) + "; left out", manager);
+}
+
+namespace {
+
+template <typename Key, typename ReadKey>
+void CollectRecordKeys(ZevStreamFieldFile& file, std::set<Key>& keys, ReadKey readKey)
+{
+    for (int group = 0; group < file.FieldGetCount(); ++group) {
+        for (int record = 0; file.FieldReadBeginByIndex(group, record); ++record) {
+            keys.insert(readKey());
+            file.FieldReadEnd();
+        }
+    }
+}
+
+} // namespace
+
+void ZevCollectRecordKeys(ZevStreamFieldFile& file, std::set<std::string>& names)
+{
+    CollectRecordKeys(file, names, [&file] { return std::string(file.FieldReadString()); });
+}
+
+void ZevCollectRecordKeys(ZevStreamFieldFile& file, std::set<int64_t>& ids)
+{
+    CollectRecordKeys(file, ids, [&file] { return file.FieldReadInt64(); });
 }
 
 void ZevSayRead(ZevManager& manager, const ZevString& detail)
@@ -257,13 +372,25 @@ int ZevKeepUnplacedNodes(ZevScene& scene, ZevNode* const* nodes, size_t count, Z
     if (!root)
         return 0;
     const ZevCameraSwitcher* switcher = scene.GlobalCameraSettings().GetCameraSwitcher();
+    ZevNode* switcherNode = switcher ? switcher->GetNode(0) : nullptr;
     int kept = 0;
+    // The scene's camera switcher stands outside the tree by design: what
+    // the connections put under it would be out of the tree with it.
+    if (switcherNode && switcherNode != root) {
+        while (switcherNode->GetChildCount() > 0) {
+            ZevNode* child = switcherNode->GetChild(0);
+            if (!root->AddChild(child))
+                break;
+            ZevSayRead(manager, ObjectInNote(*child) + " stands under the camera switcher " +
+                                    ObjectInNote(*switcherNode) + ", outside the node tree: kept under the root");
+            ++kept;
+        }
+    }
     for (size_t i = 0; i < count; ++i) {
         ZevNode* node = nodes[i];
         if (!node || node == root || node->GetParent() || node->GetScene() != &scene)
             continue;
-        // The scene's camera switcher stands outside the tree by design.
-        if (switcher && node->GetCameraSwitcher() == switcher)
+        if (node == switcherNode || (switcher && node->GetCameraSwitcher() == switcher))
             continue;
         root->AddChild(node);
         ZevSayRead(manager, ObjectInNote(*node) + " stands under no node the connections name: kept under the root");

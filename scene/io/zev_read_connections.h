@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 
 class ZevManager;
@@ -25,10 +26,23 @@ class ZevStreamFieldFile;
 // Why an object may not be linked to itself, for a note.
 ZevString ZevSelfLinkRefusal(const ZevObject& object);
 
+// Why a link to a node was not made where the reader looks past the node
+// to what it holds: "\"Model::a\" holds no geometry for \"Deformer::s\"".
+ZevString ZevHoldsNothingFor(const ZevObject& node, const char* what, const ZevObject& source);
+
 // Why child may not go under parent: empty when it may (also when it stands
 // there already), else the reason for a note ("\"Model::b\" stands under
 // \"Model::a\" already").
 ZevString ZevNodeLinkRefusal(const ZevNode& child, const ZevNode& parent, const ZevNode* root);
+
+// Why source may not stand under destination in an object-to-object link:
+// empty when it may. Nodes make the tree (ZevNodeLinkRefusal) and give a
+// cluster its one link; node attributes and geometries stand on nodes or
+// other attributes (shapes on blend shape channels), materials on nodes, deformers on geometries,
+// clusters and channels in one deformer; the root node stands under nothing
+// and holds no attribute or material. Objects of other kinds link as the
+// file says.
+ZevString ZevObjectLinkRefusal(const ZevObject& source, const ZevObject& destination, const ZevNode* root);
 
 // The ends of one connection record as a reader found them: objects, and
 // a property of either when the record names one.
@@ -85,11 +99,11 @@ public:
     // its name alone); when the object lacks it, that is the reason.
     ZevProperty PropertyOf(ZevObject* object, const std::string& name, bool hierarchical);
     // The properties the record names looked up on the objects found
-    // (hierarchically), and the link made when every end stands
-    // (ZevMakeReadConnection; mayRepeat, when given, decides for two
-    // objects).
+    // (hierarchically, or by their whole names), and the link made when
+    // every end stands (ZevMakeReadConnection; mayRepeat, when given,
+    // decides for two objects).
     void Link(ZevReadConnectionEnds& ends, const ZevNode* root,
-              bool (*mayRepeat)(const ZevObject* source, const ZevObject* destination));
+              bool (*mayRepeat)(const ZevObject* source, const ZevObject* destination), bool hierarchical = true);
     // Says the record when it is left out ("line 12: connection "OO" 4 to
     // 9: no object has the id 9; left out"), and when it holds values past
     // its own (another record's, run into it).
@@ -114,6 +128,12 @@ private:
     bool mDestinationProperty;
 };
 
+// Each record of the current block (the objects) by its first value: the
+// full names (ZEV 5 and 6) or the ids (ZEV 7) a connection may name, their
+// objects made or not.
+void ZevCollectRecordKeys(ZevStreamFieldFile& file, std::set<std::string>& names);
+void ZevCollectRecordKeys(ZevStreamFieldFile& file, std::set<int64_t>& ids);
+
 // Adds one line to the "Reading or writing file." notification of the
 // manager, when it has one.
 void ZevSayRead(ZevManager& manager, const ZevString& detail);
@@ -129,5 +149,7 @@ void ZevSayStrayConnectionFields(ZevStreamFieldFile& file, const char* recordNam
 
 // Puts each of the count nodes of the scene that stands under no node under
 // its root, saying so, in their order; the root itself and the node of the
-// scene's camera switcher stay where they are. The number put there.
+// scene's camera switcher stay where they are, and what stands under that
+// node (outside the tree with it) goes under the root too, said. The number
+// put there.
 int ZevKeepUnplacedNodes(ZevScene& scene, ZevNode* const* nodes, size_t count, ZevManager& manager);

@@ -3,6 +3,7 @@
 // reader how the changed files were read (see fuzz/survey/README.md).
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "fuzz/survey/read_outcome.h"
 #include "fuzz/survey/scene_import.h"
 #include "fuzz/survey/survey_inputs.h"
+#include "fuzz/survey/text_mutants.h"
 #include "scene/core/zev_manager.h"
 #include "scene/io/zev_io_settings.h"
 
@@ -59,6 +61,9 @@ constexpr char kUsage[] =
     "  --top-level-names  binary ZEV rows: only each top-level record's name length\n"
     "                  set to 0, one less, one more and 255\n"
     "  --connections   ASCII ZEV rows: only one byte of a connection line changed\n"
+    "  --child-kind K  with --connections (implied): only the lines whose child is of\n"
+    "                  kind K (repeatable): geometry material texture attribute\n"
+    "                  deformer cluster bone node other\n"
     "  --header-words LIST  C3D row: only each byte of the header words listed\n"
     "                  (numbered from 1, e.g. 3,7,8) set to 0, one more, one less\n"
     "                  and 0xFF, the scale's sign bit flipped\n"
@@ -85,6 +90,7 @@ struct Options {
   bool keywords = false;
   bool topLevelNames = false;
   bool connections = false;
+  std::vector<std::string> childKinds;
   bool chunkIds = false;
   bool headerNumbers = false;
   std::vector<int> headerWords;
@@ -148,6 +154,15 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.topLevelNames = true;
     } else if (argument == "--connections") {
       options.connections = true;
+    } else if (argument == "--child-kind" && hasValue) {
+      const std::string kind = argv[++i];
+      const std::vector<std::string>& kinds = fuzz::survey::ConnectionChildKinds();
+      if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) {
+        std::fprintf(stderr, "reader_survey: unknown child kind %s\n%s", kind.c_str(), kUsage);
+        return false;
+      }
+      options.connections = true;
+      options.childKinds.push_back(kind);
     } else if (argument == "--chunk-ids") {
       options.chunkIds = true;
     } else if (argument == "--header-numbers") {
@@ -355,8 +370,10 @@ int main(int argc, char** argv) {
       reader.mutation = fuzz::survey::Mutation::kZevZeroedHeaders;
     if (options.topLevelNames && reader.mutation == fuzz::survey::Mutation::kZevBinary)
       reader.mutation = fuzz::survey::Mutation::kZevTopLevelNames;
-    if (options.connections && fuzz::survey::IsZevAsciiRow(reader))
+    if (options.connections && fuzz::survey::IsZevAsciiRow(reader)) {
       reader.mutation = fuzz::survey::Mutation::kZevConnectionBytes;
+      reader.childKinds = options.childKinds;
+    }
     if (options.chunkIds && reader.mutation == fuzz::survey::Mutation::kTds)
       reader.mutation = fuzz::survey::Mutation::kTdsChunkIds;
     if (options.headerNumbers && reader.countRule == fuzz::survey::MarkerTextCount)

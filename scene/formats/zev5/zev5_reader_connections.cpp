@@ -14,19 +14,6 @@
 #include <cstring>
 #include <string>
 
-namespace {
-
-bool Zev5GeometryHoldsDeformer(ZevGeometry& geometry, const ZevObject* deformer)
-{
-    for (int i = 0; i < geometry.GetDeformerCount(); ++i) {
-        if (geometry.GetDeformer(i) == deformer)
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
 ZevObject* Zev5ContentReader::FindObject(const char* fullName) const
 {
     const auto found = mObjectMap.find(fullName);
@@ -60,47 +47,23 @@ void Zev5ContentReader::ReadConnection()
         return;
     }
     ZevConnectionRecord record(mFile, kind.c_str(), false, kind == "PO", kind == "OP", false);
-    ZevObject* source = record.source.read ? FindObject(record.source.name.c_str()) : nullptr;
-    ZevObject* destination = record.destination.read ? FindObject(record.destination.name.c_str()) : nullptr;
-    if (!source)
+    ZevReadConnectionEnds ends;
+    ends.source = record.source.read ? FindObject(record.source.name.c_str()) : nullptr;
+    ends.destination = record.destination.read ? FindObject(record.destination.name.c_str()) : nullptr;
+    if (!ends.source)
         record.NotFound(record.source, mRecordNames.count(record.source.name) > 0);
-    if (!destination)
+    if (!ends.destination)
         record.NotFound(record.destination, mRecordNames.count(record.destination.name) > 0);
-    if (kind == "PO") {
-        const ZevProperty property = record.PropertyOf(source, record.source.property, false);
-        if (destination && property.IsValid())
-            destination->GetRootProperty().ConnectSrcProperty(property);
-    } else {
-        ZevProperty property;
-        if (destination)
-            property = kind == "OO" ? destination->GetRootProperty()
-                                    : record.PropertyOf(destination, record.destination.property, false);
-        // Nodes link through the hierarchy, which stays a tree.
-        const bool nodes = kind == "OO" && source && destination && source->GetClassId().Is(ZevNode::ClassId) &&
-                           destination->GetClassId().Is(ZevNode::ClassId);
-        // A model is its own geometry in this layout: its deformers
-        // belong to the node's geometry.
-        ZevGeometry* geometry = kind == "OO" && source && destination &&
-                                        source->GetClassId().Is(ZevDeformer::ClassId) &&
-                                        destination->GetClassId().Is(ZevNode::ClassId)
-                                    ? static_cast<ZevNode*>(destination)->GetGeometry()
-                                    : nullptr;
-        if (nodes) {
-            auto* child = static_cast<ZevNode*>(source);
-            auto* parent = static_cast<ZevNode*>(destination);
-            const ZevString refusal = ZevNodeLinkRefusal(*child, *parent, mScene ? mScene->GetRootNode() : nullptr);
-            record.Because(refusal);
-            if (refusal.IsEmpty() && child->GetParent() != parent)
-                parent->AddChild(child);
-        } else if (geometry) {
-            if (!Zev5GeometryHoldsDeformer(*geometry, source))
-                geometry->AddDeformer(static_cast<ZevDeformer*>(source));
-        } else if (source && source == destination) {
-            record.Because(ZevSelfLinkRefusal(*source));
-        } else if (source && property.IsValid() && !property.IsConnectedSrcObject(source)) {
-            property.ConnectSrcObject(source);
-        }
+    // A model is its own geometry in this layout: its deformers belong to
+    // the node's geometry.
+    if (kind == "OO" && ends.source && ends.source->GetClassId().Is(ZevDeformer::ClassId) && ends.destination &&
+        ends.destination->GetClassId().Is(ZevNode::ClassId)) {
+        ZevObject* node = ends.destination;
+        ends.destination = static_cast<ZevNode*>(node)->GetGeometry();
+        if (!ends.destination)
+            record.Because(ZevHoldsNothingFor(*node, "geometry", *ends.source));
     }
+    record.Link(ends, mScene ? mScene->GetRootNode() : nullptr, nullptr, false);
     if (manager)
         record.SayWhenLeftOut(mFile, *manager);
 }

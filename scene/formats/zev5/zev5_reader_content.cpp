@@ -8,6 +8,7 @@
 #include "scene/geometry/zev_texture.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/io/zev_read_connections.h"
+#include "scene/io/zev_read_unplaced_content.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_camera.h"
 #include "scene/model/zev_camera_switcher.h"
@@ -68,6 +69,15 @@ void Zev5ContentReader::EmptyMaps()
     mObjectMap.clear();
     mRecordNames.clear();
     mDefinitions.clear();
+    mSwitcherPlaces.clear();
+}
+
+void Zev5ContentReader::RememberSwitcherPlace(const char* fullName)
+{
+    // The record's own field is current again after its block.
+    ZevObject* object = FindObject(fullName);
+    if (object && object->GetClassId().Is(ZevNode::ClassId) && static_cast<ZevNode*>(object)->GetCameraSwitcher())
+        mSwitcherPlaces[static_cast<ZevNode*>(object)] = mFile.FieldReadPlace();
 }
 
 ZevNode* Zev5ContentReader::FindModel(const char* name) { return static_cast<ZevNode*>(mModelMap.Find(name)); }
@@ -120,8 +130,13 @@ bool Zev5ContentReader::ReadContent(ZevScene& scene)
         std::vector<ZevNode*> models;
         for (int i = 0; i < mModelMap.GetCount(); ++i)
             models.push_back(static_cast<ZevNode*>(mModelMap.GetAt(i)));
-        if (ZevManager* manager = scene.GetZevManager())
+        if (ZevManager* manager = scene.GetZevManager()) {
             ZevKeepUnplacedNodes(scene, models.data(), models.size(), *manager);
+            std::vector<ZevObject*> objects;
+            for (const auto& [name, object] : mObjectMap)
+                objects.push_back(static_cast<ZevObject*>(object));
+            ZevSayUnplacedContent(objects.data(), objects.size(), *manager);
+        }
     }
     mDefinitions.clear();
     mScene = nullptr;
@@ -153,12 +168,7 @@ bool Zev5ContentReader::ReadObjects(ZevScene& scene)
     if (!mFile.FieldReadBegin("Objects"))
         return true;
     if (mFile.FieldReadBlockBegin()) {
-        for (int group = 0; group < mFile.FieldGetCount(); ++group) {
-            for (int record = 0; mFile.FieldReadBeginByIndex(group, record); ++record) {
-                mRecordNames.insert(mFile.FieldReadString());
-                mFile.FieldReadEnd();
-            }
-        }
+        ZevCollectRecordKeys(mFile, mRecordNames);
         for (const std::string& type : mDefinitions) {
             mFile.FieldReadRewind();
             while (mFile.FieldReadBegin(type.c_str())) {
@@ -168,6 +178,8 @@ bool Zev5ContentReader::ReadObjects(ZevScene& scene)
                     const ZevStatus before = mStatus;
                     ReadObject(scene, type.c_str(), subtype.c_str(), StripPrefix(fullName.c_str()), fullName.c_str());
                     mFile.FieldReadBlockEnd();
+                    if (type == "Model")
+                        RememberSwitcherPlace(fullName.c_str());
                     // A later success never hides an earlier error.
                     if (before.IsError() && !mStatus.IsError())
                         mStatus = before;
@@ -219,7 +231,8 @@ bool Zev5ContentReader::ReadObject(ZevScene& scene, const char* type, const char
         ZevNode* node = ZevNode::Create(&scene, name);
         if (!node)
             return false;
-        mModelMap.Add(node->GetName(), node);
+        // Nodes of one name keep the file's order in the map.
+        mModelMap.Append(node->GetName(), node);
         mObjectMap[fullName] = node;
         return ReadModel(*node);
     }
@@ -371,7 +384,9 @@ void Zev5ContentReader::AdoptProducerCamerasAndSwitcher(ZevScene& scene)
 {
     ZevGlobalCameraSettings& cameras = scene.GlobalCameraSettings();
     std::vector<ZevNode*> removed;
+    const auto forget = [this](ZevNode& node) { ForgetModel(node); };
     mModelMap.Sort();
+    // Forgotten nodes leave a null behind until the walk is done.
     for (int i = 0; i < mModelMap.GetCount(); ++i) {
         ZevNode* node = static_cast<ZevNode*>(mModelMap.GetAt(i));
         if (!node)
@@ -379,21 +394,32 @@ void Zev5ContentReader::AdoptProducerCamerasAndSwitcher(ZevScene& scene)
         if (ZevCamera* camera = node->GetCamera()) {
             if (cameras.CopyProducerCamera(node->GetName(), camera))
                 removed.push_back(node);
-        } else if (ZevCameraSwitcher* switcher = node->GetCameraSwitcher()) {
-            cameras.SetCameraSwitcher(switcher);
+        } else if (node->GetCameraSwitcher()) {
+            ZevTakeReadCameraSwitcher(scene, *node, mSwitcherPlaces, forget, scene.GetZevManager());
         }
     }
     for (auto node = removed.rbegin(); node != removed.rend(); ++node) {
-        mModelMap.Remove((*node)->GetName());
-        for (auto entry = mObjectMap.begin(); entry != mObjectMap.end();) {
-            if (entry->second == *node)
-                entry = mObjectMap.erase(entry);
-            else
-                ++entry;
-        }
+        ForgetModel(**node);
         // The camera goes with its node: the producer camera holds a copy.
         (*node)->Destroy();
     }
+    mModelMap.RemoveNullValues();
+}
+
+void Zev5ContentReader::ForgetModel(ZevNode& node)
+{
+    // By value: two records of one name make two nodes of one name.
+    for (int i = 0; i < mModelMap.GetCount(); ++i) {
+        void*& value = mModelMap.GetValueRef(i);
+        if (value == &node)
+            value = nullptr;
+    }
+    // Its attribute and deformers go with it.
+    std::set<const void*> destroyed;
+    ZevForgetDestroyedWith(node, false, [&destroyed](ZevObject& object) { destroyed.insert(&object); });
+    for (auto entry = mObjectMap.begin(); entry != mObjectMap.end();)
+        entry = destroyed.count(entry->second) ? mObjectMap.erase(entry) : std::next(entry);
+    mSwitcherPlaces.erase(&node);
 }
 
 bool Zev5ContentReader::ResolveBackgroundTextures(ZevScene& scene)

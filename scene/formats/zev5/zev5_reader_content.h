@@ -8,6 +8,7 @@
 #include "scene/core/zev_array.h"
 #include "scene/core/zev_sorted_map.h"
 #include "scene/core/zev_string.h"
+#include "scene/io/zev_read_camera_switcher.h"
 
 #include <map>
 #include <set>
@@ -196,6 +197,11 @@ private:
     void EmptyMaps();
     // Object-map entries of merged-away objects removed.
     void ForgetMergedObjects(const std::unordered_map<void*, void*>& removed);
+    // A node about to be destroyed taken out of the model and object maps.
+    void ForgetModel(ZevNode& node);
+    // The place of the model record just read, when its node holds a
+    // camera switcher.
+    void RememberSwitcherPlace(const char* fullName);
     // UV translation and scaling, alpha source and cropping.
     void ReadTextureUVFields(ZevFileTexture& texture);
 
@@ -212,6 +218,7 @@ private:
     // The full name of every object record of the file, its object made or
     // not: a connection naming another names nothing the file holds.
     std::set<std::string> mRecordNames;
+    ZevSwitcherPlaces mSwitcherPlaces;
     // The scene being read, while ReadContent runs.
     ZevScene* mScene = nullptr;
     std::vector<std::string> mDefinitions;

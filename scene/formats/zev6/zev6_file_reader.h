@@ -15,6 +15,7 @@
 #include "scene/formats/zev7/zev7_property_block_reader.h"
 #include "scene/formats/zev7/zev7_property_templates.h"
 #include "scene/io/zev_file_reader.h"
+#include "scene/io/zev_read_camera_switcher.h"
 #include "scene/core/zev_system_unit.h"
 #include "scene/model/zev_axis_system.h"
 
@@ -469,6 +470,7 @@ private:
     std::set<std::string> mRecordNames;
     // The "Model" nodes in the order read.
     std::vector<ZevNode*> mModelList;
+    ZevSwitcherPlaces mSwitcherPlaces;
     // Bounds the runtime classes one read may register.
     Zev7RuntimeClassBudget mRuntimeClasses;
     ZevImporter* mImporter = nullptr;

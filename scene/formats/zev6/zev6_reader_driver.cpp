@@ -18,6 +18,7 @@
 #include "scene/io/zev_file_renaming_strategy.h"
 #include "scene/io/zev_io_base.h"
 #include "scene/io/zev_read_connections.h"
+#include "scene/io/zev_read_unplaced_content.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_camera.h"
 #include "scene/model/zev_camera_switcher.h"
@@ -278,6 +279,7 @@ bool Zev6FileReader::ReadDriver(ZevDocument* document, ZevStreamFieldFile* given
     if (result && scene) {
         scene->Clear();
         mModelList.clear();
+        mSwitcherPlaces.clear();
     }
     if (result) {
         ZevString documentName;
@@ -369,40 +371,36 @@ void Zev6FileReader::SayWhatWasReadOtherwise(ZevStreamFieldFile& file)
 void Zev6FileReader::FinishScene(ZevScene* scene)
 {
     ZevGlobalCameraSettings& cameras = scene->GlobalCameraSettings();
-    std::vector<size_t> producerCameras;
+    std::vector<ZevNode*> producerCameras;
+    // A node about to be destroyed leaves every list of the read; its slot
+    // in the model list stays null until the walk is done.
+    const auto forget = [this](ZevNode& node) {
+        // Its attribute and deformers go with it.
+        ZevForgetDestroyedWith(node, false, [this](ZevObject& object) { ForgetObject(&object); });
+        std::replace(mModelList.begin(), mModelList.end(), &node, static_cast<ZevNode*>(nullptr));
+        mSwitcherPlaces.erase(&node);
+    };
     for (size_t i = 0; i < mModelList.size(); ++i) {
         ZevNode* node = mModelList[i];
+        if (!node)
+            continue;
         if (ZevCamera* camera = node->GetCamera()) {
             if (cameras.CopyProducerCamera(node->GetName(), camera))
-                producerCameras.push_back(i);
-        } else if (ZevCameraSwitcher* switcher = node->GetCameraSwitcher()) {
-            ZevCameraSwitcher* previous = cameras.GetCameraSwitcher();
-            if (previous == switcher)
-                continue;
-            // Setting the switcher destroys the node of the previous one.
-            if (ZevNode* previousNode = previous ? previous->GetNode() : nullptr) {
-                ForgetObject(previousNode);
-                const auto found = std::find(mModelList.begin(), mModelList.end(), previousNode);
-                if (found != mModelList.end()) {
-                    const size_t at = static_cast<size_t>(found - mModelList.begin());
-                    mModelList.erase(found);
-                    for (size_t& index : producerCameras)
-                        if (index > at)
-                            --index;
-                    if (at < i)
-                        --i;
-                }
-            }
-            cameras.SetCameraSwitcher(switcher);
+                producerCameras.push_back(node);
+        } else if (node->GetCameraSwitcher()) {
+            ZevTakeReadCameraSwitcher(*scene, *node, mSwitcherPlaces, forget, mManager);
         }
     }
-    for (auto index = producerCameras.rbegin(); index != producerCameras.rend(); ++index) {
-        ZevNode* node = mModelList[*index];
-        mModelList.erase(mModelList.begin() + static_cast<std::ptrdiff_t>(*index));
-        ForgetObject(node);
-        node->Destroy();
+    for (auto node = producerCameras.rbegin(); node != producerCameras.rend(); ++node) {
+        forget(**node);
+        (*node)->Destroy();
     }
+    mModelList.erase(std::remove(mModelList.begin(), mModelList.end(), nullptr), mModelList.end());
     ZevKeepUnplacedNodes(*scene, mModelList.data(), mModelList.size(), *mManager);
+    std::vector<ZevObject*> objects;
+    for (const auto& [name, object] : mObjectTable)
+        objects.push_back(object);
+    ZevSayUnplacedContent(objects.data(), objects.size(), *mManager);
     scene->ReindexMaterialConnections();
     scene->BuildTextureLayersDirectArray();
     scene->FixInheritType(scene->GetRootNode());

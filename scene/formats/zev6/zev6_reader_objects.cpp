@@ -96,12 +96,7 @@ bool Zev6FileReader::ReadObjects(ZevDocument* document, Zev7TypeNameList& typeNa
         file.FieldReadEnd();
         return true;
     }
-    for (int group = 0; group < file.FieldGetCount(); ++group) {
-        for (int record = 0; file.FieldReadBeginByIndex(group, record); ++record) {
-            mRecordNames.insert(file.FieldReadString());
-            file.FieldReadEnd();
-        }
-    }
+    ZevCollectRecordKeys(file, mRecordNames);
     for (const std::string& type : typeNames.names) {
         const int count = file.FieldGetInstanceCount(type.c_str());
         for (int i = 0; i < count; ++i) {
@@ -114,9 +109,13 @@ bool Zev6FileReader::ReadObjects(ZevDocument* document, Zev7TypeNameList& typeNa
                 referenced = ReferencedObject(file.FieldReadString(), references);
             const ZevString name = ZevObject::StripPrefix(fullName);
             if (file.FieldReadBlockBegin()) {
+                const size_t models = mModelList.size();
                 ReadObject(document, type.c_str(), subtype.Buffer(), name.Buffer(), fullName.Buffer(), referenced,
                            references);
                 file.FieldReadBlockEnd();
+                // The record's own field is current again after its block.
+                if (mModelList.size() > models && mModelList.back()->GetCameraSwitcher())
+                    mSwitcherPlaces[mModelList.back()] = file.FieldReadPlace();
             }
             file.FieldReadEnd();
         }
@@ -327,8 +326,12 @@ void Zev6FileReader::ReadConnection(ZevDocument* document)
         record.NotFound(record.destination, mRecordNames.count(record.destination.name) > 0);
     const std::string& property = record.destination.property;
     if (objects || (Zev6IsConnectionKind(text, "OP") &&
-                    (property == "Background Texture" || property == "Foreground Texture")))
+                    (property == "Background Texture" || property == "Foreground Texture"))) {
+        ZevObject* node = ends.destination;
         RedirectConnectionToAttribute(ends.source, ends.destination);
+        if (node && !ends.destination)
+            record.Because(ZevHoldsNothingFor(*node, "attribute", *ends.source));
+    }
     const ZevScene* scene = ZevScene::Cast(document);
     record.Link(ends, scene ? scene->GetRootNode() : nullptr, nullptr);
     record.SayWhenLeftOut(file, *mManager);

@@ -17,6 +17,7 @@
 #include "scene/formats/zev7/zev7_reader_statistics.h"
 #include "scene/formats/zev7/zev7_reader_state.h"
 #include "scene/io/zev_read_connections.h"
+#include "scene/io/zev_read_unplaced_content.h"
 #include "scene/io/zev_io_base.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
@@ -434,6 +435,7 @@ bool Zev7FileReader::ReadDriver(ZevDocument* document, ZevStreamFieldFile* given
     if (state.scene) {
         state.scene->Clear();
         state.readNodes.clear();
+        state.switcherPlaces.clear();
     }
     if (state.headerDocumentInfo) {
         document->SetDocumentInfo(state.headerDocumentInfo);
@@ -489,6 +491,7 @@ bool Zev7FileReader::ReadDriver(ZevDocument* document, ZevStreamFieldFile* given
         RunRepairs();
         AdoptProducerCameras();
         ZevKeepUnplacedNodes(*state.scene, state.readNodes.data(), state.readNodes.size(), *mManager);
+        SayUnplacedContent();
         state.scene->FixInheritType(state.scene->GetRootNode());
         ConvertCameraSwitcherIndices(state.scene);
         RebuildTrimSurfaceRegions(state.scene);
@@ -555,19 +558,13 @@ void Zev7FileReader::AdoptProducerCameras()
                          return std::strcmp(left ? left : "", right ? right : "") < 0;
                      });
     std::vector<ZevNode*> removals;
+    const auto forget = [this](ZevNode& node) { ForgetReadNode(&node); };
     for (ZevNode* node : outside) {
         if (ZevCamera* camera = node->GetCamera()) {
             if (cameras.CopyProducerCamera(node->GetName(), camera))
                 removals.push_back(node);
-        } else if (ZevCameraSwitcher* switcher = node->GetCameraSwitcher()) {
-            ZevCameraSwitcher* previous = cameras.GetCameraSwitcher();
-            if (previous == switcher)
-                continue;
-            // Setting the switcher destroys the previous one's node: no map
-            // may keep it.
-            if (ZevNode* previousNode = previous ? previous->GetNode() : nullptr)
-                ForgetReadNode(previousNode);
-            cameras.SetCameraSwitcher(switcher);
+        } else if (node->GetCameraSwitcher()) {
+            ZevTakeReadCameraSwitcher(*mImpl->scene, *node, mImpl->switcherPlaces, forget, mManager);
         }
     }
     for (auto node = removals.rbegin(); node != removals.rend(); ++node) {
@@ -576,12 +573,23 @@ void Zev7FileReader::AdoptProducerCameras()
     }
 }
 
+void Zev7FileReader::SayUnplacedContent()
+{
+    std::vector<ZevObject*> objects;
+    objects.reserve(mImpl->objectsById.size());
+    for (const auto& [id, object] : mImpl->objectsById)
+        objects.push_back(object);
+    ZevSayUnplacedContent(objects.data(), objects.size(), *mManager);
+}
+
 void Zev7FileReader::ForgetReadNode(ZevNode* node)
 {
     const auto found = std::find(mImpl->readNodes.begin(), mImpl->readNodes.end(), node);
     if (found != mImpl->readNodes.end())
         mImpl->readNodes.erase(found);
-    ForgetObject(node);
+    mImpl->switcherPlaces.erase(node);
+    // Its attribute and deformers go with it.
+    ZevForgetDestroyedWith(*node, false, [this](ZevObject& object) { ForgetObject(&object); });
 }
 
 // The channel type a cache interprets its channel as; -1 for none known.

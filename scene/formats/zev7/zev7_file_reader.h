@@ -277,6 +277,8 @@ private:
     void AdoptProducerCameras();
     void SetVertexCacheChannelTypes();
     void ForgetReadNode(ZevNode* node);
+    // Says what of the scene's content the connections left standing nowhere.
+    void SayUnplacedContent();
     void ShareProducerCameraPositions();
     void ProgressStep(const char* label);
     // The clip's original and current names from the names read, the

@@ -174,12 +174,7 @@ bool Zev7FileReader::ReadObjects(ZevDocument* document, Zev7TypeNameList& typeNa
     // What the file layer met before the objects (its header, the top
     // level, the definitions, this block's own records) belongs to none.
     SayRecountedArrays(nullptr);
-    for (int group = 0; group < file.FieldGetCount(); ++group) {
-        for (int record = 0; file.FieldReadBeginByIndex(group, record); ++record) {
-            mImpl->recordIds.insert(file.FieldReadInt64());
-            file.FieldReadEnd();
-        }
-    }
+    ZevCollectRecordKeys(file, mImpl->recordIds);
     file.FieldReadRewind();
     OrderObjectTypes(typeNames);
     for (const std::string& kind : typeNames.names) {
@@ -216,6 +211,7 @@ bool Zev7FileReader::ReadObjects(ZevDocument* document, Zev7TypeNameList& typeNa
                 const ZevObject* before = FindObject(id);
                 const ZevString beforeName(before ? before->GetName() : "");
                 const size_t registered = mImpl->idsByObject.size();
+                const size_t nodes = mImpl->readNodes.size();
                 ReadObject(container, kind.c_str(), subtype.c_str(), name.Buffer(), id, referenced, references);
                 if (before && id != 0)
                     SayRead(ZevString(kind.c_str()) + " \"" + name + "\" has the id " + std::to_string(id).c_str() +
@@ -229,6 +225,11 @@ bool Zev7FileReader::ReadObjects(ZevDocument* document, Zev7TypeNameList& typeNa
                 if (mImpl->progress)
                     mImpl->aborted = mImpl->progress->IsCancelled();
                 file.FieldReadBlockEnd();
+                // Its attribute comes with the connections: the record's kind
+                // tells a switcher's node. The record's own field is current
+                // again after its block.
+                if (mImpl->readNodes.size() > nodes && subtype == "CameraSwitcher")
+                    mImpl->switcherPlaces[mImpl->readNodes.back()] = file.FieldReadPlace();
             } else if (mStatus->GetCode() == ZevStatus::kInvalidFile) {
                 mImpl->aborted = true;
             }

@@ -9,6 +9,7 @@
 #include "scene/formats/zev7/zev7_options.h"
 #include "scene/formats/zev7/zev7_property_block_reader.h"
 #include "scene/formats/zev7/zev7_property_templates.h"
+#include "scene/io/zev_read_camera_switcher.h"
 
 #include <cstdint>
 #include <functional>
@@ -91,6 +92,7 @@ struct Zev7FileReaderImpl {
     // The nodes read, in the order read: a list sorted by name as they
     // came would move half of it for every node.
     std::vector<ZevNode*> readNodes;
+    ZevSwitcherPlaces switcherPlaces;
     std::map<int64_t, ZevObject*> objectsById;
     std::map<ZevObject*, int64_t> idsByObject;
     // The ids every object record of the file holds, its object made or

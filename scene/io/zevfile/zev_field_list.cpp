@@ -616,20 +616,24 @@ bool ZevFieldList::ParseBinary()
             return false;
         }
         name[header.nameLength] = 0;
-        // A top-level record whose name length was changed reads its name
-        // into its values or block: read back at the length its bytes fit.
-        // So does a record in a block whose name length reads 0: its name's
-        // bytes, read as values, may parse ("Default" as a double) and the
-        // reader would find no field of its name.
+        // A record whose name length was changed reads its name into its
+        // values or block: read back at the length its bytes fit. At the
+        // top level the reader would find no section of its name; a record
+        // in a block whose name length reads 0 makes its name's bytes
+        // values that may parse ("Default" as a double). Any other record
+        // in a block is read back only at the one other length its bytes
+        // fit ("LayerElement" one byte longer would lose a layer's
+        // element); else its own damage is named where it lies.
         char misfit[kMisfitSize];
-        if ((mRegionEnd <= 0 || header.nameLength == 0) && header.end != 0 &&
-            !RecordFitsNameLength(position, header, name, limit, misfit)) {
+        const bool anyReading = mRegionEnd <= 0 || header.nameLength == 0;
+        if (header.end != 0 && !RecordFitsNameLength(position, header, name, limit, misfit)) {
             char given[kNameInTextSize];
             NameInText(name, header.nameLength, given);
             const int givenLength = header.nameLength;
             bool givenValuesWhole = false;
             const int readings = RebuildNameLength(position, header, name, givenValuesWhole);
-            if (!SayNameLength(position, header, givenLength, given, misfit, readings, name, givenValuesWhole))
+            if ((anyReading || readings == 1) &&
+                !SayNameLength(position, header, givenLength, given, misfit, readings, name, givenValuesWhole))
                 return false;
         }
         char shown[kNameInTextSize];

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <utility>
 #include <strings.h>
 
@@ -266,6 +267,19 @@ ZevString ReadFirstLine(ZevFieldStream* stream)
     return ZevString(line);
 }
 
+// Whether the first kilobytes of a text from start hold the header
+// extension's record name; the stream is left where it was.
+bool HoldsHeaderExtension(ZevFieldStream* stream, int64_t start)
+{
+    const int64_t resume = stream->Tell();
+    stream->Seek(start, 0);
+    char text[4096];
+    const uint64_t got = stream->Read(text, sizeof(text));
+    stream->Seek(resume, 0);
+    const std::string_view head(text, static_cast<size_t>(got));
+    return head.find("ZEVHeaderExtension:") != std::string_view::npos;
+}
+
 } // namespace
 
 bool ZevStreamFieldFile::ReadHeader(bool mustBeZev, bool checkCrc, bool openMainSection, ZevFileHeaderInfo* headerInfo)
@@ -295,7 +309,12 @@ bool ZevStreamFieldFile::ReadHeader(bool mustBeZev, bool checkCrc, bool openMain
         if (version >= 0) {
             impl.mFileVersion = version;
         } else if (mustBeZev) {
-            mStatus->SetCode(ZevStatus::kUnknownError, "File is corrupted %s", impl.mGivenName.Buffer());
+            // A text that holds the header extension is a ZEV file whose
+            // first line was damaged; any other text is no ZEV file.
+            if (HoldsHeaderExtension(stream, start))
+                ReportCorrupt("line 1 names no ZEV version");
+            else
+                mStatus->SetCode(ZevStatus::kUnknownError, "File is corrupted %s", impl.mGivenName.Buffer());
             return false;
         } else {
             impl.mFileVersion = 1000;

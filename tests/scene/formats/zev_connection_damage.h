@@ -110,7 +110,7 @@ inline void ExpectConnectionDamageRead(ZevManager& manager, const std::filesyste
 // The damage of a file whose connections name objects by full name (ZEV 5
 // and 6) and hold the rock's nodes: "Model::rock" under "Model::Scene",
 // "Model::level0" under it, "Model::quad" under that, "Model::collision"
-// under "Model::Scene".
+// under "Model::Scene"; "Material::granite" on "Model::quad".
 inline std::vector<ZevConnectionDamage> ZevNamedConnectionDamages()
 {
     const std::string rockToScene = "Connect: \"OO\", \"Model::rock\", \"Model::Scene\"";
@@ -138,6 +138,21 @@ inline std::vector<ZevConnectionDamage> ZevNamedConnectionDamages()
            "connection \"OO\" \"Model::level0\" to \"Model::collision\": \"Model::level0\" stands under "
            "\"Model::rock\" already; left out"}},
          "rock"},
+        {"a material under the root",
+         "Connect: \"OO\", \"Material::granite\", \"Model::quad\"",
+         "Connect: \"OO\", \"Material::granite\", \"Model::Scene\"",
+         {{"\"Material::granite\", \"Model::Scene\"",
+           "connection \"OO\" \"Material::granite\" to \"Model::Scene\": the root node cannot hold "
+           "\"Material::granite\"; left out"}},
+         "rock"},
+        {"a node under a material",
+         "Connect: \"OO\", \"Model::collision\", \"Model::Scene\"",
+         "Connect: \"OO\", \"Model::collision\", \"Material::granite\"",
+         {{"\"Model::collision\", \"Material::granite\"",
+           "connection \"OO\" \"Model::collision\" to \"Material::granite\": \"Material::granite\" cannot hold "
+           "\"Model::collision\"; left out"},
+          {"", "\"Model::collision\" stands under no node the connections name: kept under the root"}},
+         "collision"},
         {"a record no longer named a connection",
          rockToScene,
          "Conect: \"OO\", \"Model::rock\", \"Model::Scene\"",

@@ -10,6 +10,8 @@
 
 #include "scene/core/zev_manager.h"
 #include "scene/core/zev_status.h"
+#include "scene/geometry/zev_geometry.h"
+#include "scene/geometry/zev_layer_element.h"
 #include "scene/io/zev_io_base.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/model/zev_scene.h"
@@ -56,6 +58,15 @@ SectionReadOutcome ReadSectionScene(const fs::path& path)
     for (int i = 0; i < scene->GetSrcObjectCount<ZevObject>(); ++i) {
         const ZevObject* object = scene->GetSrcObject<ZevObject>(i);
         outcome.objects.push_back(std::string(object->GetClassId().GetName()) + " " + object->GetName());
+    }
+    // Each geometry's layers holding an element, by kind: a layer element
+    // lost shows here, not among the objects.
+    for (int i = 0; i < scene->GetSrcObjectCount<ZevGeometry>(); ++i) {
+        const ZevGeometry* geometry = scene->GetSrcObject<ZevGeometry>(i);
+        std::string layers = "layers of " + std::string(geometry->GetName());
+        for (int type = ZevLayerElement::Normal; type <= ZevLayerElement::kLastChannel; ++type)
+            layers += " " + std::to_string(geometry->GetLayerCount(type, type == ZevLayerElement::UV));
+        outcome.objects.push_back(layers);
     }
     const ZevNotificationEntry* entry = manager->GetUserNotification()->GetEntry(ZevUserNotification::eFileReadOrWrite);
     for (int i = 0; entry && i < entry->GetDetailCount(); ++i)
@@ -244,6 +255,83 @@ TEST(ZevImporterSectionNames, ARefusedFileNamesTheRecordAndItsByte)
         EXPECT_EQ(read.text.rfind("File is corrupted ", 0), 0u) << read.text;
         EXPECT_TRUE(read.text.ends_with(damaged.filename().string() + ": " + expected)) << read.text;
     }
+}
+
+// A record inside a block whose name length is one more takes the first
+// byte of its block as its name's last ("LayerElement\xd9"): no reader
+// knows a field of that name, and a mesh would lose a layer's element. Read
+// back at the one length its bytes fit, and said with its byte.
+TEST(ZevImporterSectionNames, ANestedNameLengthOneMoreIsReadBackAndSaid)
+{
+    const char* files[] = {"zev5_reader/objects_binary.zev", "zev7_reader/converter_scene_binary.zev"};
+    const std::string record = "LayerElement";
+    test_support::ScratchFolder scratch;
+    for (const char* file : files) {
+        SCOPED_TRACE(file);
+        const fs::path source = scratch.Path() / "whole.zev";
+        fs::copy_file(kSectionCorpus / file, source, fs::copy_options::overwrite_existing);
+        const SectionReadOutcome whole = ReadSectionScene(source);
+        ASSERT_TRUE(whole.read) << whole.text;
+        ASSERT_EQ(whole.notes, std::vector<std::string>{});
+        const std::string bytes = test_support::ReadFileBytes(source);
+        int changed = 0;
+        // Its name length stands right before its name.
+        for (size_t at = bytes.find(static_cast<char>(record.size()) + record); at != std::string::npos;
+             at = bytes.find(static_cast<char>(record.size()) + record, at + 1)) {
+            std::string damagedBytes = bytes;
+            damagedBytes[at] = static_cast<char>(record.size() + 1);
+            const fs::path damaged = scratch.Path() / "damaged.zev";
+            std::ofstream(damaged, std::ios::binary | std::ios::trunc) << damagedBytes;
+            const SectionReadOutcome read = ReadSectionScene(damaged);
+            ASSERT_TRUE(read.read) << read.text;
+            EXPECT_EQ(read.objects, whole.objects);
+            ASSERT_EQ(read.notes.size(), 1u);
+            EXPECT_NE(read.notes[0].find(" gives its name length as 13 (\"LayerElement"), std::string::npos)
+                << read.notes[0];
+            EXPECT_NE(read.notes[0].find("its bytes fit \"LayerElement\" and are read as it\n"), std::string::npos)
+                << read.notes[0];
+            ++changed;
+        }
+        EXPECT_GT(changed, 0);
+    }
+}
+
+// An ASCII ZEV file whose first line lost its version (the banner deleted
+// or a byte of it changed) is refused naming that line, where a text of
+// another kind stays no ZEV file at all.
+TEST(ZevImporterSectionNames, AnAsciiFileWithoutItsBannerIsRefusedNamingItsFirstLine)
+{
+    struct Case {
+        const char* file;
+        bool deleted; // else the first digit of its version changed
+    };
+    const Case cases[] = {
+        {"zev5_reader/objects_ascii.zev", true},   {"zev5_reader/legacy_ascii.zev", false},
+        {"zev6_reader/scene_ascii.zev", true},     {"zev6_reader/takes_ascii.zev", false},
+        {"zev7_reader/curves_legacy_keys_ascii.zev", true},
+    };
+    test_support::ScratchFolder scratch;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string text = test_support::ReadFileBytes(kSectionCorpus / c.file);
+        const size_t lineEnd = text.find('\n');
+        ASSERT_NE(lineEnd, std::string::npos);
+        if (c.deleted)
+            text.erase(0, lineEnd + 1);
+        else
+            text[text.find("ZEV ") + 4] = 'x';
+        const fs::path damaged = scratch.Path() / "banner.zev";
+        std::ofstream(damaged, std::ios::binary | std::ios::trunc) << text;
+        const SectionReadOutcome read = ReadSectionScene(damaged);
+        EXPECT_FALSE(read.read);
+        EXPECT_EQ(read.code, ZevStatus::kInvalidFile);
+        EXPECT_EQ(read.text, "File is corrupted " + damaged.string() + ": line 1 names no ZEV version");
+    }
+    const fs::path words = scratch.Path() / "words.zev";
+    std::ofstream(words, std::ios::binary) << "plain words, no scene\n";
+    const SectionReadOutcome read = ReadSectionScene(words);
+    EXPECT_FALSE(read.read);
+    EXPECT_EQ(read.text, "Unexpected file type");
 }
 
 } // namespace

@@ -158,9 +158,13 @@ TEST_F(Zev7AsciiCountsTest, KeyArraysAreTheirListsWhateverTheirLengthAnnounces)
     whole->Destroy();
 }
 
+// The tri1 mesh without its node.
+const char kTri1MeshLeftOut[] = "\"Geometry::tri1_mesh\" stands on no node the connections name; left out\n";
+
 // Connections name objects by id: of two records of one id the first gets
 // them; the second is said (a mesh left unconnected, a material not made),
-// and so are the connections of the id no record holds any more.
+// and so are the connections of the id no record holds any more, and what
+// they would have placed.
 TEST_F(Zev7AsciiCountsTest, ASecondObjectOfAnIdIsSaid)
 {
     const Zev7TextChange cases[] = {
@@ -176,7 +180,8 @@ TEST_F(Zev7AsciiCountsTest, ASecondObjectOfAnIdIsSaid)
          {"Geometry \"quad_mesh\" has the id 3 of \"tri1\" read before: the connections of that id go to the first\n",
           "line 528: connection \"OO\" 12 to 11: no object has the id 12; left out\n",
           "line 531: connection \"OO\" 4 to 12: no object has the id 12; left out\n",
-          "line 534: connection \"OO\" 18 to 12: no object has the id 12; left out\n"}},
+          "line 534: connection \"OO\" 18 to 12: no object has the id 12; left out\n",
+          kTri1MeshLeftOut}},
     };
     for (const Zev7TextChange& c : cases) {
         ClearNotifications();
@@ -201,7 +206,8 @@ TEST_F(Zev7AsciiCountsTest, AnObjectOfTheRootsIdIsSaid)
           "line 528: connection \"OO\" 12 to 11: no object has the id 12; left out\n",
           "line 531: connection \"OO\" 4 to 12: no object has the id 12; left out\n",
           "line 534: connection \"OO\" 18 to 12: no object has the id 12; left out\n",
-          "\"Model::tri1\" stands under no node the connections name: kept under the root\n"}},
+          "\"Model::tri1\" stands under no node the connections name: kept under the root\n",
+          kTri1MeshLeftOut}},
         {"Material: 19, \"Material::moss\"", "Material: 0, \"Material::moss\"",
          {"Material \"moss\" has the id 0 of the scene's root node: the connections of that id go to the root\n",
           "line 543: connection \"OO\" 19 to 14: no object has the id 19; left out\n"}},

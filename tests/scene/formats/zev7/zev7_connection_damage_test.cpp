@@ -97,6 +97,121 @@ TEST_F(Zev7ConnectionDamageTest, ConnectionsThatCannotStandAreSaidAndTheirNodesK
     ExpectConnectionDamageRead(*manager, scratch.Path(), RockText(), cases);
 }
 
+// A real model read and written as ASCII ZEV 7 (the reader test files'
+// cornell box, from OBJ, and skinned pipe, from COLLADA): its connections of
+// every kind of child then damaged. Each is said with its line, and what
+// the link would have placed is kept (a node under the root) or named as
+// left out (a geometry, a deformer, a joint the skin loses, a material the
+// mesh names).
+TEST_F(Zev7ConnectionDamageTest, ConnectionsOfEveryKindOfChildThatCannotStandAreSaid)
+{
+    const auto asciiOf = [this](const char* model) {
+        std::vector<std::string> said;
+        std::string failure;
+        ZevScene* read = ZevReadWithNotes(*manager, std::string(TEST_SOURCE_DIR) + "/../../../data/models/" + model,
+                                          said, failure);
+        EXPECT_NE(read, nullptr) << model << ": " << failure;
+        const std::string path = (scratch / "model_ascii.zev").string();
+        EXPECT_EQ(read ? WriteScene(read, path, "ZEV201900", 0) : "not read", "");
+        if (read)
+            read->Destroy();
+        return test_support::ReadFileBytes(path);
+    };
+    const std::string meshLeftOut = "\"Geometry::\" stands on no node the connections name; left out";
+    const std::vector<ZevConnectionDamage> box = {
+        {"a geometry under the root",
+         "C: \"OO\",2,4",
+         "C: \"OO\",2,0",
+         {{"C: \"OO\",2,0", "connection \"OO\" 2 to 0: the root node cannot hold \"Geometry::\"; left out"},
+          {"", meshLeftOut}},
+         ""},
+        {"a node under its geometry",
+         "C: \"OO\",2,4",
+         "C: \"OO\",4,2",
+         {{"C: \"OO\",4,2", "connection \"OO\" 4 to 2: \"Geometry::\" cannot hold \"Model::default\"; left out"},
+          {"", meshLeftOut}},
+         ""},
+        {"a geometry under a material",
+         "C: \"OO\",2,4",
+         "C: \"OO\",2,5",
+         {{"C: \"OO\",2,5", "connection \"OO\" 2 to 5: \"Material::white\" cannot hold \"Geometry::\"; left out"},
+          {"", meshLeftOut}},
+         ""},
+        {"a material under its mesh",
+         "C: \"OO\",5,4",
+         "C: \"OO\",5,2",
+         {{"C: \"OO\",5,2", "connection \"OO\" 5 to 2: \"Geometry::\" cannot hold \"Material::white\"; left out"},
+          {"", "\"Model::default\" holds 3 materials and its mesh names 4: the polygons of a material the "
+               "connections do not give it take none"}},
+         ""},
+        {"a material's connection gone",
+         "\tC: \"OO\",5,4\n",
+         "",
+         {{"", "\"Model::default\" holds 3 materials and its mesh names 4: the polygons of a material the "
+               "connections do not give it take none"}},
+         ""},
+        {"a mesh node under the root's id twice",
+         "C: \"OO\",4,3",
+         "C: \"OO\",4,3\n\tC: \"OO\",4,0",
+         {{"C: \"OO\",4,0",
+           "connection \"OO\" 4 to 0: \"Model::default\" stands under \"Model::cornell_box_root\" already; left out"}},
+         ""},
+    };
+    ExpectConnectionDamageRead(*manager, scratch.Path(), asciiOf("obj/cornell_box.obj"), box);
+
+    const char* jointLost =
+        "\"SubDeformer::bone0\" of \"Deformer::skinCluster1\" links no node the connections name: the skin loses "
+        "that joint";
+    const std::vector<ZevConnectionDamage> skin = {
+        {"a joint's link gone", "\tC: \"OO\",14,22\n", "", {{"", jointLost}}, ""},
+        {"a joint's link swapped",
+         "C: \"OO\",14,22",
+         "C: \"OO\",22,14",
+         {{"C: \"OO\",22,14",
+           "connection \"OO\" 22 to 14: \"Model::joint1\" cannot hold \"SubDeformer::bone0\"; left out"},
+          {"", jointLost}},
+         ""},
+        {"the root linked to a cluster",
+         "C: \"OO\",14,22",
+         "C: \"OO\",0,22",
+         {{"C: \"OO\",0,22",
+           "connection \"OO\" 0 to 22: would put the root node under \"SubDeformer::bone0\"; left out"},
+          {"", jointLost}},
+         ""},
+        {"a second joint for a cluster",
+         "C: \"OO\",15,23",
+         "C: \"OO\",15,22",
+         {{"C: \"OO\",15,22",
+           "connection \"OO\" 15 to 22: \"SubDeformer::bone0\" links \"Model::joint1\" already; left out"},
+          {"", "\"SubDeformer::bone1\" of \"Deformer::skinCluster1\" links no node the connections name: the skin "
+               "loses that joint"}},
+         ""},
+        {"a cluster's link to its skin gone",
+         "\tC: \"OO\",22,21\n",
+         "",
+         {{"", "\"SubDeformer::bone0\" stands in no deformer the connections name: its joint \"Model::joint1\" is "
+               "left out"}},
+         ""},
+        {"a cluster under the skinned mesh",
+         "C: \"OO\",22,21",
+         "C: \"OO\",22,4",
+         {{"C: \"OO\",22,4",
+           "connection \"OO\" 22 to 4: \"Geometry::pasted__pPipeShape1\" cannot hold \"SubDeformer::bone0\"; left "
+           "out"},
+          {"", "\"SubDeformer::bone0\" stands in no deformer the connections name: its joint \"Model::joint1\" is "
+               "left out"}},
+         ""},
+        {"a skin under a node",
+         "C: \"OO\",21,4",
+         "C: \"OO\",21,14",
+         {{"C: \"OO\",21,14",
+           "connection \"OO\" 21 to 14: \"Model::joint1\" cannot hold \"Deformer::skinCluster1\"; left out"},
+          {"", "\"Deformer::skinCluster1\" stands on no geometry the connections name; left out"}},
+         ""},
+    };
+    ExpectConnectionDamageRead(*manager, scratch.Path(), asciiOf("dae/skin_2_influence.dae"), skin);
+}
+
 // The binary form reads its connections through the same code: the note
 // names the record's byte.
 TEST_F(Zev7ConnectionDamageTest, ABinaryConnectionToNoObjectIsSaidWithItsByte)
@@ -147,6 +262,60 @@ TEST_F(Zev7ConnectionDamageTest, ABinaryConnectionToNoObjectIsSaidWithItsByte)
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->GetChildCount(true), 6);
     read->Destroy();
+}
+
+// The binary form: a connection record's destination id changed where it
+// stands, each said with the record's byte and what it would have placed.
+TEST_F(Zev7ConnectionDamageTest, BinaryConnectionsThatCannotStandAreSaidWithTheirBytes)
+{
+    struct BinaryDamage {
+        const char* model;
+        int64_t source;
+        int64_t destination;
+        int64_t changedTo;
+        std::vector<std::string> said; // after the record's byte
+    };
+    const std::vector<BinaryDamage> cases = {
+        {"obj/cornell_box.obj", 2, 4, 0,
+         {"connection \"OO\" 2 to 0: the root node cannot hold \"Geometry::\"; left out\n",
+          "\"Geometry::\" stands on no node the connections name; left out\n"}},
+        {"obj/cornell_box.obj", 5, 4, 2,
+         {"connection \"OO\" 5 to 2: \"Geometry::\" cannot hold \"Material::white\"; left out\n",
+          "\"Model::default\" holds 3 materials and its mesh names 4: the polygons of a material the connections "
+          "do not give it take none\n"}},
+        {"dae/skin_2_influence.dae", 14, 22, 4,
+         {"connection \"OO\" 14 to 4: \"Geometry::pasted__pPipeShape1\" cannot hold \"Model::joint1\"; left out\n",
+          "\"SubDeformer::bone0\" of \"Deformer::skinCluster1\" links no node the connections name: the skin loses "
+          "that joint\n"}},
+    };
+    for (const BinaryDamage& damage : cases) {
+        SCOPED_TRACE(damage.model);
+        std::vector<std::string> said;
+        std::string failure;
+        ZevScene* model = ZevReadWithNotes(
+            *manager, std::string(TEST_SOURCE_DIR) + "/../../../data/models/" + damage.model, said, failure);
+        ASSERT_NE(model, nullptr) << failure;
+        const std::string binaryPath = (scratch / "model_binary.zev").string();
+        ASSERT_EQ(WriteScene(model, binaryPath, "ZEV201900", 1), "");
+        model->Destroy();
+        std::string bytes = test_support::ReadFileBytes(binaryPath);
+        std::string record("\x01" "CS\x02\x00\x00\x00OOL", 10);
+        record.append(reinterpret_cast<const char*>(&damage.source), 8);
+        record.append("L").append(reinterpret_cast<const char*>(&damage.destination), 8);
+        const size_t at = bytes.find(record);
+        ASSERT_NE(at, std::string::npos);
+        bytes.replace(at + record.size() - 8, 8, reinterpret_cast<const char*>(&damage.changedTo), 8);
+        const std::string damagedPath = (scratch / "damaged_binary.zev").string();
+        std::ofstream(damagedPath, std::ios::binary) << bytes;
+
+        ZevScene* read = ZevReadWithNotes(*manager, damagedPath, said, failure);
+        ASSERT_NE(read, nullptr) << failure;
+        std::vector<std::string> expected = damage.said;
+        // The record's header of three 64-bit words stands before its name.
+        expected.front() = "byte " + std::to_string(at - 24) + ": " + expected.front();
+        EXPECT_EQ(said, expected);
+        read->Destroy();
+    }
 }
 
 } // namespace
