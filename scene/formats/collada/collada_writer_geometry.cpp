@@ -239,7 +239,13 @@ xmlNode* ColladaFileWriter::ExportGeometry(ZevNode* node)
     return geometry;
 }
 
-bool ColladaFileWriter::CheckMeshIndices(ZevMesh* mesh, const ZevString& owner)
+ZevString ColladaFileWriter::MeshOwnerSaid(ZevMesh* mesh) const
+{
+    ZevNode* node = mesh->GetNode();
+    return node ? SaidName(node) : SaidName(mesh);
+}
+
+bool ColladaFileWriter::CheckMeshIndices(ZevMesh* mesh)
 {
     const int controlPoints = mesh->GetControlPointsCount();
     const int polygonVertices = mesh->GetPolygonVertexCount();
@@ -258,7 +264,8 @@ bool ColladaFileWriter::CheckMeshIndices(ZevMesh* mesh, const ZevString& owner)
                ColladaElementIndicesFit(layer->GetVertexColors(), polygonVertices, controlPoints);
     }
     if (!fits)
-        ReportError(ZevString("Mesh indices out of range for node ") + owner + ": the geometry is not written");
+        ReportError(ZevString("Mesh indices out of range for node ") + MeshOwnerSaid(mesh) +
+                    ": the geometry is not written");
     return fits;
 }
 
@@ -267,10 +274,10 @@ xmlNode* ColladaFileWriter::ExportMesh(ZevNode* node)
     const ZevString name = node->GetNameAsString();
     ZevMesh* mesh = node->GetMesh();
     if (!mesh) {
-        ReportError(ZevString("Could not get mesh for node ") + name);
+        ReportError(ZevString("Could not get mesh for node ") + SaidName(node));
         return nullptr;
     }
-    if (!CheckMeshIndices(mesh, name))
+    if (!CheckMeshIndices(mesh))
         return nullptr;
     xmlNode* meshElement = xmlNewNode(nullptr, ZevXmlText("mesh"));
     // A mesh not written takes its texts along.
@@ -372,11 +379,12 @@ bool ColladaFileWriter::ExportLayerElementSources(xmlNode* meshElement, ZevMesh*
     }
     for (int n = 0; n < layers; ++n) {
         if (mesh->GetLayer(n)->GetPolygonGroups())
-            ReportWarning(ZevString("Polygon groups are not supported (node ") + base + ")");
+            ReportWarning(ZevString("Polygon groups are not supported (node ") + MeshOwnerSaid(mesh) + ")");
     }
     for (int n = 0; n < layers; ++n) {
         if (mesh->GetLayer(n)->GetLayerElementOfType(ZevLayerElement::Unknown))
-            ReportWarning(ZevString("Layer elements of undefined type are not supported (node ") + base + ")");
+            ReportWarning(ZevString("Layer elements of undefined type are not supported (node ") +
+                          MeshOwnerSaid(mesh) + ")");
     }
     return true;
 }
@@ -517,7 +525,7 @@ xmlNode* ColladaFileWriter::ExportShapeGeometry(ZevMesh* mesh, const ZevString& 
     const char* text = id.Buffer();
     const char* suffix = std::strstr(text, "-lib");
     const ZevString base = suffix ? ZevString(text, static_cast<size_t>(suffix - text)) : id;
-    if (!CheckMeshIndices(mesh, base))
+    if (!CheckMeshIndices(mesh))
         return nullptr;
     xmlNode* geometry = xmlNewNode(nullptr, ZevXmlText("geometry"));
     ColladaSupport::SetAttribute(geometry, "id", text);
