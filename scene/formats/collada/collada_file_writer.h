@@ -133,7 +133,8 @@ public:
     // inside its array; otherwise an error naming the owner.
     bool CheckMeshIndices(ZevMesh* mesh);
     // The mesh as messages name it: its node, or itself when it has none
-    // (a morph target's mesh bears its shape's name).
+    // (a morph target's mesh bears its shape's name); quoted as notes quote.
+    const char* MeshOwnerName(ZevMesh* mesh) const;
     ZevString MeshOwnerSaid(ZevMesh* mesh) const;
 
     // ---- materials, effects and images

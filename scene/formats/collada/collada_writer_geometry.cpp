@@ -17,6 +17,7 @@
 #include "scene/geometry/zev_skin.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
+#include "scene/io/zev_read_connections.h"
 #include "scene/model/zev_node.h"
 
 #include <cstring>
@@ -239,11 +240,13 @@ xmlNode* ColladaFileWriter::ExportGeometry(ZevNode* node)
     return geometry;
 }
 
-ZevString ColladaFileWriter::MeshOwnerSaid(ZevMesh* mesh) const
+const char* ColladaFileWriter::MeshOwnerName(ZevMesh* mesh) const
 {
     ZevNode* node = mesh->GetNode();
-    return node ? SaidName(node) : SaidName(mesh);
+    return node ? GivenName(node) : GivenName(mesh);
 }
+
+ZevString ColladaFileWriter::MeshOwnerSaid(ZevMesh* mesh) const { return ZevQuotedInNote(MeshOwnerName(mesh)); }
 
 bool ColladaFileWriter::CheckMeshIndices(ZevMesh* mesh)
 {
@@ -500,7 +503,7 @@ xmlNode* ColladaFileWriter::ExportPolygons(xmlNode* meshElement, ZevMesh* mesh, 
     for (int i = 0; i < group.count; ++i)
         listed += mesh->GetPolygonSize(group.At(i));
     if (!asTriangles) {
-        mLateTexts.Add(ColladaSupport::NewChild(polygons, "vcount"), base, group.count,
+        mLateTexts.Add(ColladaSupport::NewChild(polygons, "vcount"), MeshOwnerName(mesh), group.count,
                        [mesh, group, counts](auto& text) {
                            if (!(ColladaMeshCounts::Of(*mesh) == counts)) {
                                text.Refuse();
@@ -513,7 +516,7 @@ xmlNode* ColladaFileWriter::ExportPolygons(xmlNode* meshElement, ZevMesh* mesh, 
                        });
     }
     const long long numbers = listed * (1 + columns.GetCount());
-    mLateTexts.Add(ColladaSupport::NewChild(polygons, "p"), base, numbers,
+    mLateTexts.Add(ColladaSupport::NewChild(polygons, "p"), MeshOwnerName(mesh), numbers,
                    [mesh, group = std::move(group), columns = std::move(columns), counts](auto& text) {
                        ColladaWritePolygonList(text, *mesh, group, columns, counts);
                    });

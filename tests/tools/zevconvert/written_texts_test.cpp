@@ -6,7 +6,8 @@
 // it with the text written instead ("...: "<given>" as "<written>"", with
 // control bytes and bytes that are no UTF-8 escaped as \xNN). A format
 // that names the take it reads after its file says the take's name not
-// written; one without motion says the animation not written.
+// written; one without motion says the animation not written. A line that
+// names a node names it as given, never as a writer encodes it.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "scene/animation/zev_anim_curve.h"
@@ -378,6 +380,17 @@ void ExpectTextsKept(const WriterRow& row)
     // Every line said is text: no control byte nor a byte that is no UTF-8.
     for (const std::string& line : said)
         EXPECT_EQ(Escaped(line, false), line);
+    // A line that names a node names it as the scene gives it, quoted as
+    // the notes quote texts, never as a writer encodes it for its file.
+    const std::pair<const char*, const std::string*> nodeNames[] = {
+        {"box", &texts.mesh}, {"hips", &texts.rootJoint}, {"knee", &texts.tipJoint}, {"toe", &texts.marker}};
+    for (const std::string& line : said) {
+        for (const auto& [stem, name] : nodeNames) {
+            if (line.find(stem) != std::string::npos) {
+                EXPECT_NE(line.find(InNote(*name)), std::string::npos) << line;
+            }
+        }
+    }
 }
 
 // One row per writer and form; the markers only formats AOA and MCD hold
