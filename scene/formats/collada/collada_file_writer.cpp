@@ -13,9 +13,11 @@
 #include "scene/core/zev_xml_text.h"
 #include "scene/formats/collada/collada_node_turn.h"
 #include "scene/formats/collada/collada_renaming_strategy.h"
+#include "scene/formats/export/renamed_texts.h"
 #include "scene/formats/export/write_left_out.h"
 #include "scene/geometry/zev_light.h"
 #include "scene/io/zev_io_format_creators.h"
+#include "scene/io/zev_read_connections.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/model/zev_axis_system.h"
 #include "scene/model/zev_camera.h"
@@ -140,6 +142,13 @@ ZevString ColladaHoldableChanges(const ZevXmlTextChanges& changes)
     return said;
 }
 
+// The text given and the text written, quoted as every writer's renaming
+// notes quote them, so the reader of the note sees what to look for.
+ZevString ColladaGivenAsWritten(const char* given, const ZevString& written)
+{
+    return ZevString(": ") + ZevQuotedInNote(given) + " as " + ZevQuotedInNote(written.Buffer());
+}
+
 } // namespace
 
 ZevString ColladaFileWriter::HoldableText(const char* text, const char* what)
@@ -147,9 +156,19 @@ ZevString ColladaFileWriter::HoldableText(const char* text, const char* what)
     ZevXmlTextChanges changes;
     const ZevString holdable = ZevXmlHoldableText(text, &changes);
     if (changes.Any())
-        ReportWarning(ZevString(what) + ": " + ColladaHoldableChanges(changes));
+        ReportWarning(ZevString(what) + ": " + ColladaHoldableChanges(changes) + ColladaGivenAsWritten(text, holdable));
     return holdable;
 }
+
+const char* ColladaFileWriter::GivenName(const ZevObject* object) const
+{
+    if (!object)
+        return "";
+    const char* given = mNamesBefore ? mNamesBefore->GivenName(*object) : nullptr;
+    return given ? given : (object->GetName() ? object->GetName() : "");
+}
+
+ZevString ColladaFileWriter::SaidName(const ZevObject* object) const { return ZevQuotedInNote(GivenName(object)); }
 
 ZevString ColladaFileWriter::HoldableElementText(const char* text, const char* what)
 {
@@ -163,7 +182,7 @@ ZevString ColladaFileWriter::HoldableElementText(const char* text, const char* w
         said += "the line breaks and blanks around it left out (a reader takes them for layout)";
     }
     if (!said.IsEmpty())
-        ReportWarning(ZevString(what) + ": " + said);
+        ReportWarning(ZevString(what) + ": " + said + ColladaGivenAsWritten(text, read));
     return read;
 }
 
@@ -405,6 +424,7 @@ void ColladaFileWriter::PrepareNodesRecursive(ZevNode* node)
 bool ColladaFileWriter::PreprocessScene(ZevScene& scene)
 {
     mScene = &scene;
+    mNamesBefore = std::make_unique<ZevNamesBefore>(scene);
     ColladaRenamingStrategy renaming;
     renaming.EncodeScene(&scene);
     mTurnedNodes.Clear();

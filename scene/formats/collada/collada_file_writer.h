@@ -22,6 +22,7 @@
 #include <libxml/tree.h>
 
 #include <cstdint>
+#include <memory>
 
 class ZevAnimCurve;
 class ZevAnimLayer;
@@ -30,6 +31,7 @@ class ZevCamera;
 class ZevDocumentInfo;
 class ZevFileTexture;
 class ZevMesh;
+class ZevNamesBefore;
 class ZevSurfaceMaterial;
 class ZevTexture;
 class ZevScene;
@@ -72,6 +74,11 @@ public:
     // The same of an element's whole text, whose line breaks at either end
     // a reader takes for layout: those are left out, and said.
     ZevString HoldableElementText(const char* text, const char* what);
+    // An object as a message names it: its name as the scene gave it (not
+    // as the document encodes it), quoted as the notes quote texts.
+    ZevString SaidName(const ZevObject* object) const;
+    // The name the scene gave the object before the write encoded it.
+    const char* GivenName(const ZevObject* object) const;
 
     // ---- document
     xmlNode* ExportAsset(xmlNode* root, ZevDocumentInfo* info);
@@ -124,7 +131,11 @@ public:
                             const ZevString& base, bool morph);
     // Every control-point and layer index the polygon lists would read is
     // inside its array; otherwise an error naming the owner.
-    bool CheckMeshIndices(ZevMesh* mesh, const ZevString& owner);
+    bool CheckMeshIndices(ZevMesh* mesh);
+    // The mesh as messages name it: its node, or itself when it has none
+    // (a morph target's mesh bears its shape's name); quoted as notes quote.
+    const char* MeshOwnerName(ZevMesh* mesh) const;
+    ZevString MeshOwnerSaid(ZevMesh* mesh) const;
 
     // ---- materials, effects and images
     xmlNode* ExportMaterial(ZevSurfaceMaterial* material);
@@ -160,11 +171,13 @@ public:
     static ZevString NodeElementId(ZevNode* node);
 
     // ---- animation
-    // Every take that holds animation: one alone as it is, several as
+    // Every take that holds animation: one alone as it is, in a clip of
+    // its name unless the reader gives it that name anyway; several as
     // clips, each with its own animations.
     bool ExportAnimationTakes(ZevScene* scene);
     // The takes that hold animation when there are several (the export
-    // stack first), else none.
+    // stack first), else none. One alone that holds animation becomes the
+    // export take (and the scene's current one), the export stack or not.
     void CollectAnimationTakes(ZevScene& scene);
     // Whether a channel first..last of the property has keys in the export
     // layer or in the layer of any take written.
@@ -283,4 +296,6 @@ private:
     // Nodes turned by +90 degrees before the write, turned back after it.
     ZevArray<ColladaTurnedNode> mTurnedNodes;
     ZevArray<ZevAnimStack*> mTakes;
+    // The scene's names before they were encoded for the document.
+    std::unique_ptr<ZevNamesBefore> mNamesBefore;
 };

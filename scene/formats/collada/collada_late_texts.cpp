@@ -1,5 +1,7 @@
 #include "scene/formats/collada/collada_late_texts.h"
 
+#include "scene/io/zev_read_connections.h"
+
 #include <cstdio>
 
 namespace {
@@ -19,7 +21,8 @@ bool ColladaLateTexts::Announced(const EntryBase& entry, const Text& text)
     if (!text.Refused() && text.Numbers() == entry.numbers)
         return true;
     if (mChanged.IsEmpty()) {
-        mChanged = "Mesh \"" + entry.owner + "\" changed after its counts were written: its <" + entry.element + ">";
+        mChanged = "Mesh " + ZevQuotedInNote(entry.owner.Buffer()) + " changed after its counts were written: its <" +
+                   entry.element + ">";
         if (text.Refused())
             mChanged += " reads outside them";
         else

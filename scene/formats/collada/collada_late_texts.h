@@ -31,7 +31,7 @@ public:
     // ColladaLateTextStream: `numbers` numbers, blanks and line breaks, no
     // other character. A text that finds its source no longer what the
     // document announced calls text.Refuse(). `owner` names the mesh in
-    // what is said of a text that changed. Without room for a reference the
+    // what is said of a text that changed, quoted as the notes quote texts. Without room for a reference the
     // text is made at once.
     template <typename Make>
     void Add(xmlNode* element, const ZevString& owner, long long numbers, Make make)

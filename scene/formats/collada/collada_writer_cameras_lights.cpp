@@ -59,7 +59,7 @@ xmlNode* ColladaFileWriter::ExportCamera(ZevNode* node)
 {
     ZevCamera* camera = node->GetCamera();
     if (!camera) {
-        ReportError(ZevString("Could not get camera for node ") + node->GetNameAsString());
+        ReportError(ZevString("Could not get camera for node ") + SaidName(node));
         return nullptr;
     }
     xmlNode* element = xmlNewNode(nullptr, ZevXmlText("camera"));
@@ -88,7 +88,9 @@ xmlNode* ColladaFileWriter::ExportCamera(ZevNode* node)
             ColladaAddValue(projection, "xfov", camera->ComputeFieldOfView(HeldValue(camera->FocalLength)), "xfov");
             break;
         default:
-            ReportWarning(ZevString("Warning: unknown camera aperture mode for camera: ") + id);
+            // Named as the id is made: after the camera, or its node.
+            ReportWarning(ZevString("Warning: unknown camera aperture mode for camera: ") +
+                          SaidName(GivenName(camera)[0] != '\0' ? static_cast<ZevObject*>(camera) : node));
             break;
         }
     } else {
@@ -109,7 +111,7 @@ xmlNode* ColladaFileWriter::ExportLight(ZevNode* node)
 {
     ZevLight* light = node ? node->GetLight() : nullptr;
     if (node && !light) {
-        ReportError(ZevString("Could not get light for node ") + node->GetNameAsString());
+        ReportError(ZevString("Could not get light for node ") + SaidName(node));
         return nullptr;
     }
     ZevString name = light ? light->GetNameAsString() : ZevString("SceneAmbient");

@@ -1,5 +1,6 @@
-// The takes of a scene: the one that holds animation written as it is, or,
-// when several do, each as an "animation_clip" of its own animations.
+// The takes of a scene: the one that holds animation written as it is, in
+// a clip that carries its name, or, when several do, each as an
+// "animation_clip" of its own animations.
 
 #include "scene/formats/collada/collada_file_writer.h"
 
@@ -10,6 +11,8 @@
 #include "scene/core/zev_time_span.h"
 #include "scene/core/zev_xml_text.h"
 #include "scene/model/zev_scene.h"
+
+#include <cstring>
 
 namespace {
 
@@ -62,6 +65,35 @@ void ColladaSuffixAnimationIds(xmlNode* animation, const ZevString& suffix)
     }
 }
 
+// The take's clip: its name (no "id": the clip's name is the take's,
+// whatever ids the scene's elements carry), its span when it has one, and
+// an instance of each animation from the first on.
+void ColladaAddClip(xmlNode* clips, ZevAnimStack* take, xmlNode* first)
+{
+    xmlNode* clip = ColladaSupport::NewChild(clips, "animation_clip");
+    ColladaSupport::SetAttribute(clip, "name", take->GetName());
+    const ZevTimeSpan span = take->GetLocalTimeSpan();
+    if (span.GetStop() > span.GetStart()) {
+        ColladaSupport::SetAttribute(clip, "start", ZevString(span.GetStart().GetSeconds()).Buffer());
+        ColladaSupport::SetAttribute(clip, "end", ZevString(span.GetStop().GetSeconds()).Buffer());
+    }
+    for (xmlNode* animation = first; animation; animation = animation->next) {
+        if (animation->type != XML_ELEMENT_NODE)
+            continue;
+        xmlNode* instance = ColladaSupport::NewChild(clip, "instance_animation");
+        ColladaSupport::SetAttribute(instance, "url",
+                                     (ZevString("#") + ColladaSupport::GetAttribute(animation, "id")).Buffer());
+    }
+}
+
+// A document without clips reads as the take "Take 001"; a clip of no name
+// the reader names after its number. Only a take named otherwise, and
+// named, needs a clip to keep its name.
+bool ColladaTakeNeedsClip(const char* givenName)
+{
+    return givenName && givenName[0] != '\0' && std::strcmp(givenName, "Take 001") != 0;
+}
+
 } // namespace
 
 void ColladaFileWriter::CollectAnimationTakes(ZevScene& scene)
@@ -77,14 +109,28 @@ void ColladaFileWriter::CollectAnimationTakes(ZevScene& scene)
         if (stack && stack != mAnimStack && ColladaStackHoldsAnimation(stack))
             mTakes.Add(stack);
     }
+    // The only take with animation is the one written, whichever the scene
+    // plays: the elements carry its values and the samples are taken in it.
+    if (mTakes.GetCount() == 1 && mTakes[0] != mAnimStack) {
+        mAnimStack = mTakes[0];
+        mAnimLayer = FirstLayerOf(mAnimStack);
+        mExportLayer = mAnimLayer;
+        scene.SetCurrentAnimationStack(mAnimStack);
+    }
     if (mTakes.GetCount() < 2)
         mTakes.Clear();
 }
 
 bool ColladaFileWriter::ExportAnimationTakes(ZevScene* scene)
 {
-    if (mTakes.GetCount() < 2)
-        return ExportAnimationRecursive(scene->GetRootNode());
+    if (mTakes.GetCount() < 2) {
+        if (!ExportAnimationRecursive(scene->GetRootNode()))
+            return false;
+        // The take holds animation when the walk wrote some.
+        if (mAnimations.element && mAnimations.element->children && ColladaTakeNeedsClip(GivenName(mAnimStack)))
+            ColladaAddClip(GetLibrary(mAnimationClips), mAnimStack, mAnimations.element->children);
+        return true;
+    }
     const ZevArray<ZevAnimStack*>& takes = mTakes;
 
     ZevAnimStack* const writtenStack = mAnimStack;
@@ -100,25 +146,13 @@ bool ColladaFileWriter::ExportAnimationTakes(ZevScene* scene)
         scene->SetCurrentAnimationStack(mAnimStack);
         xmlNode* before = xmlGetLastChild(library);
         result = ExportAnimationRecursive(scene->GetRootNode());
-        xmlNode* clip = ColladaSupport::NewChild(clips, "animation_clip");
-        // No "id": the clip's name is the take's, whatever ids the scene's
-        // elements carry.
-        ColladaSupport::SetAttribute(clip, "name", mAnimStack->GetName());
-        const ZevTimeSpan span = mAnimStack->GetLocalTimeSpan();
-        if (span.GetStop() > span.GetStart()) {
-            ColladaSupport::SetAttribute(clip, "start", ZevString(span.GetStart().GetSeconds()).Buffer());
-            ColladaSupport::SetAttribute(clip, "end", ZevString(span.GetStop().GetSeconds()).Buffer());
-        }
+        xmlNode* first = before ? before->next : library->children;
         const ZevString suffix = ZevString("-clip") + (c + 1);
-        for (xmlNode* animation = before ? before->next : library->children; animation;
-             animation = animation->next) {
-            if (animation->type != XML_ELEMENT_NODE)
-                continue;
-            ColladaSuffixAnimationIds(animation, suffix);
-            xmlNode* instance = ColladaSupport::NewChild(clip, "instance_animation");
-            ColladaSupport::SetAttribute(instance, "url",
-                                         (ZevString("#") + ColladaSupport::GetAttribute(animation, "id")).Buffer());
+        for (xmlNode* animation = first; animation; animation = animation->next) {
+            if (animation->type == XML_ELEMENT_NODE)
+                ColladaSuffixAnimationIds(animation, suffix);
         }
+        ColladaAddClip(clips, mAnimStack, first);
     }
     mAnimStack = writtenStack;
     mAnimLayer = writtenLayer;

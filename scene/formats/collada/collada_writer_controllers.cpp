@@ -71,12 +71,12 @@ bool ColladaFileWriter::ExportSkinController(ZevMesh* mesh)
             ZevNode* link = cluster->GetLink();
             if (!link) {
                 if (!warned)
-                    ReportWarning(ZevString("Not able to export all links for mesh ") + base);
+                    ReportWarning(ZevString("Not able to export all links for mesh ") + MeshOwnerSaid(mesh));
                 warned = true;
                 continue;
             }
             if (cluster->GetLinkMode() == 1) {
-                ReportWarning(ZevString("link ") + link->GetNameAsString() +
+                ReportWarning(ZevString("link ") + SaidName(link) +
                               "'s mode is not supported. It will be treated as mode eTotalOne.");
                 warned = true;
             }
@@ -193,7 +193,8 @@ bool ColladaFileWriter::ExportMorphController(ZevMesh* mesh)
 
     for (int i = 0; i < shapes.GetCount(); ++i) {
         ZevShape* shape = shapes[i];
-        ZevMesh* target = ZevMesh::Create(mManager, "");
+        // Named as the scene named the shape: messages about the target say that.
+        ZevMesh* target = ZevMesh::Create(mManager, GivenName(shape));
         if (!target)
             continue;
         CopyMeshForShape(target, mesh);

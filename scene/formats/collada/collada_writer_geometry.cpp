@@ -17,6 +17,7 @@
 #include "scene/geometry/zev_skin.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
+#include "scene/io/zev_read_connections.h"
 #include "scene/model/zev_node.h"
 
 #include <cstring>
@@ -239,7 +240,15 @@ xmlNode* ColladaFileWriter::ExportGeometry(ZevNode* node)
     return geometry;
 }
 
-bool ColladaFileWriter::CheckMeshIndices(ZevMesh* mesh, const ZevString& owner)
+const char* ColladaFileWriter::MeshOwnerName(ZevMesh* mesh) const
+{
+    ZevNode* node = mesh->GetNode();
+    return node ? GivenName(node) : GivenName(mesh);
+}
+
+ZevString ColladaFileWriter::MeshOwnerSaid(ZevMesh* mesh) const { return ZevQuotedInNote(MeshOwnerName(mesh)); }
+
+bool ColladaFileWriter::CheckMeshIndices(ZevMesh* mesh)
 {
     const int controlPoints = mesh->GetControlPointsCount();
     const int polygonVertices = mesh->GetPolygonVertexCount();
@@ -258,7 +267,8 @@ bool ColladaFileWriter::CheckMeshIndices(ZevMesh* mesh, const ZevString& owner)
                ColladaElementIndicesFit(layer->GetVertexColors(), polygonVertices, controlPoints);
     }
     if (!fits)
-        ReportError(ZevString("Mesh indices out of range for node ") + owner + ": the geometry is not written");
+        ReportError(ZevString("Mesh indices out of range for node ") + MeshOwnerSaid(mesh) +
+                    ": the geometry is not written");
     return fits;
 }
 
@@ -267,10 +277,10 @@ xmlNode* ColladaFileWriter::ExportMesh(ZevNode* node)
     const ZevString name = node->GetNameAsString();
     ZevMesh* mesh = node->GetMesh();
     if (!mesh) {
-        ReportError(ZevString("Could not get mesh for node ") + name);
+        ReportError(ZevString("Could not get mesh for node ") + SaidName(node));
         return nullptr;
     }
-    if (!CheckMeshIndices(mesh, name))
+    if (!CheckMeshIndices(mesh))
         return nullptr;
     xmlNode* meshElement = xmlNewNode(nullptr, ZevXmlText("mesh"));
     // A mesh not written takes its texts along.
@@ -372,11 +382,12 @@ bool ColladaFileWriter::ExportLayerElementSources(xmlNode* meshElement, ZevMesh*
     }
     for (int n = 0; n < layers; ++n) {
         if (mesh->GetLayer(n)->GetPolygonGroups())
-            ReportWarning(ZevString("Polygon groups are not supported (node ") + base + ")");
+            ReportWarning(ZevString("Polygon groups are not supported (node ") + MeshOwnerSaid(mesh) + ")");
     }
     for (int n = 0; n < layers; ++n) {
         if (mesh->GetLayer(n)->GetLayerElementOfType(ZevLayerElement::Unknown))
-            ReportWarning(ZevString("Layer elements of undefined type are not supported (node ") + base + ")");
+            ReportWarning(ZevString("Layer elements of undefined type are not supported (node ") +
+                          MeshOwnerSaid(mesh) + ")");
     }
     return true;
 }
@@ -492,7 +503,7 @@ xmlNode* ColladaFileWriter::ExportPolygons(xmlNode* meshElement, ZevMesh* mesh, 
     for (int i = 0; i < group.count; ++i)
         listed += mesh->GetPolygonSize(group.At(i));
     if (!asTriangles) {
-        mLateTexts.Add(ColladaSupport::NewChild(polygons, "vcount"), base, group.count,
+        mLateTexts.Add(ColladaSupport::NewChild(polygons, "vcount"), MeshOwnerName(mesh), group.count,
                        [mesh, group, counts](auto& text) {
                            if (!(ColladaMeshCounts::Of(*mesh) == counts)) {
                                text.Refuse();
@@ -505,7 +516,7 @@ xmlNode* ColladaFileWriter::ExportPolygons(xmlNode* meshElement, ZevMesh* mesh, 
                        });
     }
     const long long numbers = listed * (1 + columns.GetCount());
-    mLateTexts.Add(ColladaSupport::NewChild(polygons, "p"), base, numbers,
+    mLateTexts.Add(ColladaSupport::NewChild(polygons, "p"), MeshOwnerName(mesh), numbers,
                    [mesh, group = std::move(group), columns = std::move(columns), counts](auto& text) {
                        ColladaWritePolygonList(text, *mesh, group, columns, counts);
                    });
@@ -517,7 +528,7 @@ xmlNode* ColladaFileWriter::ExportShapeGeometry(ZevMesh* mesh, const ZevString& 
     const char* text = id.Buffer();
     const char* suffix = std::strstr(text, "-lib");
     const ZevString base = suffix ? ZevString(text, static_cast<size_t>(suffix - text)) : id;
-    if (!CheckMeshIndices(mesh, base))
+    if (!CheckMeshIndices(mesh))
         return nullptr;
     xmlNode* geometry = xmlNewNode(nullptr, ZevXmlText("geometry"));
     ColladaSupport::SetAttribute(geometry, "id", text);

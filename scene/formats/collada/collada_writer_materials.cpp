@@ -188,7 +188,7 @@ xmlNode* ColladaFileWriter::ExportMaterial(ZevSurfaceMaterial* material)
     for (uint64_t e = 0; table && e < table->GetEntryCount(); ++e) {
         const ZevBindingTableEntry& entry = table->GetEntry(e);
         xmlNode* setParam = ColladaSupport::NewChild(instance, "setparam");
-        const ZevString what = "The name of a shader parameter of material " + name;
+        const ZevString what = "The name of a shader parameter of material " + SaidName(material);
         const ZevString ref = HoldableText(entry.GetDestination(), what.Buffer());
         ColladaSupport::SetAttribute(setParam, "ref", ref.Buffer());
         ExportParamValue(material->FindPropertyHierarchical(entry.GetSource()), setParam);
@@ -247,7 +247,7 @@ xmlNode* ColladaFileWriter::ExportEffect(ZevSurfaceMaterial* material, const Zev
         writeOptionalTail(shading);
     } else if (ZevImplementation* cgfx = ColladaCgfxImplementation(material->GetDefaultImplementation())) {
         ColladaSupport::NewChild(technique, "constant");
-        const ZevString what = "The shader file of material " + material->GetNameAsString();
+        const ZevString what = "The shader file of material " + SaidName(material);
         ColladaAddCgfxImportExtra(effect, HoldableText(ColladaCgfxFile(cgfx), what.Buffer()));
     } else {
         // "blinn" by model; anything else as "phong" with the same items.
@@ -317,7 +317,7 @@ ZevString ColladaFileWriter::ExportImage(ZevFileTexture* texture)
 bool ColladaFileWriter::ExportMeshTextures(ZevMesh* mesh)
 {
     ZevNode* node = mesh->GetNode();
-    const ZevString inNode = node ? ZevString(" in mesh for node ") + node->GetNameAsString() + "." : ZevString();
+    const ZevString inNode = node ? ZevString(" in mesh for node ") + SaidName(node) + "." : ZevString();
     for (int i = 0; i < mesh->GetLayerCount(); ++i) {
         ZevLayer* layer = mesh->GetLayer(i);
         for (int channel = 0; channel < 6; ++channel) {
@@ -381,7 +381,7 @@ bool ColladaFileWriter::ExportMeshTextures(ZevMesh* mesh)
                                   static_cast<int>(element->GetMappingMode()));
                     if (!node || node->GetMaterialCount() == 0) {
                         ReportError(ZevString("Could not find a material to export the texture ") + k + " of layer " +
-                                    i + (node ? ZevString(" in mesh ") + node->GetNameAsString() + "." : ZevString()));
+                                    i + (node ? ZevString(" in mesh ") + SaidName(node) + "." : ZevString()));
                         return false;
                     }
                 }
@@ -401,7 +401,7 @@ bool ColladaFileWriter::ExportMeshTextures(ZevMesh* mesh)
 bool ColladaFileWriter::AddTextureToEffect(xmlNode* materialElement, ZevTexture* texture, const ZevString& imageId,
                                            int layer, int channel)
 {
-    const ZevString sentence = ZevString(" Could not export texture ") + texture->GetNameAsString() + "-image.";
+    const ZevString sentence = ZevString(" Could not export texture ") + SaidName(texture) + ".";
     xmlNode* instance = ColladaSupport::FindChildElement(materialElement, "instance_effect");
     const ZevString url = ColladaSupport::GetAttribute(instance, "url");
     if (!instance || url.IsEmpty()) {

@@ -144,7 +144,7 @@ xmlNode* ColladaFileWriter::ExportNodeRecursive(xmlNode* parent, ZevNode* node)
             firstDone = true;
         }
         if (!element) {
-            ReportError(ZevString("Could not export node ") + item.node->GetNameAsString());
+            ReportError(ZevString("Could not export node ") + SaidName(item.node));
             continue;
         }
         for (int i = item.node->GetChildCount() - 1; i >= 0; --i)
@@ -170,7 +170,7 @@ xmlNode* ColladaFileWriter::ExportNode(xmlNode* parent, ZevNode* node)
     const ZevString name = node->GetNameAsString();
     ColladaSupport::SetAttribute(element, "name", name.Buffer());
     if (const ZevProperty idProperty = node->FindProperty("COLLADA_ID"); idProperty.IsValid())
-        HoldableText(idProperty.Get<ZevString>().Buffer(), ("The id of node " + name).Buffer());
+        HoldableText(idProperty.Get<ZevString>().Buffer(), ("The id of node " + SaidName(node)).Buffer());
     ColladaSupport::SetAttribute(element, "id", NodeElementId(node).Buffer());
     if (ZevDisplayLayer* layer = node->GetDstObject<ZevDisplayLayer>(0))
         ColladaSupport::SetAttribute(element, "layer", layer->GetName());
@@ -226,7 +226,7 @@ bool ColladaFileWriter::ExportNodeAttribute(xmlNode* parent, ZevNode* node)
     if (!attribute)
         return true;
     const ZevString name = node->GetNameAsString();
-    const ZevString transformOnly = ZevString("Only the transform data of node: '") + name + "' will be saved.";
+    const ZevString transformOnly = ZevString("Only the transform data of node: ") + SaidName(node) + " will be saved.";
     const int type = attribute->GetAttributeType();
     switch (type) {
     case ZevNodeAttribute::eNull:
@@ -271,8 +271,8 @@ bool ColladaFileWriter::ExportNodeAttribute(xmlNode* parent, ZevNode* node)
 
     // The surface was tessellated before the document was begun.
     if (type != ZevNodeAttribute::eMesh || mSurfaceNodes.Find(node)) {
-        ReportWarning(ZevString("Nurbs and Patches not supported by COLLADA. ") + "Node '" + name +
-                      "' will be triangulated.");
+        ReportWarning(ZevString("Nurbs and Patches not supported by COLLADA. ") + "Node " + SaidName(node) +
+                      " will be triangulated.");
     }
     xmlNode* geometryElement = ExportGeometry(node);
     if (!geometryElement)

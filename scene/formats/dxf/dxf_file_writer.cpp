@@ -378,7 +378,7 @@ bool DxfFileWriter::Write(ZevDocument* document)
     // Meshes are placed by their nodes' rest pose, read from the
     // properties: there they stand where the take holds each still channel.
     const ZevHeldTransformValues held(*scene);
-    const ZevNodeNamesBefore nodeNames(*scene);
+    const ZevNamesBefore nodeNames(*scene);
     PreprocessScene(*scene);
     mWrittenMaterials.clear();
     mWrittenNodes.clear();

@@ -31,21 +31,22 @@ void ZevRenamedTexts::Note(ZevManager& manager) const
         ZevAddFileNotification(manager, Line().c_str());
 }
 
-ZevNodeNamesBefore::ZevNodeNamesBefore(ZevScene& scene)
+ZevNamesBefore::ZevNamesBefore(ZevScene& scene)
 {
-    for (int i = 0; i < scene.GetNodeCount(); ++i) {
-        const ZevNode* node = scene.GetNode(i);
-        mNames.emplace(node, node->GetName());
+    const ZevProperty& root = scene.GetRootProperty();
+    for (int i = 0; i < root.GetSrcObjectCount(); ++i) {
+        if (const ZevObject* object = root.GetSrcObject(i))
+            mNames.emplace(object, object->GetName() ? object->GetName() : "");
     }
 }
 
-const char* ZevNodeNamesBefore::GivenName(const ZevNode& node) const
+const char* ZevNamesBefore::GivenName(const ZevObject& object) const
 {
-    const auto found = mNames.find(&node);
+    const auto found = mNames.find(&object);
     return found == mNames.end() ? nullptr : found->second.c_str();
 }
 
-void ZevNodeNamesBefore::AddRenamed(const std::vector<const ZevNode*>& written, ZevRenamedTexts& renamed) const
+void ZevNamesBefore::AddRenamed(const std::vector<const ZevNode*>& written, ZevRenamedTexts& renamed) const
 {
     for (const ZevNode* node : written) {
         if (const char* given = node ? GivenName(*node) : nullptr)

@@ -13,6 +13,7 @@
 
 class ZevManager;
 class ZevNode;
+class ZevObject;
 class ZevScene;
 
 class ZevRenamedTexts {
@@ -36,18 +37,20 @@ private:
     std::vector<std::pair<std::string, std::string>> mRenamed;
 };
 
-// The names of a scene's nodes before a writer renames them for its format,
-// to say afterwards which of the nodes it wrote came out under another.
-class ZevNodeNamesBefore {
+// The names of a scene's objects (its nodes, their objects, materials,
+// textures, takes) before a writer renames them for its format: to say
+// afterwards which of the nodes it wrote came out under another, and to
+// name an object in a message as the scene gave it.
+class ZevNamesBefore {
 public:
-    explicit ZevNodeNamesBefore(ZevScene& scene);
+    explicit ZevNamesBefore(ZevScene& scene);
 
-    // The name the node had when the scene was taken; null for a node made
-    // since.
-    const char* GivenName(const ZevNode& node) const;
+    // The name the object had when the scene was taken; null for an object
+    // made since.
+    const char* GivenName(const ZevObject& object) const;
     // Each node of the list whose name changed since.
     void AddRenamed(const std::vector<const ZevNode*>& written, ZevRenamedTexts& renamed) const;
 
 private:
-    std::map<const ZevNode*, std::string> mNames;
+    std::map<const ZevObject*, std::string> mNames;
 };

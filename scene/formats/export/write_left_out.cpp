@@ -5,6 +5,7 @@
 #include "scene/animation/zev_anim_layer.h"
 #include "scene/animation/zev_anim_stack.h"
 #include "scene/core/zev_manager.h"
+#include "scene/core/zev_path.h"
 #include "scene/formats/export/format_notification.h"
 #include "scene/formats/export/written_mesh_layers.h"
 #include "scene/geometry/zev_blend_shape.h"
@@ -18,6 +19,7 @@
 #include "scene/geometry/zev_vertex_cache_deformer.h"
 #include "scene/io/zev_file_writer.h"
 #include "scene/io/zev_io_plugin_registry.h"
+#include "scene/io/zev_read_connections.h"
 #include "scene/model/zev_document_info.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_node_attribute.h"
@@ -355,7 +357,17 @@ std::string Joined(const std::vector<std::string>& words)
 
 std::string Quoted(const char* name)
 {
-    return std::string("\"") + (name ? name : "") + "\"";
+    return ZevQuotedInNote(name ? name : "").Buffer();
+}
+
+// The take's name, when the file drops it and its reader names the take
+// otherwise; an empty name is none to lose.
+bool DropsTakeName(const ZevWrittenContent& content, bool takeMoves)
+{
+    if (!content.holdsMotion || !content.take || !content.takeNameRead || !takeMoves)
+        return false;
+    const char* name = content.take->GetName();
+    return name && name[0] != '\0' && *content.takeNameRead != name;
 }
 
 bool HasSceneInformation(const ZevScene& scene)
@@ -370,6 +382,11 @@ bool HasSceneInformation(const ZevScene& scene)
 std::string ZevWordSmoothingGroups(int meshes)
 {
     return OfMeshes("smoothing groups", meshes);
+}
+
+std::string ZevTakeNameOfFile(const char* path)
+{
+    return ZevPathUtils::GetFileName(path ? path : "", false).Buffer();
 }
 
 bool ZevTakeMoves(ZevScene& scene, const ZevAnimStack* stack)
@@ -419,6 +436,7 @@ std::vector<std::string> ZevWordLeftOut(ZevScene& scene, const ZevWrittenContent
 
     std::vector<std::string> otherTakes;
     bool moves = false;
+    bool takeMoves = false;
     const int stacks = scene.GetSrcObjectCount<ZevAnimStack>();
     for (int i = 0; i < stacks; ++i) {
         const ZevAnimStack* stack = scene.GetSrcObject<ZevAnimStack>(i);
@@ -427,7 +445,11 @@ std::vector<std::string> ZevWordLeftOut(ZevScene& scene, const ZevWrittenContent
         moves = true;
         if (stack != content.take)
             otherTakes.push_back(Quoted(stack->GetName()));
+        else
+            takeMoves = true;
     }
+    if (DropsTakeName(content, takeMoves))
+        notWritten.push_back("the take's name " + Quoted(content.take->GetName()));
     if (moves && !content.holdsMotion)
         notWritten.push_back("the animation");
     if (content.dropsSceneInformation && HasSceneInformation(scene))

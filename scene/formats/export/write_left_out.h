@@ -9,6 +9,7 @@
 // meshes it writes, counted). A write that keeps everything says nothing.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,12 @@ struct ZevWrittenContent {
     // Formats with motion hold that of one take, the one written.
     bool holdsMotion = false;
     const ZevAnimStack* take = nullptr;
+    // Where the file does not hold the name of the take written: the name
+    // the format's own reader gives that take (the motion formats' readers
+    // name it after the file, ZevTakeNameOfFile). A take that moves and is
+    // named otherwise (not unnamed) has its name said as not written.
+    // Unset: the file keeps the take's name.
+    std::optional<std::string> takeNameRead;
     // What the format drops of what it writes, worded ("the marker names").
     std::vector<std::string> dropped;
     // Skins, blend shapes and vertex caches; the geometry formats write the
@@ -69,8 +76,10 @@ struct ZevWrittenContent {
     bool dropsVertexColours = false;
 };
 
-// The lines, without line ends, for a file of the extension ("obj"):
+// The lines, without line ends, for a file of the extension ("obj"); names
+// are quoted as the notes quote texts:
 //   not written: 1 camera, 2 lights, the animation (.obj holds meshes only)
+//   not written: 1 mesh, the take's name "walk" (.bvh holds one skeleton and its motion)
 //   not written: 2 material names, 1 texture, the smoothing groups of 1 mesh (.dxf holds meshes only)
 //   not written: 1 material no polygon uses, the extra UV sets of 2 meshes (.obj holds meshes only)
 //   wrote take "bend"; left out "turn"
@@ -91,6 +100,10 @@ void ZevNoteLeftOut(ZevFileWriter& writer, ZevScene& scene, const ZevWrittenCont
 // "the smoothing groups of 3 meshes", for a format that drops those of the
 // meshes counted.
 std::string ZevWordSmoothingGroups(int meshes);
+
+// The name the motion formats' readers give the take of the file at the
+// path: its file name without folders and extension.
+std::string ZevTakeNameOfFile(const char* path);
 
 // Whether the take moves anything: a curve on one of its layers, of a node
 // or of a node's object, whose keys hold more than one value.

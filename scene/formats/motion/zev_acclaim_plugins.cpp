@@ -462,12 +462,6 @@ ZevMotionTextFile* AmcFileWriter::NewDocument()
     return file;
 }
 
-bool AmcFileWriter::FileCreate(const char* fileName)
-{
-    mFileName = fileName ? fileName : "";
-    return ZevSkeletonFileWriter::FileCreate(fileName);
-}
-
 bool AmcFileWriter::GetWriteOptions()
 {
     if (!mIOSettings)

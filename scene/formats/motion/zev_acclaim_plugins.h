@@ -60,10 +60,6 @@ class AmcFileWriter : public ZevSkeletonFileWriter {
 public:
     AmcFileWriter(ZevManager& manager, int id, ZevStatus& status);
     static ZevFileWriter* Create(const ZevWriterCreation& creation);
-    using ZevSkeletonFileWriter::FileCreate;
-    // The path is kept: without a skeleton written before, its ASF file is
-    // written beside it.
-    bool FileCreate(const char* fileName) override;
     bool GetWriteOptions() override;
     bool Write(ZevDocument* document) override;
     // floor(x) below the half, else the next integer.
@@ -74,6 +70,4 @@ protected:
 
 private:
     bool FailBesideSkeleton(const char* skeletonPath, int error);
-
-    ZevString mFileName;
 };

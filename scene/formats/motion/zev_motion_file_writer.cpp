@@ -122,6 +122,7 @@ ZevMotionFileWriter::~ZevMotionFileWriter()
 
 bool ZevMotionFileWriter::FileCreate(const char* fileName)
 {
+    mFileName = fileName ? fileName : "";
     if (mDocument) {
         mDocument->Discard();
         delete mDocument;
@@ -281,6 +282,7 @@ ZevWrittenContent ZevMotionFileWriter::WrittenContent(const ZevArray<ZevNode*>& 
     };
     content.holdsMotion = true;
     content.take = take;
+    content.takeNameRead = ZevTakeNameOfFile(mFileName.Buffer());
     content.originGaps = originGaps;
     content.dropsSceneInformation = true;
     content.holds = std::string(mDocument->HoldsMarkerNames() ? "" : "unnamed ") + "markers" +

@@ -19,6 +19,7 @@ public:
     ~ZevMotionFileWriter() override;
 
     using ZevFileWriter::FileCreate;
+    // The path is kept: the take's name a reader gives the file is its name.
     bool FileCreate(const char* fileName) override;
     bool FileClose() override;
     bool IsFileOpen() override;
@@ -33,10 +34,11 @@ public:
 
 protected:
     // What the file holds of the scene: the markers written, of the take
-    // written, less what the document cannot hold of them.
+    // written but not its name, less what the document cannot hold of them.
     ZevWrittenContent WrittenContent(const ZevArray<ZevNode*>& markers, const ZevArray<ZevString*>& names,
                                      const ZevTime& start, const ZevAnimStack* take, int originGaps);
 
     ZevMotionDocument* mDocument = nullptr;
     ZevString mDescription;
+    ZevString mFileName;
 };

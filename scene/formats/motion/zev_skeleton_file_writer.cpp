@@ -55,6 +55,7 @@ ZevSkeletonFileWriter::~ZevSkeletonFileWriter()
 
 bool ZevSkeletonFileWriter::FileCreate(const char* fileName)
 {
+    mFileName = fileName ? fileName : "";
     if (mDocument)
         mDocument->Discard();
     delete mDocument;
@@ -96,6 +97,7 @@ void ZevSkeletonFileWriter::NoteLeftOut(ZevScene& scene, ZevNode& root, const ch
     content.writesNode = [&joints](const ZevNode& node) { return joints.count(&node) > 0; };
     content.holdsMotion = holdsMotion;
     content.take = scene.GetCurrentAnimationStack();
+    content.takeNameRead = ZevTakeNameOfFile(mFileName.Buffer());
     content.dropsSceneInformation = true;
     ZevNoteLeftOut(*this, scene, content);
 }

@@ -19,6 +19,9 @@ public:
     ~ZevSkeletonFileWriter() override;
 
     using ZevFileWriter::FileCreate;
+    // The path is kept: the take's name a reader gives the file is its
+    // name, and an AMC file without a skeleton written before has its ASF
+    // file written beside it.
     bool FileCreate(const char* fileName) override;
     bool FileClose() override;
     bool IsFileOpen() override;
@@ -57,11 +60,12 @@ protected:
     bool FinishWrite();
     // Once the file is in place: says what it leaves out of the scene, every
     // object but the joints from root down, and the motion too unless the
-    // format holds that of the current take (holds closes the line: "one
-    // skeleton and its motion").
+    // format holds that of the current take, whose name it does not hold
+    // (holds closes the line: "one skeleton and its motion").
     void NoteLeftOut(ZevScene& scene, ZevNode& root, const char* holds, bool holdsMotion);
 
     ZevMotionTextFile* mDocument = nullptr;
+    ZevString mFileName;
 
 private:
     // The top nodes of the scene's skeletons (joints without a joint

@@ -160,7 +160,7 @@ bool ObjFileWriter::Write(ZevDocument* document)
         const ZevSurfaceMaterial* material = scene->GetMaterial(i);
         mNamesBeforeWrite.emplace(material, material->GetName());
     }
-    const ZevNodeNamesBefore nodeNames(*scene);
+    const ZevNamesBefore nodeNames(*scene);
     PreprocessScene(*scene);
     mTriangulate = mIOSettings ? mIOSettings->GetBoolProp("Export|AdvOptGrp|FileFormat|Obj|Triangulate", true) : true;
     mDeformation = mIOSettings ? mIOSettings->GetBoolProp("Export|AdvOptGrp|FileFormat|Obj|Deformation", true) : true;

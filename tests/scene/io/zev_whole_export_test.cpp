@@ -76,7 +76,7 @@ WholeExport ExportWhole(const std::filesystem::path& file, const std::function<v
     return outcome;
 }
 
-const char kOutOfRange[] = "Mesh indices out of range for node bad: the geometry is not written";
+const char kOutOfRange[] = "Mesh indices out of range for node \"bad\": the geometry is not written";
 
 TEST(ZevExportWhole, AnErrorOnlyANotificationNamesFailsItAndLeavesTheOutputAsItWas)
 {

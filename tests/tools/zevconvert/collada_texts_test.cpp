@@ -180,23 +180,26 @@ TEST(ZevconvertColladaTexts, EveryTextReadsBackAsItWasGiven)
 
 // Control characters but tab, line feed and carriage return, and bytes that
 // are no UTF-8, have no place in an XML 1.0 document: the document's texts
-// hold U+FFFD instead and each text that changed is said. Names and the
-// picture's path are encoded by the writer and keep every byte.
+// hold U+FFFD instead and each text that changed is said, with the text
+// given and the text written quoted as the notes quote texts. Names and
+// the picture's path are encoded by the writer and keep every byte.
 TEST(ZevconvertColladaTexts, WhatXmlCannotHoldIsReplacedAndSaid)
 {
     const std::string replacement = "\xEF\xBF\xBD";
     const struct {
         const char* what;
         std::string text;
+        std::string inNote; // the text as a note quotes it
         std::string written;
         std::string change; // of each of the document's texts
     } cases[] = {
-        {"control characters", std::string("bell\x07 and \x01 nul") + "\x1F", "bell" + replacement + " and " +
-             replacement + " nul" + replacement,
+        {"control characters", std::string("bell\x07 and \x01 nul") + "\x1F", "bell\\x07 and \\x01 nul\\x1f",
+         "bell" + replacement + " and " + replacement + " nul" + replacement,
          "3 characters XML 1.0 cannot hold (the first U+0007) written as U+FFFD"},
-        {"bytes of another encoding", "caf\xE9 cr\xE8me", "caf" + replacement + " cr" + replacement + "me",
+        {"bytes of another encoding", "caf\xE9 cr\xE8me", "caf\\xe9 cr\\xe8me",
+         "caf" + replacement + " cr" + replacement + "me",
          "2 bytes that are not UTF-8 (the first 0xE9) written as U+FFFD"},
-        {"both", "\x02\xFF", replacement + replacement,
+        {"both", "\x02\xFF", "\\x02\\xff", replacement + replacement,
          "1 character XML 1.0 cannot hold (the first U+0002) written as U+FFFD, 1 byte that is not UTF-8 (the first "
          "0xFF) written as U+FFFD"},
     };
@@ -206,13 +209,22 @@ TEST(ZevconvertColladaTexts, WhatXmlCannotHoldIsReplacedAndSaid)
         const Converted converted = ConvertText(scratch, item.text);
         EXPECT_EQ(converted.conversion.exitCode, 0) << converted.conversion.err;
         SceneTexts expected = converted.given;
-        const std::vector<std::pair<std::string*, const char*>> documentTexts = {
-            {&expected.author, "author"},     {&expected.comments, "comments"}, {&expected.keywords, "keywords"},
-            {&expected.revision, "revision"}, {&expected.subject, "subject"},   {&expected.title, "title"}};
+        // Each text, its element's name and what follows the text in it.
+        const struct {
+            std::string* field;
+            const char* name;
+            const char* rest;
+        } documentTexts[] = {{&expected.author, "author", ""},
+                             {&expected.comments, "comments", " comment"},
+                             {&expected.keywords, "keywords", " keywords"},
+                             {&expected.revision, "revision", " revision"},
+                             {&expected.subject, "subject", " subject"},
+                             {&expected.title, "title", " title"}};
         std::vector<std::string> said;
-        for (const auto& [field, name] : documentTexts) {
-            field->replace(0, item.text.size(), item.written);
-            said.push_back(std::string("Warning: The ") + name + ": " + item.change);
+        for (const auto& text : documentTexts) {
+            text.field->replace(0, item.text.size(), item.written);
+            said.push_back(std::string("Warning: The ") + text.name + ": " + item.change + ": \"" + item.inNote +
+                           text.rest + "\" as \"" + *text.field + "\"");
         }
         EXPECT_EQ(converted.read, expected);
         EXPECT_EQ(program_test::LinesSaidOf(converted.conversion, "zevconvert", "out.dae"), said)

@@ -143,8 +143,9 @@ TEST(ZevconvertMotionFiles, AFileCutShortKeepsItsFramesAndTheProgramsSaySo)
         const char* report;
         WrittenFrames (*count)(const std::string&);
     } cases[] = {
-        {"short.trc", shortTrc, "out.trc", 51, "112 frames announced, 51 read", TrcFrames},
-        {"short.c3d", walk.substr(0, 13 * 512 + 500 * frameBytes + 300), "out.c3d", 500,
+        // Written under the file's own name, the take's name its reader gives.
+        {"short.trc", shortTrc, "out/short.trc", 51, "112 frames announced, 51 read", TrcFrames},
+        {"short.c3d", walk.substr(0, 13 * 512 + 500 * frameBytes + 300), "out/short.c3d", 500,
          "1103 frames announced, 500 read", C3dFrames},
     };
     for (const auto& item : cases) {
@@ -157,7 +158,8 @@ TEST(ZevconvertMotionFiles, AFileCutShortKeepsItsFramesAndTheProgramsSaySo)
         EXPECT_EQ(imported.err, "");
 
         const program_test::ProgramRun converted =
-            program_test::RunProgram(scratch.Path(), ZEVCONVERT_BINARY, std::string(item.name) + " " + item.written);
+            program_test::RunProgram(scratch.Path(), ZEVCONVERT_BINARY,
+                                     std::string("--mkdir ") + item.name + " " + item.written);
         EXPECT_EQ(converted.exitCode, 0) << converted.err;
         EXPECT_EQ(converted.err, std::string("zevconvert: ") + item.name + ": " + item.report + "\n");
         EXPECT_EQ(converted.out, "");

@@ -74,7 +74,7 @@ void AddSheet(ZevScene& scene) {
 
 TEST(ZevconvertWriterError, AnErrorTheWriterWentOnPastIsNoConversionAndLeavesTheOutputAsItWas) {
   const std::string refused =
-      "zevconvert: cannot write out.dae: Mesh indices out of range for node bad: the geometry is not written\n";
+      "zevconvert: cannot write out.dae: Mesh indices out of range for node \"bad\": the geometry is not written\n";
   const struct {
     const char* what;
     std::function<void(ZevScene&)> build;
@@ -131,7 +131,7 @@ TEST(ZevconvertWriterError, WhatTheOutputFormatCannotHoldStaysANote) {
          AddTriangle(scene, "good");
          AddSheet(scene);
        },
-       {"Warning: Nurbs and Patches not supported by COLLADA. Node 'sheet' will be triangulated."}, "sheet-lib"},
+       {"Warning: Nurbs and Patches not supported by COLLADA. Node \"sheet\" will be triangulated."}, "sheet-lib"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

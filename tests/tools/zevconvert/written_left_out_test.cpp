@@ -1,7 +1,8 @@
 // What an output format cannot hold is said once on standard error after
 // the write, and the conversion still exits 0: the objects of each kind
 // left out, the animation of a format without motion, the takes beside the
-// one written, what AOA and MCD files drop of their markers, the materials
+// one written, the name of the take written where the format's reader
+// names it otherwise, what AOA and MCD files drop of their markers, the materials
 // no polygon uses, material names, textures, normals, UVs, vertex colours
 // and smoothing groups a geometry format drops, and the
 // smoothing groups an old ZEV 6 version keeps only as edges. A
@@ -107,7 +108,8 @@ TEST(ZevconvertWrittenLeftOut, SkeletonFormatsNameWhatIsNoJointAndTheAsfTheMotio
 
 TEST(ZevconvertWrittenLeftOut, FormatsOfOneTakeNameTheTakeWrittenAndTheOthers)
 {
-    const std::string mesh = "not written: 1 mesh, 1 skin, the scene information ";
+    // Read back, the take is named after the file.
+    const std::string mesh = "not written: 1 mesh, 1 skin, the take's name \"bend\", the scene information ";
     const std::string takes = "wrote take \"bend\"; left out \"turn\"";
     ExpectSaid({
         {"models/dae/library_animation_clips.dae", "clips.bvh",
@@ -123,17 +125,20 @@ TEST(ZevconvertWrittenLeftOut, FormatsOfOneTakeNameTheTakeWrittenAndTheOthers)
 TEST(ZevconvertWrittenLeftOut, MarkerFormatsNameWhatIsNoMarkerAndWhatAoaAndMcdDrop)
 {
     // The camera's target stands at exactly the origin in the first frame.
+    // The 3DS reader's take is "Take 001"; read back, a take is named after
+    // its file.
+    const std::string others = "not written: 1 mesh, 1 camera, 2 lights, ";
     ExpectSaid({
-        {kLightsCameras, "scene.trc", {"not written: 1 mesh, 1 camera, 2 lights (.trc holds markers only)"}},
-        {kLightsCameras, "scene.c3d", {"not written: 1 mesh, 1 camera, 2 lights (.c3d holds markers only)"}},
+        {kLightsCameras, "scene.trc", {others + "the take's name \"Take 001\" (.trc holds markers only)"}},
+        {kLightsCameras, "scene.c3d", {others + "the take's name \"Take 001\" (.c3d holds markers only)"}},
         {kLightsCameras, "scene.aoa",
-         {"not written: 1 mesh, 1 camera, 2 lights, the marker names (.aoa holds unnamed markers from time 0 only)",
+         {others + "the marker names, the take's name \"Take 001\" (.aoa holds unnamed markers from time 0 only)",
           "written as gaps: 1 position at exactly (0, 0, 0) (.aoa writes a gap as 0 0 0)"}},
         {kLightsCameras, "scene.mcd",
-         {"not written: 1 mesh, 1 camera, 2 lights, the marker names (.mcd holds unnamed markers from time 0 only)",
+         {others + "the marker names, the take's name \"Take 001\" (.mcd holds unnamed markers from time 0 only)",
           "written as gaps: 1 position at exactly (0, 0, 0) (.mcd writes a gap as 0 0 0)"}},
         // Its first row is at 0.01 s.
-        {"models/trc/exampleFormat.trc", "example.aoa",
+        {"models/trc/exampleFormat.trc", "exampleFormat.aoa",
          {"not written: the marker names, the start time 0.01 s (.aoa holds unnamed markers from time 0 only)"}},
     });
 }
@@ -452,16 +457,50 @@ TEST(ZevconvertWrittenLeftOut, GeometryFormatsSayTheSurfacesTheyWriteAsTriangles
     EXPECT_EQ(SceneLines(scratch, "surface_again.obj", "node 2 \"patch\" attribute 4").size(), 1u);
 }
 
+// The motion formats' readers name a file's take after the file: a take
+// of another name has its name said not written, one of the file's name
+// says nothing (a real file written again under its own name).
+TEST(ZevconvertWrittenLeftOut, MotionFormatsNameTheTakeTheirReaderNamesOtherwise)
+{
+    test_support::ScratchFolder scratch;
+    std::filesystem::create_directory(scratch / "again");
+    for (const LeftOutCase& conversion : std::vector<LeftOutCase>{
+             {"models/bvh/walk1.bvh", "walk.bvh",
+              {"not written: the take's name \"walk1\" (.bvh holds one skeleton and its motion)"}},
+             {"models/bvh/walk1.bvh", "again/walk1.bvh", {}},
+             {"models/bvh/walk1.bvh", "walk1.htr", {}},
+             {"models/trc/exampleFormat.trc", "example.c3d",
+              {"not written: the take's name \"exampleFormat\" (.c3d holds markers only)"}},
+             {"models/trc/exampleFormat.trc", "again/exampleFormat.trc", {}},
+             // A take of the file's name read from a COLLADA clip.
+             {"models/dae/library_animation_clips.dae", "bend.htr",
+              {"not written: 1 mesh, 1 skin, the scene information (.htr holds one skeleton and its motion)",
+               "wrote take \"bend\"; left out \"turn\""}},
+         }) {
+        SCOPED_TRACE(std::string(conversion.input) + " -> " + conversion.output);
+        const ProgramRun run = ConvertInScratch(scratch, conversion);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(OutputLines(run, conversion.output), conversion.said) << run.err;
+    }
+    // A file the writer made, written again under another name and its own.
+    ExpectSaidInScratch(scratch,
+                        {{"walk1.htr", "walk.htr",
+                          {"not written: the take's name \"walk1\" (.htr holds one skeleton and its motion)"}},
+                         {"walk1.htr", "again/walk1.htr", {}}});
+}
+
 // Beside the names a format cannot hold as they are, said as renamed.
 TEST(ZevconvertWrittenLeftOut, AConversionThatKeepsEverythingSaysNothing)
 {
     test_support::ScratchFolder scratch;
+    std::filesystem::create_directory(scratch / "again");
     for (const LeftOutCase& conversion : std::vector<LeftOutCase>{
-             {"models/bvh/walk1.bvh", "walk.htr", {}},
-             {"models/bvh/walk1.bvh", "walk.amc", {"renamed 1 joint: \"Root\" as \"root\""}},
+             // The motion formats under the file's name, the take's their readers give.
+             {"models/bvh/walk1.bvh", "walk1.htr", {}},
+             {"models/bvh/walk1.bvh", "walk1.amc", {"renamed 1 joint: \"Root\" as \"root\""}},
              {"models/obj/cornell_box.obj", "box.obj", {}},
              {"converter/rock.zev", "rock_again.zev", {}},
-             {"models/trc/exampleFormat.trc", "example.trc", {}},
+             {"models/trc/exampleFormat.trc", "again/exampleFormat.trc", {}},
              {kLightsCameras, "scene.zev", {}},
              {"models/dae/duck.dae", "duck_again.dae", {}},
              // Normals, UVs, vertex colours and materials each held.
@@ -477,15 +516,18 @@ TEST(ZevconvertWrittenLeftOut, AConversionThatKeepsEverythingSaysNothing)
     }
     // Files written by the project's writers, written again in their own format.
     for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
-             {"walk.htr", "walk2.htr"}, {"walk.amc", "walk2.amc"}, {"scene.zev", "scene2.zev"}}) {
+             {"walk1.htr", "again/walk1.htr"}, {"walk1.amc", "again/walk1.amc"}, {"scene.zev", "scene2.zev"}}) {
         SCOPED_TRACE(from + " -> " + to);
         const ProgramRun run = program_test::RunProgram(scratch.Path(), ZEVCONVERT_BINARY, from + " " + to);
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(run.err, "");
     }
     // An AOA file's own names and start are no loss when written again.
-    ASSERT_EQ(program_test::RunProgram(scratch.Path(), ZEVCONVERT_BINARY, "example.trc example.aoa").exitCode, 0);
-    const ProgramRun again = program_test::RunProgram(scratch.Path(), ZEVCONVERT_BINARY, "example.aoa again.mcd");
+    ASSERT_EQ(
+        program_test::RunProgram(scratch.Path(), ZEVCONVERT_BINARY, "again/exampleFormat.trc exampleFormat.aoa").exitCode,
+        0);
+    const ProgramRun again =
+        program_test::RunProgram(scratch.Path(), ZEVCONVERT_BINARY, "exampleFormat.aoa again/exampleFormat.mcd");
     EXPECT_EQ(again.exitCode, 0) << again.err;
     EXPECT_EQ(again.err, "");
 }

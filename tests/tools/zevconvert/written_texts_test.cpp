@@ -1,10 +1,13 @@
 // Every writer keeps the texts it is given, or says what it changed: a
-// scene whose names, texture path and scene information hold "&", "<",
-// ">", quotes, blanks, non-ASCII letters and control bytes goes through
-// zevconvert to each writer, and zevimport --dump of the output shows each
-// text the format holds as it was given, or the converter named it with
-// the text written instead ("renamed ...: "<given>" as "<written>"", with
-// control bytes and bytes that are no UTF-8 escaped as \xNN).
+// scene whose names, take, texture path and scene information hold "&",
+// "<", ">", quotes, blanks, non-ASCII letters and control bytes goes
+// through zevconvert to each writer, and zevimport --dump of the output
+// shows each text the format holds as it was given, or the converter named
+// it with the text written instead ("...: "<given>" as "<written>"", with
+// control bytes and bytes that are no UTF-8 escaped as \xNN). A format
+// that names the take it reads after its file says the take's name not
+// written; one without motion says the animation not written. A line that
+// names a node names it as given, never as a writer encodes it.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +15,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "scene/animation/zev_anim_curve.h"
@@ -165,19 +169,34 @@ void WriteSource(const std::string& path, const SceneTexts& texts, const std::st
     manager->Destroy();
 }
 
+// The length of the UTF-8 sequence that starts at i; 0 when none does.
+size_t Utf8SequenceAt(const std::string& text, size_t i)
+{
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                          : lead >= 0xE0 && lead <= 0xEF ? 3
+                          : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                         : 0;
+    if (length == 0 || i + length > text.size())
+        return 0;
+    for (size_t k = 1; k < length; ++k) {
+        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+            return 0;
+    }
+    return length;
+}
+
 // A text as the converter's notes quote it: a control byte, a quote, a
-// backslash and a byte that is no UTF-8 as \xNN (the texts here hold no
-// UTF-8 sequence longer than two bytes). Without the quoting, only the
-// bytes no text shows as they are.
+// backslash and a byte that is no UTF-8 as \xNN. Without the quoting, only
+// the bytes no text shows as they are.
 std::string Escaped(const std::string& text, bool quoting)
 {
     std::string quoted;
     for (size_t i = 0; i < text.size(); ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
-        const bool pairStart = byte >= 0xC2 && byte <= 0xDF && i + 1 < text.size() &&
-                               (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80;
-        if (pairStart) {
-            quoted += text.substr(i++, 2);
+        if (const size_t sequence = Utf8SequenceAt(text, i)) {
+            quoted += text.substr(i, sequence);
+            i += sequence - 1;
         } else if (byte < 0x20 || byte == 0x7F || byte >= 0x80 || (quoting && (byte == '"' || byte == '\\'))) {
             char escape[8];
             std::snprintf(escape, sizeof(escape), "\\x%02x", byte);
@@ -209,13 +228,13 @@ std::string FromNote(const std::string& quoted)
     return text;
 }
 
-// The name the converter says it wrote in place of the one given: the
-// quoted text after "<given> as " on a "renamed" line; empty when none.
+// The text the converter says it wrote in place of the one given: the
+// quoted text after "<given> as " on a line said; empty when none.
 std::string SaidWrittenAs(const std::vector<std::string>& said, const std::string& given)
 {
     const std::string lead = InNote(given) + " as \"";
     for (const std::string& line : said) {
-        const size_t at = line.rfind("renamed ", 0) == 0 ? line.find(lead) : std::string::npos;
+        const size_t at = line.find(lead);
         if (at == std::string::npos)
             continue;
         const size_t start = at + lead.size() - 1;
@@ -284,6 +303,11 @@ enum Held : unsigned {
     kTakeName = 32,
     kSceneInformation = 64,
     kEverything = 127,
+    // The take's name said not written: the format's reader names the take
+    // after its file.
+    kTakeNameSaidLeftOut = 128,
+    // A format without motion: the animation said not written.
+    kAnimationSaidLeftOut = 256,
 };
 
 struct WriterRow {
@@ -292,6 +316,16 @@ struct WriterRow {
     bool blanksInNodeNames;
     unsigned held;
 };
+
+// Whether a "not written: ..." line said names what.
+bool SaidNotWritten(const std::vector<std::string>& said, const std::string& what)
+{
+    for (const std::string& line : said) {
+        if (line.rfind("not written: ", 0) == 0 && line.find(what) != std::string::npos)
+            return true;
+    }
+    return false;
+}
 
 void ExpectTextsKept(const WriterRow& row)
 {
@@ -328,24 +362,40 @@ void ExpectTextsKept(const WriterRow& row)
         ExpectKeptOrSaid(dump, said, {kNodePlace}, texts.marker);
     if (row.held & kTakeName)
         ExpectKeptOrSaid(dump, said, {kTakePlace}, texts.take);
+    if (row.held & kTakeNameSaidLeftOut) {
+        EXPECT_TRUE(SaidNotWritten(said, "the take's name " + InNote(texts.take))) << run.err;
+        // Said only of a name that is lost.
+        EXPECT_FALSE(DumpHolds(dump, kTakePlace, texts.take)) << read.out;
+    }
+    if (row.held & kAnimationSaidLeftOut) {
+        EXPECT_TRUE(SaidNotWritten(said, "the animation")) << run.err;
+    }
     if (row.held & kSceneInformation) {
         ExpectKeptOrSaid(dump, said, {kTitlePlace}, texts.title);
         ExpectKeptOrSaid(dump, said, {kAuthorPlace}, texts.author);
         ExpectKeptOrSaid(dump, said, {kCommentPlace}, texts.comment);
     } else {
-        bool saysInformation = false;
-        for (const std::string& line : said)
-            saysInformation = saysInformation || (line.rfind("not written: ", 0) == 0 &&
-                                                  line.find("the scene information") != std::string::npos);
-        EXPECT_TRUE(saysInformation) << run.err;
+        EXPECT_TRUE(SaidNotWritten(said, "the scene information")) << run.err;
     }
     // Every line said is text: no control byte nor a byte that is no UTF-8.
     for (const std::string& line : said)
         EXPECT_EQ(Escaped(line, false), line);
+    // A line that names a node names it as the scene gives it, quoted as
+    // the notes quote texts, never as a writer encodes it for its file.
+    const std::pair<const char*, const std::string*> nodeNames[] = {
+        {"box", &texts.mesh}, {"hips", &texts.rootJoint}, {"knee", &texts.tipJoint}, {"toe", &texts.marker}};
+    for (const std::string& line : said) {
+        for (const auto& [stem, name] : nodeNames) {
+            if (line.find(stem) != std::string::npos) {
+                EXPECT_NE(line.find(InNote(*name)), std::string::npos) << line;
+            }
+        }
+    }
 }
 
 // One row per writer and form; the markers only formats AOA and MCD hold
-// no names and say so.
+// no names and say so. The motion formats' readers name a take after its
+// file ("skeleton", "markers").
 const WriterRow kWriterRows[] = {
     {"scene.zev", "--form binary", true, kEverything},
     {"scene.zev", "--form ascii", true, kEverything},
@@ -354,16 +404,18 @@ const WriterRow kWriterRows[] = {
     {"scene.zev", "--file-version ZEV201000 --form binary", true, kEverything},
     {"scene.zev", "--file-version ZEV201000 --form ascii", true, kEverything},
     {"scene.zev", "--file-version ZEV200611 --form ascii", true, kEverything},
-    {"scene.obj", "", true, kMeshNames | kMaterialNames | kTextureFile},
-    {"scene.dxf", "", true, kMeshNames},
-    {"skeleton.bvh", "", false, kJointNames},
-    {"skeleton.htr", "", false, kJointNames},
-    {"skeleton.asf", "", false, kJointNames},
-    {"skeleton.amc", "", false, kJointNames},
-    {"markers.trc", "", true, kMarkerNames},
-    {"markers.c3d", "", true, kMarkerNames},
-    {"markers.aoa", "", true, 0},
-    {"markers.mcd", "", true, 0},
+    {"scene.obj", "", true, kMeshNames | kMaterialNames | kTextureFile | kAnimationSaidLeftOut},
+    {"scene.dxf", "", true, kMeshNames | kAnimationSaidLeftOut},
+    {"scene.dae", "--opt 'Export|AdvOptGrp|Collada|SingleMatrix=true'", true, kEverything},
+    {"scene.dae", "--opt 'Export|AdvOptGrp|Collada|SingleMatrix=false'", true, kEverything},
+    {"skeleton.bvh", "", false, kJointNames | kTakeNameSaidLeftOut},
+    {"skeleton.htr", "", false, kJointNames | kTakeNameSaidLeftOut},
+    {"skeleton.asf", "", false, kJointNames | kAnimationSaidLeftOut},
+    {"skeleton.amc", "", false, kJointNames | kTakeNameSaidLeftOut},
+    {"markers.trc", "", true, kMarkerNames | kTakeNameSaidLeftOut},
+    {"markers.c3d", "", true, kMarkerNames | kTakeNameSaidLeftOut},
+    {"markers.aoa", "", true, kTakeNameSaidLeftOut},
+    {"markers.mcd", "", true, kTakeNameSaidLeftOut},
 };
 
 TEST(ZevconvertWrittenTexts, EachWriterKeepsItsTextsOrSaysWhatItWroteInstead)

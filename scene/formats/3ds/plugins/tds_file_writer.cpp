@@ -226,7 +226,7 @@ bool ThreeDsFileWriter::Write(ZevDocument* document)
     }
     // Names hold only letters, digits and "_", and are cut to the format's
     // lengths: what was written instead is said.
-    const ZevNodeNamesBefore nodeNames(*scene);
+    const ZevNamesBefore nodeNames(*scene);
     std::vector<std::pair<const ZevSurfaceMaterial*, std::string>> materialNames;
     for (int i = 0; i < scene->GetSrcObjectCount<ZevSurfaceMaterial>(); ++i) {
         const ZevSurfaceMaterial* material = scene->GetSrcObject<ZevSurfaceMaterial>(i);

@@ -213,7 +213,7 @@ TEST_F(ColladaWriterDocument, IndexOutOfRangeFailsThatGeometryOnly)
         SetOptions(false, true);
         ASSERT_NE(Export(), nullptr);
         EXPECT_TRUE(writeResult);
-        EXPECT_TRUE(HasMessage("ERROR: Mesh indices out of range for node bad: the geometry is not written"));
+        EXPECT_TRUE(HasMessage("ERROR: Mesh indices out of range for node \"bad\": the geometry is not written"));
         EXPECT_NE(Find("library_geometries", "good-lib"), nullptr);
         EXPECT_EQ(Find("library_geometries", "bad-lib"), nullptr);
         EXPECT_EQ(ColladaSupport::FindChildElement(NodeElement("bad"), "instance_geometry"), nullptr);
@@ -239,7 +239,7 @@ TEST_F(ColladaWriterDocument, ANurbsSurfaceIsWrittenAsItsMesh)
     SetOptions(false, true);
     ASSERT_NE(Export(), nullptr);
     EXPECT_TRUE(writeResult);
-    EXPECT_TRUE(HasMessage("Warning: Nurbs and Patches not supported by COLLADA. Node 'sheet' will be triangulated."));
+    EXPECT_TRUE(HasMessage("Warning: Nurbs and Patches not supported by COLLADA. Node \"sheet\" will be triangulated."));
     EXPECT_FALSE(HasMessage("ERROR")) << Messages().back();
     xmlNode* geometry = Find("library_geometries", "sheet-lib");
     ASSERT_NE(geometry, nullptr);

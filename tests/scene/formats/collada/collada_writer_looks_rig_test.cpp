@@ -190,7 +190,7 @@ TEST_F(ColladaWriterLooksAndRig, SkinJointsAndWeightPairs)
     skin->GetCluster(2)->AddControlPointIndex(40, 1.0);
     mesh->AddDeformer(skin);
     ASSERT_NE(Export(), nullptr);
-    EXPECT_TRUE(HasMessage("Warning: Not able to export all links for mesh leg"));
+    EXPECT_TRUE(HasMessage("Warning: Not able to export all links for mesh \"leg\""));
     xmlNode* controller = Find("library_controllers", "legController");
     ASSERT_NE(controller, nullptr);
     ZevArray<xmlNode*> names;

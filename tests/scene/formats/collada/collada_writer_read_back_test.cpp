@@ -170,7 +170,8 @@ TEST_F(ColladaWriterReadBack, NodesKeepingTheirSourceIdsKeepTheirAnimation)
         ASSERT_TRUE(ReadFile(outPath)) << singleMatrix << ": " << status.GetErrorText();
         ZevNode* read = FindNode("box");
         ASSERT_NE(read, nullptr) << singleMatrix;
-        ZevAnimLayer* readLayer = ColladaReadBackLayer(ColladaStackNamed(scene, "Take 001"));
+        // The take reads back under its own name.
+        ZevAnimLayer* readLayer = ColladaReadBackLayer(ColladaStackNamed(scene, "take"));
         ZevAnimCurve* x = read->LclTranslation.GetCurve(readLayer, read->LclTranslation.GetName(), "X");
         ZevAnimCurve* visibility = read->Visibility.GetCurve(readLayer, read->Visibility.GetName(), nullptr);
         ASSERT_NE(x, nullptr) << singleMatrix;

@@ -1,6 +1,7 @@
 // The words of what a write leaves out: kinds counted in their order with
 // their plurals, a marker some camera aims at called a target, keys of one
-// value no motion, the takes beside the one written, and what the written
+// value no motion, the takes beside the one written, the name of the take
+// written where the format's reader names it otherwise, and what the written
 // meshes lose of their materials, textures, normals (not those the shape
 // gives), UV sets, vertex colours and smoothing groups.
 #include "scene/formats/export/write_left_out.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -182,6 +184,46 @@ TEST_F(WriteLeftOutTest, OnlyOtherTakesThatMoveAreNamed)
     motion.take = scene->GetSrcObject<ZevAnimStack>(1);
     EXPECT_EQ(ZevWordLeftOut(*scene, motion, "bvh"),
               std::vector<std::string>{"wrote take \"run\"; left out \"walk\", \"jump\""});
+}
+
+// A format whose reader names the take after its file keeps a take of
+// that name, and loses another name only of a take that moves; names are
+// quoted as the notes quote texts.
+TEST_F(WriteLeftOutTest, TheTakeNameIsSaidWhereTheReaderNamesTheTakeOtherwise)
+{
+    const struct {
+        const char* what;
+        const char* take;
+        std::vector<float> keys;
+        std::optional<std::string> nameRead;
+        const char* otherTake; // moves beside it when given
+        std::vector<std::string> said;
+    } cases[] = {
+        {"another name", "walk", {0.0f, 1.0f}, "skeleton", nullptr,
+         {"not written: the take's name \"walk\" (.bvh holds one skeleton and its motion)"}},
+        {"the reader's name", "walk", {0.0f, 1.0f}, "walk", nullptr, {}},
+        {"a take that does not move", "walk", {1.0f, 1.0f}, "skeleton", nullptr, {}},
+        {"a format that keeps the name", "walk", {0.0f, 1.0f}, std::nullopt, nullptr, {}},
+        {"no name", "", {0.0f, 1.0f}, "skeleton", nullptr, {}},
+        {"quotes and a control byte", "walk \"1\"\x01", {0.0f, 1.0f}, "skeleton", nullptr,
+         {"not written: the take's name \"walk \\x221\\x22\\x01\" (.bvh holds one skeleton and its motion)"}},
+        {"another take beside it", "walk", {0.0f, 1.0f}, "walk", "run\x01",
+         {"wrote take \"walk\"; left out \"run\\x01\""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene = ZevScene::Create(manager, "scene");
+        ZevNode* joint = NodeOf("joint", nullptr);
+        Key(*joint, Take(c.take), c.keys);
+        if (c.otherTake)
+            Key(*joint, Take(c.otherTake), {0.0f, 2.0f});
+        ZevWrittenContent motion;
+        motion.holds = "one skeleton and its motion";
+        motion.holdsMotion = true;
+        motion.take = scene->GetSrcObject<ZevAnimStack>(0);
+        motion.takeNameRead = c.nameRead;
+        EXPECT_EQ(ZevWordLeftOut(*scene, motion, "bvh"), c.said);
+    }
 }
 
 TEST_F(WriteLeftOutTest, WrittenMeshesLoseTheirMaterialNamesTexturesAndSmoothingGroupsCounted)

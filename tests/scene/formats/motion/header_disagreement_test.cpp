@@ -291,9 +291,10 @@ TEST(MotionHeaderDisagreement, TheConverterRefusesACutBvhAndWritesNothing)
                        "announced, 5 frame lines read\n");
     EXPECT_FALSE(std::filesystem::exists(scratch / "out.bvh"));
 
+    // Under its own name: the take's name the reader gives it is the file's.
     const program_test::ProgramRun whole =
-        program_test::RunProgram(scratch.Path(), ZEVCONVERT_BINARY, "whole.bvh out.bvh");
+        program_test::RunProgram(scratch.Path(), ZEVCONVERT_BINARY, "--mkdir whole.bvh out/whole.bvh");
     EXPECT_EQ(whole.exitCode, 0) << whole.err;
     EXPECT_EQ(whole.err, "");
-    EXPECT_TRUE(std::filesystem::exists(scratch / "out.bvh"));
+    EXPECT_TRUE(std::filesystem::exists(scratch / "out" / "whole.bvh"));
 }
