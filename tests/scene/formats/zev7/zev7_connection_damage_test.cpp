@@ -117,44 +117,47 @@ TEST_F(Zev7ConnectionDamageTest, ConnectionsOfEveryKindOfChildThatCannotStandAre
             read->Destroy();
         return test_support::ReadFileBytes(path);
     };
+    // The box's objects: the back wall's node 11 (under the box's node 10)
+    // holds mesh 2 and the white material 20; the red wall's node 17 holds
+    // mesh 7 and the red material 24, which no other node holds.
     const std::string meshLeftOut = "\"Geometry::\" stands on no node the connections name; left out";
+    const std::string redLost = "\"Model::red_wall\" holds 0 materials and its mesh names 1: the polygons of a "
+                                "material the connections do not give it take none";
     const std::vector<ZevConnectionDamage> box = {
         {"a geometry under the root",
-         "C: \"OO\",2,4",
+         "C: \"OO\",2,11",
          "C: \"OO\",2,0",
          {{"C: \"OO\",2,0", "connection \"OO\" 2 to 0: the root node cannot hold \"Geometry::\"; left out"},
           {"", meshLeftOut}},
          ""},
         {"a node under its geometry",
-         "C: \"OO\",2,4",
-         "C: \"OO\",4,2",
-         {{"C: \"OO\",4,2", "connection \"OO\" 4 to 2: \"Geometry::\" cannot hold \"Model::default\"; left out"},
+         "C: \"OO\",2,11",
+         "C: \"OO\",11,2",
+         {{"C: \"OO\",11,2", "connection \"OO\" 11 to 2: \"Geometry::\" cannot hold \"Model::back_wall\"; left out"},
           {"", meshLeftOut}},
          ""},
         {"a geometry under a material",
-         "C: \"OO\",2,4",
-         "C: \"OO\",2,5",
-         {{"C: \"OO\",2,5", "connection \"OO\" 2 to 5: \"Material::white\" cannot hold \"Geometry::\"; left out"},
+         "C: \"OO\",2,11",
+         "C: \"OO\",2,20",
+         {{"C: \"OO\",2,20", "connection \"OO\" 2 to 20: \"Material::white\" cannot hold \"Geometry::\"; left out"},
           {"", meshLeftOut}},
          ""},
         {"a material under its mesh",
-         "C: \"OO\",5,4",
-         "C: \"OO\",5,2",
-         {{"C: \"OO\",5,2", "connection \"OO\" 5 to 2: \"Geometry::\" cannot hold \"Material::white\"; left out"},
-          {"", "\"Model::default\" holds 3 materials and its mesh names 4: the polygons of a material the "
-               "connections do not give it take none"}},
+         "C: \"OO\",24,17",
+         "C: \"OO\",24,7",
+         {{"C: \"OO\",24,7", "connection \"OO\" 24 to 7: \"Geometry::\" cannot hold \"Material::red\"; left out"},
+          {"", redLost}},
          ""},
         {"a material's connection gone",
-         "\tC: \"OO\",5,4\n",
+         "\tC: \"OO\",24,17\n",
          "",
-         {{"", "\"Model::default\" holds 3 materials and its mesh names 4: the polygons of a material the "
-               "connections do not give it take none"}},
+         {{"", redLost}},
          ""},
         {"a mesh node under the root's id twice",
-         "C: \"OO\",4,3",
-         "C: \"OO\",4,3\n\tC: \"OO\",4,0",
-         {{"C: \"OO\",4,0",
-           "connection \"OO\" 4 to 0: \"Model::default\" stands under \"Model::cornell_box_root\" already; left out"}},
+         "C: \"OO\",11,10",
+         "C: \"OO\",11,10\n\tC: \"OO\",11,0",
+         {{"C: \"OO\",11,0",
+           "connection \"OO\" 11 to 0: \"Model::back_wall\" stands under \"Model::cornell_box_root\" already; left out"}},
          ""},
     };
     ExpectConnectionDamageRead(*manager, scratch.Path(), asciiOf("obj/cornell_box.obj"), box);
@@ -276,12 +279,12 @@ TEST_F(Zev7ConnectionDamageTest, BinaryConnectionsThatCannotStandAreSaidWithThei
         std::vector<std::string> said; // after the record's byte
     };
     const std::vector<BinaryDamage> cases = {
-        {"obj/cornell_box.obj", 2, 4, 0,
+        {"obj/cornell_box.obj", 2, 11, 0,
          {"connection \"OO\" 2 to 0: the root node cannot hold \"Geometry::\"; left out\n",
           "\"Geometry::\" stands on no node the connections name; left out\n"}},
-        {"obj/cornell_box.obj", 5, 4, 2,
-         {"connection \"OO\" 5 to 2: \"Geometry::\" cannot hold \"Material::white\"; left out\n",
-          "\"Model::default\" holds 3 materials and its mesh names 4: the polygons of a material the connections "
+        {"obj/cornell_box.obj", 24, 17, 7,
+         {"connection \"OO\" 24 to 7: \"Geometry::\" cannot hold \"Material::red\"; left out\n",
+          "\"Model::red_wall\" holds 0 materials and its mesh names 1: the polygons of a material the connections "
           "do not give it take none\n"}},
         {"dae/skin_2_influence.dae", 14, 22, 4,
          {"connection \"OO\" 14 to 4: \"Geometry::pasted__pPipeShape1\" cannot hold \"Model::joint1\"; left out\n",
