@@ -12,6 +12,7 @@
 #include "scene/geometry/zev_mesh.h"
 #include "scene/geometry/zev_layer.h"
 #include "scene/geometry/zev_surface_material.h"
+#include "scene/io/zev_creation_failure.h"
 #include "scene/io/zev_io_format_creators.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/model/zev_node.h"
@@ -20,6 +21,7 @@
 #include "scene/processing/zev_material_converter.h"
 
 #include <string>
+#include <sys/stat.h>
 
 ObjFileWriter::ObjFileWriter(ZevManager& manager, int id, ZevStatus& status) : ZevFileWriter(manager, id, status) {}
 
@@ -49,6 +51,7 @@ bool ObjFileWriter::FileCreate(const char* fileName)
     }
     mObjFileName = fileName;
     mWriteFailed = false;
+    mRefusal.clear();
     mCopiedTextures.clear();
     // Numbers count from 1 in every file.
     mVertexBase = 1;
@@ -103,6 +106,21 @@ bool ObjFileWriter::SupportsStreams() const
 void ObjFileWriter::Notify(const char* detail)
 {
     ZevAddFileNotification(*mManager, detail);
+}
+
+void ObjFileWriter::RefuseBesideFile(const char* what, const char* path, const char* otherwise)
+{
+    mWriteFailed = true;
+    if (!mRefusal.empty())
+        return;
+    std::string reason = ZevCreationFailureReason(path, 0);
+    if (reason.empty())
+        reason = otherwise;
+    // The OBJ file is put in place only with everything beside it.
+    struct stat status;
+    const bool objThere = ::lstat(ZevPathUtils::ToPlatformPath(mObjFileName.Buffer()).Buffer(), &status) == 0;
+    mRefusal = std::string("The ") + what + " " + path + " beside the OBJ file cannot be written: " + reason + "; " +
+               (objThere ? "the OBJ file is left as it was" : "no OBJ file is written");
 }
 
 bool ObjFileWriter::PreprocessScene(ZevScene& scene)
@@ -179,7 +197,9 @@ bool ObjFileWriter::Write(ZevDocument* document)
         mRenamer.Rename(name);
         mDefaultMaterial = ZevSurfaceMaterial::Create(mManager, name.GetCurrentName());
     }
-    WriteMeshNode(scene->GetRootNode());
+    // A library that cannot be made leaves nothing to write for.
+    if (!mWriteFailed)
+        WriteMeshNode(scene->GetRootNode());
     if (mDefaultMaterial) {
         mDefaultMaterial->Destroy();
         mDefaultMaterial = nullptr;
@@ -199,7 +219,9 @@ bool ObjFileWriter::Write(ZevDocument* document)
         renamedNodes.Note(*mManager);
     }
     PostprocessScene(*scene);
-    if (mWriteFailed)
+    if (mWriteFailed && !mRefusal.empty())
+        mStatus->SetCode(ZevStatus::kUnknownError, "%s", mRefusal.c_str());
+    else if (mWriteFailed)
         mStatus->SetCode(ZevStatus::kUnknownError, "Unable to write file %s", mObjFileName.Buffer());
     return !mWriteFailed;
 }
@@ -252,6 +274,12 @@ bool ObjFileWriter::OpenMaterialFile()
 {
     const ZevString path = ObjMaterialLibraryPath(mObjFileName.Buffer());
     mMtlFileName = ZevPathUtils::GetFileName(path.Buffer(), true);
+    // Its temporary file can be made where the library itself cannot be
+    // put (a folder of its name): that is known before anything is written.
+    if (!ZevCreationFailureReason(path.Buffer(), 0).empty()) {
+        RefuseBesideFile("material library", path.Buffer(), "");
+        return false;
+    }
     if (!mMtlFile.Open(path.Buffer()))
         return false;
     mMtlFile.Print("# \n# Wavefront material file\n# Created with Divirod ZEV\n# \n");
