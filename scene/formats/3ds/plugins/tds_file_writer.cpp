@@ -4,6 +4,8 @@
 #include "scene/animation/zev_anim_layer.h"
 #include "scene/animation/zev_anim_stack.h"
 #include "scene/core/zev_connection_criteria.h"
+#include "scene/core/zev_file_utils.h"
+#include "scene/core/zev_path.h"
 #include "scene/core/zev_property_types.h"
 #include "scene/core/zev_status.h"
 #include "scene/core/zev_time_span.h"
@@ -15,6 +17,7 @@
 #include "scene/formats/export/scene_document.h"
 #include "scene/formats/export/scene_name_converter.h"
 #include "scene/geometry/zev_surface_material.h"
+#include "scene/io/zev_creation_failure.h"
 #include "scene/io/zev_io_format_creators.h"
 #include "scene/io/zev_io_option_rows.h"
 #include "scene/io/zev_io_settings.h"
@@ -26,6 +29,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -235,6 +239,7 @@ bool ThreeDsFileWriter::Write(ZevDocument* document)
     PreprocessScene(*scene);
     mScene = scene;
     mMeshRefused = false;
+    mCopiedTextures.clear();
 
     const ZevString active = scene->ActiveAnimStackName.Get();
     mAnimStack = static_cast<ZevAnimStack*>(
@@ -293,7 +298,10 @@ bool ThreeDsFileWriter::Write(ZevDocument* document)
         ThreeDsCloseAllFiles();
         mFile = nullptr;
         ThreeDsClearErrors();
+        for (const std::string& copy : mCopiedTextures)
+            ZevFileUtils::Delete(copy.c_str());
     }
+    mCopiedTextures.clear();
     return written;
 }
 
@@ -374,6 +382,22 @@ bool ThreeDsFileWriter::FinishExport()
     ThreeDsCloseAllFiles();
     mFile = nullptr;
     return !ThreeDsErrorsPending();
+}
+
+void ThreeDsFileWriter::RefuseBesideFile(const char* path, const char* otherwise)
+{
+    if (mMeshRefused)
+        return;
+    std::string reason = ZevCreationFailureReason(path, 0);
+    if (reason.empty())
+        reason = otherwise;
+    // The file goes in place when the write ends well, so whatever stands
+    // at its path now stays.
+    struct stat status;
+    const bool fileThere = ::lstat(ZevPathUtils::ToPlatformPath(mFileName.Buffer()).Buffer(), &status) == 0;
+    mStatus->SetCode(ZevStatus::kUnknownError, "The texture file %s beside the 3DS file cannot be written: %s; %s",
+                     path, reason.c_str(), fileThere ? "the 3DS file is left as it was" : "no 3DS file is written");
+    mMeshRefused = true;
 }
 
 void ThreeDsFileWriter::RefuseMesh(const char* name, const char* what)
