@@ -4,6 +4,7 @@
 #include "scene/core/zev_manager.h"
 #include "scene/core/zev_path.h"
 #include "scene/core/zev_status.h"
+#include "scene/formats/export/beside_file_refusal.h"
 #include "scene/formats/export/format_notification.h"
 #include "scene/formats/export/held_transform_values.h"
 #include "scene/formats/export/scene_document.h"
@@ -21,7 +22,6 @@
 #include "scene/processing/zev_material_converter.h"
 
 #include <string>
-#include <sys/stat.h>
 
 ObjFileWriter::ObjFileWriter(ZevManager& manager, int id, ZevStatus& status) : ZevFileWriter(manager, id, status) {}
 
@@ -113,14 +113,8 @@ void ObjFileWriter::RefuseBesideFile(const char* what, const char* path, const c
     mWriteFailed = true;
     if (!mRefusal.empty())
         return;
-    std::string reason = ZevCreationFailureReason(path, 0);
-    if (reason.empty())
-        reason = otherwise;
     // The OBJ file is put in place only with everything beside it.
-    struct stat status;
-    const bool objThere = ::lstat(ZevPathUtils::ToPlatformPath(mObjFileName.Buffer()).Buffer(), &status) == 0;
-    mRefusal = std::string("The ") + what + " " + path + " beside the OBJ file cannot be written: " + reason + "; " +
-               (objThere ? "the OBJ file is left as it was" : "no OBJ file is written");
+    mRefusal = ZevBesideFileRefusal(what, path, "OBJ", mObjFileName.Buffer(), otherwise);
 }
 
 bool ObjFileWriter::PreprocessScene(ZevScene& scene)

@@ -5,7 +5,6 @@
 #include "scene/animation/zev_anim_stack.h"
 #include "scene/core/zev_connection_criteria.h"
 #include "scene/core/zev_file_utils.h"
-#include "scene/core/zev_path.h"
 #include "scene/core/zev_property_types.h"
 #include "scene/core/zev_status.h"
 #include "scene/core/zev_time_span.h"
@@ -13,11 +12,11 @@
 #include "scene/formats/3ds/tds_records.h"
 #include "scene/formats/3ds/tds_scene_settings.h"
 #include "scene/formats/3ds/tds_toolkit.h"
+#include "scene/formats/export/beside_file_refusal.h"
 #include "scene/formats/export/renamed_texts.h"
 #include "scene/formats/export/scene_document.h"
 #include "scene/formats/export/scene_name_converter.h"
 #include "scene/geometry/zev_surface_material.h"
-#include "scene/io/zev_creation_failure.h"
 #include "scene/io/zev_io_format_creators.h"
 #include "scene/io/zev_io_option_rows.h"
 #include "scene/io/zev_io_settings.h"
@@ -29,7 +28,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -388,15 +386,10 @@ void ThreeDsFileWriter::RefuseBesideFile(const char* path, const char* otherwise
 {
     if (mMeshRefused)
         return;
-    std::string reason = ZevCreationFailureReason(path, 0);
-    if (reason.empty())
-        reason = otherwise;
     // The file goes in place when the write ends well, so whatever stands
     // at its path now stays.
-    struct stat status;
-    const bool fileThere = ::lstat(ZevPathUtils::ToPlatformPath(mFileName.Buffer()).Buffer(), &status) == 0;
-    mStatus->SetCode(ZevStatus::kUnknownError, "The texture file %s beside the 3DS file cannot be written: %s; %s",
-                     path, reason.c_str(), fileThere ? "the 3DS file is left as it was" : "no 3DS file is written");
+    mStatus->SetCode(ZevStatus::kUnknownError, "%s",
+                     ZevBesideFileRefusal("texture file", path, "3DS", mFileName.Buffer(), otherwise).c_str());
     mMeshRefused = true;
 }
 
