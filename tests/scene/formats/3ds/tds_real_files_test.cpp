@@ -539,6 +539,7 @@ TEST(TdsRealFiles, AMaterialGroupEntryPastTheFacesIsPassedOverAndSaid)
         const char* what;
         std::vector<std::pair<uint32_t, uint16_t>> entries;  // byte, face named
         std::vector<std::string> said;
+        uint16_t greenCount = 2;  // the count word of "green", at byte 1541
     } cases[] = {
         {"the face count", {{1545, 12}}, {green + "entry 1, at byte 1545, names face 12 of its 12 faces: passed over\n"}},
         {"two of a group",
@@ -549,6 +550,12 @@ TEST(TdsRealFiles, AMaterialGroupEntryPastTheFacesIsPassedOverAndSaid)
          {{1543, 13}, {1580, 12}},
          {green + "entry 0, at byte 1543, names face 13 of its 12 faces: passed over\n",
           white + "entry 1, at byte 1580, names face 12 of its 12 faces: passed over\n"}},
+        // Its count, said once, does not move its entries.
+        {"of a group whose count its bytes contradict",
+         {{1545, 12}},
+         {"MSH_MAT_GROUP at byte 1529 announces 1 faces and holds 2: the 2 held read\n",
+          green + "entry 1, at byte 1545, names face 12 of its 12 faces: passed over\n"},
+         1},
     };
     TdsReadFixture whole;
     ASSERT_TRUE(whole.Read(source)) << whole.status.GetErrorText();
@@ -558,7 +565,7 @@ TEST(TdsRealFiles, AMaterialGroupEntryPastTheFacesIsPassedOverAndSaid)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TdsReadFixture f;
-        std::vector<std::pair<uint32_t, char>> changed;
+        std::vector<std::pair<uint32_t, char>> changed = {{1541, char(c.greenCount)}};
         std::vector<std::string> expected = wholeMaterials;
         for (const auto& [at, face] : c.entries) {
             changed.emplace_back(at, char(face & 0xFF));
