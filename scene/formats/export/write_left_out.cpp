@@ -69,7 +69,8 @@ const struct {
 };
 
 // Groups (nulls, level-of-detail groups, optical references) carry no
-// object of their own: only their transform, which every format keeps.
+// object of their own: only their transform, which every format keeps in
+// what it places (a file of meshes only says those that place nothing).
 Kind KindOfNode(const ZevNode& node, const std::set<const ZevNode*>& targets)
 {
     const ZevNodeAttribute* attribute = node.GetNodeAttribute();
@@ -162,6 +163,28 @@ bool ObjectMoves(const ZevObject& object, const std::vector<const ZevAnimLayer*>
         }
     }
     return false;
+}
+
+// The nodes of no kind counted that place nothing the file holds: every
+// node below them is one too. Children come after their parent in the
+// walk, so walking it backwards meets them first.
+int CountBareNodes(ZevScene& scene, const ZevWrittenContent& content, const std::set<const ZevNode*>& targets)
+{
+    std::vector<ZevNode*> nodes;
+    VisitNodes(scene, [&nodes](ZevNode& node) { nodes.push_back(&node); });
+    std::set<const ZevNode*> placing;
+    int bare = 0;
+    for (auto at = nodes.rbegin(); at != nodes.rend(); ++at) {
+        const ZevNode& node = **at;
+        bool places = content.writesNode && content.writesNode(node);
+        for (int i = 0; i < node.GetChildCount() && !places; ++i)
+            places = placing.count(node.GetChild(i)) > 0;
+        if (places)
+            placing.insert(&node);
+        else if (KindOfNode(node, targets) == kNoKind)
+            ++bare;
+    }
+    return bare;
 }
 
 template <typename T>
@@ -431,6 +454,8 @@ std::vector<std::string> ZevWordLeftOut(ZevScene& scene, const ZevWrittenContent
         if (counts[kind] > 0)
             notWritten.push_back(Counted(counts[kind], static_cast<Kind>(kind)));
     }
+    if (const int bare = content.holdsBareNodes ? 0 : CountBareNodes(scene, content, targets))
+        notWritten.push_back(CountedWord(bare, "node without a mesh", "nodes without a mesh"));
     WordDroppedDetails(CollectDroppedDetails(scene, content), notWritten, content.uvSetsHeld);
     notWritten.insert(notWritten.end(), content.dropped.begin(), content.dropped.end());
 
@@ -485,6 +510,7 @@ ZevWrittenContent ZevMeshesOnlyContent()
     content.dropsSmoothingGroups = true;
     content.dropsVertexColours = true;
     content.dropsSceneInformation = true;
+    content.holdsBareNodes = false;
     return content;
 }
 

@@ -27,6 +27,10 @@ struct ZevWrittenContent {
     // Whether the file holds the object of the node (its mesh, joint or
     // marker); nodes that carry no object are never counted.
     std::function<bool(const ZevNode&)> writesNode;
+    // Nodes that hold no object of a kind counted and place nothing the file
+    // holds (an object without faces, a group over a camera): a file of
+    // meshes only has no place for them, and says them counted.
+    bool holdsBareNodes = true;
     // Formats with motion hold that of one take, the one written.
     bool holdsMotion = false;
     const ZevAnimStack* take = nullptr;
@@ -80,6 +84,7 @@ struct ZevWrittenContent {
 // are quoted as the notes quote texts:
 //   not written: 1 camera, 2 lights, the animation (.obj holds meshes only)
 //   not written: 1 mesh, the take's name "walk" (.bvh holds one skeleton and its motion)
+//   not written: 1 node without a mesh, 4 material names (.dxf holds meshes only)
 //   not written: 2 material names, 1 texture, the smoothing groups of 1 mesh (.dxf holds meshes only)
 //   not written: 1 material no polygon uses, the extra UV sets of 2 meshes (.obj holds meshes only)
 //   wrote take "bend"; left out "turn"
@@ -90,7 +95,7 @@ std::vector<std::string> ZevWordLeftOut(ZevScene& scene, const ZevWrittenContent
 
 // What the geometry writers (OBJ, DXF) hold: the meshes (NURBS and patches
 // triangulated into meshes first), each deformed and placed as it stands,
-// without their smoothing groups and vertex colours.
+// without their smoothing groups and vertex colours, and no node of its own.
 ZevWrittenContent ZevMeshesOnlyContent();
 
 // The same lines added to the manager's notification, for the extension the

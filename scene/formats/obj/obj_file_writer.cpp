@@ -4,6 +4,7 @@
 #include "scene/core/zev_manager.h"
 #include "scene/core/zev_path.h"
 #include "scene/core/zev_status.h"
+#include "scene/formats/export/beside_file_refusal.h"
 #include "scene/formats/export/format_notification.h"
 #include "scene/formats/export/held_transform_values.h"
 #include "scene/formats/export/scene_document.h"
@@ -12,6 +13,7 @@
 #include "scene/geometry/zev_mesh.h"
 #include "scene/geometry/zev_layer.h"
 #include "scene/geometry/zev_surface_material.h"
+#include "scene/io/zev_creation_failure.h"
 #include "scene/io/zev_io_format_creators.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/model/zev_node.h"
@@ -49,6 +51,7 @@ bool ObjFileWriter::FileCreate(const char* fileName)
     }
     mObjFileName = fileName;
     mWriteFailed = false;
+    mRefusal.clear();
     mCopiedTextures.clear();
     // Numbers count from 1 in every file.
     mVertexBase = 1;
@@ -103,6 +106,15 @@ bool ObjFileWriter::SupportsStreams() const
 void ObjFileWriter::Notify(const char* detail)
 {
     ZevAddFileNotification(*mManager, detail);
+}
+
+void ObjFileWriter::RefuseBesideFile(const char* what, const char* path, const char* otherwise)
+{
+    mWriteFailed = true;
+    if (!mRefusal.empty())
+        return;
+    // The OBJ file is put in place only with everything beside it.
+    mRefusal = ZevBesideFileRefusal(what, path, "OBJ", mObjFileName.Buffer(), otherwise);
 }
 
 bool ObjFileWriter::PreprocessScene(ZevScene& scene)
@@ -179,7 +191,9 @@ bool ObjFileWriter::Write(ZevDocument* document)
         mRenamer.Rename(name);
         mDefaultMaterial = ZevSurfaceMaterial::Create(mManager, name.GetCurrentName());
     }
-    WriteMeshNode(scene->GetRootNode());
+    // A library that cannot be made leaves nothing to write for.
+    if (!mWriteFailed)
+        WriteMeshNode(scene->GetRootNode());
     if (mDefaultMaterial) {
         mDefaultMaterial->Destroy();
         mDefaultMaterial = nullptr;
@@ -199,7 +213,9 @@ bool ObjFileWriter::Write(ZevDocument* document)
         renamedNodes.Note(*mManager);
     }
     PostprocessScene(*scene);
-    if (mWriteFailed)
+    if (mWriteFailed && !mRefusal.empty())
+        mStatus->SetCode(ZevStatus::kUnknownError, "%s", mRefusal.c_str());
+    else if (mWriteFailed)
         mStatus->SetCode(ZevStatus::kUnknownError, "Unable to write file %s", mObjFileName.Buffer());
     return !mWriteFailed;
 }
@@ -252,6 +268,12 @@ bool ObjFileWriter::OpenMaterialFile()
 {
     const ZevString path = ObjMaterialLibraryPath(mObjFileName.Buffer());
     mMtlFileName = ZevPathUtils::GetFileName(path.Buffer(), true);
+    // Its temporary file can be made where the library itself cannot be
+    // put (a folder of its name): that is known before anything is written.
+    if (!ZevCreationFailureReason(path.Buffer(), 0).empty()) {
+        RefuseBesideFile("material library", path.Buffer(), "");
+        return false;
+    }
     if (!mMtlFile.Open(path.Buffer()))
         return false;
     mMtlFile.Print("# \n# Wavefront material file\n# Created with Divirod ZEV\n# \n");

@@ -72,6 +72,11 @@ private:
     const char* FindOrMakeEntry(ZevSurfaceMaterial* material, ZevTexture* texture);
     void ClearEntries();
     void Notify(const char* detail);
+    // A file the OBJ file needs beside it (its library, a picture) cannot
+    // be made at the path: the write fails, saying which file and why, the
+    // reason the file system gives for the path, else `otherwise`. The
+    // first refusal stands.
+    void RefuseBesideFile(const char* what, const char* path, const char* otherwise);
     // Says what the write left out of the scene.
     void NoteLeftOut(ZevScene& scene);
 
@@ -85,6 +90,8 @@ private:
     // NURBS surfaces and patches the write triangulated.
     int mSurfacesAsTriangles = 0;
     bool mWriteFailed = false;
+    // The status text of a write refused for a file beside the OBJ file.
+    std::string mRefusal;
     int mVertexBase = 1;
     int mUVBase = 1;
     int mNormalBase = 1;

@@ -98,6 +98,9 @@ std::string ObjFileWriter::TextureCopyName(const char* sourcePath)
 
 bool ObjFileWriter::CopyTextureFile(const char* sourcePath)
 {
+    // A failed write leaves no picture: none is copied for it.
+    if (mWriteFailed)
+        return false;
     const char* source = sourcePath ? sourcePath : "";
     const ZevString unlocated = ZevString("Unable to locate texture file \"") + source + "\".\n";
     // One name in the OBJ file's folder, whatever folders the source names;
@@ -109,12 +112,12 @@ bool ObjFileWriter::CopyTextureFile(const char* sourcePath)
     }
     const ZevString destination =
         ZevPathUtils::Join(ZevPathUtils::GetFolderName(mObjFileName.Buffer()).Buffer(), name.Buffer(), true);
-    const ZevString unwritten = ZevString("Error writing texture file \"") + destination + "\".\n";
     if (IsObjRegularFile(destination.Buffer()))
         return true;
-    // A folder or other non-file at the name takes no picture.
+    // A library naming a picture that is not there loses it: a folder or
+    // other non-file at the name, or a copy that fails, refuses the write.
     if (ZevFileUtils::Exist(destination.Buffer())) {
-        Notify(unwritten.Buffer());
+        RefuseBesideFile("texture file", destination.Buffer(), "something other than a file stands at its name");
         return false;
     }
     ZevFile sourceFile;
@@ -124,7 +127,7 @@ bool ObjFileWriter::CopyTextureFile(const char* sourcePath)
     }
     ZevAtomicTextFile target;
     if (!target.Open(destination.Buffer())) {
-        Notify(unwritten.Buffer());
+        RefuseBesideFile("texture file", destination.Buffer(), "it cannot be created");
         return false;
     }
     char block[1024];
@@ -134,8 +137,12 @@ bool ObjFileWriter::CopyTextureFile(const char* sourcePath)
             break;
         target.Write(block, got);
     }
-    if (sourceFile.GetLastError() != 0 || !target.Commit()) {
-        Notify(unwritten.Buffer());
+    if (sourceFile.GetLastError() != 0) {
+        RefuseBesideFile("texture file", destination.Buffer(), "its picture could not be read");
+        return false;
+    }
+    if (!target.Commit()) {
+        RefuseBesideFile("texture file", destination.Buffer(), "its copy could not be written");
         return false;
     }
     // Made by this write: a write that fails takes it away again.

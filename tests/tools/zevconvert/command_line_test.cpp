@@ -149,10 +149,14 @@ TEST_F(ZevconvertCommandLine, CreatedFilesGetTheUsualModeAndReplacedOnesKeepThei
   struct Output {
     std::string arguments;
     std::vector<std::string> files;
+    std::string said = "";
   };
   const std::vector<Output> outputs{
       {Quoted(kCube) + " out/cube.obj", {"cube.obj", "cube.mtl"}},
-      {Quoted(kBox) + " out/box.obj", {"box.obj", "box.mtl"}},
+      // The box's front wall, an object without faces, is no mesh.
+      {Quoted(kBox) + " out/box.obj",
+       {"box.obj", "box.mtl"},
+       "zevconvert: out/box.obj: not written: 1 node without a mesh (.obj holds meshes only)\n"},
       {Quoted(kCube) + " out/cube.dxf", {"cube.dxf"}},
       {Quoted(kCube) + " out/cube.dae", {"cube.dae"}},
       {Quoted(kCube) + " out/cube.zev", {"cube.zev"}},
@@ -163,8 +167,8 @@ TEST_F(ZevconvertCommandLine, CreatedFilesGetTheUsualModeAndReplacedOnesKeepThei
     SCOPED_TRACE(output.arguments);
     const ProgramRun run = Convert(scratch.Path(), output.arguments);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    // Not a terminal: no progress, nothing said.
-    EXPECT_EQ(run.err, "");
+    // Not a terminal: no progress, nothing said but what is left out.
+    EXPECT_EQ(run.err, output.said);
     EXPECT_EQ(run.out, "");
     for (const std::string& file : output.files) {
       EXPECT_GT(std::filesystem::file_size(out / file), 0u) << file;

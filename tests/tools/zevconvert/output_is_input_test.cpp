@@ -108,7 +108,11 @@ TEST_F(ZevconvertOutputIsInput, AnotherFolderOrAnotherLibraryNameIsWritten) {
     const std::string input = test_support::ReadFileBytes(scratch / "cb.obj");
     const ProgramRun run = program_test::RunProgram(scratch.Path(), ZEVCONVERT_BINARY, "cb.obj " + output);
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    // The box's front wall, an object without faces, is no mesh.
+    const bool objectFile = output.ends_with(".obj");
+    EXPECT_EQ(run.err,
+              objectFile ? "zevconvert: " + output + ": not written: 1 node without a mesh (.obj holds meshes only)\n"
+                         : "");
     EXPECT_TRUE(std::filesystem::exists(scratch / output));
     EXPECT_EQ(test_support::ReadFileBytes(scratch / "cb.obj"), input);
   }

@@ -113,6 +113,54 @@ TEST(ZevconvertWriterError, AnErrorTheWriterWentOnPastIsNoConversionAndLeavesThe
   }
 }
 
+// Two triangles of two materials, each with its picture beside the file.
+constexpr char kTwoPictures[] =
+    "mtllib two.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nvt 0 0\nvt 1 0\nvt 0 1\n"
+    "g two\nusemtl wood\nf 1/1 2/2 3/3\nusemtl stone\nf 2/2 4/1 3/3\n";
+constexpr char kTwoPicturesLibrary[] = "newmtl wood\nKd 1 1 1\nmap_Kd a.png\nnewmtl stone\nKd 1 1 1\nmap_Kd b.png\n";
+
+// An OBJ file goes with the library and pictures written beside it: when
+// one of them cannot be made (a folder stands at its name), the one line
+// names it and why, and no file is left: no OBJ file or library, none of
+// the pictures copied before, and an earlier OBJ file as it was.
+TEST(ZevconvertWriterError, AFileTheObjWriterCannotMakeBesideItsOutputIsNamedAndNothingIsLeft) {
+  const struct {
+    const char* folder;
+    const char* blocked;  // a folder in the way
+    const char* what;
+    bool earlier;         // an OBJ file and library written before
+  } cases[] = {
+      {"library", "two.mtl", "material library", false},
+      {"library_again", "two.mtl", "material library", true},
+      {"picture", "b.png", "texture file", false},
+      {"picture_again", "b.png", "texture file", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    test_support::ScratchFolder scratch;
+    program_test::WriteBytes(scratch / "two.obj", kTwoPictures);
+    program_test::WriteBytes(scratch / "two.mtl", kTwoPicturesLibrary);
+    program_test::WriteBytes(scratch / "a.png", "the first picture\n");
+    program_test::WriteBytes(scratch / "b.png", "the second picture\n");
+    const std::string folder = c.folder;
+    std::filesystem::create_directories(scratch / folder);
+    if (c.earlier) {
+      program_test::WriteBytes(scratch / folder / "two.obj", "an earlier output\n");
+      if (std::string(c.blocked) != "two.mtl")
+        program_test::WriteBytes(scratch / folder / "two.mtl", "an earlier library\n");
+    }
+    std::filesystem::create_directories(scratch / folder / c.blocked);
+    const auto before = program_test::FolderContents(scratch / folder);
+    const ProgramRun run =
+        program_test::RunProgram(scratch.Path(), ZEVCONVERT_BINARY, "two.obj " + folder + "/two.obj");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "zevconvert: cannot write " + folder + "/two.obj: The " + c.what + " " + folder + "/" +
+                           c.blocked + " beside the OBJ file cannot be written: Is a directory; " +
+                           (c.earlier ? "the OBJ file is left as it was" : "no OBJ file is written") + "\n");
+    EXPECT_EQ(program_test::FolderContents(scratch / folder), before);
+  }
+}
+
 TEST(ZevconvertWriterError, WhatTheOutputFormatCannotHoldStaysANote) {
   const struct {
     const char* what;

@@ -446,11 +446,14 @@ TEST(ZevconvertWrittenLeftOut, GeometryFormatsSayTheSurfacesTheyWriteAsTriangles
 {
     test_support::ScratchFolder scratch;
     WriteBytes(scratch / "surface.obj", BSplineSurfaceObj());
+    // The reader's node named after the file holds the groups, and the
+    // surface, outside any, goes under the scene's root: it is left bare.
     ExpectSaidInScratch(scratch, {
                                      {"surface.obj", "surface_again.obj",
-                                      {"written as triangles: 1 surface (.obj holds meshes only)"}},
+                                      {"not written: 1 node without a mesh (.obj holds meshes only)",
+                                       "written as triangles: 1 surface (.obj holds meshes only)"}},
                                      {"surface.obj", "surface.dxf",
-                                      {"not written: the UVs of 1 mesh (.dxf holds meshes only)",
+                                      {"not written: 1 node without a mesh, the UVs of 1 mesh (.dxf holds meshes only)",
                                        "written as triangles: 1 surface (.dxf holds meshes only)"}},
                                      {"surface.obj", "surface.zev", {}},
                                  });
@@ -489,6 +492,31 @@ TEST(ZevconvertWrittenLeftOut, MotionFormatsNameTheTakeTheirReaderNamesOtherwise
                          {"walk1.htr", "again/walk1.htr", {}}});
 }
 
+// An OBJ object without faces reads as a node without a mesh, which a file
+// of meshes has no place for: each is said, counted. A node placing a
+// written mesh (the reader's node over the file's objects) is no loss.
+TEST(ZevconvertWrittenLeftOut, GeometryFormatsNameTheNodesWithoutAMeshTheyLeaveOut)
+{
+    test_support::ScratchFolder scratch;
+    WriteBytes(scratch / "objects.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\no empty\no tri\nf 1 2 3\no hollow\n");
+    std::filesystem::copy_file(kTestData / "models/obj/cornell_box.obj", scratch / "cornell_box.obj");
+    std::filesystem::copy_file(kTestData / "models/obj/cornell_box.mtl", scratch / "cornell_box.mtl");
+    ExpectSaidInScratch(scratch, {
+                                     {"objects.obj", "objects_again.obj",
+                                      {"not written: 2 nodes without a mesh (.obj holds meshes only)"}},
+                                     {"objects.obj", "objects.dxf",
+                                      {"not written: 2 nodes without a mesh (.dxf holds meshes only)"}},
+                                     {"objects.obj", "objects.zev", {}},
+                                     // Its front wall's one face is a comment.
+                                     {"cornell_box.obj", "box.obj",
+                                      {"not written: 1 node without a mesh (.obj holds meshes only)"}},
+                                     {"cornell_box.obj", "box.dxf",
+                                      {"not written: 1 node without a mesh, 4 material names (.dxf holds meshes "
+                                       "only)"}},
+                                 });
+    EXPECT_EQ(SceneLines(scratch, "objects.zev", "node ").size(), SceneLines(scratch, "objects.obj", "node ").size());
+}
+
 // Beside the names a format cannot hold as they are, said as renamed.
 TEST(ZevconvertWrittenLeftOut, AConversionThatKeepsEverythingSaysNothing)
 {
@@ -498,7 +526,6 @@ TEST(ZevconvertWrittenLeftOut, AConversionThatKeepsEverythingSaysNothing)
              // The motion formats under the file's name, the take's their readers give.
              {"models/bvh/walk1.bvh", "walk1.htr", {}},
              {"models/bvh/walk1.bvh", "walk1.amc", {"renamed 1 joint: \"Root\" as \"root\""}},
-             {"models/obj/cornell_box.obj", "box.obj", {}},
              {"converter/rock.zev", "rock_again.zev", {}},
              {"models/trc/exampleFormat.trc", "again/exampleFormat.trc", {}},
              {kLightsCameras, "scene.zev", {}},

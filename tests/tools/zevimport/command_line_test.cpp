@@ -118,6 +118,13 @@ TEST(ZevimportCommandLine, EveryReadersNotesFollowTheStatus) {
   cube[66] = 20;
   cube[67] = 0;
   program_test::WriteBytes(scratch / "cube.3ds", cube);
+  // The second entry of the material group "green" (at byte 1529) of the
+  // cube with materials naming face 12 of its 12.
+  std::string colours = test_support::ReadFileBytes(models / "3ds/cube_with_materials.3ds");
+  ASSERT_GT(colours.size(), 1546u);
+  colours[1545] = 12;
+  colours[1546] = 0;
+  program_test::WriteBytes(scratch / "colours.3ds", colours);
   const struct {
     const char* file;
     const char* status;
@@ -126,6 +133,9 @@ TEST(ZevimportCommandLine, EveryReadersNotesFollowTheStatus) {
        "status 0 imported; Object not supported : l 2 times, on lines 16, 19; Object not supported : p on line 17; "
        "Object not supported : ctech on line 18\n"},
       {"cube.3ds", "status 0 imported; POINT_ARRAY at byte 60 announces 20 entries and holds 26: the 26 held read\n"},
+      {"colours.3ds",
+       "status 0 imported; MSH_MAT_GROUP \"green\" at byte 1529 of object \"cube\": entry 1, at byte 1545, names "
+       "face 12 of its 12 faces: passed over\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);

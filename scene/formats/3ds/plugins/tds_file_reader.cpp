@@ -239,6 +239,8 @@ bool ThreeDsFileReader::GatherRecords()
         ThreeDsChunk* faces = nullptr;
         ThreeDsFindSibling(triObject ? triObject->child : nullptr, FACE_ARRAY, &faces);
         mFaceArrayPlaces[i] = faces ? faces->position : kNoFaceArray;
+        if (faces && mMeshRecords[i])
+            SayGroupEntriesPastFaces(faces, *mMeshRecords[i]);
     }
 
     if (mLight) {

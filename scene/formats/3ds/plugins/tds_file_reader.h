@@ -28,6 +28,7 @@ class ZevScene;
 class ZevSurfaceMaterial;
 struct ThreeDsCamera;
 struct ThreeDsCameraMotion;
+struct ThreeDsChunk;
 struct ThreeDsDatabase;
 struct ThreeDsFile;
 struct ThreeDsKeyHeader;
@@ -148,6 +149,10 @@ private:
     // 0 or more), followed by the object, its FACE_ARRAY and the face with
     // their bytes, which a note says too.
     void SetMeshFailure(const ThreeDsMeshObject* record = nullptr, int face = -1);
+    // Material group entries naming a face the object lacks name nothing
+    // the build can give a material, and are passed over: each group
+    // holding some is said once, with its first such entry and their bytes.
+    static void SayGroupEntriesPastFaces(ThreeDsChunk* faceArray, const ThreeDsMeshObject& record);
     ZevNode* TopNode() const;
     // Puts the mesh of record `meshIndex` on the node with the pivot
     // subtracted; a mesh already holding another pivot is copied first.

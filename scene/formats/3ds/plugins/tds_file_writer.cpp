@@ -4,6 +4,7 @@
 #include "scene/animation/zev_anim_layer.h"
 #include "scene/animation/zev_anim_stack.h"
 #include "scene/core/zev_connection_criteria.h"
+#include "scene/core/zev_file_utils.h"
 #include "scene/core/zev_property_types.h"
 #include "scene/core/zev_status.h"
 #include "scene/core/zev_time_span.h"
@@ -11,6 +12,7 @@
 #include "scene/formats/3ds/tds_records.h"
 #include "scene/formats/3ds/tds_scene_settings.h"
 #include "scene/formats/3ds/tds_toolkit.h"
+#include "scene/formats/export/beside_file_refusal.h"
 #include "scene/formats/export/renamed_texts.h"
 #include "scene/formats/export/scene_document.h"
 #include "scene/formats/export/scene_name_converter.h"
@@ -235,6 +237,7 @@ bool ThreeDsFileWriter::Write(ZevDocument* document)
     PreprocessScene(*scene);
     mScene = scene;
     mMeshRefused = false;
+    mCopiedTextures.clear();
 
     const ZevString active = scene->ActiveAnimStackName.Get();
     mAnimStack = static_cast<ZevAnimStack*>(
@@ -293,7 +296,10 @@ bool ThreeDsFileWriter::Write(ZevDocument* document)
         ThreeDsCloseAllFiles();
         mFile = nullptr;
         ThreeDsClearErrors();
+        for (const std::string& copy : mCopiedTextures)
+            ZevFileUtils::Delete(copy.c_str());
     }
+    mCopiedTextures.clear();
     return written;
 }
 
@@ -374,6 +380,17 @@ bool ThreeDsFileWriter::FinishExport()
     ThreeDsCloseAllFiles();
     mFile = nullptr;
     return !ThreeDsErrorsPending();
+}
+
+void ThreeDsFileWriter::RefuseBesideFile(const char* path, const char* otherwise)
+{
+    if (mMeshRefused)
+        return;
+    // The file goes in place when the write ends well, so whatever stands
+    // at its path now stays.
+    mStatus->SetCode(ZevStatus::kUnknownError, "%s",
+                     ZevBesideFileRefusal("texture file", path, "3DS", mFileName.Buffer(), otherwise).c_str());
+    mMeshRefused = true;
 }
 
 void ThreeDsFileWriter::RefuseMesh(const char* name, const char* what)

@@ -16,6 +16,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 class KFCurve;
 class ZevAnimCurve;
@@ -109,6 +110,8 @@ public:
 
     // Materials and texture files.
     ThreeDsMaterial* ExportMaterial(ZevMesh* mesh, int material, int texture, int secondTexture);
+    // True when the picture is (or already was) beside the file. One that
+    // cannot be put there refuses the write (RefuseBesideFile).
     bool CopyTextureFile(const char* path);
 
     // Keyframer.
@@ -151,6 +154,9 @@ private:
     void NameRecord(ZevNode* node, char* name, char* parent, bool objectRecord) const;
     // A mesh too large for the format: the export fails naming the node.
     void RefuseMesh(const char* name, const char* what);
+    // A picture that cannot be put at the path beside the file: the export
+    // fails naming it and why, the file system's reason or `otherwise`.
+    void RefuseBesideFile(const char* path, const char* otherwise);
 
     bool mTexture = true;
     bool mMaterial = true;
@@ -180,7 +186,12 @@ private:
     // Short texture names given in this export, by source path.
     ZevArray<ZevString*> mTextureSources;
     ZevArray<ZevString*> mTextureShortNames;
+    // A mesh the format cannot hold, or a picture that cannot be put
+    // beside the file, refuses the write; its status says which.
     bool mMeshRefused = false;
+    // The pictures this write copied beside the file, taken away again
+    // when it fails.
+    std::vector<std::string> mCopiedTextures;
     int mFallbackNames = 0;
     // One-key curves standing for still channels, handed from node to node
     // instead of made and freed for each (with their key blocks).

@@ -8,6 +8,8 @@
 #include "scene/core/zev_connection_criteria.h"
 #include "scene/core/zev_status.h"
 #include "scene/core/zev_vector.h"
+#include "scene/formats/3ds/tds_chunk_data.h"
+#include "scene/formats/3ds/tds_chunk_tree.h"
 #include "scene/formats/3ds/tds_material_records.h"
 #include "scene/formats/3ds/tds_records.h"
 #include "scene/formats/3ds/tds_toolkit.h"
@@ -142,6 +144,43 @@ void ThreeDsFileReader::SetMeshFailure(const ThreeDsMeshObject* record, int face
                   ThreeDsPointOutside(record->faces[face], vertexCount), vertexCount);
     ThreeDsNoteRead("%s", where);
     mStatus->SetCode(4, "%s: %s", ThreeDsErrorText(ERR_INVALID_DATA), where);
+}
+
+void ThreeDsFileReader::SayGroupEntriesPastFaces(ThreeDsChunk* faceArray, const ThreeDsMeshObject& record)
+{
+    const int faceCount = record.faces ? record.faceCount : 0;
+    // The record holds the groups in the order of their chunks.
+    ThreeDsChunk* chunk = nullptr;
+    ThreeDsFindChunk(faceArray, MSH_MAT_GROUP, &chunk);
+    for (int g = 0; chunk && record.materialGroups && g < record.materialGroupCount; chunk = chunk->next) {
+        if (chunk->id != MSH_MAT_GROUP)
+            continue;
+        const ThreeDsMaterialGroup& group = record.materialGroups[g++];
+        int first = -1;
+        int past = 0;
+        for (int k = 0; group.faces && k < group.faceCount; ++k) {
+            if (group.faces[k] < faceCount)
+                continue;
+            if (first < 0)
+                first = k;
+            ++past;
+        }
+        // The group's own name, which the record may hold cut, says where
+        // its entries start: after it and the count word.
+        const auto* data = past > 0 ? static_cast<const ThreeDsMatGroupData*>(ThreeDsGetChunkData(chunk)) : nullptr;
+        if (!data || !data->name)
+            continue;
+        const uint64_t entries = uint64_t(chunk->position) + 6 + std::strlen(data->name) + 1 + 2;
+        char more[64] = "";
+        if (past > 1)
+            std::snprintf(more, sizeof more, ", as %s %d more %s naming a face it lacks", past == 2 ? "is" : "are",
+                          past - 1, past == 2 ? "entry" : "entries");
+        ThreeDsNoteRead("MSH_MAT_GROUP \"%s\" at byte %u of object \"%s\": entry %d, at byte %llu, names face %d of "
+                        "its %d faces: passed over%s",
+                        data->name, chunk->position, record.name, first,
+                        static_cast<unsigned long long>(entries + 2ull * unsigned(first)), int(group.faces[first]),
+                        faceCount, more);
+    }
 }
 
 bool ThreeDsFileReader::BuildMesh(ThreeDsMeshObject* record, ZevMesh* mesh)

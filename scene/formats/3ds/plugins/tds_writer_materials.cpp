@@ -198,14 +198,20 @@ void ThreeDsFillMap(ThreeDsTextureMap& map, const ZevTexture* texture, const Zev
 
 bool ThreeDsFileWriter::CopyTextureFile(const char* path)
 {
-    if (!path || !*path)
+    // A refused write copies nothing more: it leaves no picture.
+    if (!path || !*path || mMeshRefused)
         return false;
     const ZevString shortName = ThreeDsTextureNames::For(*this, path);
     const ZevString folder = ZevPathUtils::GetFolderName(mFileName.Buffer());
     const ZevString destination = ZevPathUtils::Join(folder.Buffer(), shortName.Buffer());
-    if (ZevFileUtils::Exist(destination.Buffer()))
-        return true;
     struct stat status;
+    if (::stat(destination.Buffer(), &status) == 0 && S_ISREG(status.st_mode))
+        return true;
+    // The file would name a picture that is not there.
+    if (ZevFileUtils::Exist(destination.Buffer())) {
+        RefuseBesideFile(destination.Buffer(), "something other than a file stands at its name");
+        return false;
+    }
     std::FILE* source = stat(path, &status) == 0 && S_ISREG(status.st_mode) ? std::fopen(path, "rb") : nullptr;
     if (!source) {
         ZevString detail("Unable to locate texture file \"");
@@ -225,12 +231,10 @@ bool ThreeDsFileWriter::CopyTextureFile(const char* path)
         copied = std::fclose(target) == 0 && copied;
     }
     std::fclose(source);
-    if (!copied) {
-        ZevString detail("Error writing texture file \"");
-        detail += destination;
-        detail += "\".\n";
-        ZevAddFileNotification(*mManager, detail.Buffer());
-    }
+    if (target)
+        mCopiedTextures.push_back(destination.Buffer());
+    if (!copied)
+        RefuseBesideFile(destination.Buffer(), "its copy could not be written");
     return copied;
 }
 

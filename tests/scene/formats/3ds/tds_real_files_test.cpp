@@ -4,6 +4,9 @@
 #include "scene/core/zev_affine_matrix.h"
 #include "scene/core/zev_time.h"
 #include "scene/formats/3ds/tds_scene_settings.h"
+#include "scene/geometry/zev_layer.h"
+#include "scene/geometry/zev_layer_element.h"
+#include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
 #include "scene/model/zev_take_info.h"
 #include "tests/scene/core/file_notifications.h"
@@ -502,6 +505,86 @@ TEST(TdsRealFiles, AFaceNamingAPointItsObjectLacksIsNamedWithItsPlace)
                       std::string(ThreeDsErrorText(ERR_INVALID_DATA)) + ": " + where);
             EXPECT_EQ(FileNotificationDetails(*f.manager), std::vector<std::string>{where + "\n"});
         }
+    }
+}
+
+// Per polygon of each mesh node, the name of the material its index names.
+std::vector<std::string> TdsPolygonMaterialNames(ZevScene& scene)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < scene.GetSrcObjectCount<ZevNode>(); ++i) {
+        ZevNode* node = scene.GetSrcObject<ZevNode>(i);
+        ZevMesh* mesh = node->GetMesh();
+        ZevLayerElementMaterial* element = mesh && mesh->GetLayer(0) ? mesh->GetLayer(0)->GetMaterials() : nullptr;
+        for (int p = 0; element && p < mesh->GetPolygonCount(); ++p) {
+            const int index = element->GetIndexArray().GetAt(p);
+            const ZevSurfaceMaterial* material = node->GetMaterial(index);
+            names.push_back(material ? material->GetName() : "-");
+        }
+    }
+    return names;
+}
+
+// A material group entry naming a face past its object's faces names no
+// face: it is passed over and said with the group, the entry and their
+// bytes, and the read goes on, every other face as the file gives it.
+// cube_with_materials.3ds: object "cube" of 12 faces, its groups "green"
+// at byte 1529 (entries from 1543) and "white" at 1564 (from 1578).
+TEST(TdsRealFiles, AMaterialGroupEntryPastTheFacesIsPassedOverAndSaid)
+{
+    const std::string source = TdsDataFolder() + "cube_with_materials.3ds";
+    const std::string green = "MSH_MAT_GROUP \"green\" at byte 1529 of object \"cube\": ";
+    const std::string white = "MSH_MAT_GROUP \"white\" at byte 1564 of object \"cube\": ";
+    const struct {
+        const char* what;
+        std::vector<std::pair<uint32_t, uint16_t>> entries;  // byte, face named
+        std::vector<std::string> said;
+        uint16_t greenCount = 2;  // the count word of "green", at byte 1541
+    } cases[] = {
+        {"the face count", {{1545, 12}}, {green + "entry 1, at byte 1545, names face 12 of its 12 faces: passed over\n"}},
+        {"two of a group",
+         {{1578, 40}, {1584, 65535}},
+         {white + "entry 0, at byte 1578, names face 40 of its 12 faces: passed over, as is 1 more entry naming a "
+                  "face it lacks\n"}},
+        {"one of each of two groups",
+         {{1543, 13}, {1580, 12}},
+         {green + "entry 0, at byte 1543, names face 13 of its 12 faces: passed over\n",
+          white + "entry 1, at byte 1580, names face 12 of its 12 faces: passed over\n"}},
+        // Its count, said once, does not move its entries.
+        {"of a group whose count its bytes contradict",
+         {{1545, 12}},
+         {"MSH_MAT_GROUP at byte 1529 announces 1 faces and holds 2: the 2 held read\n",
+          green + "entry 1, at byte 1545, names face 12 of its 12 faces: passed over\n"},
+         1},
+    };
+    TdsReadFixture whole;
+    ASSERT_TRUE(whole.Read(source)) << whole.status.GetErrorText();
+    const std::vector<std::string> wholeMaterials = TdsPolygonMaterialNames(*whole.scene);
+    ASSERT_EQ(wholeMaterials.size(), 12u);
+    const std::string bytes = ScratchFolder::ReadFile(source);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TdsReadFixture f;
+        std::vector<std::pair<uint32_t, char>> changed = {{1541, char(c.greenCount)}};
+        std::vector<std::string> expected = wholeMaterials;
+        for (const auto& [at, face] : c.entries) {
+            changed.emplace_back(at, char(face & 0xFF));
+            changed.emplace_back(at + 1, char(face >> 8));
+            // The face the entry named keeps no material of the group.
+            expected[uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8] = "";
+        }
+        EXPECT_TRUE(ReadTdsPathWithByte(f, source, changed[0].first, changed[0].second,
+                                        {changed.begin() + 1, changed.end()}))
+            << f.status.GetErrorText();
+        EXPECT_EQ(f.status.GetCode(), 0);
+        EXPECT_EQ(FileNotificationDetails(*f.manager), c.said);
+        std::vector<std::string> materials = TdsPolygonMaterialNames(*f.scene);
+        ASSERT_EQ(materials.size(), expected.size());
+        for (size_t p = 0; p < expected.size(); ++p) {
+            if (expected[p].empty())
+                materials[p] = "";
+        }
+        EXPECT_EQ(materials, expected);
     }
 }
 

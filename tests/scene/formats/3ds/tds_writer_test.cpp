@@ -142,6 +142,50 @@ TEST(TdsWriterTextures, CopiesWhoseShortNamesCollideGetTheirOwnNames)
     EXPECT_FALSE(writer.CopyTextureFile(f.folder.Sub("maps").c_str()));
 }
 
+// The pictures a 3DS file names go beside it: one that cannot be put there
+// (a folder at its name) refuses the write, naming it and why, and leaves
+// nothing, no 3DS file and none of the pictures copied before it.
+TEST(TdsWriterTextures, APictureThatCannotBePutBesideTheFileRefusesTheWrite)
+{
+    for (const bool blocked : {false, true}) {
+        SCOPED_TRACE(blocked ? "a folder at b.png" : "nothing in the way");
+        TdsWriteFixture f;
+        ScratchFolder::WriteFile(f.folder.Sub("a.png"), "first");
+        ScratchFolder::WriteFile(f.folder.Sub("b.png"), "second");
+        std::filesystem::create_directories(f.folder.Sub("out"));
+        if (blocked)
+            std::filesystem::create_directories(f.folder.Sub("out/b.png"));
+        for (const char* picture : {"a", "b"}) {
+            ZevNode* node = f.AddMeshNode(picture, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+            ZevSurfacePhong* material = ZevSurfacePhong::Create(f.scene, picture);
+            node->AddMaterial(material);
+            ZevMesh* mesh = node->GetMesh();
+            mesh->InitMaterialIndices(ZevLayerElement::AllSame);
+            mesh->InitTextureUV(ZevLayerElement::ByControlPoint, ZevLayerElement::TextureDiffuse);
+            ZevFileTexture* texture = ZevFileTexture::Create(f.scene, picture);
+            texture->SetFileName(f.folder.Sub(std::string(picture) + ".png").c_str());
+            material->FindProperty(ZevSurfaceMaterial::sDiffuse).ConnectSrcObject(texture);
+        }
+        const std::string out = f.folder.Sub("out/scene.3ds");
+        ThreeDsFileWriter writer(*f.manager, 0, f.status);
+        ASSERT_TRUE(writer.FileCreate(out.c_str()));
+        EXPECT_EQ(writer.Write(f.scene), !blocked);
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(f.folder.Sub("out")))
+            left.push_back(entry.path().filename().string());
+        std::sort(left.begin(), left.end());
+        const std::vector<std::string> written = {"a.png", "b.png", "scene.3ds"};
+        EXPECT_EQ(left, blocked ? std::vector<std::string>{"b.png"} : written);
+        if (blocked) {
+            EXPECT_EQ(std::string(f.status.GetErrorText()),
+                      "The texture file " + f.folder.Sub("out/b.png") +
+                          " beside the 3DS file cannot be written: Is a directory; no 3DS file is written");
+        } else {
+            EXPECT_EQ(ScratchFolder::ReadFile(f.folder.Sub("out/b.png")), "second");
+        }
+    }
+}
+
 TEST(TdsWriterAxes, PositionsAndRotationsTurnToZUp)
 {
     const ZevVector4 position = ThreeDsToZUp(ZevVector4(1, 2, 3, 1));

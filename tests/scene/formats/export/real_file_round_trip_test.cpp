@@ -17,6 +17,8 @@
 #include "scene/io/zev_io_settings.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
+#include "scene/processing/zev_user_notification.h"
+#include "tests/scene/core/file_notifications.h"
 #include "tests/scene/formats/export/owned_manager.h"
 #include "tests/support/scratch_folder.h"
 
@@ -296,12 +298,14 @@ std::string MaterialTextureMismatches(const Snapshot& snapshot, const MaterialTe
     return mismatches;
 }
 
-// A difference the round trip shows today: file, target, fact, and why.
+// A difference the round trip shows today: file, target, fact, and why;
+// and the line in which the writer says it, where the writer has one.
 struct Expected {
     std::string file;
     std::string target;
     std::string fact;
     std::string reason;
+    std::string said = "";
 };
 
 // Differences that a format or its writer cannot avoid, one line each.
@@ -318,10 +322,13 @@ const std::vector<Expected> kExpected{
     {"library_animation_clips.dae", "own", "curves", "the writer samples transforms at the scene's rate"},
     // Block inserts without geometry become nodes on reading; the writer
     // writes faces only, so nodes without a mesh are not written.
-    {"insert_bricscad_level_1.dxf", "own", "nodes", "nodes without a mesh are not written"},
+    {"insert_bricscad_level_1.dxf", "own", "nodes", "nodes without a mesh are not written",
+     "not written: 7 nodes without a mesh (.dxf holds meshes only)"},
     // The Cornell box's front wall is an object without faces, a node
-    // without a mesh, which an OBJ file holds no place for but its "o".
-    {"cornell_box.obj", "own", "nodes", "nodes without a mesh are not written"},
+    // without a mesh, which a file of "g" groups holds no place for: an
+    // empty group reads as none, and "o" is passed over beside groups.
+    {"cornell_box.obj", "own", "nodes", "nodes without a mesh are not written",
+     "not written: 1 node without a mesh (.obj holds meshes only)"},
     // OBJ material names take '_' for '.'.
     {"map-bump.obj", "own", "materials", "the writer writes '.' in material names as '_'"},
     {"map-bump.obj", "own", "material textures", "the writer writes '.' in material names as '_'"},
@@ -332,8 +339,12 @@ TEST(RealFileRoundTrip, WrittenScenesReadBackAsTheyWere)
     const std::vector<Target> targets{{"zev binary", "ZEV binary (*.zev)"}, {"zev ascii", "ZEV ascii (*.zev)"},
                                       {"own", ""}};
     std::set<std::tuple<std::string, std::string, std::string>> expected;
-    for (const Expected& e : kExpected)
+    std::map<std::pair<std::string, std::string>, std::vector<std::string>> saidByWrite;
+    for (const Expected& e : kExpected) {
         expected.insert({e.file, e.target, e.fact});
+        if (!e.said.empty())
+            saidByWrite[{e.file, e.target}].push_back(e.said);
+    }
 
     test_support::ScratchFolder scratch;
     std::size_t trips = 0;
@@ -369,6 +380,9 @@ TEST(RealFileRoundTrip, WrittenScenesReadBackAsTheyWere)
                 OwnedManager writing;
                 ZevScene* scene = writing.Read(file, error);
                 ASSERT_NE(scene, nullptr) << error;
+                // The writer keeps its notes once the notification is open.
+                ZevUserNotification::Create(writing.manager, nullptr, nullptr);
+                const std::size_t notesBefore = FileNotificationDetails(*writing.manager).size();
                 const ZevIOPluginRegistry* registry = writing.manager->GetIOPluginRegistry();
                 const int writer = target.description.empty() ? registry->FindWriterIdByExtension(format)
                                                                : registry->FindWriterIdByDescription(
@@ -380,6 +394,14 @@ TEST(RealFileRoundTrip, WrittenScenesReadBackAsTheyWere)
                 const std::filesystem::path out =
                     scratch / (file.stem().string() + "." + (target.description.empty() ? format : "zev"));
                 ASSERT_TRUE(writing.Write(scene, out, writer, error)) << error;
+                // What the writer lost of a whole real file, it says.
+                const std::vector<std::string> notes = FileNotificationDetails(*writing.manager);
+                for (const std::string& line : saidByWrite[{name, target.name}]) {
+                    const bool said = std::any_of(notes.begin() + static_cast<std::ptrdiff_t>(notesBefore), notes.end(),
+                                                  [&](const std::string& note) { return note.rfind(line, 0) == 0; });
+                    EXPECT_TRUE(said) << "the writer does not say: " << line << "\nit says: "
+                                      << testing::PrintToString(notes);
+                }
 
                 OwnedManager reading;
                 ZevScene* back = reading.Read(out, error);

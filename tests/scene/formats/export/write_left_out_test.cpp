@@ -139,13 +139,14 @@ protected:
 
 TEST_F(WriteLeftOutTest, KindsAreCountedInOrderAndATargetIsNamedSo)
 {
-    NodeOf("mesh", ZevMesh::Create(scene, ""));
+    ZevNode* mesh = NodeOf("mesh", ZevMesh::Create(scene, ""));
     ZevNode* aimed = NodeOf("cam", ZevCamera::Create(scene, ""));
     NodeOf("cam2", ZevCamera::Create(scene, ""));
     NodeOf("lamp", ZevLight::Create(scene, ""));
     aimed->SetTarget(NodeOf("cam.target", ZevMarker::Create(scene, "")));
     NodeOf("dot", ZevMarker::Create(scene, ""));
-    NodeOf("group", nullptr);
+    // A group carries its transform alone, which the written mesh keeps.
+    NodeOf("group", nullptr)->AddChild(mesh);
 
     const ZevWrittenContent meshes = ZevMeshesOnlyContent();
     EXPECT_EQ(ZevWordLeftOut(*scene, meshes, "obj"),
@@ -154,6 +155,28 @@ TEST_F(WriteLeftOutTest, KindsAreCountedInOrderAndATargetIsNamedSo)
     ZevWrittenContent everything;
     everything.writesNode = [](const ZevNode&) { return true; };
     EXPECT_TRUE(ZevWordLeftOut(*scene, everything, "zev").empty());
+}
+
+// A node holding no object of a kind and placing nothing written is lost
+// to a file of meshes: an object without faces, a group over a camera or
+// over other such nodes. Formats that keep every node say none.
+TEST_F(WriteLeftOutTest, NodesWithoutAMeshPlacingNothingWrittenAreCountedWhereTheFileHoldsMeshesOnly)
+{
+    ZevNode* group = NodeOf("group", nullptr);
+    group->AddChild(MeshOf("tri", {}));
+    NodeOf("empty", nullptr);
+    NodeOf("rig", nullptr)->AddChild(NodeOf("cam", ZevCamera::Create(scene, "")));
+    ZevNode* outer = NodeOf("outer", nullptr);
+    outer->AddChild(NodeOf("inner", nullptr));
+
+    EXPECT_EQ(ZevWordLeftOut(*scene, ZevMeshesOnlyContent(), "dxf"),
+              std::vector<std::string>{"not written: 1 camera, 4 nodes without a mesh (.dxf holds meshes only)"});
+
+    ZevWrittenContent cameras;
+    cameras.holds = "cameras only";
+    cameras.writesNode = [](const ZevNode& node) { return node.GetCamera() != nullptr; };
+    EXPECT_EQ(ZevWordLeftOut(*scene, cameras, "cam"),
+              std::vector<std::string>{"not written: 1 mesh (.cam holds cameras only)"});
 }
 
 TEST_F(WriteLeftOutTest, KeysOfOneValueAreNoAnimation)

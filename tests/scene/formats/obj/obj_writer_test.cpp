@@ -340,22 +340,26 @@ TEST_F(ObjWriterTest, TextureSourcesThatAreNotFilesAreReported)
     EXPECT_EQ(std::string(entry->GetDetail(0)->Buffer()).rfind("Unable to locate texture file", 0), 0u);
 }
 
-// A picture that cannot be put beside the OBJ file is said, whatever stands
-// in its way; the write goes on, its library naming the picture as the
-// material has it.
-TEST_F(ObjWriterTest, PictureCopiesThatFailAreSaid)
+// A picture that cannot be put beside the OBJ file refuses the write,
+// naming the picture and what stands in its way, and nothing is written; a
+// texture naming no file has no picture to lose: it is said, and the
+// library names it as the material has it.
+TEST_F(ObjWriterTest, PictureCopiesThatFailRefuseTheWriteAndMissingPicturesAreSaid)
 {
     ScratchFolder::WriteFile(folder.Sub("wood.png"), "pixels");
     std::filesystem::create_directories(folder.Sub("out/wood.png"));
     struct Case {
         const char* what;
         std::string source; // empty: the texture names no file
+        std::string refusal; // empty: the write goes on
         std::string said;
     };
     const Case cases[] = {
         {"a folder at the copy's name", folder.Sub("wood.png"),
-         "Error writing texture file \"" + folder.Sub("out/wood.png") + "\".\n"},
-        {"a texture naming no file", "", "Unable to locate texture file \"\".\n"},
+         "The texture file " + folder.Sub("out/wood.png") +
+             " beside the OBJ file cannot be written: Is a directory; no OBJ file is written",
+         ""},
+        {"a texture naming no file", "", "", "Unable to locate texture file \"\".\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -365,14 +369,19 @@ TEST_F(ObjWriterTest, PictureCopiesThatFailAreSaid)
         if (!c.source.empty())
             texture->SetFileName(c.source.c_str());
         material->FindProperty(ZevSurfaceMaterial::sDiffuse).ConnectSrcObject(texture);
-        ASSERT_TRUE(WriteTo(folder.Sub("out/model.obj"))) << status.GetErrorText();
+        status.Clear();
+        EXPECT_EQ(WriteTo(folder.Sub("out/model.obj")), c.refusal.empty()) << status.GetErrorText();
+        EXPECT_EQ(status.GetErrorText(), c.refusal);
+        EXPECT_EQ(std::filesystem::exists(folder.Sub("out/model.obj")), c.refusal.empty());
+        EXPECT_EQ(std::filesystem::exists(folder.Sub("out/model.mtl")), c.refusal.empty());
         ZevNotificationEntry* entry =
             manager->GetUserNotification()->GetEntry(ZevUserNotification::eFileReadOrWrite);
-        ASSERT_NE(entry, nullptr);
         std::vector<std::string> said;
-        for (int i = 0; i < entry->GetDetailCount(); ++i)
+        for (int i = 0; entry && i < entry->GetDetailCount(); ++i)
             said.push_back(entry->GetDetail(i)->Buffer());
-        EXPECT_EQ(std::count(said.begin(), said.end(), c.said), 1) << ::testing::PrintToString(said);
+        if (!c.said.empty()) {
+            EXPECT_EQ(std::count(said.begin(), said.end(), c.said), 1) << ::testing::PrintToString(said);
+        }
         EXPECT_TRUE(std::filesystem::is_directory(folder.Sub("out/wood.png")));
     }
 }
