@@ -115,6 +115,10 @@ SdlWindow::~SdlWindow() {
   // a lost display never would. The process ends without it.
   if (X11DisplayLost()) return;
   SDL_DestroyWindow(window_);
+  // The errors about a window another program destroyed are taken now,
+  // while the watch keeps them quiet: once SDL's video ends, Xlib's own
+  // handler would print them and end the process.
+  if (lost_ || X11WindowLost()) SettleX11Display();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -130,29 +134,31 @@ bool SdlWindow::PeekMessage(Message& out) {
     NoteX11Event(event);
     if (IsCloseOfHiddenWindow(event)) event.window.windowID = SDL_GetWindowID(window_);
     translator_.Translate(event, Facts(), produced);
-    NoteLoss();
   }
-  for (const Message& message : produced) queue_.Post(message);
-  // A loss may have come with drawing, between two calls.
-  NoteLoss();
+  // A loss may also have come with drawing, between two calls. What the
+  // last events said then is about a window that is gone.
+  if (!NoteLoss()) {
+    for (const Message& message : produced) queue_.Post(message);
+  }
   return queue_.Take(out);
 }
 
-void SdlWindow::NoteLoss() {
-  if (lost_) return;
+bool SdlWindow::NoteLoss() {
+  if (lost_) return true;
   if (X11DisplayLost()) {
     WriteDebugOutput("the display " + X11DisplayName() +
                      " was lost (its X server ended or broke the connection): the game ends\n");
   } else if (X11WindowLost()) {
     WriteDebugOutput("the game's window was destroyed by another program: the game ends as when it is closed\n");
   } else {
-    return;
+    return false;
   }
   lost_ = true;
   if (!destroyed_) {
     destroyed_ = true;
     queue_.Post(Message{MessageKind::Destroy});
   }
+  return true;
 }
 
 void SdlWindow::PostQuitMessage(int exitCode) { queue_.PostQuit(exitCode); }

@@ -35,8 +35,9 @@ class SdlWindow final : public Window {
 
  private:
   SdlWindowFacts Facts() const;
-  // Posts Destroy, once, when the display or the window was lost.
-  void NoteLoss();
+  // Posts Destroy, once, when the display or the window was lost; whether
+  // it was.
+  bool NoteLoss();
   // Whether the display can still be asked anything about the window.
   bool Reachable() const { return !lost_ && !X11DisplayLost() && !X11WindowLost(); }
 

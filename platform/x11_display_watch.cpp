@@ -112,6 +112,13 @@ bool X11WindowThere(SDL_Window* window) {
   return x11->getWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) != 0 && !displayLost;
 }
 
+void SettleX11Display() {
+  Display* display = watchedDisplay.load();
+  const X11Library* x11 = LoadX11Library();
+  if (display == nullptr || x11 == nullptr || displayLost) return;
+  x11->sync(display, False);
+}
+
 bool X11DisplayLost() { return displayLost; }
 
 bool X11WindowLost() { return windowLost; }

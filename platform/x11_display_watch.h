@@ -39,6 +39,11 @@ bool X11WindowLost();
 // the window asks this first.
 bool X11WindowThere(SDL_Window* window);
 
+// Waits until the watched display has answered everything asked of it, so
+// that the errors it has to report reach the watch now. Nothing once the
+// display is lost.
+void SettleX11Display();
+
 // The watched display's name (":0"); empty when none is watched.
 std::string X11DisplayName();
 

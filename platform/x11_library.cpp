@@ -17,13 +17,14 @@ X11Library* Open() {
   static X11Library calls{};
   Find(library, "XSetClassHint", calls.setClassHint);
   Find(library, "XFlush", calls.flush);
+  Find(library, "XSync", calls.sync);
   Find(library, "XSetErrorHandler", calls.setErrorHandler);
   Find(library, "XSetIOErrorHandler", calls.setIOErrorHandler);
   Find(library, "XSetIOErrorExitHandler", calls.setIOErrorExitHandler);
   Find(library, "XGetErrorText", calls.getErrorText);
   Find(library, "XDisplayString", calls.displayString);
   Find(library, "XGetWindowAttributes", calls.getWindowAttributes);
-  if (!calls.setClassHint || !calls.flush || !calls.setErrorHandler || !calls.setIOErrorHandler ||
+  if (!calls.setClassHint || !calls.flush || !calls.sync || !calls.setErrorHandler || !calls.setIOErrorHandler ||
       !calls.getErrorText || !calls.displayString || !calls.getWindowAttributes) {
     dlclose(library);
     return nullptr;

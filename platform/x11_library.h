@@ -10,6 +10,7 @@ namespace platform {
 struct X11Library {
   int (*setClassHint)(Display*, ::Window, XClassHint*);
   int (*flush)(Display*);
+  int (*sync)(Display*, Bool);
   XErrorHandler (*setErrorHandler)(XErrorHandler);
   XIOErrorHandler (*setIOErrorHandler)(XIOErrorHandler);
   // Missing before the library could let a program live on past a broken
