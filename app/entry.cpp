@@ -14,6 +14,7 @@
 #include "app/folder_lock.h"
 #include "app/game.h"
 #include "app/window_procedure.h"
+#include "platform/stop_signals.h"
 
 namespace fs = std::filesystem;
 
@@ -93,6 +94,9 @@ int RunGame(int argc, char** argv) {
     return 1;
   }
   if (!EnterWorkingFolder(argc, argv)) return 1;
+  // From here a stop signal is a close of the window, taken once the loop
+  // runs: the world open then is saved.
+  platform::CatchStopSignals();
   // Held until the process ends: a second copy on this folder stops here.
   const FolderLock lock(fs::current_path());
   if (!lock.IsHeld()) {

@@ -13,8 +13,10 @@ inline constexpr const char* kWindowClassName = "HearthwildWindowClass";
 
 // The program: `game [working-folder]`. Runs the game in the working folder
 // (default: the current directory) until its window is closed and returns the
-// exit code. Start-up failures (no display, missing folder, no graphics
-// device) print one line to stderr and return 1.
+// exit code. SIGTERM, SIGINT and SIGHUP close the window; a window lost with
+// its display, or destroyed by another program, ends the game too: each way
+// the open world is saved and the code is 0. Start-up failures (no display,
+// missing folder, no graphics device) print one line to stderr and return 1.
 //
 // Test hook: when the environment variable GAME_QUIT_AFTER_FRAMES holds a
 // positive number N, the window is closed after N frames, exactly as if the

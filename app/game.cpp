@@ -410,7 +410,7 @@ void Game::Shutdown() {
   quitting_ = true;
   StopWorldGeneration();
   WaitForWorldSave();
-  world_.reset();
+  if (world_) SaveAtShutdown();
   AssetManager::Instance()->UnloadWorldAssets();
 }
 

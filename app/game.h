@@ -170,6 +170,9 @@ class Game : public WindowTarget {
   void SaveWorldInBackground();
   // Waits for a save started above and takes back its hand-over.
   void WaitForWorldSave();
+  // Saves and releases the open world at once, on this thread, saying so on
+  // the standard output and why it failed on the standard error.
+  void SaveAtShutdown();
   // Why the save failed; empty when it did not.
   void OnWorldSaved(const std::string& name, const std::string& failure);
   // Releases (and so saves) the world; why a file of its folder could not

@@ -371,6 +371,21 @@ std::string Game::SaveAndRelease(std::unique_ptr<World>& world, const std::files
   return failures.FirstError() != 0 ? FailureReason(failures.FirstError()) : std::string();
 }
 
+void Game::SaveAtShutdown() {
+  // No frame is drawn any more (the window may be gone with its display):
+  // the world is saved here.
+  const std::string name = world_->GetName();
+  const std::filesystem::path folder = world_->GetFolder();
+  std::printf("[game] saving the world before the game ends\n");
+  std::fflush(stdout);
+  const auto start = std::chrono::steady_clock::now();
+  const std::string failure = SaveAndRelease(world_, folder);
+  std::printf("[game] world saved before the game ends, in %.1f s\n",
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  std::fflush(stdout);
+  if (!failure.empty()) ShowError("The world \"" + name + "\" was not saved whole: " + failure);
+}
+
 void Game::OnWorldSaved(const std::string& name, const std::string& failure) {
   if (std::shared_ptr<WorkerThread> saver = TaskManager::Instance().FindThread(savingThreadId_)) saver->Join();
   savingThreadId_ = 0;

@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/debug_output.h"
 #include "platform/sdl_x11_class.h"
+#include "platform/stop_signals.h"
+#include "platform/x11_display_watch.h"
 
 namespace platform {
 
@@ -102,31 +105,66 @@ SdlWindow::SdlWindow(const WindowDesc& desc) {
     throw std::runtime_error("cannot open the window: " + reason);
   }
   SetX11ClassHint(window_, desc.className);
+  WatchX11Window(window_);
   // A new window asks for its size limits first.
   queue_.Post(Message{MessageKind::GetMinMaxInfo});
 }
 
 SdlWindow::~SdlWindow() {
+  // Destroying a shown window waits for the display to say it is hidden:
+  // a lost display never would. The process ends without it.
+  if (X11DisplayLost()) return;
   SDL_DestroyWindow(window_);
+  // The errors about a window another program destroyed are taken now,
+  // while the watch keeps them quiet: once SDL's video ends, Xlib's own
+  // handler would print them and end the process.
+  if (lost_ || X11WindowLost()) SettleX11Display();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 bool SdlWindow::PeekMessage(Message& out) {
   if (queue_.Take(out)) return true;
-  SDL_Event event;
+  if (const int signal = TakeStopSignal(); signal != 0 && !destroyed_) {
+    WriteProgressOutput(std::string("asked to stop by ") + StopSignalName(signal) + ": the window closes\n");
+    queue_.Post(Message{MessageKind::Close});
+  }
   std::vector<Message> produced;
-  while (produced.empty() && SDL_PollEvent(&event)) {
+  SDL_Event event;
+  while (Reachable() && produced.empty() && SDL_PollEvent(&event)) {
+    NoteX11Event(event);
     if (IsCloseOfHiddenWindow(event)) event.window.windowID = SDL_GetWindowID(window_);
     translator_.Translate(event, Facts(), produced);
   }
-  for (const Message& message : produced) queue_.Post(message);
+  // A loss may also have come with drawing, between two calls. What the
+  // last events said then is about a window that is gone.
+  if (!NoteLoss()) {
+    for (const Message& message : produced) queue_.Post(message);
+  }
   return queue_.Take(out);
+}
+
+bool SdlWindow::NoteLoss() {
+  if (lost_) return true;
+  if (X11DisplayLost()) {
+    WriteDebugOutput("the display " + X11DisplayName() +
+                     " was lost (its X server ended or broke the connection): the game ends\n");
+  } else if (X11WindowLost()) {
+    WriteDebugOutput("the game's window was destroyed by another program: the game ends as when it is closed\n");
+  } else {
+    return false;
+  }
+  lost_ = true;
+  if (!destroyed_) {
+    destroyed_ = true;
+    queue_.Post(Message{MessageKind::Destroy});
+  }
+  return true;
 }
 
 void SdlWindow::PostQuitMessage(int exitCode) { queue_.PostQuit(exitCode); }
 
 void SdlWindow::DefaultProc(const Message& message) {
-  if (message.kind != MessageKind::Close || destroyed_) return;
+  if (message.kind != MessageKind::Close || destroyed_ || !Reachable()) return;
   // The SDL window itself lives until this object goes, since a renderer may
   // still hold it; to the user it is gone.
   destroyed_ = true;
@@ -136,7 +174,7 @@ void SdlWindow::DefaultProc(const Message& message) {
 }
 
 void SdlWindow::Show(ShowCommand command) {
-  if (destroyed_) return;
+  if (destroyed_ || !Reachable()) return;
   SDL_ShowWindow(window_);
   switch (command) {
     case ShowCommand::Normal: SDL_RestoreWindow(window_); break;
@@ -148,12 +186,14 @@ void SdlWindow::Show(ShowCommand command) {
 void SdlWindow::GetClientSize(int& width, int& height) const { SDL_GetWindowSize(window_, &width, &height); }
 
 void SdlWindow::SetStyle(WindowStyle style) {
+  if (!Reachable()) return;
   const bool overlapped = style == WindowStyle::Overlapped;
   SDL_SetWindowBordered(window_, overlapped ? SDL_TRUE : SDL_FALSE);
   SDL_SetWindowAlwaysOnTop(window_, overlapped ? SDL_FALSE : SDL_TRUE);
 }
 
 void SdlWindow::SetOuterSize(int width, int height) {
+  if (!Reachable()) return;
   int top = 0, left = 0, bottom = 0, right = 0;
   // Without a window manager (or before it framed us) there is no frame to subtract.
   if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
@@ -171,11 +211,13 @@ void SdlWindow::SetOuterSize(int width, int height) {
 }
 
 void SdlWindow::SetMinimumTrackingSize(int width, int height) {
+  if (!Reachable()) return;
   SDL_SetWindowMinimumSize(window_, std::max(1, width), std::max(1, height));
 }
 
 void SdlWindow::SetRelativeMouseMode(bool enabled) {
   relativeMouse_ = enabled;
+  if (!Reachable()) return;
   // Where relative mode is refused, motion still arrives as Input from SDL's deltas.
   SDL_SetRelativeMouseMode(enabled ? SDL_TRUE : SDL_FALSE);
 }

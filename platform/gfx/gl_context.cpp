@@ -1,6 +1,7 @@
 #include "platform/gfx/gl_context.h"
 
 #include "platform/gfx/gl_pixel_format.h"
+#include "platform/x11_display_watch.h"
 
 #include <SDL.h>
 
@@ -23,6 +24,11 @@ SDL_GLContext CreateContext(SDL_Window* window, bool robust) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_RESET_NOTIFICATION, SDL_GL_CONTEXT_RESET_NO_NOTIFICATION);
   return context;
 }
+
+// Binding the context to a window of a lost display reads the window's size
+// from a request that failed, and the graphics library takes whatever it
+// finds for a size.
+bool CanSwitchWindows() { return !X11DisplayLost(); }
 
 FeatureLevel LevelOfVersion(int version) {
   if (version >= 45) return FeatureLevel::Level_11_1;
@@ -103,6 +109,9 @@ GlContext::GlContext() : owner_(std::this_thread::get_id()) {
 }
 
 GlContext::~GlContext() {
+  // Nothing of a lost display can be released: SDL's teardown would wait
+  // for answers that never come. The process ends without it.
+  if (X11DisplayLost()) return;
   if (TryMakeCurrent()) {
     RunQueued();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -123,6 +132,7 @@ SDL_Window* GlContext::LivePresentWindow() const {
 bool GlContext::TryMakeCurrent() noexcept {
   if (std::this_thread::get_id() != owner_) return false;
   if (SDL_GL_GetCurrentContext() == context_ && SDL_GL_GetCurrentWindow() != nullptr) return true;
+  if (!CanSwitchWindows()) return false;
   SDL_Window* window = LivePresentWindow();
   if (window && SDL_GL_MakeCurrent(window, context_) == 0) return true;
   return SDL_GL_MakeCurrent(hidden_, context_) == 0;
@@ -164,7 +174,7 @@ void GlContext::RunQueued() {
 bool GlContext::MakeCurrentOn(SDL_Window* window) {
   MakeCurrent();
   if (SDL_GL_GetCurrentWindow() == window) return true;
-  return SDL_GL_MakeCurrent(window, context_) == 0;
+  return CanSwitchWindows() && SDL_GL_MakeCurrent(window, context_) == 0;
 }
 
 void GlContext::SetPresentWindow(Uint32 windowId) { presentWindowId_ = windowId; }
@@ -173,7 +183,7 @@ void GlContext::ReleasePresentWindow(Uint32 windowId) noexcept {
   if (windowId == 0 || windowId != presentWindowId_) return;
   SDL_Window* window = LivePresentWindow();
   presentWindowId_ = 0;
-  if (window && std::this_thread::get_id() == owner_ && SDL_GL_GetCurrentWindow() == window) {
+  if (window && std::this_thread::get_id() == owner_ && SDL_GL_GetCurrentWindow() == window && CanSwitchWindows()) {
     SDL_GL_MakeCurrent(hidden_, context_);
   }
 }

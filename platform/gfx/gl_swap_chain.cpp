@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/gfx/validation.h"
+#include "platform/x11_display_watch.h"
 
 namespace platform::gfx {
 namespace {
@@ -59,6 +60,9 @@ Result GlSwapChain::ResizeBuffers(int bufferCount, int width, int height, Format
 
 Result GlSwapChain::Present(int syncInterval) {
   SDL_Window* window = SDL_GetWindowFromID(windowId_);
+  // A window another program destroyed, or whose display was lost, shows
+  // nothing more: the window itself reports its loss.
+  if (window && !X11WindowThere(window)) return Result::Ok;
   if (!window || !context_->MakeCurrentOn(window)) return Result::Failed;
   if (context_->IsLost()) return Result::DeviceLost;
   int interval = syncInterval > 0 ? 1 : 0;

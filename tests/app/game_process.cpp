@@ -80,6 +80,15 @@ std::string GameProcess::HowItEnded() {
   return "ended";
 }
 
+bool GameProcess::WaitForEnd(std::chrono::seconds bound) {
+  const auto until = std::chrono::steady_clock::now() + bound;
+  while (Running()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
 bool GameProcess::WaitWhileRunning(const std::function<bool()>& ready) {
   for (;;) {
     if (ready()) return true;

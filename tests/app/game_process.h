@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -35,6 +36,9 @@ class GameProcess {
   std::optional<int> WaitForExit();
   // How it ended ("exited with 1", "ended by signal 9"), or "running".
   std::string HowItEnded();
+  // Waits until it ends or `bound` has passed; whether it ended. The bound
+  // only keeps a game that never ends from holding the suite: it is long.
+  bool WaitForEnd(std::chrono::seconds bound);
   // Polls `ready` until it holds; false once the game has ended and it
   // still does not.
   bool WaitWhileRunning(const std::function<bool()>& ready);

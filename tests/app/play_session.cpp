@@ -36,12 +36,28 @@ bool SeedTheScript(const fs::path& gameFolder, int seed) {
   return true;
 }
 
-PlaySession::PlaySession(Display* display, const fs::path& workingFolder, const fs::path& outputFolder)
+namespace {
+
+std::vector<std::string> SessionEnvironment(const fs::path& outputFolder, const std::string& displayName) {
+  std::vector<std::string> environment{"GAME_FRAME_LOG=" + (outputFolder / "frames.txt").string()};
+  if (!displayName.empty()) environment.push_back("DISPLAY=" + displayName);
+  return environment;
+}
+
+std::vector<std::string> SessionDropped(const std::string& displayName) {
+  if (displayName.empty()) return {"GAME_FRAME_LOG"};
+  return {"GAME_FRAME_LOG", "DISPLAY", "WAYLAND_DISPLAY"};
+}
+
+}  // namespace
+
+PlaySession::PlaySession(Display* display, const fs::path& workingFolder, const fs::path& outputFolder,
+                         const std::string& displayName)
     : display_(display),
       output_(outputFolder),
       log_(outputFolder / "stdout.txt"),
       frames_(outputFolder / "frames.txt"),
-      game_(workingFolder, {"GAME_FRAME_LOG=" + (outputFolder / "frames.txt").string()}, {"GAME_FRAME_LOG"},
+      game_(workingFolder, SessionEnvironment(outputFolder, displayName), SessionDropped(displayName),
             outputFolder / "stderr.txt", outputFolder / "stdout.txt") {}
 
 std::string PlaySession::Log() const {

@@ -64,8 +64,10 @@ inline std::optional<std::pair<double, double>> Ground(const std::string& text) 
 // it leaves: in "pictures/" for people, in "failures/" when a step fails.
 class PlaySession {
  public:
+  // `displayName` names the display the game opens its window on, when it
+  // is not the tests' own ($DISPLAY).
   PlaySession(Display* display, const std::filesystem::path& workingFolder,
-              const std::filesystem::path& outputFolder);
+              const std::filesystem::path& outputFolder, const std::string& displayName = "");
 
   bool started() const { return game_.started(); }
   Window window() const { return window_; }

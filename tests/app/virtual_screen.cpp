@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 extern char** environ;
@@ -64,9 +66,20 @@ VirtualScreen::VirtualScreen(int width, int height) {
 }
 
 VirtualScreen::~VirtualScreen() {
+  // Asked to end, the server removes its files.
+  End(SIGTERM);
+}
+
+void VirtualScreen::End(int signal) {
   if (pid_ <= 0) return;
-  // Asked to end, the server removes its files; killed, it would leave them.
-  kill(pid_, SIGTERM);
+  kill(pid_, signal);
   while (waitpid(pid_, nullptr, 0) != pid_ && errno == EINTR) {
+  }
+  pid_ = -1;
+  if (signal == SIGKILL && !name_.empty()) {
+    const std::string number = name_.substr(1);
+    std::error_code ignored;
+    std::filesystem::remove("/tmp/.X" + number + "-lock", ignored);
+    std::filesystem::remove("/tmp/.X11-unix/X" + number, ignored);
   }
 }

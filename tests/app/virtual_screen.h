@@ -20,6 +20,11 @@ class VirtualScreen {
   // The display's name, ":<number>".
   const std::string& name() const { return name_; }
 
+  // Ends the server now with the signal, as a session's end or a crash
+  // would, and waits for it. A server killed outright leaves its lock and
+  // socket files, which are removed here.
+  void End(int signal);
+
  private:
   pid_t pid_ = -1;
   std::string name_;

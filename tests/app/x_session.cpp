@@ -18,9 +18,11 @@
 #define STB_IMAGE_WRITE_STATIC
 #include <stb/stb_image_write.h>
 
-DisplayConnection ConnectToDisplay() {
-  const char* name = std::getenv("DISPLAY");
-  Display* display = name != nullptr && *name != '\0' ? XOpenDisplay(nullptr) : nullptr;
+DisplayConnection ConnectToDisplay(const std::string& name) {
+  const char* inherited = std::getenv("DISPLAY");
+  Display* display = !name.empty()                                   ? XOpenDisplay(name.c_str())
+                     : inherited != nullptr && *inherited != '\0' ? XOpenDisplay(nullptr)
+                                                                    : nullptr;
   if (display != nullptr) XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   return DisplayConnection(display, XCloseDisplay);
 }

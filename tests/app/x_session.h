@@ -9,13 +9,14 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 using DisplayConnection = std::unique_ptr<Display, int (*)(Display*)>;
 
-// The display the tests run under ($DISPLAY), its errors ignored; empty
-// when there is none.
-DisplayConnection ConnectToDisplay();
+// The display the tests run under ($DISPLAY), or the one named, its errors
+// ignored; empty when there is none.
+DisplayConnection ConnectToDisplay(const std::string& name = "");
 
 // Depth-first search for a window with the given title; 0 when none.
 Window FindWindowByTitle(Display* display, Window parent, const char* title);

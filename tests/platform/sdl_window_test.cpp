@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstdlib>
 #include <optional>
@@ -11,7 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/stop_signals.h"
 #include "platform/virtual_keys.h"
+#include "platform/x11_display_watch.h"
 
 // Last: the X11 headers behind it define macros that clash with the test framework.
 #include <SDL_syswm.h>
@@ -102,6 +105,32 @@ std::optional<SDL_Rect> X11Geometry(SDL_Window* window) {
   }
   dlclose(x11);
   return result;
+}
+
+// Destroys the window through a connection of the test's own, as another
+// program does where no window manager stands between; false when not on X11.
+bool DestroyFromAnotherProgram(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (!x11) return false;
+  using Open = Display* (*)(const char*);
+  using Destroy = int (*)(Display*, ::Window);
+  using Sync = int (*)(Display*, int);
+  using Close = int (*)(Display*);
+  auto open = reinterpret_cast<Open>(dlsym(x11, "XOpenDisplay"));
+  auto destroy = reinterpret_cast<Destroy>(dlsym(x11, "XDestroyWindow"));
+  auto sync = reinterpret_cast<Sync>(dlsym(x11, "XSync"));
+  auto close = reinterpret_cast<Close>(dlsym(x11, "XCloseDisplay"));
+  Display* other = open && destroy && sync && close ? open(nullptr) : nullptr;
+  if (other) {
+    destroy(other, info.info.x11.window);
+    sync(other, 0);
+    close(other);
+  }
+  dlclose(x11);
+  return other != nullptr;
 }
 
 TEST(SdlWindowTest, FailureToStartVideoIsReportedWithTheReason) {
@@ -297,6 +326,55 @@ TEST(SdlWindowTest, ACloseAskedOfAHiddenWindowOfTheProgramIsAClose) {
   EXPECT_TRUE(TakeWaiting(*window, MessageKind::Close).has_value());
   window.reset();
   SDL_DestroyWindow(hidden);
+}
+
+// A signal asking the program to stop is a close, as if the player had
+// closed the window, so the game saves its world first.
+TEST(SdlWindowTest, AStopSignalComesAsACloseOfTheWindow) {
+  SdlVideo video;
+  if (!video.ok()) GTEST_SKIP() << "no video display: " << SDL_GetError();
+  std::unique_ptr<Window> window = CreateSdlWindow(kDesc);
+  CatchStopSignals();
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(StopSignalName(signal));
+    ::testing::internal::CaptureStdout();
+    ASSERT_EQ(raise(signal), 0);
+    EXPECT_TRUE(TakeWaiting(*window, MessageKind::Close).has_value());
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              std::string("asked to stop by ") + StopSignalName(signal) + ": the window closes\n");
+  }
+}
+
+// Without a window manager another program may destroy the window. That is
+// the window's end, said once in the program's words: no raw protocol
+// error, and nothing more asked of a window that is gone.
+TEST(SdlWindowTest, AWindowAnotherProgramDestroysComesAsDestroyAndIsAskedNothingMore) {
+  SdlVideo video;
+  if (!video.ok()) GTEST_SKIP() << "no video display: " << SDL_GetError();
+  std::unique_ptr<Window> window = CreateSdlWindow(kDesc);
+  auto* sdl = static_cast<SDL_Window*>(window->NativeHandle());
+  window->Show(ShowCommand::Normal);
+  ::testing::internal::CaptureStderr();
+  if (!DestroyFromAnotherProgram(sdl)) {
+    ::testing::internal::GetCapturedStderr();
+    GTEST_SKIP() << "not on X11";
+  }
+
+  WaitFor(*window, MessageKind::Destroy);
+  EXPECT_FALSE(X11WindowThere(sdl));
+  // Gone, it is asked nothing: none of these reaches the display or posts a message.
+  window->Show(ShowCommand::Maximized);
+  window->SetStyle(WindowStyle::BorderlessTopmost);
+  window->SetOuterSize(400, 300);
+  window->SetRelativeMouseMode(true);
+  window->DefaultProc(Message{MessageKind::Close});
+  Message message{};
+  EXPECT_FALSE(window->PeekMessage(message)) << static_cast<int>(message.kind);
+  window->PostQuitMessage(0);
+  EXPECT_TRUE(TakeWaiting(*window, MessageKind::Quit).has_value());
+  window.reset();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "the game's window was destroyed by another program: the game ends as when it is closed\n");
 }
 
 }  // namespace

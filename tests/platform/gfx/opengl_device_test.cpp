@@ -340,5 +340,32 @@ TEST_F(OpenGLDeviceTest, DeviceOutlivesTheWindowItPresentedTo) {
   ExpectNear(ReadTexturePixel(*swapChain->GetBuffer(0), 1, 1), {100, 149, 237, 255});
 }
 
+// Without a window manager another program may destroy the window outright;
+// presenting to it then shows nothing, says nothing and breaks nothing.
+TEST_F(OpenGLDeviceTest, PresentingToAWindowAnotherProgramDestroyedShowsNothingAndBreaksNothing) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  auto* sdl = static_cast<SDL_Window*>(window->NativeHandle());
+  if (!SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_X11) GTEST_SKIP() << "not on X11";
+  auto rtv = BufferView();
+  context->ClearRenderTargetView(*rtv, kCornflower);
+  ASSERT_EQ(swapChain->Present(1), Result::Ok);
+
+  Display* other = XOpenDisplay(nullptr);
+  ASSERT_NE(other, nullptr);
+  XDestroyWindow(other, info.info.x11.window);
+  XSync(other, False);
+  XCloseDisplay(other);
+
+  ::testing::internal::CaptureStderr();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(swapChain->Present(1), Result::Ok);
+  const float green[4] = {0, 1, 0, 1};
+  context->ClearRenderTargetView(*rtv, green);
+  ExpectNear(ReadTexturePixel(*swapChain->GetBuffer(0), 1, 1), {0, 255, 0, 255});
+  swapChain.reset();
+  window.reset();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
 }  // namespace
 }  // namespace platform::gfx
