@@ -10,6 +10,10 @@
 // same world and view, those entities moved out of the draw distance for
 // the frame and back afterwards.
 //
+// The view from behind: the same world and spot, the player holding the
+// shipped pickaxe, drawn on OpenGL from its eyes and from behind, looking
+// level and down (BM_BehindView).
+//
 // Triangles: on the recording device the index counts of the draws times
 // their instances; on OpenGL the primitives the driver generated. The
 // census of the models around the spawn point goes to the standard error
@@ -20,9 +24,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -48,6 +54,9 @@
 #include "platform/gfxkit/device_asset_factory.h"
 #include "render/render_system.h"
 #include "world/agent.h"
+#include "world/agents/agent_system.h"
+#include "world/agents/game_asset.h"
+#include "world/collision_component.h"
 #include "world/component_view.h"
 #include "world/model_component.h"
 #include "world/plant.h"
@@ -227,14 +236,102 @@ class DrawnWorld {
     static const math::float3 sides[] = {{1, -0.15f, 0}, {0, -0.15f, 1}, {-1, -0.15f, 0}, {0, -0.15f, -1}};
     for (const math::float3& side : sides) {
       Look(math::Normalize(side));
-      Begin();
-      render->Tick(1.0 / 60.0, world->GetRegionManager()->GetLoadedRegions());
-      Finish();
-      partialViews += render->DrewEveryVisibleRegion() ? 0 : 1;
+      DrawView();
     }
   }
 
+  // The render system's frame along the player's present view direction.
+  void DrawView() {
+    Begin();
+    render->Tick(1.0 / 60.0, world->GetRegionManager()->GetLoadedRegions());
+    Finish();
+    partialViews += render->DrewEveryVisibleRegion() ? 0 : 1;
+  }
+
   int partialViews = 0;
+
+  // Frames of every world system, as the game's frame runs them, without
+  // the drawing: what the agents were told to do gets done.
+  void TickWorld(int frames) {
+    for (int frame = 0; frame < frames; ++frame) {
+      MainThreadQueue::Instance().RunPending();
+      const world::RegionSet all = world->GetRegionManager()->GetAllRegions();
+      for (const auto& system : world->GetWorldSystems()) system->TickOver(1.0 / 60.0, all);
+    }
+    MainThreadQueue::Instance().RunPending();
+  }
+
+  // The player takes the thing drawn as the game's model `asset` lying
+  // nearest its spawn point, as a press of pick-up takes what the hint offers, and carries
+  // it; its id, 0 when nothing was taken. What the player holds already
+  // is kept when it is such a thing.
+  std::uint32_t HoldNearest(const std::string& asset) {
+    const std::int32_t wanted = world::GameAssetId(asset);
+    const std::uint32_t holding = Held();
+    RegionManager& regions = *world->GetRegionManager();
+    std::uint32_t nearest = 0;
+    float best = std::numeric_limits<float>::infinity();
+    ComponentView<world::Position, world::Model> things(
+        regions.typeTable.Bit<world::Position>() | regions.typeTable.Bit<world::Model>(), regions.GetAllRegions());
+    regions.CollectView(things, 0, false);
+    for (auto& thing : things) {
+      const world::Model& shown = thing.Get<world::Model>();
+      if (shown.modelAssetId != wanted || shown.assetSource != AssetManager::kGameSource) continue;
+      if (thing.Get<world::Position>().id == holding) return holding;
+      const float distance = math::Distance(thing.Get<world::Position>().position, spawn);
+      if (distance < best) {
+        best = distance;
+        nearest = thing.Get<world::Position>().id;
+      }
+    }
+    const auto carrier = world->GetSystem<world::AgentSystem>("AgentSystem");
+    if (nearest == 0 || !carrier) return 0;
+    const auto agentBit = static_cast<std::uint32_t>(regions.typeTable.Bit<world::Agent>());
+    const auto collisionBit = static_cast<std::uint32_t>(regions.typeTable.Bit<world::Collision>());
+    const world::RegionSet all = regions.GetAllRegions();
+    bool taken = false;
+    TaskManager::Instance().RunTask(
+        Task("Bench_Take", LockSet(agentBit | collisionBit, agentBit, RegionManager::GetRegionIds(all)), [&] {
+          if (const auto proxy = regions.GetProxy<world::Agent>(player)) {
+            taken = carrier->TakeItem(proxy->Get<world::Agent>(), nearest);
+          }
+        }));
+    // The taking runs among the world's deferred tasks; the frames after it
+    // carry the thing before the eyes.
+    if (taken) TickWorld(3);
+    std::fprintf(stderr, "the player took the %s lying %.1f m from it\n", asset.c_str(), best);
+    return Held() == nearest ? nearest : 0;
+  }
+
+  // What the player holds, 0 for nothing.
+  std::uint32_t Held() {
+    RegionManager& regions = *world->GetRegionManager();
+    const auto agentBit = static_cast<std::uint32_t>(regions.typeTable.Bit<world::Agent>());
+    const world::RegionSet all = regions.GetAllRegions();
+    std::uint32_t held = 0;
+    TaskManager::Instance().RunTask(Task("Bench_Held", LockSet(agentBit, 0, RegionManager::GetRegionIds(all)), [&] {
+      if (const auto proxy = regions.GetProxy<world::Agent>(player)) held = proxy->Get<world::Agent>().heldItem;
+    }));
+    return held;
+  }
+
+  // 0 from the eyes, 1 from behind, as C switches them.
+  void SetCameraMode(std::int32_t mode) {
+    RegionManager& regions = *world->GetRegionManager();
+    const auto playerBit = static_cast<std::uint32_t>(regions.typeTable.Bit<world::Player>());
+    const world::RegionSet all = regions.GetAllRegions();
+    TaskManager::Instance().RunTask(
+        Task("Bench_Camera", LockSet(playerBit, playerBit, RegionManager::GetRegionIds(all)), [&] {
+          if (const auto proxy = regions.GetProxy<world::Player>(player)) proxy->Get<world::Player>().cameraMode = mode;
+        }));
+  }
+
+  // The eyes turned along `direction` (unit), and the frames in which the
+  // hands carry what they hold to where the eyes now look.
+  void LookAndCarry(math::float3 direction) {
+    Look(direction);
+    TickWorld(3);
+  }
 
   // Moves the plants, the agents other than the player and the loose things
   // far under the world (out of the draw distance), or back.
@@ -384,12 +481,13 @@ std::uint64_t NullTriangles(const gfx::NullDevice& device) {
   return triangles;
 }
 
-// One frame (four views): seconds, and per view draws (recording device) and triangles.
+// Seconds of a drawing, and per view draws (recording device) and triangles.
 struct Sample {
   double seconds = 0, draws = 0, triangles = 0;
 };
 
-Sample Measure(DrawnWorld& drawn) {
+// One drawing of `views` views by `draw`: seconds, and per view draws and triangles.
+Sample Measure(DrawnWorld& drawn, int views, const std::function<void()>& draw) {
   auto* recording = dynamic_cast<gfx::NullDevice*>(drawn.device.get());
   GLuint query = 0;
   if (recording) {
@@ -401,11 +499,11 @@ Sample Measure(DrawnWorld& drawn) {
   }
   Sample sample;
   const auto start = std::chrono::steady_clock::now();
-  drawn.DrawFrame();
+  draw();
   sample.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (recording) {
-    sample.draws = static_cast<double>(recording->Draws().size()) / 4;
-    sample.triangles = static_cast<double>(NullTriangles(*recording)) / 4;
+    sample.draws = static_cast<double>(recording->Draws().size()) / views;
+    sample.triangles = static_cast<double>(NullTriangles(*recording)) / views;
     recording->ClearCalls();
     recording->ClearDraws();
   } else {
@@ -413,7 +511,7 @@ Sample Measure(DrawnWorld& drawn) {
     GLuint64 primitives = 0;
     glGetQueryObjectui64v(query, GL_QUERY_RESULT, &primitives);
     glDeleteQueries(1, &query);
-    sample.triangles = static_cast<double>(primitives) / 4;
+    sample.triangles = static_cast<double>(primitives) / views;
   }
   return sample;
 }
@@ -450,7 +548,7 @@ void BM_ShippedFrame(benchmark::State& state, bool openGl) {
     const bool bareFirst = iteration++ % 2 == 1;
     for (const bool leftOut : {bareFirst, !bareFirst}) {
       drawn.LeaveOut(leftOut);
-      samples[leftOut ? 1 : 0] = Measure(drawn);
+      samples[leftOut ? 1 : 0] = Measure(drawn, 4, [&] { drawn.DrawFrame(); });
     }
     all.push_back(samples[0].seconds / 4);
     bare.push_back(samples[1].seconds / 4);
@@ -477,8 +575,60 @@ void BM_ShippedFrame(benchmark::State& state, bool openGl) {
   state.counters["partial_views"] = drawn.partialViews;
 }
 
+// The player at the spot of BM_ShippedFrame holding the shipped pickaxe
+// (the one lying nearest), drawn on OpenGL along +z, level (argument 0) or
+// that many degrees down: from its eyes (camera mode 0, the pickaxe in the
+// hand) and from behind (mode 1, the player and the pickaxe where the world
+// holds them, see-through round the middle of the view). Each iteration
+// draws one view in each mode, in turn, which goes first alternating, so
+// both meet the same load; both are drawn twice before. The counters are
+// medians per view: eyes_ms, behind_ms, ratio (behind_ms / eyes_ms), and
+// the triangles the driver generated (tris_eyes, tris_behind).
+void BM_BehindView(benchmark::State& state) {
+  constexpr std::int32_t kFromTheEyes = 0, kFromBehind = 1;
+  DrawnWorld* world = Drawn(true, state);
+  if (world == nullptr) return;
+  DrawnWorld& drawn = *world;
+  const std::uint32_t pickaxe = drawn.HoldNearest("pickaxe");
+  if (pickaxe == 0) {
+    state.SkipWithError("the player did not take a pickaxe");
+    return;
+  }
+  const float pitch = static_cast<float>(state.range(0)) * 3.14159265f / 180;
+  drawn.LookAndCarry({0, -std::sin(pitch), std::cos(pitch)});
+  for (const std::int32_t mode : {kFromTheEyes, kFromBehind}) {
+    drawn.SetCameraMode(mode);
+    drawn.DrawView();
+    drawn.DrawView();
+  }
+  drawn.partialViews = 0;
+  std::vector<double> eyes, behind, eyesTriangles, behindTriangles;
+  int iteration = 0;
+  for (auto _ : state) {
+    const bool behindFirst = iteration++ % 2 == 1;
+    for (const bool fromBehind : {behindFirst, !behindFirst}) {
+      drawn.SetCameraMode(fromBehind ? kFromBehind : kFromTheEyes);
+      const Sample sample = Measure(drawn, 1, [&] { drawn.DrawView(); });
+      (fromBehind ? behind : eyes).push_back(sample.seconds);
+      (fromBehind ? behindTriangles : eyesTriangles).push_back(sample.triangles);
+    }
+  }
+  drawn.SetCameraMode(kFromTheEyes);
+  if (drawn.Held() != pickaxe) {
+    state.SkipWithError("the player let go of the pickaxe");
+    return;
+  }
+  state.counters["eyes_ms"] = Median(eyes) * 1000;
+  state.counters["behind_ms"] = Median(behind) * 1000;
+  state.counters["ratio"] = Median(eyes) > 0 ? Median(behind) / Median(eyes) : 0;
+  state.counters["tris_eyes"] = Median(eyesTriangles);
+  state.counters["tris_behind"] = Median(behindTriangles);
+  state.counters["partial_views"] = drawn.partialViews;
+}
+
 // Fixed iterations: each benchmark runs once, on the world kept for its device.
 BENCHMARK_CAPTURE(BM_ShippedFrame, recording, false)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(25);
 BENCHMARK_CAPTURE(BM_ShippedFrame, opengl, true)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_BehindView)->Arg(0)->Arg(60)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 }  // namespace
