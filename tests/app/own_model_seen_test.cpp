@@ -78,12 +78,7 @@ float3 PositionOf(GameHarness& harness, std::uint32_t id) {
 TEST(OwnModelSeen, ALargeModelRoundThePlayerIsOfferedOnlyWhereItIsSeenWithTheMarkerOnIt) {
   GameHarness harness(own_model::ReadBytes(fs::path(PROJECT_DATA_DIR) / "Config" / "Game" / "game.json"));
   FillSmallGameFolder(harness);
-  const fs::path game = harness.folder.path();
-  fs::create_directories(game / "outside");
-  const fs::path files = fs::path(TEST_SOURCE_DIR) / ".." / "data" / "models" / "3ds";
-  for (const char* name : {"cube_hierarchy.3ds", "cube.png"}) fs::copy_file(files / name, game / "outside" / name);
-  fs::remove(game / "Assets" / "Models" / "pickaxe.zev");
-  ASSERT_EQ(own_model::Zevconvert(game, "outside/cube_hierarchy.3ds Assets/Models/pickaxe.zev"), 0);
+  ASSERT_EQ(own_model::ConvertLargeCubesAsPickaxe(harness.folder.path()), 0);
   ASSERT_NO_THROW(harness.StartAndInitialize(800, 600));
   ASSERT_NO_FATAL_FAILURE(StartNewWorld(harness));
   player_hands::OfferWatch hint;

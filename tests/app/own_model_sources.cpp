@@ -46,6 +46,16 @@ int Zevconvert(const fs::path& workingFolder, const std::string& arguments) {
                     " >/dev/null 2>&1");
 }
 
+int ConvertLargeCubesAsPickaxe(const fs::path& gameFolder) {
+  fs::create_directories(gameFolder / "outside");
+  const fs::path files = fs::path(TEST_SOURCE_DIR) / ".." / "data" / "models" / "3ds";
+  for (const char* name : {"cube_hierarchy.3ds", "cube.png"}) {
+    fs::copy_file(files / name, gameFolder / "outside" / name, fs::copy_options::overwrite_existing);
+  }
+  fs::remove(gameFolder / "Assets" / "Models" / "pickaxe.zev");
+  return Zevconvert(gameFolder, "outside/cube_hierarchy.3ds Assets/Models/pickaxe.zev");
+}
+
 void AsWrittenBefore(const fs::path& zev, const std::string& absolute, const std::string& relative) {
   std::string text = ReadBytes(zev);
   const std::string from = "\"" + absolute + "\"", to = "\"" + relative + "\"";

@@ -24,6 +24,12 @@ void WriteTexturedObj(const std::filesystem::path& folder, const std::string& na
 // its exit code.
 int Zevconvert(const std::filesystem::path& workingFolder, const std::string& arguments);
 
+// The test data's real 3DS file of cubes spread over 12.7 m, with its
+// picture, put in <gameFolder>/outside and converted by zevconvert in place
+// of the shipped pickaxe: a large model of one's own where the world lays
+// the pickaxe. zevconvert's exit code.
+int ConvertLargeCubesAsPickaxe(const std::filesystem::path& gameFolder);
+
 // An ASCII .zev as zevconvert wrote it before it kept absolute names: every
 // quoted `absolute` name replaced by `relative`.
 void AsWrittenBefore(const std::filesystem::path& zev, const std::string& absolute, const std::string& relative);
