@@ -12,6 +12,7 @@
 #include "scene/geometry/zev_texture.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_camera_switcher.h"
+#include "scene/model/zev_document.h"
 #include "scene/model/zev_global_camera_settings.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
@@ -106,6 +107,9 @@ ZevString ZevObjectLinkRefusal(const ZevObject& source, const ZevObject& destina
         return ZevNodeLinkRefusal(static_cast<const ZevNode&>(source), static_cast<const ZevNode&>(destination), root);
     if (!IsSceneContent(destination))
         return ZevString();
+    // A document holds the scene; no part of the scene holds a document.
+    if (IsA(source, ZevDocument::ClassId))
+        return CannotHold(destination, source);
     if (sourceIsNode) {
         if (!IsA(destination, ZevCluster::ClassId))
             return CannotHold(destination, source);

@@ -1,7 +1,8 @@
 // Connections of the converter's rock file damaged as a changed byte leaves
 // them: a parent or child id no record holds, a loop, a second parent, the
-// root under a node, a node under itself, a kind no reader knows, a record
-// whose name is no longer the connection's or that ran into the one before.
+// root under a node, the document under a node, a node under itself, a kind
+// no reader knows, a record whose name is no longer the connection's or that
+// ran into the one before.
 // Each is said with its place and no node is lost: a node no connection
 // places stands under the root.
 
@@ -60,6 +61,11 @@ TEST_F(Zev7ConnectionDamageTest, ConnectionsThatCannotStandAreSaidAndTheirNodesK
          {{"C: \"OO\",9,15",
            "connection \"OO\" 9 to 15: \"Model::level0\" stands under \"Model::rock\" already; left out"}},
          "rock"},
+        {"the document under a node",
+         "C: \"OO\",18,10",
+         "C: \"OO\",1,10",
+         {{"C: \"OO\",1,10", "connection \"OO\" 1 to 10: \"Model::quad\" cannot hold \"Scene::test\"; left out"}},
+         ""},
         {"the root under a node",
          "C: \"OO\",8,0",
          "C: \"OO\",0,8",
