@@ -12,6 +12,8 @@
 #include "core/debug_log.h"
 #include "world/entity_id_table.h"
 #include "world/region.h"
+#include "world/stored_record_check.h"
+#include "world/world_assets.h"
 
 namespace world {
 
@@ -57,9 +59,30 @@ std::optional<MissingStore> FindMissingStore(Region& region, uint64_t mask) {
   return std::nullopt;
 }
 
-// Every entity the region's stores hold, with its mask. A mask that one of
-// its types' stores lost whole is left out of the region whole.
-void CollectHeld(Region& region, std::unordered_map<uint32_t, std::vector<Place>>& found) {
+// What the records of one region are checked against; models are looked up
+// once each.
+RecordCheck CheckFor(const Grid& grid, uint32_t idsHandedOut,
+                     const std::shared_ptr<std::map<std::pair<int32_t, int32_t>, bool>>& models) {
+  RecordCheck check;
+  const RegionRectangle& corner = grid[0][0]->rectangle;
+  const float width = static_cast<float>(corner.width) * static_cast<float>(grid.size());
+  check.minX = check.minZ = -width;
+  check.maxX = check.maxZ = 2.0f * width;
+  check.idsHandedOut = idsHandedOut;
+  if (WorldAssetSet* assets = GetWorldAssetSet()) {
+    check.holdsModel = [assets, models](int32_t id, int32_t source) {
+      const auto [at, added] = models->try_emplace({id, source}, false);
+      if (added) at->second = assets->HoldsModel(id, source);
+      return at->second;
+    };
+  }
+  return check;
+}
+
+// Every entity the region's stores hold and the opening takes, with its
+// mask. A mask that one of its types' stores lost whole is left out of the
+// region whole.
+void CollectHeld(Region& region, const RecordCheck& check, std::unordered_map<uint32_t, std::vector<Place>>& found) {
   if (region.IsDamaged()) return;
   std::set<uint64_t> masks;
   for (const auto& [bit, store] : region.stores)
@@ -70,7 +93,7 @@ void CollectHeld(Region& region, std::unordered_map<uint32_t, std::vector<Place>
       if (missing->maskLost) region.LeaveOutMask(mask);
       continue;
     }
-    if (!region.ReadStoredEntities(mask, ids)) continue;  // unreadable: said when the mask loads
+    if (!region.TakeStoredEntities(mask, check, ids)) continue;  // unreadable: said when the mask loads
     for (const uint32_t id : ids) found[id].push_back(Place{region.i, region.j, mask});
   }
 }
@@ -81,7 +104,10 @@ LostEntities DescribeLoss(const Grid& grid, const Place& place) {
   lost.j = place.j;
   lost.mask = place.mask;
   Region* region = RegionAt(grid, place.i, place.j);
+  if (region == nullptr) lost.rejected.push_back("the entity table places them outside the world");
   if (region == nullptr || region->IsDamaged()) return lost;
+  for (const Region::Rejection& rejection : region->RejectionsOf(place.mask))
+    lost.rejected.push_back(DescribeRecordFault(rejection.fault, rejection.file));
   if (const auto missing = FindMissingStore(*region, place.mask)) {
     lost.store = region->folder / missing->file;
     std::error_code error;
@@ -94,8 +120,10 @@ LostEntities DescribeLoss(const Grid& grid, const Place& place) {
 
 std::vector<LostEntities> AgreeWithStores(const Grid& grid, EntityIdTable& table) {
   std::unordered_map<uint32_t, std::vector<Place>> found;
+  const auto models = std::make_shared<std::map<std::pair<int32_t, int32_t>, bool>>();
+  const RecordCheck check = CheckFor(grid, table.Count(), models);
   for (const auto& row : grid)
-    for (const auto& region : row) CollectHeld(*region, found);
+    for (const auto& region : row) CollectHeld(*region, check, found);
 
   std::map<std::tuple<uint32_t, uint32_t, uint64_t>, LostEntities> losses;
   const auto leaveOut = [&grid](uint32_t id, const std::vector<Place>& places, const std::optional<Place>& kept) {
@@ -153,11 +181,15 @@ std::vector<LostEntities> AgreeWithStores(const Grid& grid, EntityIdTable& table
 
   std::vector<LostEntities> lost;
   for (auto& [where, entities] : losses) lost.push_back(std::move(entities));
-  for (const LostEntities& entities : lost) {
-    DebugLog("Entity table: " + std::to_string(entities.count) + " entities of mask " + std::to_string(entities.mask) +
-             " placed in region " + std::to_string(entities.i) + "," + std::to_string(entities.j) +
-             " are held by no store and are left out" +
-             (entities.store.empty() ? std::string() : " (" + entities.store.string() + ")"));
+  // One line a region, as the menu says it, with the folder it is in.
+  for (size_t first = 0; first < lost.size();) {
+    size_t end = first;
+    while (end < lost.size() && lost[end].i == lost[first].i && lost[end].j == lost[first].j) ++end;
+    const std::vector<LostEntities> ofRegion(lost.begin() + first, lost.begin() + end);
+    const Region* region = RegionAt(grid, lost[first].i, lost[first].j);
+    DebugLog("The world opens without what " + (region ? "\"" + region->folder.string() + "\"" : "its entity table") +
+             " should hold: " + DescribeLostEntities(ofRegion));
+    first = end;
   }
   return lost;
 }
@@ -177,9 +209,13 @@ std::string KindOf(uint64_t mask, uint32_t count) {
   return one ? "a thing" : std::to_string(count) + " things";
 }
 
-std::string Why(const LostEntities& lost) {
-  if (lost.store.empty()) return "";
-  return lost.store.filename().string() + (lost.storeMissing ? " is missing" : " does not hold them");
+// Each reason once, in the order met.
+void AddReasons(const LostEntities& lost, std::vector<std::string>& reasons) {
+  std::vector<std::string> of = lost.rejected;
+  if (!lost.store.empty())
+    of.push_back(lost.store.filename().string() + (lost.storeMissing ? " is missing" : " does not hold them"));
+  for (std::string& reason : of)
+    if (std::find(reasons.begin(), reasons.end(), reason) == reasons.end()) reasons.push_back(std::move(reason));
 }
 
 }  // namespace
@@ -191,11 +227,13 @@ std::string DescribeLostEntities(const std::vector<LostEntities>& lost) {
   std::string text;
   for (const auto& [cell, entries] : byRegion) {
     std::string what;
-    std::string why;
+    std::vector<std::string> reasons;
     for (const LostEntities* entities : entries) {
       what += (what.empty() ? "" : ", ") + KindOf(entities->mask, entities->count);
-      if (why.empty()) why = Why(*entities);
+      AddReasons(*entities, reasons);
     }
+    std::string why;
+    for (const std::string& reason : reasons) why += (why.empty() ? "" : ", ") + reason;
     text += (text.empty() ? "" : "; ") + std::string("region ") + std::to_string(cell.first) + "," +
             std::to_string(cell.second) + " lost " + what + (why.empty() ? "" : " (" + why + ")");
   }

@@ -24,6 +24,9 @@ struct LostEntities {
   // the region could not be opened.
   std::filesystem::path store;
   bool storeMissing = false;
+  // Why the opening did not take the records the stores hold of the mask
+  // there (world/stored_record_check.h), in words; empty when it took them.
+  std::vector<std::string> rejected;
 };
 
 // Makes the entity table agree with the region stores as a world opens,
@@ -32,7 +35,9 @@ struct LostEntities {
 // does, or, held nowhere, left out (its entry emptied) and returned; an
 // entity held by several regions (one kept it while the table placed it in
 // the next) is loaded from the one the table places it in, and left out of
-// the others; a store's entity whose id the table handed out but does not
+// the others; an entity whose stored records fail their checks
+// (world/stored_record_check.h) counts as held by no store, and its records
+// are left out; a store's entity whose id the table handed out but does not
 // name was removed and is left out; one beyond the ids it handed out is
 // taken into the table when the table names no other place for it. A mask whose stores do
 // not all hold it is not read, so its entities are held nowhere; when a

@@ -21,6 +21,18 @@ namespace world {
 
 namespace {
 
+// Erases the records at the marked indices, keeping the others in order.
+template <typename T>
+void EraseMarked(std::vector<T>& records, const std::vector<bool>& marked) {
+  size_t kept = 0;
+  for (size_t k = 0; k < records.size(); ++k) {
+    if (k < marked.size() && marked[k]) continue;
+    if (kept != k) records[kept] = std::move(records[k]);
+    ++kept;
+  }
+  records.resize(kept);
+}
+
 AnchoredFolder FolderWithin(const std::filesystem::path& folder) {
   const std::filesystem::path parent = folder.has_parent_path() ? folder.parent_path() : std::filesystem::path(".");
   return AnchoredFolder(parent).Child(folder.filename().string());
@@ -85,6 +97,52 @@ bool Region::CanHold(uint64_t mask) {
   return LoadMask(mask);
 }
 
+bool Region::ReadMask(uint64_t mask, AllRegionCaches::Tuple& loaded, size_t& count, MaskProblem& problem) {
+  std::array<size_t, kRegionComponentTypeCount> counts{};
+  std::array<bool, kRegionComponentTypeCount> present{};
+  std::string firstPath;
+  count = 0;
+  ForEachType([&]<std::size_t I, typename T>() {
+    const uint64_t bit = typeTable->Bit<T>();
+    if ((mask & bit) == 0 || !problem.text.empty()) return;
+    auto cache = std::make_shared<ComponentCache<T>>(mask, &Store(bit));
+    const std::string path = "\"" + cache->store->GetDataPath().string() + "\"";
+    if (!cache->Load()) {
+      problem.text = path + " cannot be read";
+      problem.readFailed = true;
+      problem.file = std::to_string(bit) + ".dat";
+      return;
+    }
+    present[I] = true;
+    counts[I] = cache->records.size();
+    if (firstPath.empty()) {
+      firstPath = path;
+      count = cache->records.size();
+    } else if (cache->records.size() != count && problem.text.empty()) {
+      // Views read every type at the index found in the first one.
+      problem.text = firstPath + " holds " + std::to_string(count) + " records but " + path + " holds " +
+                     std::to_string(cache->records.size());
+    }
+    std::get<I>(loaded) = std::move(cache);
+  });
+  if (!problem.text.empty() && !problem.readFailed) {
+    // The file that differs from most of the others (the last of a tie).
+    size_t odd = kRegionComponentTypeCount;
+    size_t fewestAlike = kRegionComponentTypeCount + 1;
+    for (size_t a = 0; a < kRegionComponentTypeCount; ++a) {
+      if (!present[a]) continue;
+      size_t alike = 0;
+      for (size_t b = 0; b < kRegionComponentTypeCount; ++b) alike += present[b] && counts[b] == counts[a];
+      if (alike <= fewestAlike) {
+        fewestAlike = alike;
+        odd = a;
+      }
+    }
+    problem.file = std::to_string(bits[odd]) + ".dat";
+  }
+  return problem.text.empty();
+}
+
 bool Region::LoadMask(uint64_t mask) {
   if (IsDamaged()) return false;
   if (leftOutMasks.contains(mask)) return true;
@@ -95,35 +153,26 @@ bool Region::LoadMask(uint64_t mask) {
   if (inMemory) return true;
 
   AllRegionCaches::Tuple loaded;
-  std::string problem;
-  std::string firstPath;
   size_t count = 0;
-  ForEachType([&]<std::size_t I, typename T>() {
-    const uint64_t bit = typeTable->Bit<T>();
-    if ((mask & bit) == 0 || !problem.empty()) return;
-    auto cache = std::make_shared<ComponentCache<T>>(mask, &Store(bit));
-    const std::string path = "\"" + cache->store->GetDataPath().string() + "\"";
-    if (!cache->Load()) {
-      problem = path + " cannot be read";
-      return;
-    }
-    if (firstPath.empty()) {
-      firstPath = path;
-      count = cache->records.size();
-    } else if (cache->records.size() != count) {
-      // Views read every type at the index found in the first one.
-      problem = firstPath + " holds " + std::to_string(count) + " records but " + path + " holds " +
-                std::to_string(cache->records.size());
-      return;
-    }
-    std::get<I>(loaded) = std::move(cache);
-  });
-  if (!problem.empty()) {
-    ReportUnreadable(mask, problem);
+  MaskProblem problem;
+  if (!ReadMask(mask, loaded, count, problem)) {
+    ReportUnreadable(mask, problem.text);
     return false;
   }
   unreadableMasks.erase(mask);
   if (count == 0) return true;
+  // What the opening did not take stays out; the stores hold what they held
+  // then, since no save writes a mask before it is loaded.
+  if (const auto rejected = rejectedRecords.find(mask); rejected != rejectedRecords.end()) {
+    if (rejected->second.size() != count) {
+      ReportUnreadable(mask, "its stores changed since the world opened");
+      return false;
+    }
+    ForEachType([&]<std::size_t I, typename T>() {
+      if (auto& cache = std::get<I>(loaded)) EraseMarked(cache->records, rejected->second);
+    });
+    rejectedRecords.erase(rejected);
+  }
   RestoreIds(mask, loaded);
   // Kept even when none is left: the next save then drops what the stores
   // still hold of the mask.
@@ -132,6 +181,80 @@ bool Region::LoadMask(uint64_t mask) {
     if (auto& cache = std::get<I>(loaded)) Caches<T>().emplace(mask, cache);
   });
   return true;
+}
+
+bool Region::TakeStoredEntities(uint64_t mask, const RecordCheck& check, std::vector<uint32_t>& ids) {
+  ids.clear();
+  if (IsDamaged()) return false;
+  AllRegionCaches::Tuple loaded;
+  size_t count = 0;
+  MaskProblem problem;
+  if (!ReadMask(mask, loaded, count, problem)) {
+    if (problem.readFailed) return false;  // said when the mask loads
+    NoteRejection(mask, RecordFault::kDamaged, problem.file);
+    LeaveOutMask(mask);
+    return true;
+  }
+  if (count == 0) return true;
+  const std::vector<uint32_t> named = EntitiesIn(loaded, mask);
+  if (named.size() != count) {
+    // No type of the mask says whose its records are.
+    NoteRejection(mask, RecordFault::kOtherThing, std::to_string(mask & (~mask + 1)) + ".dat");
+    LeaveOutMask(mask);
+    return true;
+  }
+  std::vector<bool> marked(count);
+  std::unordered_set<uint32_t> seen;
+  bool anyMarked = false;
+  for (size_t k = 0; k < count; ++k) {
+    std::string file;
+    RecordFault fault = CheckEntity(loaded, k, named[k], check, file);
+    if (fault == RecordFault::kNone && !seen.insert(named[k]).second) {
+      fault = RecordFault::kHeldTwice;
+      file = std::to_string(bits[NamingType(mask)]) + ".dat";
+    }
+    if (fault == RecordFault::kNone) {
+      ids.push_back(named[k]);
+      continue;
+    }
+    marked[k] = true;
+    anyMarked = true;
+    NoteRejection(mask, fault, file);
+  }
+  if (anyMarked) rejectedRecords[mask] = std::move(marked);
+  return true;
+}
+
+RecordFault Region::CheckEntity(const AllRegionCaches::Tuple& loaded, size_t k, uint32_t id, const RecordCheck& check,
+                                std::string& file) const {
+  RecordFault fault = RecordFault::kNone;
+  ForEachType([&]<std::size_t I, typename T>() {
+    const auto& cache = std::get<I>(loaded);
+    if (fault != RecordFault::kNone || !cache || k >= cache->records.size()) return;
+    const T& record = cache->records[k];
+    if (kStoredFormHasId<T> && (record.id != id || id == 0))
+      fault = RecordFault::kOtherThing;
+    else
+      fault = CheckRecord(record, check);
+    if (fault != RecordFault::kNone) file = std::to_string(bits[I]) + ".dat";
+  });
+  return fault;
+}
+
+void Region::NoteRejection(uint64_t mask, RecordFault fault, const std::string& file) {
+  // A file is named once, with the worst of its faults.
+  std::vector<Rejection>& noted = rejections[mask];
+  for (Rejection& rejection : noted) {
+    if (rejection.file != file) continue;
+    rejection.fault = std::min(rejection.fault, fault);
+    return;
+  }
+  noted.push_back({fault, file});
+}
+
+std::vector<Region::Rejection> Region::RejectionsOf(uint64_t mask) const {
+  const auto found = rejections.find(mask);
+  return found != rejections.end() ? found->second : std::vector<Rejection>{};
 }
 
 bool Region::ReadStoredEntities(uint64_t mask, std::vector<uint32_t>& ids) {
@@ -245,22 +368,6 @@ void Region::KeepDeparting(AllRegionCaches::Tuple& sources, uint32_t entityId, u
     kept->records.push_back(std::get<I>(sources)->records[static_cast<size_t>(at[I])]);
   });
 }
-
-namespace {
-
-// Erases the records at the marked indices, keeping the others in order.
-template <typename T>
-void EraseMarked(std::vector<T>& records, const std::vector<bool>& marked) {
-  size_t kept = 0;
-  for (size_t k = 0; k < records.size(); ++k) {
-    if (k < marked.size() && marked[k]) continue;
-    if (kept != k) records[kept] = std::move(records[k]);
-    ++kept;
-  }
-  records.resize(kept);
-}
-
-}  // namespace
 
 void Region::ForgetDeparted(uint32_t entityId) {
   for (const uint64_t mask : MasksIn(departed)) {

@@ -24,6 +24,7 @@
 #include "world/component_types.h"
 #include "world/region_caches.h"
 #include "world/region_save_ledger.h"
+#include "world/stored_record_check.h"
 
 namespace world {
 
@@ -119,6 +120,21 @@ class Region {
   // order, as its naming type's records give them (below); none for a mask
   // without one. False when the records cannot be read.
   bool ReadStoredEntities(uint64_t mask, std::vector<uint32_t>& ids);
+  // How an opening takes a mask's stored entities: it reads every type's
+  // records, checks each entity's (world/stored_record_check.h) and gives
+  // the ids of those it takes, in stored order; the others are left out
+  // when the mask loads. A mask whose stores cannot be matched record by
+  // record (they hold different numbers, or no record says whose it is) is
+  // left out whole and starts afresh. Either is said by RejectionsOf. False
+  // when the records cannot be read: nothing is known of them then.
+  bool TakeStoredEntities(uint64_t mask, const RecordCheck& check, std::vector<uint32_t>& ids);
+  // Why TakeStoredEntities left entities of the mask out: each store file
+  // (as "32.dat") once, with the worst of its faults, first met first.
+  struct Rejection {
+    RecordFault fault = RecordFault::kNone;
+    std::string file;
+  };
+  std::vector<Rejection> RejectionsOf(uint64_t mask) const;
 
   // Moves the entity's records out of `sources` (a mask's twelve caches,
   // of this or another region) into this region's caches of `newMask`;
@@ -197,6 +213,22 @@ class Region {
   // Every mask that one of the maps holds.
   static std::set<uint64_t> MasksIn(const CacheMaps& maps);
 
+  // Why a mask's stored records cannot be taken, as LoadMask says it: a read
+  // failure, or stores that disagree (the file that differs).
+  struct MaskProblem {
+    std::string text;
+    bool readFailed = false;
+    std::string file;
+  };
+  // Reads every type's stored records of the mask into `loaded`; false,
+  // with the problem, unless all were read and hold as many records.
+  bool ReadMask(uint64_t mask, AllRegionCaches::Tuple& loaded, size_t& count, MaskProblem& problem);
+  // Checks the k-th entity of a mask just read: kNone, or its first fault
+  // and the file of the record that has it.
+  RecordFault CheckEntity(const AllRegionCaches::Tuple& loaded, size_t k, uint32_t id, const RecordCheck& check,
+                          std::string& file) const;
+  void NoteRejection(uint64_t mask, RecordFault fault, const std::string& file);
+
   // False for an unreadable mask; `cache` is empty when nothing is stored.
   template <typename T>
   bool FindOrLoad(uint64_t mask, std::shared_ptr<ComponentCache<T>>& cache);
@@ -232,6 +264,10 @@ class Region {
   std::string damage;
   // Masks whose stored records could not be loaded, with the reason.
   std::map<uint64_t, std::string> unreadableMasks;
+  // Per mask, the stored entities (by stored index) that the opening did
+  // not take: dropped when the mask loads.
+  std::map<uint64_t, std::vector<bool>> rejectedRecords;
+  std::map<uint64_t, std::vector<Rejection>> rejections;
 };
 
 template <typename CacheOf>

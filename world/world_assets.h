@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 class AnchoredFolder;
 
 // What a world asks of the asset set kept in its "Assets" folder: loaded when
@@ -11,6 +13,10 @@ class WorldAssetSet {
   // The folder is a saved one: nothing in it may be reached through a link.
   virtual void LoadWorldAssets(const AnchoredFolder& folder) = 0;
   virtual void SaveWorldAssets() = 0;
+  // Whether the asset set of `source` (0 the game's, 1 the world's) holds a
+  // model asset of that id: what a saved record that names a model is
+  // checked against. True while that set is not loaded, which says nothing.
+  virtual bool HoldsModel(std::int32_t id, std::int32_t source) = 0;
 
  protected:
   WorldAssetSet() = default;

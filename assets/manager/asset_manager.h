@@ -105,6 +105,8 @@ class AssetManager : public WorldAssetSet {
   void LoadWorldAssets(const std::filesystem::path& folder);
   // Saves the world set's entities; nothing without a world set.
   void SaveWorldAssets() override;
+  // An entity of the source's set with a PathID (what LoadModel loads from).
+  bool HoldsModel(std::int32_t id, std::int32_t source) override;
   // Drops the world set and its models (the next world reuses their ids).
   void UnloadWorldAssets();
 

@@ -67,6 +67,15 @@ std::shared_ptr<geometry::CMF> AssetManager::GetModelById(int id, int source) {
   return LoadModelOrNothing(entity, source);
 }
 
+bool AssetManager::HoldsModel(std::int32_t id, std::int32_t source) {
+  if (source != kGameSource && source != kWorldSource) return false;
+  const std::shared_ptr<AssetEntityManager> manager = SetManager(source);
+  if (!manager) return true;
+  std::shared_ptr<Entity> entity;
+  if (!manager->GetEntity(id, entity) || !entity) return false;
+  return entity->HasComponents(manager->GetComponentTypeId(std::string(PathID::kName)));
+}
+
 std::shared_ptr<geometry::CMF> AssetManager::GetModelByName(const std::string& path, int source) {
   if (source != kGameSource && source != kWorldSource) return nullptr;
   std::shared_ptr<AssetEntityManager> manager = SetManager(source);

@@ -67,10 +67,16 @@ ShippedGame::ShippedGame() {
   }
 }
 
-ShippedWorld::ShippedWorld(fs::path saves) : saves_(std::move(saves)) {
-  const ShippedGame& game = ShippedGame::Instance();
+ShippedWorld::ShippedWorld(fs::path saves)
+    : ShippedWorld(std::move(saves), [](const fs::path& folder) {
+        fs::copy(ShippedGame::Instance().SavedWorld(), folder, fs::copy_options::recursive);
+      }) {}
+
+ShippedWorld::ShippedWorld(fs::path saves, const std::function<void(const fs::path&)>& make)
+    : saves_(std::move(saves)) {
+  ShippedGame::Instance();
   fs::create_directories(saves_);
-  fs::copy(game.SavedWorld(), Folder(), fs::copy_options::recursive);
+  make(Folder());
   Open();
 }
 
@@ -107,6 +113,8 @@ void ShippedWorld::Tick(double elapsed, int count) {
     for (const auto& system : world_->GetWorldSystems()) system->TickOver(elapsed, all);
   }
 }
+
+void ShippedWorld::CloseAndKeep() { Close(); }
 
 void ShippedWorld::CloseAndContinue() {
   Close();

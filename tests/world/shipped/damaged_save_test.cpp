@@ -1,0 +1,338 @@
+// A world made from the shipped data that has lived for a while (plants
+// up, creatures about) and was saved, with one of its saved files damaged
+// the ways files are damaged: random bytes, zeros, cut short, swapped with
+// its namesake of another region. It opens saying every thing it lost, or
+// is refused saying why; what it opens with is what the save held, nothing
+// turned into another; its systems and its render system (on the recording
+// device) then run on without fault, and the world saves and opens again
+// without a further word.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/lock_set.h"
+#include "core/main_thread_queue.h"
+#include "core/task.h"
+#include "core/task_manager.h"
+#include "tests/world/shipped/drawn_on_device.h"
+#include "tests/world/shipped/shipped_world.h"
+#include "world/agents/neural_net.h"
+#include "world/component_types.h"
+#include "world/region.h"
+#include "world/region_manager.h"
+
+namespace shipped_world {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Cell = std::pair<std::uint32_t, std::uint32_t>;
+
+// What the stores hold of one entity: its mask, region and the stored form
+// of each of its records.
+struct StoredEntity {
+  std::uint64_t mask = 0;
+  Cell cell;
+  std::string records;
+};
+using StoredEntities = std::map<std::uint32_t, StoredEntity>;
+
+template <typename T>
+void AppendStoredForm(const T& record, std::string& out) {
+  if constexpr (world::kStoredRaw<T>) {
+    out.append(reinterpret_cast<const char*>(&record), sizeof(T));
+  } else {
+    std::ostringstream bytes;
+    record.Write(bytes);
+    out += bytes.str();
+  }
+}
+
+// Every entity of the world, read under locks on all it holds.
+StoredEntities EntitiesOf(RegionManager& regions) {
+  StoredEntities entities;
+  const RegionManager::RegionSet all = regions.GetAllRegions();
+  const LockSet locks(static_cast<std::uint32_t>(regions.typeTable.AllBits()), 0, RegionManager::GetRegionIds(all));
+  TaskManager::Instance().RunTask(Task("Test_ReadAll", locks, [&] {
+    std::lock_guard lock(regions.mutex);
+    for (const auto& row : regions.grid) {
+      for (const auto& region : row) {
+        world::AllRegionCaches caches;
+        region->CollectAllCaches(caches, [](std::uint64_t) { return true; });
+        for (const auto& [mask, tuple] : caches.Entries()) {
+          std::vector<std::uint32_t> ids;
+          // The first type that keeps the id names the entities.
+          std::apply(
+              [&](const auto&... cache) {
+                const auto name = [&](const auto& one) {
+                  using T = typename std::remove_cvref_t<decltype(one->records)>::value_type;
+                  if (!ids.empty() || !one || !world::kStoredFormHasId<T>) return;
+                  for (const auto& record : one->records) ids.push_back(record.id);
+                };
+                (name(cache), ...);
+              },
+              tuple);
+          for (std::size_t k = 0; k < ids.size(); ++k) {
+            StoredEntity& entity = entities[ids[k]];
+            entity.mask = mask;
+            entity.cell = {region->i, region->j};
+            std::apply(
+                [&](const auto&... cache) {
+                  const auto add = [&](const auto& one) {
+                    if (one && k < one->records.size()) AppendStoredForm(one->records[k], entity.records);
+                  };
+                  (add(cache), ...);
+                },
+                tuple);
+          }
+        }
+      }
+    }
+  }));
+  return entities;
+}
+
+// How many things the opening said each region lost: "region 0,2 lost 107
+// things, 6 plants, the player (...)"; a region's ground counts its pieces.
+std::map<Cell, int> SaidLosses(const std::string& text) {
+  std::map<Cell, int> said;
+  const std::regex clause(R"(region (\d+),(\d+) lost (.*?)(?: \(([^()]|\([^()]*\))*\))?(?:; |$))");
+  const std::regex many(R"(^(\d+) \w+$)");
+  const std::regex ground(R"(^its ground \((\d+) pieces\)$)");
+  for (auto at = std::sregex_iterator(text.begin(), text.end(), clause); at != std::sregex_iterator(); ++at) {
+    const Cell cell{std::stoul((*at)[1]), std::stoul((*at)[2])};
+    std::string kinds = (*at)[3];
+    // "its ground (3 pieces)" holds a ", " of its own: none.
+    std::stringstream list(std::regex_replace(kinds, std::regex(", "), "\n"));
+    for (std::string kind; std::getline(list, kind);) {
+      std::smatch count;
+      if (std::regex_match(kind, count, many) || std::regex_match(kind, count, ground))
+        said[cell] += std::stoi(count[1]);
+      else
+        said[cell] += 1;
+    }
+  }
+  return said;
+}
+
+// The shipped world after it has lived a minute of game time, saved: its
+// player's region and another one holding things, plants and creatures
+// keep store files of every kind the world makes. Made once per process.
+class LivedInWorld {
+ public:
+  static const LivedInWorld& Instance() {
+    static const LivedInWorld lived;
+    return lived;
+  }
+
+  fs::path Folder() const { return scratch_.path / "Saves" / kWorldName; }
+  Cell PlayersRegion() const { return player_; }
+  Cell OtherRegion() const { return other_; }
+  // The entities as the save holds them.
+  const StoredEntities& Entities() const { return entities_; }
+
+  // A copy of the saved world at `folder`. The height map is linked, not
+  // copied: a world opens it for reading and replaces it whole.
+  void CopyTo(const fs::path& folder) const {
+    fs::create_directories(folder);
+    for (const auto& entry : fs::directory_iterator(Folder())) {
+      const fs::path to = folder / entry.path().filename();
+      if (entry.path().filename() != "Assets") {
+        fs::copy(entry.path(), to, fs::copy_options::recursive);
+        continue;
+      }
+      fs::create_directories(to);
+      for (const auto& asset : fs::directory_iterator(entry.path())) {
+        if (asset.path().extension() == ".map")
+          fs::create_hard_link(asset.path(), to / asset.path().filename());
+        else
+          fs::copy(asset.path(), to / asset.path().filename(), fs::copy_options::recursive);
+      }
+    }
+  }
+
+ private:
+  LivedInWorld() {
+    ShippedWorld world(scratch_.path / "Saves");
+    world.Tick(0.1, 600);
+    world.CloseAndContinue();
+    entities_ = EntitiesOf(world.Regions());
+    std::map<Cell, std::set<std::uint64_t>> masks;
+    for (const auto& [id, entity] : entities_) {
+      masks[entity.cell].insert(entity.mask);
+      if (entity.mask & world.Regions().typeTable.Bit<world::Player>()) player_ = entity.cell;
+    }
+    // The other region: the one holding the most kinds of things.
+    std::size_t most = 0;
+    for (const auto& [cell, held] : masks) {
+      if (cell != player_ && held.size() > most) {
+        most = held.size();
+        other_ = cell;
+      }
+    }
+  }
+
+  world_test::ScratchFolder scratch_;
+  Cell player_;
+  Cell other_;
+  StoredEntities entities_;
+};
+
+enum class Damage { kJunk, kZeros, kCutShort, kEmpty, kSwapped };
+
+const char* NameOf(Damage damage) {
+  switch (damage) {
+    case Damage::kJunk: return "Junk";
+    case Damage::kZeros: return "Zeros";
+    case Damage::kCutShort: return "CutShort";
+    case Damage::kEmpty: return "Empty";
+    case Damage::kSwapped: return "Swapped";
+  }
+  return "";
+}
+
+enum class Place { kPlayersRegion, kOtherRegion, kWorld };
+
+struct DamagedFile {
+  Place place;
+  std::string file;  // in the region's folder, or in the world's
+  Damage damage;
+};
+
+std::string CaseName(const testing::TestParamInfo<DamagedFile>& info) {
+  std::string name = info.param.file + NameOf(info.param.damage);
+  std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+  return name;
+}
+
+fs::path RegionFolder(const fs::path& world, Cell cell) {
+  return world / "Component" / (std::to_string(cell.first) + "," + std::to_string(cell.second));
+}
+
+void Damaged(const fs::path& file, Damage damage, const fs::path& namesake) {
+  std::string bytes = world_test::ReadBytes(file);
+  std::mt19937 random(static_cast<std::uint32_t>(std::hash<std::string>()(file.filename().string())));
+  switch (damage) {
+    case Damage::kJunk:
+      for (char& byte : bytes) byte = static_cast<char>(random());
+      break;
+    case Damage::kZeros:
+      std::fill(bytes.begin(), bytes.end(), '\0');
+      break;
+    case Damage::kCutShort:
+      bytes.resize(bytes.size() / 2);
+      break;
+    case Damage::kEmpty:
+      bytes.clear();
+      break;
+    case Damage::kSwapped:
+      bytes = world_test::ReadBytes(namesake);
+      break;
+  }
+  // A new file: the one there may be linked to the lived-in world's.
+  fs::remove(file);
+  world_test::WriteBytes(file, bytes);
+}
+
+class DamagedSaveTest : public world_test::WorldTest, public testing::WithParamInterface<DamagedFile> {
+ protected:
+  void TearDown() override { DetachDrawing(); }
+
+  // Frames as the game runs them, the render system drawing on its device.
+  void RunFrames(ShippedWorld& world, int count) {
+    AttachDrawing(world);
+    for (int frame = 0; frame < count; ++frame) {
+      MainThreadQueue::Instance().RunPending();
+      world.Get().Update(0.05);
+    }
+    DetachDrawing();
+  }
+};
+
+TEST_P(DamagedSaveTest, OpensSayingEveryLossOrIsRefusedSayingWhyAndRunsOn) {
+  const LivedInWorld& lived = LivedInWorld::Instance();
+  const DamagedFile& damaged = GetParam();
+  const fs::path saves = scratch.path / "Saves";
+  fs::path file;
+  std::unique_ptr<ShippedWorld> world;
+  std::string refused;
+  try {
+    world = std::make_unique<ShippedWorld>(saves, [&](const fs::path& folder) {
+      lived.CopyTo(folder);
+      fs::path namesake;
+      if (damaged.place == Place::kWorld) {
+        file = folder / damaged.file;
+      } else {
+        const Cell cell = damaged.place == Place::kPlayersRegion ? lived.PlayersRegion() : lived.OtherRegion();
+        const Cell other = damaged.place == Place::kPlayersRegion ? lived.OtherRegion() : lived.PlayersRegion();
+        file = RegionFolder(folder, cell) / damaged.file;
+        namesake = RegionFolder(folder, other) / damaged.file;
+      }
+      ASSERT_TRUE(fs::exists(file)) << file << ": the lived-in world holds no such file";
+      if (damaged.damage == Damage::kSwapped) {
+        ASSERT_TRUE(fs::exists(namesake)) << namesake;
+      }
+      Damaged(file, damaged.damage, namesake);
+    });
+  } catch (const std::exception& error) {
+    refused = error.what();
+  }
+  if (!world) {
+    EXPECT_NE(refused.find(file.filename().string()), std::string::npos)
+        << "refused without naming " << file.filename() << ": " << refused;
+    return;
+  }
+
+  // What it opened with is what the save held, but for what it said it lost.
+  const std::string said = world->Get().GetOpeningLosses();
+  const StoredEntities opened = EntitiesOf(world->Regions());
+  const bool newPlayer = said.find("a new player starts") != std::string::npos;
+  const auto playerBit = world->Regions().typeTable.Bit<world::Player>();
+  int changed = 0;
+  for (const auto& [id, entity] : opened) {
+    const auto before = lived.Entities().find(id);
+    if (before == lived.Entities().end()) {
+      EXPECT_TRUE(newPlayer && (entity.mask & playerBit) != 0)
+          << "entity " << id << " of mask " << entity.mask << " was not in the save; said: " << said;
+      continue;
+    }
+    if ((before->second.mask != entity.mask || before->second.records != entity.records) && ++changed <= 3)
+      ADD_FAILURE() << "entity " << id << " of mask " << before->second.mask << " opened changed, unsaid: " << said;
+  }
+  std::map<Cell, int> lost;
+  for (const auto& [id, entity] : lived.Entities())
+    if (!opened.contains(id)) ++lost[entity.cell];
+  EXPECT_EQ(SaidLosses(said), lost) << "said: " << said;
+
+  RunFrames(*world, 20);
+  world->CloseAndContinue();
+  EXPECT_EQ(world->Get().GetOpeningLosses(), "") << "opened again after its save";
+  RunFrames(*world, 5);
+}
+
+std::vector<DamagedFile> StoreFiles(Place place, Damage damage) {
+  std::vector<DamagedFile> files;
+  for (const int bit : {1, 2, 4, 8, 32, 64, 128, 256, 512, 1024, 2048}) {
+    for (const char* extension : {".dat", ".index"}) files.push_back({place, std::to_string(bit) + extension, damage});
+  }
+  return files;
+}
+
+INSTANTIATE_TEST_SUITE_P(PlayersRegionJunk, DamagedSaveTest,
+                         testing::ValuesIn(StoreFiles(Place::kPlayersRegion, Damage::kJunk)), CaseName);
+
+}  // namespace
+}  // namespace shipped_world
