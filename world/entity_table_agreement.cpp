@@ -37,10 +37,11 @@ Region* RegionAt(const Grid& grid, uint32_t i, uint32_t j) {
 
 // A type's store of a region that does not hold a mask's bytes.
 struct MissingStore {
+  // Its index, when it does not list the mask; its data file, when that
+  // lost the mask's bytes.
   std::string file;
-  // Its index does not list the mask: the store lost the mask whole
-  // (rather than bytes of its data file).
-  bool maskLost = false;
+  // The store was set aside as damaged when the region opened.
+  bool setAside = false;
 };
 
 // The first type of the mask whose store in the region does not hold the
@@ -53,14 +54,13 @@ std::optional<MissingStore> FindMissingStore(Region& region, uint64_t mask) {
     const std::string name = std::to_string(bit);
     const auto store = region.stores.find(bit);
     if (store == region.stores.end() || store->second.GetDataSize(mask) == 0)
-      return MissingStore{name + ".index", true};
+      return MissingStore{name + ".index", region.WasSetAside(bit)};
     if (store->second.IsCutShort(mask)) return MissingStore{name + ".dat", false};
   }
   return std::nullopt;
 }
 
-// What the records of one region are checked against; models are looked up
-// once each.
+// What the records are checked against; models are looked up once each.
 RecordCheck CheckFor(const Grid& grid, uint32_t idsHandedOut,
                      const std::shared_ptr<std::map<std::pair<int32_t, int32_t>, bool>>& models) {
   RecordCheck check;
@@ -89,8 +89,10 @@ void CollectHeld(Region& region, const RecordCheck& check, std::unordered_map<ui
     for (const uint64_t mask : store.GetStoredMasks()) masks.insert(mask);
   std::vector<uint32_t> ids;
   for (const uint64_t mask : masks) {
+    // A mask an index lost starts afresh; bytes a data file lost may come
+    // back (a read failure that passes): such a mask is kept unreadable.
     if (const auto missing = FindMissingStore(region, mask)) {
-      if (missing->maskLost) region.LeaveOutMask(mask);
+      if (missing->file.ends_with(".index")) region.LeaveOutMask(mask);
       continue;
     }
     if (!region.TakeStoredEntities(mask, check, ids)) continue;  // unreadable: said when the mask loads
@@ -104,11 +106,17 @@ LostEntities DescribeLoss(const Grid& grid, const Place& place) {
   lost.j = place.j;
   lost.mask = place.mask;
   Region* region = RegionAt(grid, place.i, place.j);
-  if (region == nullptr) lost.rejected.push_back("the entity table places them outside the world");
+  if (region == nullptr) lost.reasons.push_back("the entity table places them outside the world");
+  if (region != nullptr && !region->typeTable->CanStore(place.mask))
+    lost.reasons.push_back("the entity table gives them kinds no thing has");
   if (region == nullptr || region->IsDamaged()) return lost;
   for (const Region::Rejection& rejection : region->RejectionsOf(place.mask))
-    lost.rejected.push_back(DescribeRecordFault(rejection.fault, rejection.file));
+    lost.rejected.emplace_back(rejection.file, rejection.fault);
   if (const auto missing = FindMissingStore(*region, place.mask)) {
+    if (missing->setAside) {
+      lost.reasons.push_back(missing->file + " is damaged");
+      return lost;
+    }
     lost.store = region->folder / missing->file;
     std::error_code error;
     lost.storeMissing = !std::filesystem::exists(std::filesystem::symlink_status(lost.store, error));
@@ -209,9 +217,17 @@ std::string KindOf(uint64_t mask, uint32_t count) {
   return one ? "a thing" : std::to_string(count) + " things";
 }
 
-// Each reason once, in the order met.
-void AddReasons(const LostEntities& lost, std::vector<std::string>& reasons) {
-  std::vector<std::string> of = lost.rejected;
+// Each reason once, in the order met; a store file with its worst fault.
+void AddReasons(const LostEntities& lost, std::vector<std::pair<std::string, RecordFault>>& files,
+                std::vector<std::string>& reasons) {
+  for (const auto& [file, fault] : lost.rejected) {
+    const auto known = std::find_if(files.begin(), files.end(), [&](const auto& seen) { return seen.first == file; });
+    if (known == files.end())
+      files.emplace_back(file, fault);
+    else
+      known->second = std::min(known->second, fault);
+  }
+  std::vector<std::string> of = lost.reasons;
   if (!lost.store.empty())
     of.push_back(lost.store.filename().string() + (lost.storeMissing ? " is missing" : " does not hold them"));
   for (std::string& reason : of)
@@ -227,12 +243,14 @@ std::string DescribeLostEntities(const std::vector<LostEntities>& lost) {
   std::string text;
   for (const auto& [cell, entries] : byRegion) {
     std::string what;
+    std::vector<std::pair<std::string, RecordFault>> files;
     std::vector<std::string> reasons;
     for (const LostEntities* entities : entries) {
       what += (what.empty() ? "" : ", ") + KindOf(entities->mask, entities->count);
-      AddReasons(*entities, reasons);
+      AddReasons(*entities, files, reasons);
     }
     std::string why;
+    for (const auto& [file, fault] : files) why += (why.empty() ? "" : ", ") + DescribeRecordFault(fault, file);
     for (const std::string& reason : reasons) why += (why.empty() ? "" : ", ") + reason;
     text += (text.empty() ? "" : "; ") + std::string("region ") + std::to_string(cell.first) + "," +
             std::to_string(cell.second) + " lost " + what + (why.empty() ? "" : " (" + why + ")");

@@ -4,7 +4,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "world/stored_record_check.h"
 
 class EntityIdTable;
 
@@ -25,8 +28,11 @@ struct LostEntities {
   std::filesystem::path store;
   bool storeMissing = false;
   // Why the opening did not take the records the stores hold of the mask
-  // there (world/stored_record_check.h), in words; empty when it took them.
-  std::vector<std::string> rejected;
+  // there (world/stored_record_check.h): per store file its worst fault.
+  std::vector<std::pair<std::string, RecordFault>> rejected;
+  // Other reasons, in words: a store set aside as damaged, an entity table
+  // placing them outside the world.
+  std::vector<std::string> reasons;
 };
 
 // Makes the entity table agree with the region stores as a world opens,

@@ -65,7 +65,7 @@ Region::Region(AnchoredFolder regionFolder, ComponentTypeTable* table, RegionRec
   try {
     if (taken) throw std::runtime_error(DescribeFileError(error));
     RecoverStoreCommit(saveFolder);
-    ForEachType([&]<std::size_t I, typename T>() { OpenStore(typeTable->Bit<T>()); });
+    ForEachType([&]<std::size_t I, typename T>() { OpenStoreOrAfresh(typeTable->Bit<T>()); });
     DropRegionJournal(saveFolder);
   } catch (const std::exception& e) {
     // Saving over stores that cannot be read would lose what they hold; the
@@ -87,9 +87,25 @@ void Region::OpenStore(uint64_t bit) {
   stores.try_emplace(bit, saveFolder, name + ".index", name + ".dat");
 }
 
+void Region::OpenStoreOrAfresh(uint64_t bit) {
+  if (stores.contains(bit)) return;
+  const std::string name = std::to_string(bit);
+  std::string setAsideAs;
+  stores.try_emplace(bit, ::OpenStoreOrAfresh(saveFolder, name + ".index", name + ".dat", &setAsideAs));
+  if (setAsideAs.empty()) return;
+  setAside.insert(bit);
+  ShowError(setAsideAs + " The things it held in region " + std::to_string(i) + "," + std::to_string(j) + " are lost.");
+}
+
 void Region::CollectAllCaches(AllRegionCaches& out, const MaskFilter& filter) {
   out.Clear();
   ForEachType([&]<std::size_t I, typename T>() { CollectCaches<T>(out, filter); });
+}
+
+std::string Region::WhyNotHeld(uint64_t mask) const {
+  if (IsDamaged()) return "its stores cannot be read (" + damage + ")";
+  const auto unreadable = unreadableMasks.find(mask);
+  return unreadable != unreadableMasks.end() ? unreadable->second : "";
 }
 
 bool Region::CanHold(uint64_t mask) {
@@ -108,7 +124,7 @@ bool Region::ReadMask(uint64_t mask, AllRegionCaches::Tuple& loaded, size_t& cou
     auto cache = std::make_shared<ComponentCache<T>>(mask, &Store(bit));
     const std::string path = "\"" + cache->store->GetDataPath().string() + "\"";
     if (!cache->Load()) {
-      problem.text = path + " cannot be read";
+      problem.text = path + (cache->store->IsCutShort(mask) ? " is cut short" : " cannot be read");
       problem.readFailed = true;
       problem.file = std::to_string(bit) + ".dat";
       return;

@@ -76,8 +76,10 @@ class Region {
   // Makes the folder (one level; an existing one is kept), finishes or
   // drops an interrupted save and opens the twelve stores in it. Throws
   // std::filesystem::filesystem_error ("create_directory") when the folder
-  // cannot be made; damaged stores, or a link where the folder or a store
-  // file belongs, make a damaged region instead.
+  // cannot be made. A store whose index or journal holds bytes that are no
+  // store's is set aside (its files renamed "<name>.damaged") and starts
+  // afresh, said once; stores that cannot be read, or a link where the
+  // folder or a store file belongs, make a damaged region instead.
   Region(AnchoredFolder folder, ComponentTypeTable* typeTable, RegionRectangle rectangle, uint32_t id, uint32_t i,
          uint32_t j);
   // The same for the folder at `folder` within its parent, taken as given.
@@ -114,7 +116,12 @@ class Region {
   // are loaded (or there are none). Tries an unreadable mask once more.
   bool CanHold(uint64_t mask);
   bool IsDamaged() const { return !damage.empty(); }
+  // Whether the store of the type bit was set aside as damaged at opening.
+  bool WasSetAside(uint64_t bit) const { return setAside.contains(bit); }
   bool IsUnreadable(uint64_t mask) const { return unreadableMasks.contains(mask); }
+  // Why the region cannot hold records of the mask, in words; empty when
+  // it can (as far as it has tried).
+  std::string WhyNotHeld(uint64_t mask) const;
 
   // The ids of the entities that the stores hold under the mask, in stored
   // order, as its naming type's records give them (below); none for a mask
@@ -260,8 +267,14 @@ class Region {
   // Entities whose stored records are not loaded, by mask.
   std::map<uint64_t, std::unordered_set<uint32_t>> leftOut;
   std::set<uint64_t> leftOutMasks;
+  // Opens the store of the bit, setting its damaged files aside (see the
+  // constructor).
+  void OpenStoreOrAfresh(uint64_t bit);
+
   // Why the region's stores could not be opened; empty when they could.
   std::string damage;
+  // Type bits of the stores set aside as damaged.
+  std::set<uint64_t> setAside;
   // Masks whose stored records could not be loaded, with the reason.
   std::map<uint64_t, std::string> unreadableMasks;
   // Per mask, the stored entities (by stored index) that the opening did

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class AnchoredFolder;
 
@@ -17,6 +18,10 @@ class WorldAssetSet {
   // model asset of that id: what a saved record that names a model is
   // checked against. True while that set is not loaded, which says nothing.
   virtual bool HoldsModel(std::int32_t id, std::int32_t source) = 0;
+  // Why the world set just loaded cannot serve a saved world `worldWidth`
+  // wide, in words; empty when it can. A damaged height map would open as
+  // open sea.
+  virtual std::string WorldAssetProblem(std::int32_t worldWidth) = 0;
 
  protected:
   WorldAssetSet() = default;

@@ -107,6 +107,9 @@ class AssetManager : public WorldAssetSet {
   void SaveWorldAssets() override;
   // An entity of the source's set with a PathID (what LoadModel loads from).
   bool HoldsModel(std::int32_t id, std::int32_t source) override;
+  // Each height map the world set lists: its path and sizes readable, its
+  // file holding what its sizes call for and covering the world.
+  std::string WorldAssetProblem(std::int32_t worldWidth) override;
   // Drops the world set and its models (the next world reuses their ids).
   void UnloadWorldAssets();
 

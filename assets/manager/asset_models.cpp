@@ -73,7 +73,9 @@ bool AssetManager::HoldsModel(std::int32_t id, std::int32_t source) {
   if (!manager) return true;
   std::shared_ptr<Entity> entity;
   if (!manager->GetEntity(id, entity) || !entity) return false;
-  return entity->HasComponents(manager->GetComponentTypeId(std::string(PathID::kName)));
+  // A path record that cannot be read names no file to load the model from.
+  const auto path = entity->GetComponent<PathID>(std::string(PathID::kName));
+  return path && !path->path.empty();
 }
 
 std::shared_ptr<geometry::CMF> AssetManager::GetModelByName(const std::string& path, int source) {

@@ -182,8 +182,8 @@ TEST_F(RegionDamageTest, AMaskSavesAllItsTypesOrNone) {
   EXPECT_EQ(std::get<0>(found.Entries().at(kPosition))->records.size(), 2u) << "the other mask was saved";
 }
 
-// A region whose stores cannot be opened is reported and left as it is;
-// the world's other regions load and save.
+// A region whose stores cannot be opened (an index that cannot be read) is
+// reported and left as it is; the world's other regions load and save.
 TEST_F(RegionDamageTest, ADamagedRegionLeavesTheRestOfTheWorldWorking) {
   {
     RegionManager manager(scratch.path, 128, 64, 10);
@@ -191,7 +191,8 @@ TEST_F(RegionDamageTest, ADamagedRegionLeavesTheRestOfTheWorldWorking) {
     manager.CreateEntity(position);
   }
   const std::filesystem::path damaged = scratch.path / "0,0";
-  world_test::WriteBytes(damaged / "1.index", "short");
+  std::filesystem::remove(damaged / "1.index");
+  std::filesystem::create_directory(damaged / "1.index");
   const auto before = Snapshot(damaged);
   {
     RegionManager manager(scratch.path, 128, 64, 10);
@@ -207,6 +208,34 @@ TEST_F(RegionDamageTest, ADamagedRegionLeavesTheRestOfTheWorldWorking) {
   auto proxy = manager.GetProxy<Position>(2);
   ASSERT_TRUE(proxy);
   EXPECT_EQ(proxy->Get<Position>().position.x, 100);
+}
+
+// An index whose bytes are no store's (junk, written over) is kept aside
+// with its data file, and its store starts afresh: what it listed is lost
+// and said, and the region goes on holding and saving things.
+TEST_F(RegionDamageTest, AnIndexOfJunkIsSetAsideAndItsStoreStartsAfresh) {
+  {
+    RegionManager manager(scratch.path, 128, 64, 10);
+    Position position = PositionOf(0, 5);
+    manager.CreateEntity(position);
+  }
+  const std::filesystem::path region = scratch.path / "0,0";
+  const std::string data = world_test::ReadBytes(region / "1.dat");
+  world_test::WriteBytes(region / "1.index", "short");
+  {
+    RegionManager manager(scratch.path, 128, 64, 10);
+    EXPECT_EQ(DescribeLostEntities(manager.GetLostEntities()), "region 0,0 lost a thing (1.index is damaged)");
+    EXPECT_FALSE(manager.GetProxy<Position>(1));
+    Position near = PositionOf(0, 6);
+    EXPECT_EQ(manager.CreateEntity(near), 2u) << "the region takes things again";
+  }
+  EXPECT_EQ(world_test::ReadBytes(region / "1.index.damaged"), "short");
+  EXPECT_EQ(world_test::ReadBytes(region / "1.dat.damaged"), data);
+  RegionManager manager(scratch.path, 128, 64, 10);
+  EXPECT_TRUE(manager.GetLostEntities().empty()) << "the loss is said once";
+  auto proxy = manager.GetProxy<Position>(2);
+  ASSERT_TRUE(proxy);
+  EXPECT_EQ(proxy->Get<Position>().position.x, 6);
 }
 
 // Files that interrupted saves leave behind are dropped at the next opening.

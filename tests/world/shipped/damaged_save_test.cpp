@@ -222,6 +222,17 @@ fs::path RegionFolder(const fs::path& world, Cell cell) {
   return world / "Component" / (std::to_string(cell.first) + "," + std::to_string(cell.second));
 }
 
+// The file of that name of the other region, else of any region but the
+// one damaged; of a type only that region holds (the player's), the other
+// region's positions file of the same kind (another store's file in its place).
+fs::path Namesake(const fs::path& world, Cell damaged, Cell other, const std::string& file) {
+  if (fs::exists(RegionFolder(world, other) / file)) return RegionFolder(world, other) / file;
+  for (const auto& region : fs::directory_iterator(world / "Component")) {
+    if (region.path() != RegionFolder(world, damaged) && fs::exists(region.path() / file)) return region.path() / file;
+  }
+  return RegionFolder(world, other) / ("1" + fs::path(file).extension().string());
+}
+
 void Damaged(const fs::path& file, Damage damage, const fs::path& namesake) {
   std::string bytes = world_test::ReadBytes(file);
   std::mt19937 random(static_cast<std::uint32_t>(std::hash<std::string>()(file.filename().string())));
@@ -279,7 +290,14 @@ TEST_P(DamagedSaveTest, OpensSayingEveryLossOrIsRefusedSayingWhyAndRunsOn) {
         const Cell cell = damaged.place == Place::kPlayersRegion ? lived.PlayersRegion() : lived.OtherRegion();
         const Cell other = damaged.place == Place::kPlayersRegion ? lived.OtherRegion() : lived.PlayersRegion();
         file = RegionFolder(folder, cell) / damaged.file;
-        namesake = RegionFolder(folder, other) / damaged.file;
+        namesake = Namesake(folder, cell, other, damaged.file);
+      }
+      // "<folder>/*": every file of the folder (an asset set's records).
+      if (file.filename() == "*") {
+        file = file.parent_path();
+        ASSERT_TRUE(fs::is_directory(file)) << file;
+        for (const auto& entry : fs::directory_iterator(file)) Damaged(entry.path(), damaged.damage, {});
+        return;
       }
       ASSERT_TRUE(fs::exists(file)) << file << ": the lived-in world holds no such file";
       if (damaged.damage == Damage::kSwapped) {
@@ -290,9 +308,11 @@ TEST_P(DamagedSaveTest, OpensSayingEveryLossOrIsRefusedSayingWhyAndRunsOn) {
   } catch (const std::exception& error) {
     refused = error.what();
   }
+  // What a player reads must name the file (a store's files by their type).
+  const std::string named = damaged.place == Place::kWorld ? file.filename().string() : file.stem().string() + ".";
+  std::fprintf(stderr, "DAMAGE-SAID refused=[%s] said=[%s]\n", refused.c_str(), world ? world->Get().GetOpeningLosses().c_str() : "");
   if (!world) {
-    EXPECT_NE(refused.find(file.filename().string()), std::string::npos)
-        << "refused without naming " << file.filename() << ": " << refused;
+    EXPECT_NE(refused.find(named), std::string::npos) << "refused without naming " << named << ": " << refused;
     return;
   }
 
@@ -316,10 +336,16 @@ TEST_P(DamagedSaveTest, OpensSayingEveryLossOrIsRefusedSayingWhyAndRunsOn) {
   for (const auto& [id, entity] : lived.Entities())
     if (!opened.contains(id)) ++lost[entity.cell];
   EXPECT_EQ(SaidLosses(said), lost) << "said: " << said;
+  if (!lost.empty()) {
+    EXPECT_NE(said.find(named), std::string::npos) << "said without naming " << named << ": " << said;
+  }
 
   RunFrames(*world, 20);
+  // Saved so, it opens again without a further loss (what is kept as
+  // stored because it cannot be read is made afresh again, and said again).
   world->CloseAndContinue();
-  EXPECT_EQ(world->Get().GetOpeningLosses(), "") << "opened again after its save";
+  EXPECT_EQ(world->Get().GetOpeningLosses().find("lost"), std::string::npos)
+      << "opened again after its save: " << world->Get().GetOpeningLosses();
   RunFrames(*world, 5);
 }
 
@@ -333,6 +359,37 @@ std::vector<DamagedFile> StoreFiles(Place place, Damage damage) {
 
 INSTANTIATE_TEST_SUITE_P(PlayersRegionJunk, DamagedSaveTest,
                          testing::ValuesIn(StoreFiles(Place::kPlayersRegion, Damage::kJunk)), CaseName);
+INSTANTIATE_TEST_SUITE_P(PlayersRegionZeros, DamagedSaveTest,
+                         testing::ValuesIn(StoreFiles(Place::kPlayersRegion, Damage::kZeros)), CaseName);
+INSTANTIATE_TEST_SUITE_P(PlayersRegionCutShort, DamagedSaveTest,
+                         testing::ValuesIn(StoreFiles(Place::kPlayersRegion, Damage::kCutShort)), CaseName);
+INSTANTIATE_TEST_SUITE_P(PlayersRegionSwapped, DamagedSaveTest,
+                         testing::ValuesIn(StoreFiles(Place::kPlayersRegion, Damage::kSwapped)), CaseName);
+INSTANTIATE_TEST_SUITE_P(OtherRegionJunk, DamagedSaveTest,
+                         testing::ValuesIn(StoreFiles(Place::kOtherRegion, Damage::kJunk)), CaseName);
+INSTANTIATE_TEST_SUITE_P(OtherRegionZeros, DamagedSaveTest,
+                         testing::ValuesIn(StoreFiles(Place::kOtherRegion, Damage::kZeros)), CaseName);
+INSTANTIATE_TEST_SUITE_P(OtherRegionCutShort, DamagedSaveTest,
+                         testing::ValuesIn(StoreFiles(Place::kOtherRegion, Damage::kCutShort)), CaseName);
+INSTANTIATE_TEST_SUITE_P(OtherRegionSwapped, DamagedSaveTest,
+                         testing::ValuesIn(StoreFiles(Place::kOtherRegion, Damage::kSwapped)), CaseName);
+
+std::vector<DamagedFile> WorldFiles() {
+  std::vector<DamagedFile> files;
+  for (const char* file : {"Component/entity.index", "Component/global.index", "Component/global.dat"}) {
+    for (const Damage damage : {Damage::kJunk, Damage::kZeros, Damage::kCutShort, Damage::kEmpty})
+      files.push_back({Place::kWorld, file, damage});
+  }
+  for (const char* file : {"Config/world.json", "Config/System/PlayerSystem.json", "Config/System/AtmosphereSystem.json",
+                           "Assets/Next_Entity.txt", "Assets/PathID/*", "Assets/HeightMapAsset/*"}) {
+    for (const Damage damage : {Damage::kJunk, Damage::kEmpty}) files.push_back({Place::kWorld, file, damage});
+  }
+  files.push_back({Place::kWorld, "Assets/terrain.map", Damage::kCutShort});
+  files.push_back({Place::kWorld, "Assets/tree.cmf", Damage::kJunk});
+  return files;
+}
+
+INSTANTIATE_TEST_SUITE_P(WorldFiles, DamagedSaveTest, testing::ValuesIn(WorldFiles()), CaseName);
 
 }  // namespace
 }  // namespace shipped_world

@@ -91,7 +91,14 @@ void ShippedWorld::Open() {
   EventBus::NextWorldGeneration();
   world_ = std::make_unique<World>(saves_, kWorldName, ShippedGame::Instance().Template());
   device_ = platform::gfx::CreateNullDevice();
-  if (!world_->Load(device_, device_->GetImmediateContext())) throw std::runtime_error("the world did not load");
+  try {
+    if (!world_->Load(device_, device_->GetImmediateContext())) throw std::runtime_error("the world did not load");
+  } catch (...) {
+    // As the game leaves a world it refused: nothing of it saved.
+    world_->Discard();
+    Close();
+    throw;
+  }
   EventBus::Raise<std::int32_t, std::int32_t>(event_id::OutputSize, 1280, 720);
   // The game resumes a loaded world once its view is made (its handler of
   // the event calls Resume).
