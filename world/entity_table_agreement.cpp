@@ -126,12 +126,15 @@ LostEntities DescribeLoss(const Grid& grid, const Place& place) {
 
 }  // namespace
 
-std::vector<LostEntities> AgreeWithStores(const Grid& grid, EntityIdTable& table) {
+std::vector<LostEntities> AgreeWithStores(const Grid& grid, EntityIdTable& table,
+                                          std::set<std::pair<int32_t, int32_t>>* namedModels) {
   std::unordered_map<uint32_t, std::vector<Place>> found;
   const auto models = std::make_shared<std::map<std::pair<int32_t, int32_t>, bool>>();
   const RecordCheck check = CheckFor(grid, table.Count(), models);
   for (const auto& row : grid)
     for (const auto& region : row) CollectHeld(*region, check, found);
+  if (namedModels != nullptr)
+    for (const auto& [model, held] : *models) namedModels->insert(model);
 
   std::map<std::tuple<uint32_t, uint32_t, uint64_t>, LostEntities> losses;
   const auto leaveOut = [&grid](uint32_t id, const std::vector<Place>& places, const std::optional<Place>& kept) {
@@ -220,12 +223,13 @@ std::string KindOf(uint64_t mask, uint32_t count) {
 // Each reason once, in the order met; a store file with its worst fault.
 void AddReasons(const LostEntities& lost, std::vector<std::pair<std::string, RecordFault>>& files,
                 std::vector<std::string>& reasons) {
-  for (const auto& [file, fault] : lost.rejected) {
-    const auto known = std::find_if(files.begin(), files.end(), [&](const auto& seen) { return seen.first == file; });
+  for (const auto& rejection : lost.rejected) {
+    const auto known = std::find_if(files.begin(), files.end(),
+                                    [&rejection](const auto& seen) { return seen.first == rejection.first; });
     if (known == files.end())
-      files.emplace_back(file, fault);
+      files.push_back(rejection);
     else
-      known->second = std::min(known->second, fault);
+      known->second = std::min(known->second, rejection.second);
   }
   std::vector<std::string> of = lost.reasons;
   if (!lost.store.empty())

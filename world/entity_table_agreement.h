@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,8 +50,11 @@ struct LostEntities {
 // not all hold it is not read, so its entities are held nowhere; when a
 // type's store lost the mask whole, the region leaves the mask out and it
 // starts afresh (Region::LeaveOutMask).
+// `namedModels`, when given, gets every model asset (id, source) the
+// stored records name.
 std::vector<LostEntities> AgreeWithStores(const std::vector<std::vector<std::shared_ptr<Region>>>& grid,
-                                          EntityIdTable& table);
+                                          EntityIdTable& table,
+                                          std::set<std::pair<int32_t, int32_t>>* namedModels = nullptr);
 
 // One line for the menu: which region lost what, and why.
 std::string DescribeLostEntities(const std::vector<LostEntities>& lost);

@@ -223,11 +223,10 @@ bool Region::TakeStoredEntities(uint64_t mask, const RecordCheck& check, std::ve
   std::unordered_set<uint32_t> seen;
   bool anyMarked = false;
   for (size_t k = 0; k < count; ++k) {
-    std::string file;
-    RecordFault fault = CheckEntity(loaded, k, named[k], check, file);
+    RecordFault fault = CheckEntity(mask, loaded, k, check);
     if (fault == RecordFault::kNone && !seen.insert(named[k]).second) {
       fault = RecordFault::kHeldTwice;
-      file = std::to_string(bits[NamingType(mask)]) + ".dat";
+      NoteRejection(mask, fault, std::to_string(bits[NamingType(mask)]) + ".dat");
     }
     if (fault == RecordFault::kNone) {
       ids.push_back(named[k]);
@@ -235,24 +234,48 @@ bool Region::TakeStoredEntities(uint64_t mask, const RecordCheck& check, std::ve
     }
     marked[k] = true;
     anyMarked = true;
-    NoteRejection(mask, fault, file);
   }
   if (anyMarked) rejectedRecords[mask] = std::move(marked);
   return true;
 }
 
-RecordFault Region::CheckEntity(const AllRegionCaches::Tuple& loaded, size_t k, uint32_t id, const RecordCheck& check,
-                                std::string& file) const {
+RecordFault Region::CheckEntity(uint64_t mask, const AllRegionCaches::Tuple& loaded, size_t k,
+                                const RecordCheck& check) {
+  // The ids its records give, by type: most of them say whose they are; a
+  // record that says otherwise (another region's file, bytes gone wrong) is
+  // blamed, and every one of a tie.
+  std::map<uint32_t, size_t> votes;
+  std::array<std::optional<uint32_t>, kRegionComponentTypeCount> ids;
+  ForEachType([&]<std::size_t I, typename T>() {
+    const auto& cache = std::get<I>(loaded);
+    if (!kStoredFormHasId<T> || !cache || k >= cache->records.size()) return;
+    ids[I] = cache->records[k].id;
+    ++votes[cache->records[k].id];
+  });
+  size_t most = 0, mostOften = 0;
+  uint32_t id = 0;
+  for (const auto& [candidate, count] : votes) {
+    if (count > most) {
+      most = count;
+      mostOften = 1;
+      id = candidate;
+    } else if (count == most) {
+      ++mostOften;
+    }
+  }
+  if (votes.size() > 1 || id == 0) {
+    for (size_t type = 0; type < kRegionComponentTypeCount; ++type) {
+      if (ids[type] && (*ids[type] != id || mostOften > 1 || id == 0))
+        NoteRejection(mask, RecordFault::kOtherThing, std::to_string(bits[type]) + ".dat");
+    }
+    return RecordFault::kOtherThing;
+  }
   RecordFault fault = RecordFault::kNone;
   ForEachType([&]<std::size_t I, typename T>() {
     const auto& cache = std::get<I>(loaded);
     if (fault != RecordFault::kNone || !cache || k >= cache->records.size()) return;
-    const T& record = cache->records[k];
-    if (kStoredFormHasId<T> && (record.id != id || id == 0))
-      fault = RecordFault::kOtherThing;
-    else
-      fault = CheckRecord(record, check);
-    if (fault != RecordFault::kNone) file = std::to_string(bits[I]) + ".dat";
+    fault = CheckRecord(cache->records[k], check);
+    if (fault != RecordFault::kNone) NoteRejection(mask, fault, std::to_string(bits[I]) + ".dat");
   });
   return fault;
 }
@@ -271,21 +294,6 @@ void Region::NoteRejection(uint64_t mask, RecordFault fault, const std::string& 
 std::vector<Region::Rejection> Region::RejectionsOf(uint64_t mask) const {
   const auto found = rejections.find(mask);
   return found != rejections.end() ? found->second : std::vector<Rejection>{};
-}
-
-bool Region::ReadStoredEntities(uint64_t mask, std::vector<uint32_t>& ids) {
-  ids.clear();
-  if (IsDamaged()) return false;
-  const size_t naming = NamingType(mask);
-  bool read = true;
-  ForEachType([&]<std::size_t I, typename T>() {
-    if (I != naming) return;
-    std::string bytes;
-    read = Store(bits[I]).Read(mask, bytes);
-    if (read)
-      for (const T& record : DecodeStoredForm<T>(bytes)) ids.push_back(record.id);
-  });
-  return read;
 }
 
 size_t Region::NamingType(uint64_t mask) const {

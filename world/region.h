@@ -123,10 +123,6 @@ class Region {
   // it can (as far as it has tried).
   std::string WhyNotHeld(uint64_t mask) const;
 
-  // The ids of the entities that the stores hold under the mask, in stored
-  // order, as its naming type's records give them (below); none for a mask
-  // without one. False when the records cannot be read.
-  bool ReadStoredEntities(uint64_t mask, std::vector<uint32_t>& ids);
   // How an opening takes a mask's stored entities: it reads every type's
   // records, checks each entity's (world/stored_record_check.h) and gives
   // the ids of those it takes, in stored order; the others are left out
@@ -230,10 +226,9 @@ class Region {
   // Reads every type's stored records of the mask into `loaded`; false,
   // with the problem, unless all were read and hold as many records.
   bool ReadMask(uint64_t mask, AllRegionCaches::Tuple& loaded, size_t& count, MaskProblem& problem);
-  // Checks the k-th entity of a mask just read: kNone, or its first fault
-  // and the file of the record that has it.
-  RecordFault CheckEntity(const AllRegionCaches::Tuple& loaded, size_t k, uint32_t id, const RecordCheck& check,
-                          std::string& file) const;
+  // Checks the k-th entity of a mask just read: kNone, or its first fault,
+  // noted with the files of the records that have it.
+  RecordFault CheckEntity(uint64_t mask, const AllRegionCaches::Tuple& loaded, size_t k, const RecordCheck& check);
   void NoteRejection(uint64_t mask, RecordFault fault, const std::string& file);
 
   // False for an unreadable mask; `cache` is empty when nothing is stored.

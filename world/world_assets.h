@@ -22,6 +22,9 @@ class WorldAssetSet {
   // wide, in words; empty when it can. A damaged height map would open as
   // open sea.
   virtual std::string WorldAssetProblem(std::int32_t worldWidth) = 0;
+  // Why the model asset of that id cannot be loaded, in words; empty when
+  // it can, or when the set holds no such asset.
+  virtual std::string ModelProblem(std::int32_t id, std::int32_t source) = 0;
 
  protected:
   WorldAssetSet() = default;

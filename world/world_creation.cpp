@@ -25,6 +25,7 @@
 #include "world/terrain/terrain_system.h"
 #include "world/unfinished_worlds.h"
 #include "world/world.h"
+#include "world/world_assets.h"
 #include "world/world_loading.h"
 
 namespace world {
@@ -174,6 +175,15 @@ bool World::Load(std::shared_ptr<platform::gfx::Device> device, std::shared_ptr<
   world::ReportProgress("Loading", "0");
   CreateSystems();
   for (const auto& system : worldSystems) system->CheckLoaded();
+  // A model of the world's own that cannot be loaded leaves what is drawn
+  // as it unseen (the game's own models are named as the game starts).
+  if (WorldAssetSet* assets = world::GetWorldAssetSet()) {
+    for (const auto& [id, source] : regionManager->GetNamedModels()) {
+      if (source != 1) continue;
+      if (const std::string problem = assets->ModelProblem(id, source); !problem.empty())
+        NoteOpeningProblem("a model of its own cannot be loaded, so what is drawn as it is not seen (" + problem + ")");
+    }
+  }
 
   // Registered and ticked, but not one of the world systems and not
   // initialised with them.

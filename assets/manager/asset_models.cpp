@@ -78,6 +78,17 @@ bool AssetManager::HoldsModel(std::int32_t id, std::int32_t source) {
   return path && !path->path.empty();
 }
 
+std::string AssetManager::ModelProblem(std::int32_t id, std::int32_t source) {
+  std::shared_ptr<Entity> entity;
+  if ((source != kGameSource && source != kWorldSource) || !GetEntity(id, source, entity) || !entity) return "";
+  try {
+    LoadModel(entity, source);
+    return "";
+  } catch (const std::exception& error) {
+    return error.what();
+  }
+}
+
 std::shared_ptr<geometry::CMF> AssetManager::GetModelByName(const std::string& path, int source) {
   if (source != kGameSource && source != kWorldSource) return nullptr;
   std::shared_ptr<AssetEntityManager> manager = SetManager(source);

@@ -156,7 +156,14 @@ DamagedWorldRun RunDamagedCopy(const std::function<void(const fs::path&)>& damag
   fs::remove_all(saves);
   fs::create_directories(saves);
   const fs::path copy = saves / kWorldName;
-  fs::copy(save.Folder(), copy, fs::copy_options::recursive);
+  // The asset files (tens of megabytes of models) are linked, not copied: a
+  // world replaces them whole, never writes into them. The rest is copied.
+  fs::create_directories(copy);
+  for (const auto& entry : fs::directory_iterator(save.Folder())) {
+    const bool assets = entry.path().filename() == "Assets";
+    fs::copy(entry.path(), copy / entry.path().filename(),
+             assets ? fs::copy_options::recursive | fs::copy_options::create_hard_links : fs::copy_options::recursive);
+  }
   damage(copy);
 
   DamagedWorldRun run;

@@ -37,8 +37,9 @@ struct DamagedWorldRun {
   std::string said;
 };
 
-// Copies the saved world to a fresh folder, lets `damage` change the copy
-// (it is given the copy's folder), opens it as the game opens a world (on
+// Copies the saved world to a fresh folder (its asset files linked: `damage`
+// replaces such a file rather than writing into it), lets `damage` change
+// the copy (it is given the copy's folder), opens it as the game opens a world (on
 // a recording device), runs `frames` frames of its systems and its render
 // system over the regions about the player, and drops it without saving.
 // A world refused by its opening is refused with std::runtime_error,

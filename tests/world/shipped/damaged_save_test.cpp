@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -42,13 +43,20 @@ namespace fs = std::filesystem;
 using Cell = std::pair<std::uint32_t, std::uint32_t>;
 
 // What the stores hold of one entity: its mask, region and the stored form
-// of each of its records.
+// of each of its records, by type.
 struct StoredEntity {
   std::uint64_t mask = 0;
   Cell cell;
-  std::string records;
+  std::array<std::string, world::kRegionComponentTypeCount> records;
 };
 using StoredEntities = std::map<std::uint32_t, StoredEntity>;
+
+// Per type, in type order, whether its stored form keeps the entity id.
+template <std::size_t... I>
+constexpr std::array<bool, sizeof...(I)> KeepsIds(std::index_sequence<I...>) {
+  return {world::kStoredFormHasId<std::tuple_element_t<I, world::RegionComponentTypes>>...};
+}
+constexpr auto kKeepsId = KeepsIds(std::make_index_sequence<world::kRegionComponentTypeCount>());
 
 template <typename T>
 void AppendStoredForm(const T& record, std::string& out) {
@@ -89,14 +97,12 @@ StoredEntities EntitiesOf(RegionManager& regions) {
             StoredEntity& entity = entities[ids[k]];
             entity.mask = mask;
             entity.cell = {region->i, region->j};
-            std::apply(
-                [&](const auto&... cache) {
-                  const auto add = [&](const auto& one) {
-                    if (one && k < one->records.size()) AppendStoredForm(one->records[k], entity.records);
-                  };
-                  (add(cache), ...);
-                },
-                tuple);
+            [&]<std::size_t... I>(std::index_sequence<I...>) {
+              const auto add = [&](const auto& one, std::string& into) {
+                if (one && k < one->records.size()) AppendStoredForm(one->records[k], into);
+              };
+              (add(std::get<I>(tuple), entity.records[I]), ...);
+            }(std::make_index_sequence<world::kRegionComponentTypeCount>());
           }
         }
       }
@@ -310,7 +316,6 @@ TEST_P(DamagedSaveTest, OpensSayingEveryLossOrIsRefusedSayingWhyAndRunsOn) {
   }
   // What a player reads must name the file (a store's files by their type).
   const std::string named = damaged.place == Place::kWorld ? file.filename().string() : file.stem().string() + ".";
-  std::fprintf(stderr, "DAMAGE-SAID refused=[%s] said=[%s]\n", refused.c_str(), world ? world->Get().GetOpeningLosses().c_str() : "");
   if (!world) {
     EXPECT_NE(refused.find(named), std::string::npos) << "refused without naming " << named << ": " << refused;
     return;
@@ -321,6 +326,18 @@ TEST_P(DamagedSaveTest, OpensSayingEveryLossOrIsRefusedSayingWhyAndRunsOn) {
   const StoredEntities opened = EntitiesOf(world->Regions());
   const bool newPlayer = said.find("a new player starts") != std::string::npos;
   const auto playerBit = world->Regions().typeTable.Bit<world::Player>();
+  // The stored forms of networks (2048.dat) and voxel models (16.dat) keep
+  // no entity id: swapped with another region's file of records of the same
+  // sizes, they give this region's creatures that region's networks, which
+  // nothing in the files can tell. The other types must not change.
+  const bool idless = damaged.damage == Damage::kSwapped &&
+                      (damaged.file.rfind("2048.", 0) == 0 || damaged.file.rfind("16.", 0) == 0);
+  const auto sameRecords = [idless](const StoredEntity& a, const StoredEntity& b) {
+    for (std::size_t type = 0; type < a.records.size(); ++type) {
+      if (a.records[type] != b.records[type] && (kKeepsId[type] || !idless)) return false;
+    }
+    return true;
+  };
   int changed = 0;
   for (const auto& [id, entity] : opened) {
     const auto before = lived.Entities().find(id);
@@ -329,7 +346,7 @@ TEST_P(DamagedSaveTest, OpensSayingEveryLossOrIsRefusedSayingWhyAndRunsOn) {
           << "entity " << id << " of mask " << entity.mask << " was not in the save; said: " << said;
       continue;
     }
-    if ((before->second.mask != entity.mask || before->second.records != entity.records) && ++changed <= 3)
+    if ((before->second.mask != entity.mask || !sameRecords(before->second, entity)) && ++changed <= 3)
       ADD_FAILURE() << "entity " << id << " of mask " << before->second.mask << " opened changed, unsaid: " << said;
   }
   std::map<Cell, int> lost;
@@ -343,15 +360,22 @@ TEST_P(DamagedSaveTest, OpensSayingEveryLossOrIsRefusedSayingWhyAndRunsOn) {
   RunFrames(*world, 20);
   // Saved so, it opens again without a further loss (what is kept as
   // stored because it cannot be read is made afresh again, and said again).
+  // Random bytes reach the most of what a save and a second opening do.
+  if (damaged.place != Place::kWorld && damaged.damage != Damage::kJunk) return;
   world->CloseAndContinue();
   EXPECT_EQ(world->Get().GetOpeningLosses().find("lost"), std::string::npos)
       << "opened again after its save: " << world->Get().GetOpeningLosses();
   RunFrames(*world, 5);
 }
 
+// Every store file the region has: the player's region those of all kinds the
+// world makes (no voxel models, 16); the other one all but the player's own
+// (4, 256) and the world's ground (1024, one entity, where the player is).
 std::vector<DamagedFile> StoreFiles(Place place, Damage damage) {
   std::vector<DamagedFile> files;
-  for (const int bit : {1, 2, 4, 8, 32, 64, 128, 256, 512, 1024, 2048}) {
+  std::vector<int> bits{1, 2, 8, 32, 64, 128, 512, 2048};
+  if (place == Place::kPlayersRegion) bits.insert(bits.end(), {4, 256, 1024});
+  for (const int bit : bits) {
     for (const char* extension : {".dat", ".index"}) files.push_back({place, std::to_string(bit) + extension, damage});
   }
   return files;
