@@ -91,6 +91,8 @@ void AtmosphereSystem::CheckLoaded() {
   std::string why;
   if (!store.SetAsideFile().empty()) {
     why = store.SetAsideFile() + " is damaged";
+  } else if (store.store.GetDataSize(GlobalStore::kAtmosphereKey) == 0) {
+    why = "global.index lists none";
   } else if (store.IsUnreadable(GlobalStore::kAtmosphereKey)) {
     // Kept as stored, never saved over: made afresh at every opening.
     why = "global.dat holds none that can be read";
@@ -102,7 +104,7 @@ void AtmosphereSystem::CheckLoaded() {
     for (const auto& plane : grid.voxels)
       for (const auto& column : plane)
         for (const AtmosphereVoxel& voxel : column) fits = fits && FitsTheAir(voxel);
-    if (!fits) why = grid.Count() == 0 ? "global.dat holds none" : "global.dat holds air this world cannot have";
+    if (!fits) why = "global.dat holds air this world cannot have";
   }
   if (why.empty()) return;
   atmosphere->grid = AtmosphereGrid();

@@ -212,10 +212,17 @@ const char* NameOf(Damage damage) {
 
 enum class Place { kPlayersRegion, kOtherRegion, kWorld };
 
+// Whether the world must open, must be refused, or may do either (as long as
+// it says why).
+enum class Outcome { kEither, kOpens, kRefused };
+
 struct DamagedFile {
   Place place;
   std::string file;  // in the region's folder, or in the world's
   Damage damage;
+  Outcome outcome = Outcome::kEither;
+  // What the player reads must hold this (besides the file's name).
+  std::string says;
 };
 
 std::string CaseName(const testing::TestParamInfo<DamagedFile>& info) {
@@ -314,8 +321,14 @@ TEST_P(DamagedSaveTest, OpensSayingEveryLossOrIsRefusedSayingWhyAndRunsOn) {
   } catch (const std::exception& error) {
     refused = error.what();
   }
-  // What a player reads must name the file (a store's files by their type).
+  // What a player reads must name the file (a store's files by their type,
+  // a folder's records by their folder).
   const std::string named = damaged.place == Place::kWorld ? file.filename().string() : file.stem().string() + ".";
+  const std::string read = world ? world->Get().GetOpeningLosses() : refused;
+  EXPECT_NE(read.find(damaged.says), std::string::npos) << "does not say \"" << damaged.says << "\": " << read;
+  if (damaged.outcome != Outcome::kEither) {
+    EXPECT_EQ(world != nullptr, damaged.outcome == Outcome::kOpens) << (world ? "opened: " : "refused: ") << read;
+  }
   if (!world) {
     EXPECT_NE(refused.find(named), std::string::npos) << "refused without naming " << named << ": " << refused;
     return;
@@ -349,6 +362,10 @@ TEST_P(DamagedSaveTest, OpensSayingEveryLossOrIsRefusedSayingWhyAndRunsOn) {
     if ((before->second.mask != entity.mask || !sameRecords(before->second, entity)) && ++changed <= 3)
       ADD_FAILURE() << "entity " << id << " of mask " << before->second.mask << " opened changed, unsaid: " << said;
   }
+  // A world without its player could not be played.
+  EXPECT_EQ(std::count_if(opened.begin(), opened.end(), [&](const auto& entity) { return (entity.second.mask & playerBit) != 0; }),
+            1)
+      << "the world opened without a player: " << said;
   std::map<Cell, int> lost;
   for (const auto& [id, entity] : lived.Entities())
     if (!opened.contains(id)) ++lost[entity.cell];
@@ -376,7 +393,7 @@ std::vector<DamagedFile> StoreFiles(Place place, Damage damage) {
   std::vector<int> bits{1, 2, 8, 32, 64, 128, 512, 2048};
   if (place == Place::kPlayersRegion) bits.insert(bits.end(), {4, 256, 1024});
   for (const int bit : bits) {
-    for (const char* extension : {".dat", ".index"}) files.push_back({place, std::to_string(bit) + extension, damage});
+    for (const char* extension : {".dat", ".index"}) files.push_back({place, std::to_string(bit) + extension, damage, Outcome::kEither, ""});
   }
   return files;
 }
@@ -398,18 +415,34 @@ INSTANTIATE_TEST_SUITE_P(OtherRegionCutShort, DamagedSaveTest,
 INSTANTIATE_TEST_SUITE_P(OtherRegionSwapped, DamagedSaveTest,
                          testing::ValuesIn(StoreFiles(Place::kOtherRegion, Damage::kSwapped)), CaseName);
 
+// The world's other files, with what each must lead to.
 std::vector<DamagedFile> WorldFiles() {
   std::vector<DamagedFile> files;
-  for (const char* file : {"Component/entity.index", "Component/global.index", "Component/global.dat"}) {
-    for (const Damage damage : {Damage::kJunk, Damage::kZeros, Damage::kCutShort, Damage::kEmpty})
-      files.push_back({Place::kWorld, file, damage});
+  const auto add = [&files](const char* file, std::initializer_list<Damage> damages, Outcome outcome,
+                            const std::string& says) {
+    for (const Damage damage : damages) files.push_back({Place::kWorld, file, damage, outcome, says});
+  };
+  const auto all = {Damage::kJunk, Damage::kZeros, Damage::kCutShort, Damage::kEmpty};
+  // Without its table nothing says which thing is which.
+  add("Component/entity.index", all, Outcome::kRefused, "entity.index");
+  // The air and the evolution's record start afresh.
+  add("Component/global.index", {Damage::kJunk, Damage::kZeros, Damage::kCutShort}, Outcome::kOpens,
+      "its air is made afresh");
+  add("Component/global.index", {Damage::kEmpty}, Outcome::kOpens, "its air is made afresh");
+  add("Component/global.dat", all, Outcome::kOpens, "its air is made afresh");
+  add("Config/world.json", {Damage::kJunk}, Outcome::kRefused, "world.json\" is not JSON (line 1: ");
+  add("Config/world.json", {Damage::kEmpty}, Outcome::kRefused, "world.json\" is empty");
+  for (const char* system : {"Config/System/PlayerSystem.json", "Config/System/AtmosphereSystem.json"}) {
+    add(system, {Damage::kJunk}, Outcome::kOpens, "is not JSON (line 1: ");
+    add(system, {Damage::kEmpty}, Outcome::kOpens, "is empty, so that system runs with the game's own settings");
   }
-  for (const char* file : {"Config/world.json", "Config/System/PlayerSystem.json", "Config/System/AtmosphereSystem.json",
-                           "Assets/Next_Entity.txt", "Assets/PathID/*", "Assets/HeightMapAsset/*"}) {
-    for (const Damage damage : {Damage::kJunk, Damage::kEmpty}) files.push_back({Place::kWorld, file, damage});
-  }
-  files.push_back({Place::kWorld, "Assets/terrain.map", Damage::kCutShort});
-  files.push_back({Place::kWorld, "Assets/tree.cmf", Damage::kJunk});
+  // New asset ids go on after the stored ones.
+  add("Assets/Next_Entity.txt", {Damage::kJunk, Damage::kEmpty}, Outcome::kOpens, "");
+  // Without the names and sizes of its height map the ground would be sea.
+  add("Assets/PathID/*", {Damage::kJunk, Damage::kEmpty}, Outcome::kRefused, "PathID");
+  add("Assets/HeightMapAsset/*", {Damage::kJunk, Damage::kEmpty}, Outcome::kRefused, "HeightMapAsset");
+  add("Assets/terrain.map", {Damage::kCutShort}, Outcome::kRefused, "terrain.map");
+  add("Assets/tree.cmf", {Damage::kJunk}, Outcome::kOpens, "cannot be loaded");
   return files;
 }
 
