@@ -7,7 +7,7 @@
 # program or test links.
 set -euo pipefail
 
-bench_packages=(libtinyobjloader-dev lib3ds-dev libdxflib-dev)
+bench_packages=(libtinyobjloader-dev lib3ds-dev libdxflib-dev libassimp-dev)
 extra=()
 for argument in "$@"; do
   if [ "$argument" = "--bench" ]; then

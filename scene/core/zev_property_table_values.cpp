@@ -8,12 +8,8 @@ namespace {
 bool ValueEquals(const ZevPropertyValue* value, const void* buffer, int valueType)
 {
     const auto type = static_cast<ZevValueType>(valueType);
-    void* scratch = ZevValueTypeNew(type);
-    if (!scratch)
-        return false;
-    const bool equal = value->Get(scratch, type) && ZevValueTypeEqual(scratch, buffer, type);
-    ZevValueTypeDelete(type, scratch);
-    return equal;
+    const ZevScratchValue scratch(type);
+    return scratch.Get() && value->Get(scratch.Get(), type) && ZevValueTypeEqual(scratch.Get(), buffer, type);
 }
 
 }  // namespace
