@@ -256,7 +256,9 @@ Measure PeerImport(Format format, const std::string& path, bool memory)
         return Timed(memory, [&] {
             // The options the toolkit's reader parses with.
             return Loaded<xmlDoc, xmlFreeDoc>(xmlReadFile(
-                path.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE));
+                path.c_str(), nullptr,
+                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE | XML_PARSE_BIG_LINES |
+                    XML_PARSE_COMPACT));
         });
     case Format::Bvh:
         break;

@@ -43,7 +43,26 @@ ZevConnectionPointFilter* FilterOf(const ZevCriteria* criteria)
 
 ZevCriteria AnyObject() { return ZevCriteria::ObjectType(ZevObject::ClassId); }
 
-ZevCriteria AnyObjectAnd(const ZevCriteria& criteria) { return AnyObject() && criteria; }
+// A class test of a class derived from the object class accepts only
+// objects already: the object test before it would change nothing and
+// costs a second test per link.
+bool AcceptsOnlyObjects(const ZevQuery* query)
+{
+    if (!query)
+        return false;
+    if (query->GetTypeId() == ZevQueryObjectType::kTypeId)
+        return static_cast<const ZevQueryObjectType*>(query)->GetClassId().Is(ZevObject::ClassId);
+    if (query->GetTypeId() == ZevQueryObjectTypeStrict::kTypeId)
+        return static_cast<const ZevQueryObjectTypeStrict*>(query)->GetClassId().Is(ZevObject::ClassId);
+    return false;
+}
+
+ZevCriteria AnyObjectAnd(const ZevCriteria& criteria)
+{
+    if (AcceptsOnlyObjects(criteria.GetQuery()))
+        return criteria;
+    return AnyObject() && criteria;
+}
 
 // Runs the request, before, change and after steps of one link change.
 // `self` is the property the operation was called on.
