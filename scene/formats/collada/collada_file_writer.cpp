@@ -170,6 +170,13 @@ const char* ColladaFileWriter::GivenName(const ZevObject* object) const
 
 ZevString ColladaFileWriter::SaidName(const ZevObject* object) const { return ZevQuotedInNote(GivenName(object)); }
 
+void ColladaFileWriter::SetNameAttribute(xmlNode* element, const char* given)
+{
+    const ZevString name = ColladaNameAttribute(given);
+    if (!name.IsEmpty())
+        ColladaSupport::SetAttribute(element, "name", name.Buffer());
+}
+
 ZevString ColladaFileWriter::HoldableElementText(const char* text, const char* what)
 {
     ZevXmlTextChanges changes;
@@ -427,6 +434,19 @@ bool ColladaFileWriter::PreprocessScene(ZevScene& scene)
     mNamesBefore = std::make_unique<ZevNamesBefore>(scene);
     ColladaRenamingStrategy renaming;
     renaming.EncodeScene(&scene);
+    // A node's kept id is an id as its name is: valid, and held by no other.
+    mKeptNodeIds.Clear();
+    if (ZevNode* root = scene.GetRootNode()) {
+        root->VisitSubtree([&](ZevNode* node) {
+            const ZevProperty kept = node->FindProperty("COLLADA_ID");
+            if (node == root || !kept.IsValid() || kept.Get<ZevString>().IsEmpty() ||
+                kept.Get<ZevString>() == node->GetName())
+                return;
+            ZevObjectName id(kept.Get<ZevString>().Buffer());
+            renaming.EncodeString(id, false);
+            mKeptNodeIds.Insert(node, ZevString(id.GetCurrentName()));
+        });
+    }
     mTurnedNodes.Clear();
     PrepareNodesRecursive(scene.GetRootNode());
     if (mSingleMatrix && scene.GetRootNode())
@@ -469,6 +489,10 @@ bool ColladaFileWriter::PreprocessScene(ZevScene& scene)
         }
         scene.SetName(name.Buffer());
     }
+    // The scene's name keeps what it is; its id is made as its objects' are.
+    ZevObjectName sceneId(scene.GetName());
+    renaming.EncodeString(sceneId, false);
+    mVisualSceneId = sceneId.GetCurrentName();
     return true;
 }
 
