@@ -24,6 +24,7 @@
 #include "scene/model/zev_scene.h"
 #include "tests/tools/program_run.h"
 #include "tests/tools/scene_files.h"
+#include "tests/support/written_collada_check.h"
 
 namespace {
 
@@ -146,6 +147,7 @@ Converted ConvertText(const test_support::ScratchFolder& scratch, const std::str
     // What the ZEV file holds is what the conversion starts from.
     EXPECT_EQ(ReadTexts(scratch / "in.zev"), converted.given);
     converted.conversion = program_test::RunProgram(scratch.Path(), ZEVCONVERT_BINARY, "in.zev out.dae");
+    EXPECT_EQ(test_support::WrittenColladaProblems(scratch / "out.dae"), "");
     converted.read = ReadTexts(scratch / "out.dae");
     converted.import = program_test::RunProgram(scratch.Path(), ZEVIMPORT_BINARY, "out.dae");
     return converted;
@@ -245,6 +247,7 @@ TEST(ZevconvertColladaTexts, APictureNamedWithAnAmpersandAndBlanksIsFoundAgain)
     program_test::WriteBytes(scratch / "my tex & 1.png", "picture");
     const ProgramRun run = program_test::RunProgram(scratch.Path(), ZEVCONVERT_BINARY, "square.obj square.dae");
     EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(test_support::WrittenColladaProblems(scratch / "square.dae"), "");
     EXPECT_EQ(run.err, "");
     const SceneTexts read = ReadTexts(scratch / "square.dae");
     std::error_code error;
@@ -329,6 +332,7 @@ TEST(ZevconvertColladaTexts, ADocumentWrittenAgainKeepsItsTexts)
         ASSERT_EQ(DocumentTexts(scratch / "in.dae"), expected);
         const ProgramRun run = program_test::RunProgram(scratch.Path(), ZEVCONVERT_BINARY, "in.dae out.dae");
         EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(test_support::WrittenColladaProblems(scratch / "out.dae"), "");
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(DocumentTexts(scratch / "out.dae"), expected);
     }
