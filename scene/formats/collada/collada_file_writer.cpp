@@ -164,8 +164,15 @@ const char* ColladaFileWriter::GivenName(const ZevObject* object) const
 {
     if (!object)
         return "";
+    const char* current = object->GetName() ? object->GetName() : "";
+    // An object made during the write (a mesh the triangulation makes, a
+    // material for a texture) may stand where one gone stood: the name
+    // taken is its own unless it is still the one the encoding gave.
+    const auto* encoded = mEncodedNames.Find(object);
+    if (!encoded || encoded->value != current)
+        return current;
     const char* given = mNamesBefore ? mNamesBefore->GivenName(*object) : nullptr;
-    return given ? given : (object->GetName() ? object->GetName() : "");
+    return given ? given : current;
 }
 
 ZevString ColladaFileWriter::SaidName(const ZevObject* object) const { return ZevQuotedInNote(GivenName(object)); }
@@ -434,6 +441,12 @@ bool ColladaFileWriter::PreprocessScene(ZevScene& scene)
     mNamesBefore = std::make_unique<ZevNamesBefore>(scene);
     ColladaRenamingStrategy renaming;
     renaming.EncodeScene(&scene);
+    mEncodedNames.Clear();
+    const ZevProperty& objects = scene.GetRootProperty();
+    for (int i = 0; i < objects.GetSrcObjectCount(); ++i) {
+        if (const ZevObject* object = objects.GetSrcObject(i))
+            mEncodedNames.Insert(object, ZevString(object->GetName()));
+    }
     // A node's kept id is an id as its name is: valid, and held by no other.
     mKeptNodeIds.Clear();
     if (ZevNode* root = scene.GetRootNode()) {

@@ -308,8 +308,10 @@ private:
     // Nodes turned by +90 degrees before the write, turned back after it.
     ZevArray<ColladaTurnedNode> mTurnedNodes;
     ZevArray<ZevAnimStack*> mTakes;
-    // The scene's names before they were encoded for the document.
+    // The scene's names before they were encoded for the document, and
+    // the names the encoding gave.
     std::unique_ptr<ZevNamesBefore> mNamesBefore;
+    ZevRedBlackTree<const ZevObject*, ZevString> mEncodedNames;
     // The visual scene's id: the scene's name encoded as its objects' are.
     ZevString mVisualSceneId;
     // The element ids of nodes that keep a "COLLADA_ID" other than their name.

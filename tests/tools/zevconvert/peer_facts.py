@@ -163,7 +163,12 @@ def pycollada_facts(path):
     if document.scene is not None:
         placed = list(document.scene.objects("geometry"))
         for controller in document.scene.objects("controller"):
-            placed.append(controller.geometry if hasattr(controller, "geometry") else controller)
+            if hasattr(controller, "geometry"):
+                placed.append(controller.geometry)
+            else:
+                # A morph places the geometry it deforms.
+                morph = controller.original
+                placed.append(morph.source_geometry.bind(controller.matrix, controller.materialnodebysymbol))
         for bound in placed:
             faces = 0
             points = []
