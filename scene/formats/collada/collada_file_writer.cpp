@@ -393,7 +393,9 @@ bool ColladaFileWriter::InsertLibraries(xmlNode* asset)
                         &mAnimations, &mAnimationClips, &mLights,  &mCameras,    &mVisualScenes};
     xmlNode* previous = asset;
     for (Library* library : order) {
-        if (!library->element)
+        // A library of no item is no element of the format: it stays out
+        // (and goes with the others not placed).
+        if (!library->element || !xmlFirstElementChild(library->element))
             continue;
         xmlAddNextSibling(previous, library->element);
         previous = library->element;

@@ -76,6 +76,12 @@ void ColladaSuffixAnimationIds(xmlNode* animation, const ZevString& suffix)
 // an instance of each animation from the first on.
 void ColladaAddClip(xmlNode* clips, ZevAnimStack* take, const char* takeName, xmlNode* first)
 {
+    // A clip instances one animation at least: a take whose channels all
+    // stand still writes none.
+    while (first && first->type != XML_ELEMENT_NODE)
+        first = first->next;
+    if (!first)
+        return;
     xmlNode* clip = ColladaSupport::NewChild(clips, "animation_clip");
     ColladaFileWriter::SetNameAttribute(clip, takeName);
     const ZevTimeSpan span = take->GetLocalTimeSpan();

@@ -14,8 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "scene/geometry/zev_layer.h"
-#include "scene/geometry/zev_layer_element_material.h"
 #include "scene/geometry/zev_mesh.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
@@ -24,6 +22,7 @@
 #include "tests/tools/program_run.h"
 #include "tests/tools/scene_files.h"
 #include "tests/tools/zevconvert/peer_programs.h"
+#include "tests/tools/zevconvert/textured_square.h"
 
 namespace {
 
@@ -33,27 +32,7 @@ using program_test::ProgramRun;
 // A node of one square named `name`, its mesh, material and texture too.
 void AddNamedSquare(ZevScene& scene, const std::string& name, const fs::path& picture)
 {
-    ZevMesh* mesh = ZevMesh::Create(&scene, name.c_str());
-    mesh->InitControlPoints(4);
-    for (int p = 0; p < 4; ++p)
-        mesh->SetControlPointAt(ZevVector4(p % 2, p / 2, 0, 1), p);
-    mesh->BeginPolygon();
-    for (int corner : {0, 1, 3, 2})
-        mesh->AddPolygon(corner);
-    mesh->EndPolygon();
-    ZevLayerElementMaterial* element = mesh->CreateElementMaterial();
-    element->SetMappingMode(ZevLayerElement::AllSame);
-    element->SetReferenceMode(ZevLayerElement::IndexToDirect);
-    element->GetIndexArray().Add(0);
-    ZevNode* node = ZevNode::Create(&scene, name.c_str());
-    node->SetNodeAttribute(mesh);
-    scene.GetRootNode()->AddChild(node);
-    ZevSurfaceLambert* material = ZevSurfaceLambert::Create(&scene, name.c_str());
-    ZevFileTexture* texture = ZevFileTexture::Create(&scene, name.c_str());
-    texture->SetFileName(picture.string().c_str());
-    texture->SetUseMaterial(ZevFileTexture::eModelMaterial);
-    material->FindProperty("DiffuseColor").ConnectSrcObject(texture);
-    node->AddMaterial(material);
+    program_test::AddTexturedSquare(scene, {name, name, name, name, picture.string()});
 }
 
 // The names of the scene's nodes (below the root), their meshes and

@@ -69,9 +69,8 @@ def assimp_facts(path):
         try:
             run = subprocess.run(["assimp", "dump", path, dump, "-s"], capture_output=True, text=True,
                                  timeout=600)
-        except FileNotFoundError:
-            facts["errors"].append("assimp is not installed (package assimp-utils: scripts/install-deps.sh)")
-            return facts
+        except FileNotFoundError as error:
+            return not_installed(facts, "assimp", "assimp-utils", error)
         said = (run.stdout + run.stderr).strip().splitlines()
         if run.returncode != 0 or not os.path.isfile(dump):
             facts["errors"].append("assimp refuses the file: " + " | ".join(said[-3:]))
@@ -147,9 +146,7 @@ def pycollada_facts(path):
         from collada.schema import ColladaValidator
         from lxml import etree
     except ImportError as error:
-        facts["errors"].append("pycollada is not installed (package python3-collada: scripts/install-deps.sh): %s"
-                               % error)
-        return facts
+        return not_installed(facts, "pycollada", "python3-collada", error)
     validator = ColladaValidator()
     if not validator.validate(etree.parse(path)):
         for error in validator.COLLADA_SCHEMA_1_4_1_INSTANCE.error_log:
@@ -242,8 +239,7 @@ def ezdxf_facts(path):
     try:
         import ezdxf
     except ImportError as error:
-        facts["errors"].append("ezdxf is not installed (package python3-ezdxf: scripts/install-deps.sh): %s" % error)
-        return facts
+        return not_installed(facts, "ezdxf", "python3-ezdxf", error)
     try:
         document = ezdxf.readfile(path)
     except Exception as error:
@@ -268,6 +264,11 @@ def ezdxf_facts(path):
         facts["meshes"] += 1
         facts["faces"] += faces
         facts["vertices"] += distinct_positions(points)
+    return facts
+
+
+def not_installed(facts, program, package, error):
+    facts["errors"].append("%s is not installed (package %s: scripts/install-deps.sh): %s" % (program, package, error))
     return facts
 
 
