@@ -12,7 +12,6 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -58,9 +57,13 @@ inline long long DistinctPositions(const std::vector<std::tuple<double, double, 
 inline std::vector<std::string> QuotedTexts(const std::string& line)
 {
     std::vector<std::string> texts;
-    const std::regex quoted("\"([^\"]*)\"");
-    for (std::sregex_iterator it(line.begin(), line.end(), quoted), end; it != end; ++it)
-        texts.push_back((*it)[1]);
+    for (std::size_t open = line.find('"'); open != std::string::npos; open = line.find('"', open)) {
+        const std::size_t close = line.find('"', open + 1);
+        if (close == std::string::npos)
+            break;
+        texts.push_back(line.substr(open + 1, close - open - 1));
+        open = close + 1;
+    }
     return texts;
 }
 
