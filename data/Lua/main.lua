@@ -916,6 +916,18 @@ function ToolBroke(name)
   SayOnScreen("The " .. (name ~= "" and name or "tool") .. " broke")
 end
 
+-- The ground being dug sank out of reach where the player stands.
+function GroundOutOfReach()
+  SayOnScreen("The hollow is out of reach: step closer")
+end
+
+-- A construction made anew from what was delivered to it, by its name
+-- (empty when it has none to tell): "The campfire is laid".
+function ThingBuilt(name)
+  name = tostring(name or "")
+  SayOnScreen("The " .. (name ~= "" and name or "construction") .. " is laid")
+end
+
 function GUI_HintProgress(progress)
   local bar = Find("hint_progress")
   if bar then bar:SetStyle({ width = string.format("%d%%", math.floor((tonumber(progress) or 0) * 100)) }) end

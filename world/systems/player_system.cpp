@@ -35,6 +35,7 @@
 #include "world/systems/spawn_site.h"
 #include "world/systems/thing_name.h"
 #include "world/terrain/terrain_system.h"
+#include "world/terrain_component.h"
 
 namespace world {
 
@@ -238,7 +239,20 @@ void PlayerSystem::UpdatePlayers(const RegionSet& regions, double) {
     }
 
     EventBus::Raise<float>(event_id::HintProgress, interaction.progress);
+    const ReachOffer offered = shown;
     shown = DecideOffer(*systemManager, *regionManager, regions, position, agent);
+    const platform::math::float3 eye = position.position + agent.eyeOffset;
+    // The ground struck at a slant sinks beyond the reach while the player
+    // stands and looks as before: nothing else would tell why the hint is
+    // gone.
+    const auto& types = regionManager->typeTable;
+    if (offered.Offers(AgentInput::Interact) && shown.target == 0 &&
+        (MaskOf(*regionManager, offered.target) & types.Bit<Terrain>()) != 0 &&
+        platform::math::Dot(agent.forward, agentSnapshot.forward) > kSameLook &&
+        platform::math::Distance(eye, lastEye) < kSamePlace) {
+      EventBus::Raise<const char*, std::vector<std::string>>(event_id::CallScript, "GroundOutOfReach", {});
+    }
+    lastEye = eye;
     ShowOffer(position, agent, player);
     ReportHeldItem(agent);
 

@@ -92,6 +92,12 @@ class PlayerSystem : public WorldSystem {
   ReachOffer shown;
   // The inputs of the last update: a press is a bit set now and not then.
   uint32_t lastInputs = 0;
+  // Where the eye was in the last update; with the view as it was then
+  // (within kSameLook, the cosine of the angle turned, and kSamePlace), the
+  // player stood and looked as before.
+  platform::math::float3 lastEye{0, 0, 0};
+  static constexpr float kSameLook = 0.9999f;
+  static constexpr float kSamePlace = 0.01f;
 };
 
 }  // namespace world

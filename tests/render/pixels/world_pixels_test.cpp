@@ -181,7 +181,8 @@ TEST_F(WorldPixelsTest, APlayerSeesALitCubeOnFlatTerrainUnderAClearSkyAndItsEdge
   EXPECT_TRUE(IsClear(screen->Pixel(kWidth / 2, 4)));
 }
 
-// The aim marker, a small level square where the offered action lands, and
+// The aim marker, a small level square where the offered action lands,
+// kept small however near (at most a fiftieth of the view's height), and
 // a thing half-way to it on the view axis, where the agent system carries
 // what is held (not held here: a held thing is drawn in the hand, as
 // HeldThingPixels shows): seen over the thing, facing the eye (level, the
@@ -223,6 +224,15 @@ TEST_P(AimMarkerPixels, TheMarkerIsSeenOverTheHeldItemInFrontOfIt) {
   const Rgba beside = screen->Pixel(kWidth / 2 + 15, kHeight / 2);
   EXPECT_FALSE(IsClear(beside)) << "the held item round the marker";
   EXPECT_LT(std::max({beside[0], beside[1], beside[2]}), 200) << "the held item, dimly lit";
+  // Small, though it stands near: at most a fiftieth of the view's height
+  // across (here it would be some three times that).
+  int across = 0;
+  for (int x = 0; x < kWidth; ++x) {
+    const Rgba pixel = screen->Pixel(x, kHeight / 2);
+    if (std::min({pixel[0], pixel[1], pixel[2]}) >= 250) ++across;
+  }
+  EXPECT_GE(across, 1);
+  EXPECT_LE(across, kHeight / 50 + 2) << "the marker spans " << across << " pixels across";
 }
 
 // What the player holds, where the agent system carries it (half its hold

@@ -167,8 +167,17 @@ TEST_F(CampfireTest, AStickDroppedWithTheCrossOnThePitLaysTheCampfire) {
       {"a step away, the cross on a near stone's top", true, pitAt + towards * 1.2f, nearStoneTop},
       {"a step away, the cross on the far stones", true, pitAt + towards * 1.0f, farStone},
   };
+  // What the screen and the output are told: the campfire laid, each time.
+  const auto said = std::make_shared<std::vector<std::string>>();
+  EventBus::AddListener<const char*, std::vector<std::string>>(
+      event_id::CallScript,
+      [said](const char* function, std::vector<std::string> arguments) {
+        if (std::string(function) == "ThingBuilt") said->push_back(arguments.empty() ? "" : arguments.front());
+      },
+      EventBus::worldGeneration.load(), false);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    said->clear();
     const uint32_t stick = Take(NearestStick());
     ASSERT_NE(stick, 0u) << "no stick was taken";
     if (c.walking) {
@@ -187,6 +196,7 @@ TEST_F(CampfireTest, AStickDroppedWithTheCrossOnThePitLaysTheCampfire) {
     EXPECT_FALSE(Exists(stick)) << "the stick lies at " << PoseOf(stick).position.x << ", " << PoseOf(stick).position.z
                                 << "; the pit is at " << pitAt.x << ", " << pitAt.z;
     EXPECT_TRUE(IsCampfire()) << "the pit is drawn as " << LookOf(pit).modelAssetId << "/" << LookOf(pit).assetSource;
+    EXPECT_EQ(*said, std::vector<std::string>{"\"campfire\""}) << "the laid campfire is not said";
     RestorePit();
   }
 }
