@@ -916,6 +916,13 @@ function ToolBroke(name)
   SayOnScreen("The " .. (name ~= "" and name or "tool") .. " broke")
 end
 
+-- A model of the player's own whose collider the player touches, by its
+-- name: its collider may reach where nothing of it is drawn.
+function StoppedByOwnModel(name)
+  name = tostring(name or "")
+  SayOnScreen("Your own model " .. name .. " stops you here: its collider reaches this far")
+end
+
 -- The ground being dug sank out of reach where the player stands.
 function GroundOutOfReach()
   SayOnScreen("The hollow is out of reach: step closer")

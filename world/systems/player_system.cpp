@@ -215,7 +215,7 @@ void PlayerSystem::ReportHeldItem(const Agent& agent) {
   EventBus::Raise<const char*, std::vector<std::string>>(event_id::CallScript, "UpdateHeldItem", {held});
 }
 
-void PlayerSystem::UpdatePlayers(const RegionSet& regions, double) {
+void PlayerSystem::UpdatePlayers(const RegionSet& regions, double dt) {
   auto& types = regionManager->typeTable;
   EntityQuery<Position, Agent, Interaction, Player> query(
       types.Bit<Position>() | types.Bit<Agent>() | types.Bit<Interaction>() | types.Bit<Player>(), regions);
@@ -253,6 +253,7 @@ void PlayerSystem::UpdatePlayers(const RegionSet& regions, double) {
       EventBus::Raise<const char*, std::vector<std::string>>(event_id::CallScript, "GroundOutOfReach", {});
     }
     lastEye = eye;
+    SayWhatOwnStops(player.id, dt);
     ShowOffer(position, agent, player);
     ReportHeldItem(agent);
 
@@ -269,6 +270,25 @@ void PlayerSystem::UpdatePlayers(const RegionSet& regions, double) {
     }
     if (input && input->GetKeysPressed().IsKeyDown(kProfilingKey)) TaskManager::Instance().ToggleProfiling();
     agentSnapshot = agent;
+  }
+}
+
+void PlayerSystem::SayWhatOwnStops(uint32_t playerId, double elapsed) {
+  sinceOwnStopSaid += elapsed;
+  const auto body = regionManager->GetProxy<Collision>(playerId);
+  if (!body) return;
+  const auto& types = regionManager->typeTable;
+  for (const ContactInfo& contact : body->Get<Collision>().Contacts()) {
+    if (contact.entity == 0 || (MaskOf(*regionManager, contact.entity) & types.Bit<Terrain>()) != 0) continue;
+    // A walker pressing on, or sliding along, touches it again and again.
+    if (contact.entity == ownStopSaid && sinceOwnStopSaid < kOwnStopRepeat) return;
+    const std::string name = ThingNameOf(*regionManager, contact.entity);
+    if (name.empty() || !AssetManager::Instance()->IsOwnModel(name)) continue;
+    ownStopSaid = contact.entity;
+    sinceOwnStopSaid = 0;
+    EventBus::Raise<const char*, std::vector<std::string>>(event_id::CallScript, "StoppedByOwnModel",
+                                                           {JsonParser::Quote(name)});
+    return;
   }
 }
 
