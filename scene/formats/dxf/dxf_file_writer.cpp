@@ -10,6 +10,7 @@
 #include "scene/formats/export/scene_name_converter.h"
 #include "scene/formats/export/text_block.h"
 #include "scene/formats/export/write_left_out.h"
+#include "scene/formats/export/written_names.h"
 #include "scene/geometry/zev_deformer.h"
 #include "scene/geometry/zev_layer.h"
 #include "scene/geometry/zev_layer_element.h"
@@ -142,7 +143,30 @@ bool DxfFileWriter::GetWriteOptions()
 bool DxfFileWriter::PreprocessScene(ZevScene& scene)
 {
     SceneNameConverter::ConvertNames(&scene, 3);
+    FitLayerNames(scene);
     return true;
+}
+
+void DxfFileWriter::FitLayerNames(ZevScene& scene)
+{
+    // A layer is named after its node: names past the length drawings
+    // hold are cut, and told apart where two would come out alike.
+    std::vector<ZevNode*> nodes;
+    scene.GetRootNode()->VisitSubtree([&nodes](ZevNode* node) { nodes.push_back(node); });
+    std::vector<std::string> given;
+    bool anyLong = false;
+    for (const ZevNode* node : nodes) {
+        given.push_back(node->GetName());
+        anyLong = anyLong || given.back().size() > kLongestLayerName;
+    }
+    if (!anyLong)
+        return;
+    const std::vector<std::string> written = ZevUniqueWrittenNames(
+        given, [](const std::string& name) { return name.substr(0, kLongestLayerName); }, nullptr);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        if (written[i] != given[i])
+            nodes[i]->SetName(written[i].c_str());
+    }
 }
 
 bool DxfFileWriter::PostprocessScene(ZevScene&)

@@ -5,6 +5,7 @@
 // reads (hierarchy, then the scene and its motion) or writes (line writers).
 
 #include "scene/core/zev_array.h"
+#include "scene/core/zev_string.h"
 #include "scene/core/zev_time.h"
 #include "scene/core/zev_vector.h"
 #include "scene/formats/motion/zev_motion_text_file.h"
@@ -21,12 +22,11 @@ class ZevScene;
 // One ROOT, JOINT or End Site; allocated with ZevMalloc.
 struct ZevBvhJoint {
     static constexpr int kMaxChannels = 6;
-    static constexpr int kNameSize = 128;
 
     ZevBvhJoint* parent = nullptr;
     // Not owned: the file's joint array owns every joint.
     ZevArray<ZevBvhJoint*> children;
-    char name[kNameSize] = {};
+    ZevString name;
     int channelCount = 0;
     // 0..2 X/Y/Z position, 3..5 X/Y/Z rotation, in file order.
     int channels[kMaxChannels] = {};

@@ -136,10 +136,8 @@ bool ZevBvhFile::BuildScene(ZevManager& manager, ZevScene& scene, ZevNode& paren
     mStack = ZevPrepareMotionTake(scene, takeName);
     for (int i = 0; i < mJoints.GetCount(); ++i) {
         ZevBvhJoint& joint = *mJoints[i];
-        char name[ZevBvhJoint::kNameSize + 8];
-        std::snprintf(name, sizeof(name), "%s%s", joint.endSite && joint.parent ? joint.parent->name : joint.name,
-                      joint.endSite ? "_End" : "");
-        joint.node = ZevCreateLimbNode(manager, name);
+        const ZevString name = joint.endSite && joint.parent ? joint.parent->name + "_End" : joint.name;
+        joint.node = ZevCreateLimbNode(manager, name.Buffer());
         if (!joint.node)
             return false;
         if (joint.parent) {

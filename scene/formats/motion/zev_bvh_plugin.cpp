@@ -155,6 +155,14 @@ bool BvhFileWriter::Write(ZevDocument* document)
     // animation first counted a rotation offset twice (a skeleton read from
     // ASF, AMC or HTR came back with every offset doubled).
 
+    // Each joint its own name in the file (the end sites are named by the
+    // reader after their joint).
+    std::vector<ZevNode*> joints;
+    mRoot->VisitSubtree([this, &joints](ZevNode* node) {
+        if (!IsEndSite(node))
+            joints.push_back(node);
+    });
+    NameJointsForFile(joints, [](const std::string& name) { return name; });
     const ZevVector4 unit(1.0, 1.0, 1.0, 1.0);
     WriteHierarchy(mRoot, 0, noTranslation, true, unit);
     const FrameTiming timing = ExportFrameTiming(*scene);
@@ -173,6 +181,7 @@ bool BvhFileWriter::Write(ZevDocument* document)
     if (!FinishWrite())
         return false;
     NoteLeftOut(*scene, root, "one skeleton and its motion", true);
+    NoteRenamedJoints();
     return true;
 }
 
@@ -209,7 +218,7 @@ void BvhFileWriter::WriteHierarchy(ZevNode* node, int depth, bool noTranslation,
         file.WriteEndSite(offset, depth);
         return;
     }
-    file.WriteJointHeader(node->GetName(), node == mRoot, offset, depth, noTranslation, convert);
+    file.WriteJointHeader(NameInFile(*node), node == mRoot, offset, depth, noTranslation, convert);
     if (node->GetChildCount() > 0) {
         for (int i = 0; i < node->GetChildCount(); ++i)
             WriteHierarchy(node->GetChild(i), depth + 1, noTranslation, convert, scaling);

@@ -19,7 +19,6 @@ namespace {
 
 constexpr int kMotionLineGrowth = 10239;
 constexpr int kMotionMessageSize = 1024;
-constexpr int kMotionWordLimit = 1023;
 
 // Switches the calling thread to the "C" locale for one formatted write.
 class MotionClassicLocaleScope {
@@ -285,10 +284,13 @@ bool ZevMotionTextFile::StartsWithNumber() const { return ZevMotionLineCursor(*t
 
 bool ZevMotionTextFile::ReadWord(ZevString& word)
 {
-    char buffer[kMotionWordLimit + 1];
-    if (!ReadWord(buffer, kMotionWordLimit))
+    if (!*mCursor)
         return false;
-    word = buffer;
+    const char* end = mCursor;
+    while (*end && !IsWordDelimiter(*end))
+        ++end;
+    word = ZevString(mCursor, static_cast<size_t>(end - mCursor));
+    MoveCursorPast(end);
     return true;
 }
 

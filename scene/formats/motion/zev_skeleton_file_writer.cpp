@@ -102,6 +102,26 @@ void ZevSkeletonFileWriter::NoteLeftOut(ZevScene& scene, ZevNode& root, const ch
     ZevNoteLeftOut(*this, scene, content);
 }
 
+void ZevSkeletonFileWriter::NameJointsForFile(const std::vector<ZevNode*>& joints, const ZevNameAsWritten& fit)
+{
+    mNamesInFile.clear();
+    mRenamedJoints.Clear();
+    std::vector<std::string> given;
+    for (const ZevNode* joint : joints)
+        given.push_back(joint->GetName());
+    const std::vector<std::string> written = ZevUniqueWrittenNames(given, fit, &mRenamedJoints);
+    for (size_t i = 0; i < joints.size(); ++i)
+        mNamesInFile[joints[i]] = written[i];
+}
+
+const char* ZevSkeletonFileWriter::NameInFile(const ZevNode& joint) const
+{
+    const auto found = mNamesInFile.find(&joint);
+    return found == mNamesInFile.end() ? joint.GetName() : found->second.c_str();
+}
+
+void ZevSkeletonFileWriter::NoteRenamedJoints() const { mRenamedJoints.Note(*mManager); }
+
 int ZevSkeletonFileWriter::FindSkeletonTops(ZevScene& scene, ZevNode*& top)
 {
     int tops = 0;

@@ -164,11 +164,14 @@ bool Zev6FileWriter::Write(ZevDocument* document)
     }
     const bool result = Write(document, nullptr);
     if (scene) {
+        mEscapedNames.RestoreNames();
         PluginsWriteEnd(*scene);
         PostprocessScene(*scene);
     }
     document->GetEmitter().Emit(ZevEventPostExport(document));
     mWritten = result;
+    if (scene && result)
+        mEscapedNames.Note(*mManager);
     if (scene && result && mSmoothingGroupsAsEdges > 0) {
         ZevWrittenContent content;
         content.holds = std::string("smoothing by edge only in version ") + mFileExportVersion.Buffer();

@@ -8,6 +8,7 @@
 
 #include "scene/core/zev_class_id.h"
 #include "scene/core/zev_string.h"
+#include "scene/formats/zev6/zev6_escaped_names.h"
 #include "scene/formats/zev6/zev6_scene_changes.h"
 #include "scene/formats/zev6/zev6_write_lists.h"
 #include "scene/formats/zev6/zev6_writer_time_warps.h"
@@ -337,6 +338,7 @@ public:
     static int CompareTemplateDepth(const void* a, const void* b);
 
 private:
+    Zev6EscapedNames mEscapedNames;
     bool CreateFieldFile();
     void ProgressStep(const char* label);
     // True when a section left an error: the error's own code and text stay,

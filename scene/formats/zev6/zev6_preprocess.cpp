@@ -201,8 +201,11 @@ bool Zev6FileWriter::PreprocessScene(ZevScene& scene)
          {"ZevAnimStack", "ZevAnimLayer", "ZevAnimCurveNode", "ZevAnimCurve", "ZevAudioLayer", "ZevAudio"})
         for (ZevObject* object : Zev7SceneObjectsOfClass(scene, className))
             exclude(object);
+    // What the readers' decoding would change is escaped around the encoding.
+    mEscapedNames.DefuseTags(scene);
     ZevFileRenamingStrategy renaming;
     renaming.EncodeScene(&scene);
+    Zev6EscapedNames::KeepParenthesisedNumbers(scene);
     return true;
 }
 
