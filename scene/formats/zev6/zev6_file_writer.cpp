@@ -7,6 +7,7 @@
 #include "scene/formats/zev7/zev7_events.h"
 #include "scene/formats/zev7/zev7_numeric_locale.h"
 #include "scene/formats/zev7/zev7_options.h"
+#include "scene/formats/zev7/zev7_scene_change_steps.h"
 #include "scene/io/zev_io_base.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/io/zevfile/zev_file_header_info.h"
@@ -172,6 +173,15 @@ bool Zev6FileWriter::Write(ZevDocument* document)
     mWritten = result;
     if (scene && result)
         mEscapedNames.Note(*mManager);
+    if (scene && result && mShapeTargetGeometriesLeftOut > 0) {
+        ZevWrittenContent content;
+        content.holds = std::string("blend-shape targets as their shapes only in version ") + mFileExportVersion.Buffer();
+        content.writesNode = [](const ZevNode&) { return true; };
+        content.holdsMotion = true;
+        content.holdsDeformers = true;
+        content.dropped.push_back(Zev7WordShapeTargetGeometries(mShapeTargetGeometriesLeftOut));
+        ZevNoteLeftOut(*this, *scene, content);
+    }
     if (scene && result && mSmoothingGroupsAsEdges > 0) {
         ZevWrittenContent content;
         content.holds = std::string("smoothing by edge only in version ") + mFileExportVersion.Buffer();

@@ -339,6 +339,8 @@ public:
 
 private:
     Zev6EscapedNames mEscapedNames;
+    // Geometries kept out with the target shapes, said after the write.
+    int mShapeTargetGeometriesLeftOut = 0;
     bool CreateFieldFile();
     void ProgressStep(const char* label);
     // True when a section left an error: the error's own code and text stay,

@@ -8,11 +8,13 @@
 #include "scene/core/zev_progress.h"
 #include "scene/core/zev_property.h"
 #include "scene/core/zev_status.h"
+#include "scene/formats/export/write_left_out.h"
 #include "scene/formats/zev7/zev7_events.h"
 #include "scene/formats/zev7/zev7_numeric_locale.h"
 #include "scene/formats/zev7/zev7_options.h"
 #include "scene/formats/zev7/zev7_property_block_writer.h"
 #include "scene/formats/zev7/zev7_write_state.h"
+#include "scene/formats/zev7/zev7_scene_change_steps.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_document.h"
@@ -167,6 +169,7 @@ bool Zev7FileWriter::Write(ZevDocument* document)
     mState->scene = ZevScene::Cast(document);
     mState->document = document;
     document->GetEmitter().Emit(ZevEventPreExport(document));
+    mState->shapeTargetGeometriesLeftOut = 0;
     if (mState->scene) {
         PreprocessScene(*mState->scene);
         PluginsWriteBegin(*mState->scene);
@@ -177,6 +180,15 @@ bool Zev7FileWriter::Write(ZevDocument* document)
         PostprocessScene(*mState->scene);
     }
     document->GetEmitter().Emit(ZevEventPostExport(document));
+    if (result && mState->scene && mState->shapeTargetGeometriesLeftOut > 0) {
+        ZevWrittenContent content;
+        content.holds = std::string("blend-shape targets as their shapes only in version ") + mFileExportVersion.Buffer();
+        content.writesNode = [](const ZevNode&) { return true; };
+        content.holdsMotion = true;
+        content.holdsDeformers = true;
+        content.dropped.push_back(Zev7WordShapeTargetGeometries(mState->shapeTargetGeometriesLeftOut));
+        ZevNoteLeftOut(*this, *mState->scene, content);
+    }
     mState->scene = nullptr;
     mState->document = nullptr;
     mState->written = result;
