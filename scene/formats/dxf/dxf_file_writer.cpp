@@ -5,8 +5,8 @@
 #include "scene/core/zev_status.h"
 #include "scene/formats/export/deformed_mesh.h"
 #include "scene/formats/export/held_transform_values.h"
-#include "scene/formats/export/scene_document.h"
 #include "scene/formats/export/renamed_texts.h"
+#include "scene/formats/export/scene_document.h"
 #include "scene/formats/export/scene_name_converter.h"
 #include "scene/formats/export/text_block.h"
 #include "scene/formats/export/write_left_out.h"
@@ -17,6 +17,7 @@
 #include "scene/geometry/zev_mesh.h"
 #include "scene/geometry/zev_polygon_materials.h"
 #include "scene/geometry/zev_surface_material.h"
+#include "scene/io/zev_creation_failure.h"
 #include "scene/io/zev_io_format_creators.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/model/zev_node.h"
@@ -432,7 +433,7 @@ bool DxfFileWriter::Write(ZevDocument* document)
     PostprocessScene(*scene);
     if (mFile.HasFailed()) {
         mWriteFailed = true;
-        mStatus->SetCode(ZevStatus::kUnknownError, "Unable to write file %s", mFileName.Buffer());
+        mStatus->SetCode(ZevStatus::kUnknownError, "%s", ZevCannotWriteText(mFileName.Buffer(), mFile.GetError()).c_str());
     }
     if (!mWriteFailed) {
         // A drawing keeps a material as the colour index of its faces only,

@@ -610,7 +610,7 @@ bool AmcFileWriter::Write(ZevDocument* document)
             const int error = errno;
             if (!ZevCreationFailureReason(own.path.Buffer(), 0).empty())
                 return FailBesideSkeleton(own.path.Buffer(), error);
-            return Fail("The file could not be written");
+            return Fail(ZevCannotWriteText(mFileName.Buffer(), error).c_str());
         }
     }
     NoteLeftOut(*scene, *root, "the motion of one skeleton, the skeleton its .asf file", true);

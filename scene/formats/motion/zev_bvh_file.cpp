@@ -64,6 +64,16 @@ ZevBvhJoint* ZevBvhFile::AddJoint(ZevBvhJoint* parent, bool endSite)
     return joint;
 }
 
+std::string ZevBvhFile::NameAsWritten(const std::string& name)
+{
+    std::string written = name;
+    for (char& c : written) {
+        if (c == '\r')
+            c = '_';
+    }
+    return written;
+}
+
 bool ZevBvhFile::ReadJointName(ZevBvhJoint& joint)
 {
     return ReadWord(joint.name) && !joint.name.IsEmpty();

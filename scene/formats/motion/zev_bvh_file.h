@@ -10,6 +10,8 @@
 #include "scene/core/zev_vector.h"
 #include "scene/formats/motion/zev_motion_text_file.h"
 
+#include <string>
+
 class KFCurve;
 class ZevMotionLineBlock;
 class ZevAnimCurve;
@@ -42,6 +44,11 @@ struct ZevBvhJoint {
 
 class ZevBvhFile : public ZevMotionTextFile {
 public:
+    // A joint name as the file holds it and its reader gives it back: a
+    // carriage return, which would end the word, written as "_" (blanks,
+    // tabs and line ends the writer refuses).
+    static std::string NameAsWritten(const std::string& name);
+
     explicit ZevBvhFile(bool messagesEnabled = false);
     ~ZevBvhFile() override;
 

@@ -138,7 +138,7 @@ bool BvhFileWriter::Write(ZevDocument* document)
         return FailWithoutRoot(*scene);
     ZevString spaces = "Spaces are not allowed in BVH node names:";
     if (!CheckSpaceInNodeNames(mRoot, spaces))
-        return Fail(spaces.Buffer());
+        return FailBlankNames(*mRoot, "BVH");
 
     ZevString takeRefusal;
     if (!ZevChooseMotionTake(*scene, takeRefusal))
@@ -162,7 +162,7 @@ bool BvhFileWriter::Write(ZevDocument* document)
         if (!IsEndSite(node))
             joints.push_back(node);
     });
-    NameJointsForFile(joints, [](const std::string& name) { return name; });
+    NameJointsForFile(joints, &ZevBvhFile::NameAsWritten);
     const ZevVector4 unit(1.0, 1.0, 1.0, 1.0);
     WriteHierarchy(mRoot, 0, noTranslation, true, unit);
     const FrameTiming timing = ExportFrameTiming(*scene);

@@ -381,9 +381,14 @@ void ZevHtrFile::WriteHierarchyHeader() { Print(0, "[SegmentNames&Hierarchy]\n")
 
 std::string ZevHtrFile::NameAsWritten(const std::string& name)
 {
-    if ((!name.empty() && name[0] == '#') || name == "GLOBAL")
-        return "_" + name;
-    return name;
+    std::string written = name;
+    for (char& c : written) {
+        if (c == '\r')
+            c = '_';
+    }
+    if ((!written.empty() && written[0] == '#') || written == "GLOBAL")
+        return "_" + written;
+    return written;
 }
 
 void ZevHtrFile::WriteHierarchyLine(const char* segment, const char* parent)

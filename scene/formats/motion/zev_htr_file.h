@@ -63,9 +63,10 @@ public:
     void WriteHeader(int segmentCount, int frameCount, int frameRate);
     void WriteHierarchyHeader();
     void WriteHierarchyLine(const char* segment, const char* parent);
-    // A segment name as the file holds it and its reader gives it back: not
-    // taken for a comment ("#" first) nor for the parent of the root
-    // ("GLOBAL"), both written with a "_" before them.
+    // A segment name as the file holds it and its reader gives it back: a
+    // carriage return written as "_", and not taken for a comment ("#"
+    // first) nor for the parent of the root ("GLOBAL"), both written with a
+    // "_" before them.
     static std::string NameAsWritten(const std::string& name);
     void WriteBasePositionHeader();
     void WriteBasePosition(const char* segment, const ZevVector4& translation, const ZevVector4& rotation,

@@ -315,7 +315,7 @@ bool HtrFileWriter::Write(ZevDocument* document)
         return FailWithoutRoot(*scene);
     ZevString spaces = "Spaces are not allowed in HTR node names:";
     if (!CheckSpaceInNodeNames(mRoot, spaces))
-        return Fail(spaces.Buffer());
+        return FailBlankNames(*mRoot, "HTR");
 
     ZevString takeRefusal;
     if (!ZevChooseMotionTake(*scene, takeRefusal))

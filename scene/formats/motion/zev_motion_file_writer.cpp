@@ -13,12 +13,14 @@
 #include "scene/formats/export/written_names.h"
 #include "scene/formats/motion/zev_motion_export_range.h"
 #include "scene/formats/motion/zev_motion_options.h"
+#include "scene/io/zev_creation_failure.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/model/zev_marker.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_node_attribute.h"
 #include "scene/model/zev_scene.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -32,7 +34,6 @@ namespace options = zev_motion_options;
 
 constexpr char kMotionWriterNotOpened[] = "File not opened";
 constexpr char kMotionWriterNoMarkers[] = "No marker to write";
-constexpr char kMotionWriterNotWritten[] = "The file could not be written";
 
 // A marked node that is a marker or a plain point: a skeleton's root is
 // marked too, but a joint is no marker, so a scene of skeletons alone is
@@ -278,7 +279,7 @@ bool ZevMotionFileWriter::Write(ZevDocument* document)
     }
     PostprocessScene(scene);
     if (!mDocument->Close()) {
-        mStatus->SetCode(1, "%s", kMotionWriterNotWritten);
+        mStatus->SetCode(1, "%s", ZevCannotWriteText(mFileName.Buffer(), errno).c_str());
         return false;
     }
     ZevNoteLeftOut(*this, scene, written);

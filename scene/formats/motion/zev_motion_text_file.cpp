@@ -90,24 +90,29 @@ bool ZevMotionTextFile::Open(const char* path, const char* mode)
 bool ZevMotionTextFile::Close()
 {
     bool closed = false;
+    errno = 0;
     if (mOutput.IsOpen())
         closed = mOutput.Finish(mStream, true);
     else if (mStream)
         closed = std::fclose(mStream) == 0;
+    const int error = errno;
     mStream = nullptr;
     mEndOfFile = true;
     mLineNumber = 0;
     EmptyLine();
+    errno = closed ? 0 : error;
     return closed;
 }
 
 bool ZevMotionTextFile::CloseTogether(ZevMotionTextFile& other)
 {
     const bool placed = ZevMotionOutputFile::FinishTogether(mOutput, mStream, other.mOutput, other.mStream);
+    const int error = errno;
     mStream = nullptr;
     other.mStream = nullptr;
     Close();
     other.Close();
+    errno = placed ? 0 : error;
     return placed;
 }
 

@@ -61,6 +61,10 @@ protected:
     // Where FindRootNode found none: the scene holds no skeleton, or several
     // and none marked, said as the refusal.
     bool FailWithoutRoot(ZevScene& scene);
+    // A hierarchy whose names CheckSpaceInNodeNames finds a blank, a tab or
+    // a line end in, refused on one line naming each as the notes quote
+    // texts: "Spaces are not allowed in BVH node names: "a b", "c\x09d"".
+    bool FailBlankNames(ZevNode& root, const char* format);
     // Puts the written file in place of the path; false (with a message)
     // when that fails. A file never finished is dropped when closed.
     bool FinishWrite();

@@ -339,6 +339,8 @@ public:
 
 private:
     Zev6EscapedNames mEscapedNames;
+    // The file's name as the caller gave it to FileCreate.
+    ZevString mGivenFileName;
     // Geometries kept out with the target shapes, said after the write.
     int mShapeTargetGeometriesLeftOut = 0;
     bool CreateFieldFile();

@@ -83,6 +83,8 @@ struct Zev7WriteState {
     // Geometries kept out with the target shapes of an older form, said
     // once the file is written.
     int shapeTargetGeometriesLeftOut = 0;
+    // The file's name as the caller gave it to FileCreate.
+    ZevString givenFileName;
     // Ids handed out during one write, from 1 on: files written twice
     // from the same scene come out alike.
     std::unordered_map<const ZevObject*, int64_t> ids;
