@@ -29,6 +29,20 @@ bool BvhChannelAnimated(ZevProperty& property)
     return curves && curves->IsAnimated();
 }
 
+// The offset of a joint whose position channels are written: the default
+// translation its translation limits keep (a read BVH file's offset, whose
+// position channels replace it), else its rest pose's. A joint written
+// without them stands at its rest pose's translation.
+ZevVector4 BvhJointOffset(ZevNode* node, const ZevVector4& rest, bool positionChannels)
+{
+    ZevLimitsUtilities limits(node);
+    if (!positionChannels || limits.GetAuto(ZevLimitsUtilities::eTranslation))
+        return rest;
+    ZevVector4 offset = limits.GetDefault(ZevLimitsUtilities::eTranslation);
+    offset[3] = rest[3];
+    return offset;
+}
+
 // The rest values of a node, or one sample of its motion.
 ZevAffineMatrix BvhNodeTransform(ZevNode* node, bool global, const ZevTime& time)
 {
@@ -185,6 +199,13 @@ bool BvhFileWriter::Write(ZevDocument* document)
     return true;
 }
 
+bool BvhFileWriter::HasPositionChannels(ZevNode* node, bool noTranslation) const
+{
+    // The root always has them; another joint where the translation option
+    // asks and the scene moves its translation (a curve node holds it).
+    return node == mRoot || (!noTranslation && node->LclTranslation.GetCurveNode(false) != nullptr);
+}
+
 bool BvhFileWriter::IsEndSite(ZevNode* node)
 {
     if (node->GetChildCount() != 0)
@@ -208,7 +229,7 @@ void BvhFileWriter::WriteHierarchy(ZevNode* node, int depth, bool noTranslation,
     if (node->GetScene()) {
         const ZevAffineMatrix rest =
             BvhNodeTransform(node, node == mRoot && mGlobalPosition, ZevTime(ZevTime::kInfinite));
-        offset = rest.GetTranslation();
+        offset = BvhJointOffset(node, rest.GetTranslation(), HasPositionChannels(node, noTranslation));
         scaling = rest.GetScaling();
     }
     offset *= parentScaling;
@@ -218,7 +239,8 @@ void BvhFileWriter::WriteHierarchy(ZevNode* node, int depth, bool noTranslation,
         file.WriteEndSite(offset, depth);
         return;
     }
-    file.WriteJointHeader(NameInFile(*node), node == mRoot, offset, depth, noTranslation, convert);
+    file.WriteJointHeader(NameInFile(*node), node == mRoot, offset, depth, !HasPositionChannels(node, noTranslation),
+                          convert);
     if (node->GetChildCount() > 0) {
         for (int i = 0; i < node->GetChildCount(); ++i)
             WriteHierarchy(node->GetChild(i), depth + 1, noTranslation, convert, scaling);
@@ -252,7 +274,7 @@ void BvhFileWriter::WriteFrame(ZevNode* node, const ZevTime& time, bool noTransl
         turn.SetRotation(rotation);
         rotation = turn.GetEulerRotation(eZevEulerYXZ);
     }
-    Document().WriteFrameValues(node == mRoot, translation, rotation, noTranslation, convert);
+    Document().WriteFrameValues(node == mRoot, translation, rotation, !HasPositionChannels(node, noTranslation), convert);
     for (int i = 0; i < node->GetChildCount(); ++i)
         WriteFrame(node->GetChild(i), time, noTranslation, convert, scaling);
 }
