@@ -184,24 +184,12 @@ bool Zev6FileWriter::Write(ZevDocument* document)
                          ZevCannotWriteText(mGivenFileName.Buffer(), mFieldFile->GetWriteError()).c_str());
     if (scene && result)
         mEscapedNames.Note(*mManager);
-    if (scene && result && mShapeTargetGeometriesLeftOut > 0) {
-        ZevWrittenContent content;
-        content.holds = std::string("blend-shape targets as their shapes only in version ") + mFileExportVersion.Buffer();
-        content.writesNode = [](const ZevNode&) { return true; };
-        content.holdsMotion = true;
-        content.holdsDeformers = true;
-        content.dropped.push_back(Zev7WordShapeTargetGeometries(mShapeTargetGeometriesLeftOut));
-        ZevNoteLeftOut(*this, *scene, content);
-    }
-    if (scene && result && mSmoothingGroupsAsEdges > 0) {
-        ZevWrittenContent content;
-        content.holds = std::string("smoothing by edge only in version ") + mFileExportVersion.Buffer();
-        content.writesNode = [](const ZevNode&) { return true; };
-        content.holdsMotion = true;
-        content.holdsDeformers = true;
-        content.dropped.push_back(ZevWordSmoothingGroups(mSmoothingGroupsAsEdges));
-        ZevNoteLeftOut(*this, *scene, content);
-    }
+    if (scene && result && mShapeTargetGeometriesLeftOut > 0)
+        Zev7NoteDroppedByVersion(*this, *scene, Zev7WordShapeTargetGeometries(mShapeTargetGeometriesLeftOut),
+                                 "blend-shape targets as their shapes", mFileExportVersion.Buffer());
+    if (scene && result && mSmoothingGroupsAsEdges > 0)
+        Zev7NoteDroppedByVersion(*this, *scene, ZevWordSmoothingGroups(mSmoothingGroupsAsEdges),
+                                 "smoothing by edge", mFileExportVersion.Buffer());
     return result;
 }
 

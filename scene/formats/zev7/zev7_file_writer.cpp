@@ -8,7 +8,6 @@
 #include "scene/core/zev_progress.h"
 #include "scene/core/zev_property.h"
 #include "scene/core/zev_status.h"
-#include "scene/formats/export/write_left_out.h"
 #include "scene/formats/zev7/zev7_events.h"
 #include "scene/formats/zev7/zev7_numeric_locale.h"
 #include "scene/formats/zev7/zev7_options.h"
@@ -191,15 +190,10 @@ bool Zev7FileWriter::Write(ZevDocument* document)
     if (!result && mState->fieldFile && mState->fieldFile->GetWriteError() != 0 && !mState->givenFileName.IsEmpty())
         mStatus->SetCode(ZevStatus::kUnknownError, "%s",
                          ZevCannotWriteText(mState->givenFileName.Buffer(), mState->fieldFile->GetWriteError()).c_str());
-    if (result && mState->scene && mState->shapeTargetGeometriesLeftOut > 0) {
-        ZevWrittenContent content;
-        content.holds = std::string("blend-shape targets as their shapes only in version ") + mFileExportVersion.Buffer();
-        content.writesNode = [](const ZevNode&) { return true; };
-        content.holdsMotion = true;
-        content.holdsDeformers = true;
-        content.dropped.push_back(Zev7WordShapeTargetGeometries(mState->shapeTargetGeometriesLeftOut));
-        ZevNoteLeftOut(*this, *mState->scene, content);
-    }
+    if (result && mState->scene && mState->shapeTargetGeometriesLeftOut > 0)
+        Zev7NoteDroppedByVersion(*this, *mState->scene,
+                                 Zev7WordShapeTargetGeometries(mState->shapeTargetGeometriesLeftOut),
+                                 "blend-shape targets as their shapes", mFileExportVersion.Buffer());
     mState->scene = nullptr;
     mState->document = nullptr;
     mState->written = result;

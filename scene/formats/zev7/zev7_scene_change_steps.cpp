@@ -5,6 +5,7 @@
 #include "scene/core/zev_manager.h"
 #include "scene/core/zev_property.h"
 #include "scene/core/zev_property_flags.h"
+#include "scene/formats/export/write_left_out.h"
 #include "scene/geometry/zev_light.h"
 #include "scene/geometry/zev_shape.h"
 #include "scene/model/zev_document.h"
@@ -107,6 +108,18 @@ std::string Zev7WordShapeTargetGeometries(int count)
 {
     return "the mesh" + std::string(count == 1 ? "" : "es") + " of " + std::to_string(count) + " blend-shape target" +
            (count == 1 ? "" : "s");
+}
+
+void Zev7NoteDroppedByVersion(ZevFileWriter& writer, ZevScene& scene, const std::string& dropped,
+                              const char* holds, const char* version)
+{
+    ZevWrittenContent content;
+    content.holds = std::string(holds) + " only in version " + version;
+    content.writesNode = [](const ZevNode&) { return true; };
+    content.holdsMotion = true;
+    content.holdsDeformers = true;
+    content.dropped.push_back(dropped);
+    ZevNoteLeftOut(writer, scene, content);
 }
 
 void Zev7WriteAreaLightAsPointLight(ZevLight& light, Zev7SceneChanges& changes)

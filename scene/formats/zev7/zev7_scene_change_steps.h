@@ -10,6 +10,7 @@
 #include <vector>
 
 class ZevCharacter;
+class ZevFileWriter;
 class ZevLight;
 class ZevProperty;
 class ZevScene;
@@ -28,6 +29,11 @@ void Zev7RecordExcludedObject(Zev7SceneChanges& changes, ZevObject* object);
 int Zev7ExcludeShapeTargetGeometries(ZevScene& scene, Zev7SceneChanges& changes);
 // "the meshes of 2 blend-shape targets", what the forms above drop.
 std::string Zev7WordShapeTargetGeometries(int count);
+// What an older form drops of a scene it writes whole otherwise, said once
+// the file is written: "not written: <dropped> (.zev holds <holds> only in
+// version <version>)".
+void Zev7NoteDroppedByVersion(ZevFileWriter& writer, ZevScene& scene, const std::string& dropped,
+                              const char* holds, const char* version);
 // A light of type 3 (area) becomes a point light (0) for the write.
 void Zev7WriteAreaLightAsPointLight(ZevLight& light, Zev7SceneChanges& changes);
 // On every light "HotSpot" takes the value and animation of "InnerAngle",
