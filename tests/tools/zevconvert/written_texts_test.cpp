@@ -44,6 +44,7 @@
 #include "scene/model/zev_skeleton.h"
 #include "scene/model/zev_take_info.h"
 #include "tests/tools/program_run.h"
+#include "tests/support/written_collada_check.h"
 
 namespace {
 
@@ -379,6 +380,9 @@ Conversion Convert(const test_support::ScratchFolder& scratch, const WriterRow& 
     conversion.run = program_test::RunProgram(scratch.Path(), ZEVCONVERT_BINARY,
                                               std::string(row.options) + " source.zev " + output);
     EXPECT_EQ(conversion.run.exitCode, 0) << conversion.run.err;
+    if (conversion.run.exitCode == 0 && std::filesystem::path(output).extension() == ".dae") {
+        EXPECT_EQ(test_support::WrittenColladaProblems(scratch / output), "");
+    }
     conversion.said = program_test::LinesSaidOf(conversion.run, "zevconvert", output);
     conversion.read = program_test::RunProgram(scratch.Path(), ZEVIMPORT_BINARY, "--dump " + output);
     EXPECT_EQ(conversion.read.exitCode, 0) << conversion.read.err;
@@ -486,9 +490,6 @@ struct NameSet {
     std::vector<std::string> materials;
     std::vector<std::string> joints;
     std::vector<std::string> markers;
-    // The output extension of a writer left out of the set: the COLLADA
-    // writer's own escapes are mended with its names as written.
-    const char* leftOutFor = "";
 };
 
 // 10,000 characters, the last one given.
@@ -514,8 +515,7 @@ std::vector<NameSet> NameSets()
          {"x_ncl1_1", "x", "fooZEVASC038bar", "foo&bar", "Box_ncl2_ul1", "box", "Box(1)", "Box"},
          {"m_ncl1_1", "m", "mZEVASC038n", "m&n", "Mat_ncl2_ul1", "mat", "mat(2)", "Mat"},
          {"j_ncl1_1", "j", "jZEVASC038k", "j&k", "Hip_ncl2_ul1", "hip", "hip(3)", "Hip"},
-         {"t_ncl1_1", "t", "tZEVASC038u", "t&u", "Toe_ncl2_ul1", "toe", "toe(4)", "Toe"},
-         ".dae"},
+         {"t_ncl1_1", "t", "tZEVASC038u", "t&u", "Toe_ncl2_ul1", "toe", "toe(4)", "Toe"}},
     };
 }
 
@@ -571,13 +571,8 @@ TEST(ZevconvertWrittenTexts, EachWriterKeepsNamesApartAndSaysWhatItWroteInstead)
 {
     const std::vector<NameSet> sets = NameSets();
     for (const WriterRow& row : kWriterRows) {
-        for (const NameSet& set : sets) {
-            const std::string output = row.output;
-            const std::string leftOut = set.leftOutFor;
-            if (leftOut.empty() || output.size() < leftOut.size() ||
-                output.compare(output.size() - leftOut.size(), leftOut.size(), leftOut) != 0)
-                ExpectNamesKept(row, set);
-        }
+        for (const NameSet& set : sets)
+            ExpectNamesKept(row, set);
     }
 }
 
