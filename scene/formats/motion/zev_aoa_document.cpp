@@ -82,10 +82,8 @@ bool ZevAoaDocument::ReadHeader(int& markerCount, ZevTime& start, int& frameCoun
     // Frames closer than the clock's tick would all be keyed at one time.
     ZevTime period;
     period.SetSeconds(1.0 / rate);
-    if (frames > 1 && period.Get() <= 0)
-        return Refuse("\"Hz = %g\" puts the %d frames less than a tick apart", rate, frames);
-    if (!zev_motion_options::FramesFitKeyTimes(ZevTime(), period, frames))
-        return Refuse("\"Hz = %g\" puts the %d frames beyond the times a curve holds", rate, frames);
+    if (const char* misfit = zev_motion_options::FrameTimesMisfit(ZevTime(), period, frames))
+        return Refuse("\"Hz = %g\" puts the %d frames %s", rate, frames, misfit);
     mMarkers = markers;
     frameCount = frames;
     markerCount = markers;
