@@ -233,7 +233,10 @@ KFCurveNode* KFCurveNode::ZevRetrieveLayer(ZevFieldFile* file, KFCurveNode* node
         return nullptr;
     KFCurveNode* layer = new KFCurveNode(node);
     node->SetNextLayer(layer, true);
-    layer->mBaseLayerNode = node->mBaseLayerNode;
+    // The chain's base is the node whose block holds the first layer, also
+    // when a later block of the node comes after the node followed a base
+    // child of its own (a layer's layer has its layer's base).
+    layer->mBaseLayerNode = node->mInstanceSource ? node->mBaseLayerNode : node;
     layer->ZevRetrieve(file, onlyDefaults, true, false);
     file->FieldReadEnd();
     return layer;

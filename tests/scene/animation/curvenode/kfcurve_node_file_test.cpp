@@ -452,6 +452,20 @@ TEST_F(KFCurveNodeFileTest, LayerChildrenFollowTheirBaseChildrensNamesThroughSto
                   F{"Channel", "R", 0, {F{"UserName", "Y", 0, {}}, F{"LayerID", "", 1, {}}}}}}}},
             F{"Channel", "T", 0, {F{"Channel", "R", 0, {}}}}}},
          "[S/S 0 [T/T 0 [R/R 0]][T/T 1 [R/R 1]]]"},
+        // A layer child's block comes twice, the second after it followed
+        // its base child (and taking its layer id back to 0): the layer the
+        // second block holds has the layer child as its base, as one block
+        // would give it.
+        {"a layer child's block given twice",
+         F{"Channel", "R", 0,
+           {F{"Channel", "Z", 0, {}},
+            F{"LayerChannel", "R", 0,
+              {F{"LayerID", "", 1, {}}, F{"Channel", "Z", 0, {F{"LayerID", "", 1, {}}, F{"Channel", "Y", 0, {}}}},
+               F{"Channel", "Z", 0,
+                 {F{"LayerChannel", "Z", 0,
+                    {F{"LayerID", "", 2, {}},
+                     F{"Channel", "Y", 0, {F{"UserName", "Q", 0, {}}, F{"LayerID", "", 2, {}}}}}}}}}}}},
+         "[R/R 0 [Z/Z 0]][R/R 1 [Z/Z 0 [Y/Y 0]][Z/Z 2 [Y/Y 2]]]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
