@@ -53,15 +53,17 @@ bool ZevMarkerLinePattern::Follows(int markers, int count) const
     count = std::min(count, mRows.GetCount());
     if (markers < 1 || count <= markers)
         return true;
+    // In 64 bits: a marker count may be anything a header gives.
     const int low = std::max(1, markers - kStepsAround);
-    const int high = std::min(2 * markers - 1, markers + kStepsAround);
+    const int high =
+        static_cast<int>(std::min(2LL * markers - 1, static_cast<long long>(markers) + kStepsAround));
     const int starts = count - markers;
     const int stride = starts > kMedianRows ? starts / kMedianRows : 1;
     ZevArray<double> distances;
     auto median = [&](int step, double& value) {
         distances.Clear();
         for (int i = 0; i < starts; i += stride) {
-            const double d = i + step < count ? Distance(i, i + step) : -1.0;
+            const double d = static_cast<long long>(i) + step < count ? Distance(i, i + step) : -1.0;
             if (d >= 0.0)
                 distances.Add(d);
         }
@@ -119,7 +121,7 @@ bool ZevMarkerLinePattern::Continues(int markers, int first) const
 int ZevMarkerLinePattern::FindExtraRow(int markers) const
 {
     const int count = mRows.GetCount();
-    if (markers < 2 || count <= markers + 1)
+    if (markers < 2 || count - 1 <= markers)
         return -1;
     // How much each row leans to its line a frame and one line later over
     // its line a frame later: a row up to a frame before an extra row finds
@@ -191,7 +193,7 @@ int ZevMarkerLinePattern::FindExtraRow(int markers) const
         if (blocks != 1)
             return -1;
     }
-    if (extra + markers >= count && !RepeatsTheRowBefore(extra))
+    if (count - extra <= markers && !RepeatsTheRowBefore(extra))
         return -1;
     // The rows before the extra one lean to the step further on, nearly all
     // that can be told; the rest of the file to the marker count.

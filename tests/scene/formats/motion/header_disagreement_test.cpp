@@ -200,6 +200,11 @@ TEST(MotionHeaderDisagreement, DataPresentAreReadAndTheDisagreementSaidOrTheFile
          noPattern(109, 41, 4480, 4469), none},
         {"walking.mcd", walkMcd, "frames = 112 markers = 40", "frames = 0 markers = 41", false,
          noPattern(0, 41, 4480, 0), none},
+        // The largest marker count a header can give weighs no step past it.
+        {"example.aoa", aoa, "frames = 5 markers = 3", "frames = 4 markers = 2147483647", false,
+         "File is corrupted (or invalid): line 1: \"frames = 4\" and \"markers = 2147483647\" do not fit the 15 "
+         "position lines: 4 frames of 2147483647 markers take 8589934588, and neither count divides 15",
+         none},
         // A line repeated mid-file: left out where it stands and said, the
         // frames read as the whole file's; a gap repeated among gaps too.
         {"example.aoa", aoa, "0 0 0\n-5.17", "0 0 0\n0 0 0\n-5.17", true,
