@@ -98,6 +98,7 @@ void CollectHeld(Region& region, const RecordCheck& check, std::unordered_map<ui
     if (!region.TakeStoredEntities(mask, check, ids)) continue;  // unreadable: said when the mask loads
     for (const uint32_t id : ids) found[id].push_back(Place{region.i, region.j, mask});
   }
+  region.SettleBlame();
 }
 
 LostEntities DescribeLoss(const Grid& grid, const Place& place) {

@@ -114,10 +114,18 @@ bool Region::CanHold(uint64_t mask) {
 }
 
 bool Region::ReadMask(uint64_t mask, AllRegionCaches::Tuple& loaded, size_t& count, MaskProblem& problem) {
+  count = 0;
+  // Without the AI code's network format no network reads: that says
+  // nothing of the bytes.
+  if ((mask & typeTable->Bit<AI>()) != 0 && !GetNeuralNetFormat()) {
+    problem.text = "the creatures' networks cannot be read without the AI code's format";
+    problem.readFailed = true;
+    problem.file = std::to_string(typeTable->Bit<AI>()) + ".dat";
+    return false;
+  }
   std::array<size_t, kRegionComponentTypeCount> counts{};
   std::array<bool, kRegionComponentTypeCount> present{};
   std::string firstPath;
-  count = 0;
   ForEachType([&]<std::size_t I, typename T>() {
     const uint64_t bit = typeTable->Bit<T>();
     if ((mask & bit) == 0 || !problem.text.empty()) return;
@@ -264,10 +272,16 @@ RecordFault Region::CheckEntity(uint64_t mask, const AllRegionCaches::Tuple& loa
     }
   }
   if (votes.size() > 1 || id == 0) {
+    std::vector<std::string> blamed;
     for (size_t type = 0; type < kRegionComponentTypeCount; ++type) {
-      if (ids[type] && (*ids[type] != id || mostOften > 1 || id == 0))
-        NoteRejection(mask, RecordFault::kOtherThing, std::to_string(bits[type]) + ".dat");
+      if (ids[type] && (*ids[type] != id || mostOften > 1 || id == 0)) blamed.push_back(std::to_string(bits[type]) + ".dat");
     }
+    // Which of two records that disagree is wrong, the region's other
+    // masks may tell (SettleBlame).
+    if (mostOften > 1 && blamed.size() > 1)
+      undecidedBlame.emplace_back(mask, std::move(blamed));
+    else
+      for (const std::string& file : blamed) NoteRejection(mask, RecordFault::kOtherThing, file);
     return RecordFault::kOtherThing;
   }
   RecordFault fault = RecordFault::kNone;
@@ -278,6 +292,19 @@ RecordFault Region::CheckEntity(uint64_t mask, const AllRegionCaches::Tuple& loa
     if (fault != RecordFault::kNone) NoteRejection(mask, fault, std::to_string(bits[I]) + ".dat");
   });
   return fault;
+}
+
+void Region::SettleBlame() {
+  std::set<std::string> blamedElsewhere;
+  for (const auto& [mask, noted] : rejections)
+    for (const Rejection& rejection : noted) blamedElsewhere.insert(rejection.file);
+  for (const auto& [mask, files] : undecidedBlame) {
+    const bool anyKnown = std::any_of(files.begin(), files.end(),
+                                      [&](const std::string& file) { return blamedElsewhere.contains(file); });
+    for (const std::string& file : files)
+      if (!anyKnown || blamedElsewhere.contains(file)) NoteRejection(mask, RecordFault::kOtherThing, file);
+  }
+  undecidedBlame.clear();
 }
 
 void Region::NoteRejection(uint64_t mask, RecordFault fault, const std::string& file) {

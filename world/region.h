@@ -138,6 +138,9 @@ class Region {
     std::string file;
   };
   std::vector<Rejection> RejectionsOf(uint64_t mask) const;
+  // Once every mask is taken: of two records that disagreed on whose they
+  // are, the file the region's other records blame is named, or both.
+  void SettleBlame();
 
   // Moves the entity's records out of `sources` (a mask's twelve caches,
   // of this or another region) into this region's caches of `newMask`;
@@ -276,6 +279,8 @@ class Region {
   // not take: dropped when the mask loads.
   std::map<uint64_t, std::vector<bool>> rejectedRecords;
   std::map<uint64_t, std::vector<Rejection>> rejections;
+  // Files of records that disagreed without a majority, by mask.
+  std::vector<std::pair<uint64_t, std::vector<std::string>>> undecidedBlame;
 };
 
 template <typename CacheOf>

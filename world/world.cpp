@@ -15,6 +15,7 @@
 #include "core/file_replace.h"
 #include "core/json_shape.h"
 #include "render/render_system.h"
+#include "world/agents/neural_net_format.h"
 #include "world/entity_id_table.h"
 #include "world/region_manager.h"
 #include "world/world_assets.h"
@@ -208,6 +209,8 @@ void World::ReadConfig() {
   if (renderSystem) renderSystem->AttachRegionManager(nullptr);
   allRegions.clear();
   regionManager.reset();
+  // The opening reads every stored record, the creatures' networks too.
+  world::InstallNeuralNetFormat();
   regionManager = std::make_unique<RegionManager>(saved.Child("Component"), static_cast<uint32_t>(width),
                                                   static_cast<uint32_t>(regionWidth), loadRange);
   allRegions = regionManager->GetAllRegions();

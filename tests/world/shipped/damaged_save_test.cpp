@@ -31,6 +31,7 @@
 #include "tests/world/shipped/drawn_on_device.h"
 #include "tests/world/shipped/shipped_world.h"
 #include "world/agents/neural_net.h"
+#include "world/ai_component.h"
 #include "world/component_types.h"
 #include "world/region.h"
 #include "world/region_manager.h"
@@ -385,6 +386,23 @@ TEST_P(DamagedSaveTest, OpensSayingEveryLossOrIsRefusedSayingWhyAndRunsOn) {
   RunFrames(*world, 5);
 }
 
+// The game's first opening after it starts: nothing has made a world yet, so
+// the creatures' networks have no reader installed when the stores open. The
+// world opens whole, not a creature lost.
+class FirstOpeningTest : public world_test::WorldTest {};
+
+TEST_F(FirstOpeningTest, AWorldOpenedFirstAfterTheGameStartsKeepsItsCreatures) {
+  const LivedInWorld& lived = LivedInWorld::Instance();
+  world::SetNeuralNetFormat(nullptr);
+  ShippedWorld world(scratch.path / "Saves", [&](const fs::path& folder) { lived.CopyTo(folder); });
+  EXPECT_EQ(world.Get().GetOpeningLosses(), "");
+  const StoredEntities opened = EntitiesOf(world.Regions());
+  EXPECT_EQ(opened.size(), lived.Entities().size());
+  const auto agentBit = world.Regions().typeTable.Bit<world::Agent>();
+  EXPECT_GT(std::count_if(opened.begin(), opened.end(), [&](const auto& entity) { return (entity.second.mask & agentBit) != 0; }),
+            1);
+}
+
 // Every store file the region has: the player's region those of all kinds the
 // world makes (no voxel models, 16); the other one all but the player's own
 // (4, 256) and the world's ground (1024, one entity, where the player is).
@@ -429,7 +447,8 @@ std::vector<DamagedFile> WorldFiles() {
   add("Component/global.index", {Damage::kJunk, Damage::kZeros, Damage::kCutShort}, Outcome::kOpens,
       "its air is made afresh");
   add("Component/global.index", {Damage::kEmpty}, Outcome::kOpens, "its air is made afresh");
-  add("Component/global.dat", all, Outcome::kOpens, "its air is made afresh");
+  // The air lies before the evolution's record: a file cut short may keep it.
+  add("Component/global.dat", all, Outcome::kOpens, "afresh (global.dat holds ");
   add("Config/world.json", {Damage::kJunk}, Outcome::kRefused, "world.json\" is not JSON (line 1: ");
   add("Config/world.json", {Damage::kEmpty}, Outcome::kRefused, "world.json\" is empty");
   for (const char* system : {"Config/System/PlayerSystem.json", "Config/System/AtmosphereSystem.json"}) {
