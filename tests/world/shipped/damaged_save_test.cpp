@@ -29,6 +29,7 @@
 #include "core/task.h"
 #include "core/task_manager.h"
 #include "tests/world/shipped/drawn_on_device.h"
+#include "tests/world/shipped/player_seat.h"
 #include "tests/world/shipped/shipped_world.h"
 #include "world/agents/neural_net.h"
 #include "world/ai_component.h"
@@ -137,7 +138,9 @@ std::map<Cell, int> SaidLosses(const std::string& text) {
 
 // The shipped world after it has lived a minute of game time, saved: its
 // player's region and another one holding things, plants and creatures
-// keep store files of every kind the world makes. Made once per process.
+// keep store files of every kind the world makes. The player holds the
+// pickaxe that lay by the spawn point (a damaged model store once turned it
+// into an unnamed item, drawn nowhere). Made once per process.
 class LivedInWorld {
  public:
   static const LivedInWorld& Instance() {
@@ -150,6 +153,8 @@ class LivedInWorld {
   Cell OtherRegion() const { return other_; }
   // The entities as the save holds them.
   const StoredEntities& Entities() const { return entities_; }
+  std::uint32_t Player() const { return playerId_; }
+  std::uint32_t HeldPickaxe() const { return pickaxe_; }
 
   // A copy of the saved world at `folder`. The height map is linked, not
   // copied: a world opens it for reading and replaces it whole.
@@ -174,8 +179,15 @@ class LivedInWorld {
  private:
   LivedInWorld() {
     ShippedWorld world(scratch_.path / "Saves");
+    {
+      player_seat::PlayerSeat seat(world);
+      playerId_ = seat.player;
+      pickaxe_ = seat.TakePickaxe();
+    }
     world.Tick(0.1, 600);
     world.CloseAndContinue();
+    EXPECT_EQ(world.Regions().GetProxy<world::Agent>(playerId_)->Get<world::Agent>().heldItem, pickaxe_)
+        << "the saved player does not hold the pickaxe";
     entities_ = EntitiesOf(world.Regions());
     std::map<Cell, std::set<std::uint64_t>> masks;
     for (const auto& [id, entity] : entities_) {
@@ -196,6 +208,8 @@ class LivedInWorld {
   Cell player_;
   Cell other_;
   StoredEntities entities_;
+  std::uint32_t playerId_ = 0;
+  std::uint32_t pickaxe_ = 0;
 };
 
 enum class Damage { kJunk, kZeros, kCutShort, kEmpty, kSwapped };
@@ -376,6 +390,17 @@ TEST_P(DamagedSaveTest, OpensSayingEveryLossOrIsRefusedSayingWhyAndRunsOn) {
   }
 
   RunFrames(*world, 20);
+  // What the player holds is the pickaxe it held, drawn as the pickaxe, or
+  // nothing (the pickaxe was said lost, or a new player starts).
+  for (const auto& [id, entity] : opened) {
+    if ((entity.mask & playerBit) == 0) continue;
+    const std::uint32_t held = world->Regions().GetProxy<world::Agent>(id)->Get<world::Agent>().heldItem;
+    if (held == 0) continue;
+    EXPECT_EQ(held, lived.HeldPickaxe()) << "the player holds another thing; said: " << said;
+    const std::vector<std::uint32_t> pickaxes = DrawnAs(*world, GameAssetId("pickaxe"));
+    EXPECT_NE(std::find(pickaxes.begin(), pickaxes.end(), held), pickaxes.end())
+        << "the held pickaxe is no longer drawn as the pickaxe; said: " << said;
+  }
   // Saved so, it opens again without a further loss (what is kept as
   // stored because it cannot be read is made afresh again, and said again).
   // Random bytes reach the most of what a save and a second opening do.
