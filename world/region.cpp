@@ -153,16 +153,18 @@ bool Region::ReadMask(uint64_t mask, AllRegionCaches::Tuple& loaded, size_t& cou
     // The file that differs from most of the others (the last of a tie).
     size_t odd = kRegionComponentTypeCount;
     size_t fewestAlike = kRegionComponentTypeCount + 1;
+    std::array<size_t, kRegionComponentTypeCount> alike{};
     for (size_t a = 0; a < kRegionComponentTypeCount; ++a) {
       if (!present[a]) continue;
-      size_t alike = 0;
-      for (size_t b = 0; b < kRegionComponentTypeCount; ++b) alike += present[b] && counts[b] == counts[a];
-      if (alike <= fewestAlike) {
-        fewestAlike = alike;
+      for (size_t b = 0; b < kRegionComponentTypeCount; ++b) alike[a] += present[b] && counts[b] == counts[a];
+      if (alike[a] <= fewestAlike) {
+        fewestAlike = alike[a];
         odd = a;
       }
     }
     problem.file = std::to_string(bits[odd]) + ".dat";
+    for (size_t a = 0; a < kRegionComponentTypeCount; ++a)
+      if (present[a] && alike[a] == fewestAlike) problem.tied.push_back(std::to_string(bits[a]) + ".dat");
   }
   return problem.text.empty();
 }
@@ -215,7 +217,10 @@ bool Region::TakeStoredEntities(uint64_t mask, const RecordCheck& check, std::ve
   MaskProblem problem;
   if (!ReadMask(mask, loaded, count, problem)) {
     if (problem.readFailed) return false;  // said when the mask loads
-    NoteRejection(mask, RecordFault::kDamaged, problem.file);
+    if (problem.tied.size() > 1)
+      undecidedBlame.push_back({mask, RecordFault::kDamaged, std::move(problem.tied)});
+    else
+      NoteRejection(mask, RecordFault::kDamaged, problem.file);
     LeaveOutMask(mask);
     return true;
   }
@@ -279,7 +284,7 @@ RecordFault Region::CheckEntity(uint64_t mask, const AllRegionCaches::Tuple& loa
     // Which of two records that disagree is wrong, the region's other
     // masks may tell (SettleBlame).
     if (mostOften > 1 && blamed.size() > 1)
-      undecidedBlame.emplace_back(mask, std::move(blamed));
+      undecidedBlame.push_back({mask, RecordFault::kOtherThing, std::move(blamed)});
     else
       for (const std::string& file : blamed) NoteRejection(mask, RecordFault::kOtherThing, file);
     return RecordFault::kOtherThing;
@@ -291,20 +296,33 @@ RecordFault Region::CheckEntity(uint64_t mask, const AllRegionCaches::Tuple& loa
     fault = CheckRecord(cache->records[k], check);
     if (fault != RecordFault::kNone) NoteRejection(mask, fault, std::to_string(bits[I]) + ".dat");
   });
+  if (fault == RecordFault::kNone) {
+    for (size_t type = 0; type < kRegionComponentTypeCount; ++type)
+      if (ids[type]) soundFiles.insert(std::to_string(bits[type]) + ".dat");
+  }
   return fault;
 }
 
 void Region::SettleBlame() {
   std::set<std::string> blamedElsewhere;
+  // A store blamed for its index ("1.index") is blamed for its data too.
   for (const auto& [mask, noted] : rejections)
-    for (const Rejection& rejection : noted) blamedElsewhere.insert(rejection.file);
-  for (const auto& [mask, files] : undecidedBlame) {
-    const bool anyKnown = std::any_of(files.begin(), files.end(),
-                                      [&](const std::string& file) { return blamedElsewhere.contains(file); });
-    for (const std::string& file : files)
-      if (!anyKnown || blamedElsewhere.contains(file)) NoteRejection(mask, RecordFault::kOtherThing, file);
+    for (const Rejection& rejection : noted)
+      blamedElsewhere.insert(rejection.file.substr(0, rejection.file.find('.')) + ".dat");
+  for (const auto& [mask, fault, files] : undecidedBlame) {
+    const auto any = [&files](const std::function<bool(const std::string&)>& holds) {
+      return std::any_of(files.begin(), files.end(), holds);
+    };
+    const auto blamed = [&](const std::string& file) { return blamedElsewhere.contains(file); };
+    // A file whose other records all passed is not the one gone wrong.
+    const auto unvouched = [&](const std::string& file) { return !blamedElsewhere.contains(file) && !soundFiles.contains(file); };
+    const bool anyBlamed = any(blamed), anyUnvouched = any(unvouched);
+    for (const std::string& file : files) {
+      if (anyBlamed ? blamed(file) : anyUnvouched ? unvouched(file) : true) NoteRejection(mask, fault, file);
+    }
   }
   undecidedBlame.clear();
+  soundFiles.clear();
 }
 
 void Region::NoteRejection(uint64_t mask, RecordFault fault, const std::string& file) {

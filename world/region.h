@@ -138,8 +138,10 @@ class Region {
     std::string file;
   };
   std::vector<Rejection> RejectionsOf(uint64_t mask) const;
-  // Once every mask is taken: of two records that disagreed on whose they
-  // are, the file the region's other records blame is named, or both.
+  // Once every mask is taken: of records that disagreed on whose they are,
+  // or files of a mask that hold different numbers of records, with no
+  // majority, the file the region's other masks blame is named, else the
+  // one whose other records did not all pass, else each of them.
   void SettleBlame();
 
   // Moves the entity's records out of `sources` (a mask's twelve caches,
@@ -225,6 +227,9 @@ class Region {
     std::string text;
     bool readFailed = false;
     std::string file;
+    // Files of as few alike record counts as `file`'s: which of them is
+    // wrong, the region's other masks may tell.
+    std::vector<std::string> tied;
   };
   // Reads every type's stored records of the mask into `loaded`; false,
   // with the problem, unless all were read and hold as many records.
@@ -280,7 +285,15 @@ class Region {
   std::map<uint64_t, std::vector<bool>> rejectedRecords;
   std::map<uint64_t, std::vector<Rejection>> rejections;
   // Files of records that disagreed without a majority, by mask.
-  std::vector<std::pair<uint64_t, std::vector<std::string>>> undecidedBlame;
+  struct UndecidedBlame {
+    uint64_t mask = 0;
+    RecordFault fault = RecordFault::kOtherThing;
+    std::vector<std::string> files;
+  };
+  std::vector<UndecidedBlame> undecidedBlame;
+  // Files holding records of entities that passed every check, while the
+  // opening takes the masks.
+  std::set<std::string> soundFiles;
 };
 
 template <typename CacheOf>

@@ -388,6 +388,12 @@ TEST_P(DamagedSaveTest, OpensSayingEveryLossOrIsRefusedSayingWhyAndRunsOn) {
   if (!lost.empty()) {
     EXPECT_NE(said.find(named), std::string::npos) << "said without naming " << named << ": " << said;
   }
+  // The region's sound files are not blamed with the damaged one.
+  if (damaged.place != Place::kWorld) {
+    const std::regex storeFile(R"(\b(\d+)\.(dat|index)\b)");
+    for (auto at = std::sregex_iterator(said.begin(), said.end(), storeFile); at != std::sregex_iterator(); ++at)
+      EXPECT_EQ((*at)[1].str() + ".", named) << "an undamaged file is blamed: " << said;
+  }
 
   RunFrames(*world, 20);
   // What the player holds is the pickaxe it held, drawn as the pickaxe, or
