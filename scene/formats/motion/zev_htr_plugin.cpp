@@ -348,7 +348,7 @@ bool HtrFileWriter::Write(ZevDocument* document)
     ZevHtrFile& file = Document();
     const double stepSeconds = timing.step.GetSeconds();
     file.WriteHeader(CountSegments(mRoot), timing.count > 0 ? timing.count : 0,
-                     stepSeconds > 0.0 ? static_cast<int>(std::lround(1.0 / stepSeconds)) : 0);
+                     stepSeconds > 0.0 ? 1.0 / stepSeconds : 0.0);
     file.WriteHierarchyHeader();
     WriteSegmentHierarchy(mRoot, nullptr);
     file.WriteBasePositionHeader();

@@ -3,6 +3,7 @@
 #include "scene/formats/motion/zev_motion_options.h"
 
 #include "scene/core/zev_path.h"
+#include "scene/formats/motion/zev_motion_rate_text.h"
 #include "scene/formats/motion/zev_motion_short_report.h"
 
 #include <cmath>
@@ -351,7 +352,8 @@ void ZevTrcDocument::WriteHeader(int markerCount, const ZevTime& start, int fram
                                : static_cast<int>(std::floor(start.GetSeconds() * frameRate + 1.0 + 0.5));
     Print(0, "PathFileType\t4\t(X/Y/Z)\t%s\t\n", mFileName.Buffer());
     Print(0, "DataRate\tCameraRate\tNumFrames\tNumMarkers\tUnits\tOrigDataRate\tOrigDataStartFrame\tOrigNumFrames\t\n");
-    Print(0, "%.2f\t%.2f\t%d\t%d\tmm\t%.2f\t%d\t%d\t\n", frameRate, frameRate, frameCount, markerCount, frameRate,
+    const std::string rate = ZevRateText(frameRate, "%.2f");
+    Print(0, "%s\t%s\t%d\t%d\tmm\t%s\t%d\t%d\t\n", rate.c_str(), rate.c_str(), frameCount, markerCount, rate.c_str(),
           startFrame, frameCount);
 }
 
