@@ -19,6 +19,17 @@ bool IsTrcWhiteSpace(char character)
            character == '\f';
 }
 
+// A marker whose name holds this is named by its place on reading.
+constexpr char kTrcUnnamed[] = "Unnamed";
+
+// The name the reader gives the marker at the index (from 0) so.
+ZevString TrcUnnamedName(int index)
+{
+    char name[32];
+    std::snprintf(name, sizeof(name), "*Unnamed_%d", index + 1);
+    return ZevString(name);
+}
+
 } // namespace
 
 ZevTrcDocument::ZevTrcDocument() : ZevMotionTextFile("TRC", "\t\r\n", "", true, false) {}
@@ -240,10 +251,8 @@ bool ZevTrcDocument::ReadNameLines(int count, ZevArray<ZevString*>* names)
             if (word[static_cast<int>(c)] == ' ')
                 word[static_cast<int>(c)] = '_';
         }
-        if (std::strstr(word.Buffer(), "Unnamed")) {
-            char name[32];
-            std::snprintf(name, sizeof(name), "*Unnamed_%d", i + 1);
-            *(*names)[i] = name;
+        if (std::strstr(word.Buffer(), kTrcUnnamed)) {
+            *(*names)[i] = TrcUnnamedName(i);
         } else {
             *(*names)[i] = word;
         }
@@ -357,7 +366,7 @@ void ZevTrcDocument::WriteHeader(int markerCount, const ZevTime& start, int fram
           startFrame, frameCount);
 }
 
-ZevString ZevTrcDocument::MarkerNameAsWritten(const ZevString& name) const
+ZevString ZevTrcDocument::MarkerNameAsWritten(const ZevString& name, int index) const
 {
     ZevString written = name;
     for (size_t i = 0; i < written.GetLength(); ++i) {
@@ -365,6 +374,11 @@ ZevString ZevTrcDocument::MarkerNameAsWritten(const ZevString& name) const
         if (IsTrcWhiteSpace(character))
             character = '_';
     }
+    if (written == TrcUnnamedName(index))
+        return written;
+    for (char* unnamed = std::strstr(written.Buffer(), kTrcUnnamed); unnamed;
+         unnamed = std::strstr(unnamed + 1, kTrcUnnamed))
+        *unnamed = 'u';
     return written;
 }
 
