@@ -239,6 +239,7 @@ bool ThreeDsFileWriter::Write(ZevDocument* document)
     mScene = scene;
     mMeshRefused = false;
     mCopiedTextures.clear();
+    mWrittenMaterials.clear();
 
     const ZevString active = scene->ActiveAnimStackName.Get();
     mAnimStack = static_cast<ZevAnimStack*>(
@@ -257,11 +258,20 @@ bool ThreeDsFileWriter::Write(ZevDocument* document)
         ZevRenamedTexts renamedNodes("node", "nodes");
         nodeNames.AddRenamed(nodes, renamedNodes);
         renamedNodes.Note(*mManager);
-        ZevRenamedTexts renamedMaterials("material", "materials");
-        for (const auto& [material, given] : materialNames)
-            renamedMaterials.Add(given, material->GetName());
-        renamedMaterials.Note(*mManager);
         ExportNode(mRootNode);
+        // Each material under the names its records took, or the one the
+        // renaming gave it where no mesh wrote it.
+        ZevRenamedTexts renamedMaterials("material", "materials");
+        for (const auto& [material, given] : materialNames) {
+            const auto records = mWrittenMaterials.find(material);
+            if (records == mWrittenMaterials.end()) {
+                renamedMaterials.Add(given, material->GetName());
+                continue;
+            }
+            for (const std::string& name : records->second)
+                renamedMaterials.Add(given, name);
+        }
+        renamedMaterials.Note(*mManager);
         ZevColor ambient(0.0, 0.0, 0.0, 1.0);
         if (mAmbientLight && scene->GetGlobalSettings())
             ambient = scene->GetGlobalSettings()->GetAmbientColor();

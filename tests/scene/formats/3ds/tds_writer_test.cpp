@@ -247,6 +247,46 @@ TEST(TdsWriterTextures, APictureThatCannotBePutBesideTheFileRefusesTheWrite)
     }
 }
 
+// A textured material's record takes a name of the mesh and its texture
+// ("1.Mat0Tex0"), which is what a reader gives back: it is said with the
+// material's own name, and a material written untextured too keeps both.
+TEST(TdsWriterTextures, ATexturedMaterialsMadeUpNameIsSaid)
+{
+    TdsWriteFixture f;
+    ScratchFolder::WriteFile(f.folder.Sub("a.png"), "picture");
+    const std::vector<ZevVector4> triangle = {{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}};
+    ZevSurfacePhong* skin = ZevSurfacePhong::Create(f.scene, "Skin");
+    for (const char* name : {"Body", "Leg"}) {
+        ZevNode* node = f.AddMeshNode(name, triangle, {{0, 1, 2}});
+        node->AddMaterial(skin);
+        ZevMesh* mesh = node->GetMesh();
+        mesh->InitMaterialIndices(ZevLayerElement::AllSame);
+        mesh->InitTextureUV(ZevLayerElement::ByControlPoint, ZevLayerElement::TextureDiffuse);
+    }
+    ZevFileTexture* texture = ZevFileTexture::Create(f.scene, "a");
+    texture->SetFileName(f.folder.Sub("a.png").c_str());
+    skin->FindProperty(ZevSurfaceMaterial::sDiffuse).ConnectSrcObject(texture);
+    // A material with no texture keeps its name, unsaid.
+    f.AddMeshNode("Plain", triangle, {{0, 1, 2}})->AddMaterial(ZevSurfacePhong::Create(f.scene, "Paint"));
+    ASSERT_TRUE(f.Write()) << f.status.GetErrorText();
+    std::vector<std::string> said;
+    ZevNotificationEntry* entry = f.manager->GetUserNotification()->GetEntry(ZevUserNotification::eFileReadOrWrite);
+    for (int i = 0; entry && i < entry->GetDetailCount(); ++i)
+        said.push_back(entry->GetDetail(i)->Buffer());
+    EXPECT_EQ(said, (std::vector<std::string>{
+                        "renamed 2 materials: \"Skin\" as \"1.Mat0Tex0\", \"Skin\" as \"2.Mat0Tex0\""}));
+    TdsReadFixture back;
+    ASSERT_TRUE(back.Read(f.path)) << back.status.GetErrorText();
+    EXPECT_EQ(back.status.GetErrorText(), std::string()) << "a note on reading";
+    const std::pair<const char*, const char*> expected[] = {{"Body", "1.Mat0Tex0"}, {"Leg", "2.Mat0Tex0"},
+                                                            {"Plain", "Paint"}};
+    for (const auto& [node, material] : expected) {
+        ASSERT_NE(back.Node(node), nullptr) << node;
+        ASSERT_EQ(back.Node(node)->GetMaterialCount(), 1) << node;
+        EXPECT_STREQ(back.Node(node)->GetMaterial(0)->GetName(), material) << node;
+    }
+}
+
 TEST(TdsWriterAxes, PositionsAndRotationsTurnToZUp)
 {
     const ZevVector4 position = ThreeDsToZUp(ZevVector4(1, 2, 3, 1));
