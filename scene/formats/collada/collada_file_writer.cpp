@@ -293,8 +293,10 @@ bool ColladaFileWriter::Write(ZevDocument* document)
         // A node whose attribute failed said so as an error; whether the
         // rest is saved does not hang on which node came last.
         mSuccess = sceneElement != nullptr;
-        if (sceneElement)
+        if (sceneElement && mVisualScenes.element && xmlFirstElementChild(mVisualScenes.element))
             xmlAddChild(root, sceneElement);
+        else if (sceneElement)
+            xmlFreeNode(sceneElement);
     }
     if (mSuccess)
         mSuccess = ExportAnimationTakes(scene);

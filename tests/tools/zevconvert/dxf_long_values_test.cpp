@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -37,7 +36,7 @@ TEST(ZevconvertDxfLongValues, AValuePastTheReadersLineIsSaidWithItsLineAndLength
   for (const Case& c : cases) {
     SCOPED_TRACE(c.length);
     test_support::ScratchFolder scratch;
-    std::ofstream(scratch / "long.dxf", std::ios::binary) << OneFaceOnLayer(std::string(c.length, 'L') + c.trailing);
+    program_test::WriteBytes(scratch / "long.dxf", OneFaceOnLayer(std::string(c.length, 'L') + c.trailing));
     const ProgramRun run = program_test::RunProgram(scratch.Path(), ZEVCONVERT_BINARY, "long.dxf long.zev");
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(program_test::LinesSaidOf(run, "zevconvert", "long.dxf"), c.said) << run.err;
