@@ -26,6 +26,7 @@
 #include "scene/model/zev_scene.h"
 #include "scene/processing/zev_material_converter.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -180,9 +181,13 @@ bool ThreeDsFileWriter::FileCreate(const char* fileName)
     // Each write starts from a clean error list.
     ThreeDsClearErrors();
     mFileName = fileName;
+    errno = 0;
     mFile = ThreeDsOpenFile(fileName, "wb");
     if (!mFile) {
-        mStatus->SetCodeText(ZevStatus::kUnknownError, ThreeDsLastErrorText());
+        // Told as every writer tells a file it cannot make, with the
+        // system's reason.
+        const int error = errno;
+        mStatus->SetCode(ZevStatus::kUnknownError, "%s", ZevCannotWriteText(fileName, error).c_str());
         return false;
     }
     return true;
