@@ -128,10 +128,13 @@ bool Region::ReadMask(uint64_t mask, AllRegionCaches::Tuple& loaded, size_t& cou
   std::string firstPath;
   ForEachType([&]<std::size_t I, typename T>() {
     const uint64_t bit = typeTable->Bit<T>();
-    if ((mask & bit) == 0 || !problem.text.empty()) return;
+    // Past a count that differs the others are read too: most of them
+    // tell which file is odd.
+    if ((mask & bit) == 0 || problem.readFailed) return;
     auto cache = std::make_shared<ComponentCache<T>>(mask, &Store(bit));
     const std::string path = "\"" + cache->store->GetDataPath().string() + "\"";
     if (!cache->Load()) {
+      if (!problem.text.empty()) return;  // the count that differs is said
       problem.text = path + (cache->store->IsCutShort(mask) ? " is cut short" : " cannot be read");
       problem.readFailed = true;
       problem.file = std::to_string(bit) + ".dat";

@@ -8,8 +8,10 @@
 #include "tests/world/record_makers.h"
 #include "world/ai_component.h"
 #include "world/region.h"
+#include "world/player_component.h"
 #include "world/region_manager.h"
 #include "world/region_saver.h"
+#include "world/stored_record_check.h"
 #include "world_test_support.h"
 
 // Stored records that cannot be read, or whose types disagree, are reported
@@ -80,6 +82,41 @@ TEST_F(RegionDamageTest, AMaskWhoseTypesDisagreeIsNotReadAndNotSavedOver) {
     EXPECT_TRUE(SaveRegion(*region));
   }
   EXPECT_EQ(Snapshot(Folder()), before) << "nothing was written over the damaged mask";
+}
+
+std::string RawBytes(const std::vector<Player>& records) {
+  return std::string(reinterpret_cast<const char*>(records.data()), records.size() * sizeof(Player));
+}
+
+Player PlayerOf(uint32_t id) {
+  Player player;
+  player.id = id;
+  return player;
+}
+
+std::vector<std::string> FilesOf(const std::vector<Region::Rejection>& rejections) {
+  std::vector<std::string> files;
+  for (const Region::Rejection& rejection : rejections) files.push_back(rejection.file);
+  return files;
+}
+
+// One store of a mask of three types holds a record fewer than the two
+// others (its index taken from another region): the opening leaves the mask
+// out and blames that store alone, not the sound one read after it.
+TEST_F(RegionDamageTest, AStoreHoldingAnotherNumberOfRecordsIsBlamedAloneWhenTheOthersAgree) {
+  constexpr uint64_t kPlayer = 4, kThree = kPosition | kMovement | kPlayer;
+  {
+    auto region = Open();
+    Put(*region, kPosition, kThree, RawBytes({PositionOf(1, 1), PositionOf(2, 2)}));
+    Put(*region, kMovement, kThree, RawBytes({MovementOf(1), MovementOf(2), MovementOf(3)}));
+    Put(*region, kPlayer, kThree, RawBytes({PlayerOf(1), PlayerOf(2), PlayerOf(3)}));
+  }
+  auto region = Open();
+  std::vector<uint32_t> ids;
+  ASSERT_TRUE(region->TakeStoredEntities(kThree, RecordCheck{}, ids));
+  region->SettleBlame();
+  EXPECT_TRUE(ids.empty());
+  EXPECT_EQ(FilesOf(region->RejectionsOf(kThree)), std::vector<std::string>{"1.dat"});
 }
 
 // A data file shorter than its index (or any read error) is not "nothing
