@@ -346,6 +346,9 @@ private:
     const ZevPropertyTable* LookupNameIndex() const;
     // The id the ready index gives (parent id, name), -1 when none.
     int FindInNameIndex(int parentId, const char* name) const;
+    // For an instance with definitions of its own whose root class has its
+    // index open: the id its own index would give, without building one.
+    int FindThroughClassIndex(int parentId, const char* name) const;
     // FindInNameIndex for a root, with the entry of the id found, through
     // the lookups recorded in the order objects were last made in.
     int FindInConstructionOrder(int parentId, const char* name, const ZevPropertyTableEntry** entry) const;

@@ -39,14 +39,19 @@ int ZevPropertyTable::Find(int parentId, const char* name, const ZevPropertyTabl
         return -1;
     // Without an index of its own a table looks names up case-blind too;
     // an index only answers case-sensitive lookups then.
-    const ZevPropertyTable* indexed = HasNameIndex() || caseSensitive ? LookupNameIndex() : nullptr;
-    if (indexed) {
-        const int id = indexed->FindInNameIndex(parentId, name);
-        if (id == -1 || !typeTable)
-            return id;
-        const ZevPropertyDefinition* definition = FindDefinition(id);
+    int indexedId = -2;
+    if (HasNameIndex() && !mNameIndex && mOwnDefinitionCount > 0 && mParent && !mParent->mParent &&
+        mParent->HasNameIndex() && mParent->ReadyNameIndex()) {
+        indexedId = FindThroughClassIndex(parentId, name);
+    } else if (const ZevPropertyTable* indexed = HasNameIndex() || caseSensitive ? LookupNameIndex() : nullptr) {
+        indexedId = indexed->FindInNameIndex(parentId, name);
+    }
+    if (indexedId != -2) {
+        if (indexedId == -1 || !typeTable)
+            return indexedId;
+        const ZevPropertyDefinition* definition = FindDefinition(indexedId);
         if (definition && definition->typeTable == typeTable)
-            return id;
+            return indexedId;
     }
     for (int child = GetFirstChild(parentId); child != -1; child = GetNextSibling(child)) {
         const ZevPropertyDefinition* definition = FindDefinition(child);
@@ -97,6 +102,24 @@ const ZevPropertyTable::NameIndex* ZevPropertyTable::ReadyNameIndex() const
         }
     }
     return mNameIndex;
+}
+
+int ZevPropertyTable::FindThroughClassIndex(int parentId, const char* name) const
+{
+    // What an index of this table's own would answer: the lowest id of the
+    // name. The class's ids keep its names here (an own definition at one
+    // of them is a copy), so only an own id below the class's answer can
+    // come first.
+    const int classId = mParent->FindInNameIndex(parentId, name);
+    EntryMap::Node* node = mEntries.GetRoot();
+    while (node && node->left)
+        node = node->left;
+    for (; node && (classId == -1 || node->key < classId); node = EntryMap::Next(node)) {
+        const ZevPropertyTableEntry* entry = node->value;
+        if (entry->definition && entry->parentId == parentId && std::strcmp(entry->definition->GetName(), name) == 0)
+            return node->key;
+    }
+    return classId;
 }
 
 const ZevPropertyTable* ZevPropertyTable::LookupNameIndex() const

@@ -85,7 +85,8 @@ private:
     // The first entry of each namespace part, found exactly: a lookup per
     // part stays logarithmic in the parts met.
     ZevSortedNameMap mNameSpaceIndex{20};
-    bool mOnCreation;
+    // Held as the renamer's record gives it; no rename depends on it yet.
+    [[maybe_unused]] bool mOnCreation;
     bool mCaseSensitiveTarget = false;
     bool mReplaceNonAlphanumeric = true;
     bool mPrefixLeadingDigit = false;

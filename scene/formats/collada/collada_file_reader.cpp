@@ -55,17 +55,47 @@ int ColladaCompareVersion(const ZevString& version, const char* reference)
     return 0;
 }
 
-// The "node" and "instance_node" elements of the document: what bounds the
-// nodes its library nodes may build.
-long long ColladaCountNodeElements(const xmlNode* root)
+// What the index of sources and animations and the node budget need, from
+// one walk of the document instead of one per question: the descendants of
+// the first library of animations, of geometries and of controllers, by
+// name and library, in document order; and the count of "node" and
+// "instance_node" elements, which bounds the nodes library nodes may build.
+struct ColladaIndexWalk {
+    ZevArray<xmlNode*> animations;
+    ZevArray<xmlNode*> sources[3];
+    ZevArray<xmlNode*> inputs[3];
+    long long nodeElements = 0;
+};
+
+void ColladaWalkForIndex(const xmlNode* root, ColladaIndexWalk& walk)
 {
-    long long count = 0;
-    for (const xmlNode* element = root; element; element = ColladaSupport::NextInTree(element, root)) {
-        if (element->type == XML_ELEMENT_NODE &&
-            (ColladaSupport::IsNamed(element, "node") || ColladaSupport::IsNamed(element, "instance_node")))
-            ++count;
+    const xmlNode* const libraries[3] = {ColladaSupport::FindChildElement(root, "library_animations"),
+                                         ColladaSupport::FindChildElement(root, "library_geometries"),
+                                         ColladaSupport::FindChildElement(root, "library_controllers")};
+    int library = -1;
+    for (const xmlNode* node = root; node; node = ColladaSupport::NextInTree(node, root)) {
+        if (node->parent == root && node != root) {
+            // A child of the root starts the next subtree: one library's, or none.
+            library = -1;
+            for (int i = 0; i < 3; ++i) {
+                if (libraries[i] && node == libraries[i])
+                    library = i;
+            }
+        }
+        if (node->type == XML_ELEMENT_NODE &&
+            (ColladaSupport::IsNamed(node, "node") || ColladaSupport::IsNamed(node, "instance_node")))
+            ++walk.nodeElements;
+        // The library element itself is none of its own descendants.
+        if (library < 0 || node == libraries[library] || !node->name)
+            continue;
+        xmlNode* held = const_cast<xmlNode*>(node);
+        if (library == 0 && ColladaSupport::IsNamed(node, "animation"))
+            walk.animations.Add(held);
+        else if (ColladaSupport::IsNamed(node, "source"))
+            walk.sources[library].Add(held);
+        else if (ColladaSupport::IsNamed(node, "input"))
+            walk.inputs[library].Add(held);
     }
-    return count;
 }
 
 } // namespace
@@ -315,7 +345,6 @@ bool ColladaFileReader::ImportDocument(ZevScene* scene, xmlNode* root)
     IndexSourcesAndAnimations();
     BuildElementRegistry();
     AliasAttributeTargets();
-    mNodeBudget = std::max<long long>(kMinimumNodeBudget, kNodesPerElement * ColladaCountNodeElements(root));
     // Without a scene read, what it would have held is said once, there.
     if (CheckNodeExpansion(root) && ReadScene(root)) {
         ReportUnreadAnimations();
@@ -381,17 +410,21 @@ size_t ColladaArrayTextBytes(const ZevArray<xmlNode*>& sources, int count, size_
 
 void ColladaFileReader::IndexSourcesAndAnimations()
 {
-    ZevArray<xmlNode*> animations;
-    ZevArray<xmlNode*> sources;
-    ZevArray<xmlNode*> inputs;
-    xmlNode* library = ColladaSupport::FindChildElement(mRoot, "library_animations");
-    ColladaSupport::CollectDescendantsNamed(library, {"animation", "source", "input"},
-                                            {&animations, &sources, &inputs});
+    ColladaIndexWalk walk;
+    if (mRoot)
+        ColladaWalkForIndex(mRoot, walk);
+    mNodeBudget = std::max<long long>(kMinimumNodeBudget, kNodesPerElement * walk.nodeElements);
+    const ZevArray<xmlNode*>& animations = walk.animations;
+    // The animations' sources first, then the geometries', then the controllers'.
+    ZevArray<xmlNode*>& sources = walk.sources[0];
+    ZevArray<xmlNode*>& inputs = walk.inputs[0];
     const int animationSources = sources.GetCount();
-    ColladaSupport::CollectDescendantsNamed(ColladaSupport::FindChildElement(mRoot, "library_geometries"),
-                                            {"source", "input", nullptr}, {&sources, &inputs, nullptr});
-    ColladaSupport::CollectDescendantsNamed(ColladaSupport::FindChildElement(mRoot, "library_controllers"),
-                                            {"source", "input", nullptr}, {&sources, &inputs, nullptr});
+    for (int i = 1; i < 3; ++i) {
+        for (xmlNode* source : walk.sources[i])
+            sources.Add(source);
+        for (xmlNode* input : walk.inputs[i])
+            inputs.Add(input);
+    }
     for (xmlNode* source : sources) {
         const ZevString id = ColladaSupport::GetAttribute(source, "id");
         if (id.IsEmpty())

@@ -98,6 +98,7 @@ public:
     // ---- document, asset and scene
     bool ImportDocument(ZevScene* scene, xmlNode* root);
     bool CheckVersion(const ZevString& version);
+    // Also sets the node budget: both come from one walk of the document.
     void IndexSourcesAndAnimations();
     void BuildElementRegistry();
     bool ReadAsset(xmlNode* asset, ZevGlobalSettings* settings, ZevDocumentInfo* info);

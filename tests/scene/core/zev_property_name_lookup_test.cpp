@@ -1,7 +1,7 @@
-// Name lookups through indexes: an instance that defines nothing of its own
-// answers through its class table's lasting index, an index is built only
-// when a lookup needs it, and removing the first of two properties of one
-// name leaves the second findable. Each answer must be the one a walk over
+// Name lookups through indexes: an instance answers through its class
+// table's lasting index (with its own definitions beside it when it has
+// some), an index is built only when a lookup needs it, and removing the
+// first of two properties of one name leaves the second findable. Each answer must be the one a walk over
 // the children gives: the first, lowest child of that name; a class's
 // lookup of a property it made unchanged gives it too, or nothing.
 
@@ -89,11 +89,10 @@ TEST_F(PropertyNameLookup, LookupsThroughIndexesAnswerAsTheWalkOverRandomHistori
         std::vector<const char*> order = literalOrder;
         for (int step = 0; step < 60; ++step) {
             const char* name = kNames[random() % (sizeof kNames / sizeof kNames[0])];
-            unsigned action = random() % 8;
-            // An instance's own index does not follow its class table (as
-            // before): the class changes only while that index is closed.
-            if (instanceIndexOpen && action < 2)
-                action = 7;
+            // The class changes while the instance's index is open too: an
+            // instance with definitions of its own answers through the
+            // class's index then, so what the class adds or removes shows.
+            const unsigned action = random() % 8;
             switch (action) {
             case 0:
                 addToClass(name);
