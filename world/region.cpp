@@ -312,7 +312,8 @@ void Region::SettleBlame() {
   for (const auto& [mask, noted] : rejections)
     for (const Rejection& rejection : noted)
       blamedElsewhere.insert(rejection.file.substr(0, rejection.file.find('.')) + ".dat");
-  for (const auto& [mask, fault, files] : undecidedBlame) {
+  for (const UndecidedBlame& undecided : undecidedBlame) {
+    const std::vector<std::string>& files = undecided.files;
     const auto any = [&files](const std::function<bool(const std::string&)>& holds) {
       return std::any_of(files.begin(), files.end(), holds);
     };
@@ -321,7 +322,8 @@ void Region::SettleBlame() {
     const auto unvouched = [&](const std::string& file) { return !blamedElsewhere.contains(file) && !soundFiles.contains(file); };
     const bool anyBlamed = any(blamed), anyUnvouched = any(unvouched);
     for (const std::string& file : files) {
-      if (anyBlamed ? blamed(file) : anyUnvouched ? unvouched(file) : true) NoteRejection(mask, fault, file);
+      if (anyBlamed ? blamed(file) : anyUnvouched ? unvouched(file) : true)
+        NoteRejection(undecided.mask, undecided.fault, file);
     }
   }
   undecidedBlame.clear();
