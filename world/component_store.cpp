@@ -16,6 +16,7 @@
 #include "core/file_read.h"
 #include "core/file_replace.h"
 #include "core/save_batch.h"
+#include "world/checksum.h"
 #include "world/little_endian.h"
 #include "world/save_leftovers.h"
 
@@ -24,46 +25,6 @@ namespace {
 constexpr std::string_view kJournalMagic = "CSJOURN1";
 constexpr uint64_t kChunkSize = 12;
 constexpr uint64_t kJournalFooter = 24;  // u64 index length, u64 record count, u64 checksum
-
-// FNV-1a over 8-byte words (then the last few bytes), fed in pieces: the
-// result does not depend on where the pieces split.
-class JournalHash {
- public:
-  void Update(std::string_view bytes) {
-    while (!bytes.empty() && carried > 0 && carried < 8) {
-      carry[carried++] = bytes.front();
-      bytes.remove_prefix(1);
-    }
-    if (carried == 8) {
-      Mix(carry);
-      carried = 0;
-    }
-    while (bytes.size() >= 8) {
-      Mix(bytes.data());
-      bytes.remove_prefix(8);
-    }
-    for (char byte : bytes) carry[carried++] = byte;
-  }
-  uint64_t Final() const {
-    uint64_t result = hash;
-    for (size_t i = 0; i < carried; ++i) {
-      result ^= static_cast<unsigned char>(carry[i]);
-      result *= kPrime;
-    }
-    return result;
-  }
-
- private:
-  static constexpr uint64_t kPrime = 1099511628211ull;
-  void Mix(const char* word) {
-    hash ^= world::FromLittleEndian<uint64_t>(word);
-    hash *= kPrime;
-  }
-
-  uint64_t hash = 14695981039346656037ull;
-  char carry[8] = {};
-  size_t carried = 0;
-};
 
 // Reads little-endian values out of a byte string, refusing to run past it.
 class ByteReader {
@@ -123,7 +84,7 @@ struct ComponentStore::Journal {
   std::string name;
   DurableFile file;
   uint64_t size = 0;  // magic and records written so far
-  JournalHash hash;   // over those bytes
+  world::WordChecksum hash;   // over those bytes
   std::vector<Record> records;
   bool committed = false;
   // Completed with the index and footer; writing more records undoes it.
@@ -511,7 +472,7 @@ bool ComponentStore::AddToJournal(const std::vector<Overwrite>& overwrites, cons
 
   // All of this write's rewrites or none of them.
   uint64_t size = journal->size;
-  JournalHash hash = journal->hash;
+  world::WordChecksum hash = journal->hash;
   std::vector<Journal::Record> added;
   for (const Overwrite& overwrite : overwrites) {
     std::string header;
@@ -625,7 +586,7 @@ bool ComponentStore::SealJournal(const std::string& index) {
   std::string footer;
   world::AppendLittleEndian(footer, uint64_t(index.size()));
   world::AppendLittleEndian(footer, uint64_t(journal->records.size()));
-  JournalHash hash = journal->hash;
+  world::WordChecksum hash = journal->hash;
   hash.Update(index);
   hash.Update(footer);
   world::AppendLittleEndian(footer, hash.Final());
@@ -744,7 +705,7 @@ void ComponentStore::RecoverFromJournal() {
   std::string_view footer = all.substr(all.size() - kJournalFooter);
   uint64_t indexLength = world::FromLittleEndian<uint64_t>(footer.data());
   uint64_t count = world::FromLittleEndian<uint64_t>(footer.data() + 8);
-  JournalHash hash;
+  world::WordChecksum hash;
   hash.Update(all.substr(0, all.size() - 8));
   if (world::FromLittleEndian<uint64_t>(footer.data() + 16) != hash.Final()) throw damaged();
   if (indexLength > all.size() - kJournalMagic.size() - kJournalFooter) throw damaged();

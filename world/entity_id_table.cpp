@@ -14,6 +14,7 @@
 #include "core/file_read.h"
 #include "core/file_replace.h"
 #include "world/entity_table_file.h"
+#include "world/save_commit.h"
 
 namespace {
 
@@ -35,6 +36,10 @@ EntityIdTable::EntityIdTable(AnchoredFolder folder) : saveFolder(std::move(folde
 EntityIdTable::EntityIdTable(const std::filesystem::path& folder) : EntityIdTable(AnchoredFolder(folder)) {}
 
 EntityIdTable::~EntityIdTable() {
+  {
+    std::lock_guard guard(saveMutex);
+    if (!saving) return;
+  }
   // A table that follows region saves has written what they left already.
   if (followsRegionSaves)
     CommitSaved();
@@ -94,7 +99,8 @@ void EntityIdTable::Load() {
 }
 
 bool EntityIdTable::Save() {
-  std::lock_guard saving(saveMutex);
+  std::lock_guard guard(saveMutex);
+  if (!saving) return false;
   world::EntityTableContent content;
   bool viewWritten = false;
   {
@@ -137,10 +143,39 @@ bool EntityIdTable::Save() {
 
 bool EntityIdTable::CommitIds() {
   {
-    std::lock_guard saving(saveMutex);
+    std::lock_guard guard(saveMutex);
     if (Count() <= committedCount && !UnplaceRemoved()) return true;
   }
   return Save();
+}
+
+void EntityIdTable::JoinCommit(world::SaveCommit& commit) {
+  std::scoped_lock lock(saveMutex, viewMutex);
+  if (!followsRegionSaves) return;
+  // What the file and the stores on disk hold until the commit point.
+  struct Before {
+    Entries saved;
+    bool savedChanged;
+    std::vector<uint32_t> removedSince;
+    uint32_t committedCount;
+  };
+  auto before = std::make_shared<Before>(Before{saved, savedChanged, removedSince, committedCount});
+  commit.OnAbandoned([this, before] {
+    std::scoped_lock restoring(saveMutex, viewMutex);
+    saved = std::move(before->saved);
+    savedChanged = before->savedChanged;
+    // Removed while the save ran too: those stay to be placed nowhere.
+    before->removedSince.insert(before->removedSince.end(), removedSince.begin(), removedSince.end());
+    removedSince = std::move(before->removedSince);
+    committedCount = before->committedCount;
+  });
+  for (const uint32_t id : removedSince) savedChanged = saved.erase(id) != 0 || savedChanged;
+  removedSince.clear();
+}
+
+void EntityIdTable::StopSaving() {
+  std::lock_guard guard(saveMutex);
+  saving = false;
 }
 
 void EntityIdTable::NoteRemoved(uint32_t id) {

@@ -14,6 +14,7 @@
 #include "world/component_store.h"
 #include "world/checksum.h"
 #include "world/little_endian.h"
+#include "world/save_commit.h"
 #include "world/save_leftovers.h"
 
 namespace world {
@@ -116,6 +117,17 @@ bool SealStoreCommit(const AnchoredFolder& folder, const std::vector<ComponentSt
   return true;
 }
 
+bool SealStoreCommitInto(SaveCommit& commit, const AnchoredFolder& folder, const std::vector<ComponentStore*>& stores,
+                         bool& sealed) {
+  if (!SealStoreCommit(folder, stores, sealed)) return false;
+  if (sealed) commit.StageRename(folder, PartialRegionJournalName(), kRegionJournalName);
+  return true;
+}
+
+void NoteStoreCommitPoint(const std::vector<ComponentStore*>& stores) {
+  for (ComponentStore* store : stores) store->NoteCommitPoint();
+}
+
 bool MakeStoreCommit(const AnchoredFolder& folder, const std::vector<ComponentStore*>& stores) {
   int error = 0;
   if (!RenameFile(folder, PartialRegionJournalName(), kRegionJournalName, &error)) {
@@ -124,7 +136,7 @@ bool MakeStoreCommit(const AnchoredFolder& folder, const std::vector<ComponentSt
     return false;
   }
   // Committed: from here on the stores are only finished.
-  for (ComponentStore* store : stores) store->NoteCommitPoint();
+  NoteStoreCommitPoint(stores);
   return true;
 }
 

@@ -25,6 +25,10 @@
 #include "world/region_caches.h"
 #include "world/region_order.h"
 
+namespace world {
+class SaveCommit;
+}
+
 // The world's entity-component store: the square grid of regions, the
 // component type bits, the world's global components and the table from
 // entity id to mask and region. Keeps the set of regions loaded around the
@@ -45,17 +49,28 @@ class RegionManager {
   // Close, unless it ran.
   ~RegionManager();
 
-  // Saves the global components, the entity table and every region (the
-  // regions as one save: world::SaveRegions), waits for region saves still
-  // running and lets the regions go; raises event 2 for each loaded one
-  // first. False when something was not saved (reported). Later calls
-  // repeat the result; the manager serves nothing more afterwards. A
-  // region saved whole is not saved again when its last reference goes,
-  // wherever that is held: whoever changes it after Close saves it
-  // (world::SaveRegion).
+  // Saves the global components, the entity table and every region as one
+  // save: at one commit point (world/save_commit.h), `commit` or one of
+  // the manager's own over its folder, so that whatever fails, and
+  // wherever the process dies, the folder holds the last whole save or the
+  // new one; inside a new world's first save (core/save_batch.h,
+  // kFirstSave) each file straight into place. Waits for region saves
+  // still running; regions leaving the loaded set meanwhile are saved with
+  // the rest. The manager goes on serving. False when the save did not
+  // commit: the old save then stays on disk and nothing that the next save
+  // writes is lost. The failure is for the caller to report (the first
+  // file error is told to core/file_failure_note.h).
+  bool Save();
+  bool Save(world::SaveCommit& commit);
+  // Save (as part of `commit`, when given), then lets the regions go
+  // without saving them again; raises event 2 for each loaded one first.
+  // The result is Save's; later calls repeat it, and the manager serves
+  // nothing more afterwards. Whoever changes a region held elsewhere after
+  // Close saves it (world::SaveRegion): letting it go saves nothing.
   bool Close();
+  bool Close(world::SaveCommit* commit);
   // Lets the regions go without saving anything: for a world that is
-  // dropped, not kept. Later calls, and Close after it, do nothing.
+  // dropped, or saved already. Later calls, and Close after it, do nothing.
   void Discard();
 
   // The entities that the opening left out because no region store held
@@ -122,6 +137,8 @@ class RegionManager {
   const uint32_t regionWidth;
   const uint32_t regionsPerSide;
   const float loadRange;
+  // The manager's folder; its interrupted saves are taken up as it opens.
+  const AnchoredFolder saveFolder;
   std::recursive_mutex mutex;
   ComponentTypeTable typeTable;
   GlobalStore globalStore;
@@ -131,6 +148,10 @@ class RegionManager {
 
  private:
   struct Listening;
+
+  std::vector<world::Region*> AllRegionPointers() const;
+  // Lets every region go unsaved; the entity table writes nothing more.
+  void Release();
 
   // The region of an entry's cell; empty for a cell outside the grid (a
   // damaged table).

@@ -317,7 +317,9 @@ void PlaySession::ClickFirstPanelRow() {
 void PlaySession::ClickPauseMenuButton(int index) {
   int width = 0, height = 0;
   Size(width, height);
-  ClickLeft(display_, window_, width / 2, height / 2 - 90 + 60 + 6 + 24 + 60 * index);
+  // Title 60, buttons 44 with 6 above and below, the problem line 72 with 12.
+  constexpr int kColumn = 60 + 2 * 56 + 96;
+  ClickLeft(display_, window_, width / 2, height / 2 - kColumn / 2 + 60 + 28 + 56 * index);
 }
 
 std::string PlaySession::LastSaveReport() const {

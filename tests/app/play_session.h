@@ -168,7 +168,8 @@ class PlaySession {
   // The first row of the main menu's panel (80% of the height, centred;
   // rows 32 high after a 4-pixel margin).
   void ClickFirstPanelRow();
-  // The pause menu: title 60 and two 60-high buttons centred; 1 is Close World.
+  // The pause menu: title 60, two 56-high buttons and the 96-high line of
+  // a save that failed, centred; 1 is Close World.
   void ClickPauseMenuButton(int index);
 
   // The line the game printed when its last save ended, empty when none.
