@@ -50,7 +50,8 @@ std::unique_ptr<std::ofstream> FrameLogFromEnvironment() {
 
 // GAME_FILE_FAULT="<what>@<path text>": every write and rename of a file
 // whose path holds the text fails with the errno named (ENOSPC, EACCES,
-// EROFS, EBUSY, EIO), or, for "hang", the first one never returns.
+// EROFS, EBUSY, EIO), or, for "hang", the first write never returns (an
+// opening renames journals aside, and writes nothing).
 void InstallFileFaultFromEnvironment() {
   const char* text = std::getenv("GAME_FILE_FAULT");
   if (text == nullptr) return;
@@ -72,9 +73,8 @@ void InstallFileFaultFromEnvironment() {
     return;
   }
   SetFileFaultHook([error, part](FileOperation operation, const std::filesystem::path& path) {
-    if ((operation != FileOperation::kWrite && operation != FileOperation::kRename) ||
-        path.string().find(part) == std::string::npos)
-      return FileFault{};
+    const bool refused = operation == FileOperation::kWrite || (error != 0 && operation == FileOperation::kRename);
+    if (!refused || path.string().find(part) == std::string::npos) return FileFault{};
     if (error == 0)
       for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
     return FileFault{true, 0, error};

@@ -30,9 +30,9 @@ inline constexpr const char* kWindowClassName = "HearthwildWindowClass";
 // line, as the frame ends: a scripted run waits on frames, not on time. When
 // GAME_FILE_FAULT holds "<what>@<path text>", every write and rename of a
 // file whose path holds the text fails with the errno named by <what>
-// (ENOSPC, EACCES, EROFS, EBUSY or EIO), or never returns ("hang"): a run
-// meets a full disk, an unwritable file or a stalled one where the test
-// chooses (core/durable_file.h's fault hook).
+// (ENOSPC, EACCES, EROFS, EBUSY or EIO), or the first such write never
+// returns ("hang"): a run meets a full disk, an unwritable file or a
+// stalled one where the test chooses (core/durable_file.h's fault hook).
 int RunGame(int argc, char** argv);
 
 // Drains the window's messages through the procedure and ticks the game

@@ -379,6 +379,17 @@ void Game::WaitForWorldSave() {
   if (saving_) MainThreadQueue::Instance().RunPending();
 }
 
+namespace {
+
+// The file the player knows of a temporary one a save writes beside it.
+std::string ShownFile(const std::filesystem::path& path) {
+  const std::string text = path.string();
+  const size_t temporary = text.rfind(".tmp.");
+  return temporary == std::string::npos ? text : text.substr(0, temporary);
+}
+
+}  // namespace
+
 Game::SaveFailure Game::SaveWhole(World& world) {
   FileFailureNote failures(world.GetFolder());
   std::string thrown;
@@ -397,9 +408,9 @@ Game::SaveFailure Game::SaveWhole(World& world) {
     case EROFS:
     case EACCES:
     case EPERM:
-      return {FailureReason(error) + " (" + failures.FirstPath().string() + ")", "let the Saves folder be written"};
+      return {FailureReason(error) + " (" + ShownFile(failures.FirstPath()) + ")", "let the Saves folder be written"};
     default:
-      return {FailureReason(error) + " (" + failures.FirstPath().string() + ")", "see to the disk"};
+      return {FailureReason(error) + " (" + ShownFile(failures.FirstPath()) + ")", "see to the disk"};
   }
 }
 

@@ -400,10 +400,7 @@ bool ComponentStore::Write(uint64_t mask, const void* data, uint64_t length, flo
       std::string zeros(spare - rest, '\0');
       appended = file.WriteAt(dataEnd + 2 * rest, zeros.data(), zeros.size());
     }
-    if (!appended) {
-      LogFileError("append to", dataPath, file.LastError());
-      return false;
-    }
+    if (!appended) return false;
   }
 
   if (!overwrites.empty() && !AddToJournal(overwrites, bytes)) return false;
@@ -451,15 +448,9 @@ bool ComponentStore::StartJournal() {
   started->name = PreparedJournalName();
   // Written over from the start; sealing cuts off what lies beyond.
   int error = 0;
-  if (!TakeUpSpentJournal(folder, JournalName(), &error)) {
-    LogFileError("take up", folder.PathOf(SpentJournalName(JournalName())), error);
-    return false;
-  }
+  if (!TakeUpSpentJournal(folder, JournalName(), &error)) return false;
   started->file = DurableFile(folder, started->name, DurableFile::Mode::kReadWriteCreate);
-  if (!started->file.IsOpen() || !started->file.WriteAt(0, kJournalMagic.data(), kJournalMagic.size())) {
-    LogFileError("start", started->Path(), started->file.LastError());
-    return false;
-  }
+  if (!started->file.IsOpen() || !started->file.WriteAt(0, kJournalMagic.data(), kJournalMagic.size())) return false;
   started->size = kJournalMagic.size();
   started->hash.Update(kJournalMagic);
   journal = std::move(started);
@@ -480,10 +471,7 @@ bool ComponentStore::AddToJournal(const std::vector<Overwrite>& overwrites, cons
     world::AppendLittleEndian(header, overwrite.length);
     std::string_view bytes(data + overwrite.from, overwrite.length);
     if (!journal->file.WriteAt(size, header.data(), header.size()) ||
-        !journal->file.WriteAt(size + header.size(), bytes.data(), bytes.size())) {
-      LogFileError("write", journal->Path(), journal->file.LastError());
-      return false;
-    }
+        !journal->file.WriteAt(size + header.size(), bytes.data(), bytes.size())) return false;
     hash.Update(header);
     hash.Update(bytes);
     added.push_back({overwrite.chunkOffset, size + header.size(), overwrite.length});
@@ -519,10 +507,7 @@ bool ComponentStore::SyncAppends() {
     return true;
   }
   DurableFile file(folder, dataName, DurableFile::Mode::kReadWriteCreate);
-  if (!file.IsOpen() || !file.Sync()) {
-    LogFileError("flush", dataPath, file.LastError());
-    return false;
-  }
+  if (!file.IsOpen() || !file.Sync()) return false;
   appendsUnsynced = false;
   return true;
 }
@@ -536,10 +521,7 @@ bool ComponentStore::WriteIndex() {
 
   if (!journal) {
     int error = 0;
-    if (!ReplaceFileAtomically(folder, indexName, index, &error)) {
-      LogFileError("replace", indexPath, error);
-      return false;
-    }
+    if (!ReplaceFileAtomically(folder, indexName, index, &error)) return false;
     return true;
   }
   return CommitJournal(index) && FinishCommittedJournal();
@@ -573,10 +555,7 @@ bool ComponentStore::AdoptPreparedCommit() {
   NoteCommitPoint();
   if (!journal->committedElsewhere) return true;
   int error = 0;
-  if (!RenameFile(folder, journal->name, JournalName(), &error)) {
-    LogFileError("adopt", journal->Path(), error);
-    return false;
-  }
+  if (!RenameFile(folder, journal->name, JournalName(), &error)) return false;
   journal->committed = true;
   journal->name = JournalName();
   return true;
@@ -596,10 +575,7 @@ bool ComponentStore::SealJournal(const std::string& index) {
   // Written at the records' end each time, so a failed try is simply redone.
   if (!file.WriteAt(journal->size, index.data(), index.size()) ||
       !file.WriteAt(journal->size + index.size(), footer.data(), footer.size()) || !file.Truncate(end) ||
-      !file.Sync()) {
-    LogFileError("write", journal->Path(), file.LastError());
-    return false;
-  }
+      !file.Sync()) return false;
   journal->sealed = true;
   journal->index = index;
   return true;
@@ -608,10 +584,7 @@ bool ComponentStore::SealJournal(const std::string& index) {
 bool ComponentStore::CommitJournal(const std::string& index) {
   if (!SealJournal(index)) return false;
   int error = 0;
-  if (!RenameFile(folder, journal->name, JournalName(), &error)) {
-    LogFileError("commit", GetJournalPath(), error);
-    return false;
-  }
+  if (!RenameFile(folder, journal->name, JournalName(), &error)) return false;
   journal->committed = true;
   journal->name = JournalName();
   return true;
@@ -624,10 +597,7 @@ bool ComponentStore::ApplyCommittedJournal() {
   int error = 0;
   // The commit's rename must survive a crash before the data file changes.
   // A caller's commit point that names this journal makes it durable instead.
-  if (!journal->committedElsewhere && !SyncFolder(folder, &error)) {
-    LogFileError("flush the folder of", indexPath, error);
-    return false;
-  }
+  if (!journal->committedElsewhere && !SyncFolder(folder, &error)) return false;
   // While the journal is there an opening redoes all of this, so the
   // index is written in place rather than replaced.
   if (!CopyRewritesIntoData() || !WriteIndexInPlace(journal->index)) return false;
@@ -643,19 +613,11 @@ bool ComponentStore::CopyRewritesIntoData() {
     if (!applied) break;
     applied = data.CopyFrom(journal->file, record.at, record.chunkOffset, record.length);
   }
-  if (!applied || !data.Sync()) {
-    LogFileError("rewrite chunks of", dataPath, data.LastError());
-    return false;
-  }
+  if (!applied || !data.Sync()) return false;
   return true;
 }
 
-bool ComponentStore::WriteIndexInPlace(const std::string& index) {
-  int error = 0;
-  if (WriteFileInPlace(folder, indexName, index, &error)) return true;
-  LogFileError("write", indexPath, error);
-  return false;
-}
+bool ComponentStore::WriteIndexInPlace(const std::string& index) { return WriteFileInPlace(folder, indexName, index); }
 
 bool ComponentStore::CommitInPlace() {
   if (!dirty) return true;
@@ -670,10 +632,7 @@ bool ComponentStore::CommitInPlace() {
 bool ComponentStore::FinishCommittedJournal() {
   if (!ApplyCommittedJournal()) return false;
   int error = 0;
-  if (!RetireJournal(folder, journal->name, &error)) {
-    LogFileError("set aside", journal->Path(), error);
-    return false;
-  }
+  if (!RetireJournal(folder, journal->name, &error)) return false;
   journal.reset();
   return true;
 }

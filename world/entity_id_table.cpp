@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/debug_log.h"
 #include "core/file_error.h"
 #include "core/file_read.h"
 #include "core/file_replace.h"
@@ -128,9 +127,8 @@ bool EntityIdTable::Save() {
   // A file naming an id beyond its count would not load again.
   if (!content.named.empty()) content.count = std::max(content.count, content.named.back().first);
   const std::string bytes = world::EncodeEntityTable(content);
-  int error = 0;
-  if (!ReplaceFileAtomically(saveFolder, kFileName, bytes, &error)) {
-    DebugLog("entity id table: cannot save \"" + GetPath().string() + "\": " + DescribeFileError(error));
+  // A file the disk refuses is noted for whoever saves (core/file_failure_note.h).
+  if (!ReplaceFileAtomically(saveFolder, kFileName, bytes)) {
     if (viewWritten) {
       std::lock_guard viewing(viewMutex);
       savedChanged = true;

@@ -198,24 +198,29 @@ bool RegionManager::Save() {
     saved = world::SaveRegionsInPlace(saveFolder.GetPath(), AllRegionPointers()) && saved;
     return entityIds.Save() && saved;
   }
-  world::SaveCommit commit(saveFolder);
-  return Save(commit);
+  return Save(saveFolder, {});
 }
 
-bool RegionManager::Save(world::SaveCommit& commit) {
+bool RegionManager::Save(const AnchoredFolder& root, const std::function<bool(world::SaveCommit&)>& alsoSave) {
   if (closed) return false;
-  // Regions leaving the loaded set meanwhile are in this save.
+  // Regions leaving the loaded set meanwhile are in this save; those that
+  // left before have saved, table and all, before the commit stages a file.
   listening->saving = true;
   listening->WaitForSavers();
-  const bool saved = world::SaveRegionsInCommit(commit, AllRegionPointers(), {{saveFolder, {&globalStore.store}}},
-                                                [this] { return globalStore.WriteComponents(); });
+  bool saved = false;
+  {
+    world::SaveCommit commit(root);
+    saved = (!alsoSave || alsoSave(commit)) &&
+            world::SaveRegionsInCommit(commit, AllRegionPointers(), {{saveFolder, {&globalStore.store}}},
+                                       [this] { return globalStore.WriteComponents(); });
+  }
   listening->saving = false;
   return saved;
 }
 
-bool RegionManager::Close() { return Close(nullptr); }
+bool RegionManager::Close() { return Close(saveFolder, {}); }
 
-bool RegionManager::Close(world::SaveCommit* commit) {
+bool RegionManager::Close(const AnchoredFolder& root, const std::function<bool(world::SaveCommit&)>& alsoSave) {
   if (closed) return *closed;
   listening->manager = nullptr;
   listening->closing = true;
@@ -226,7 +231,7 @@ bool RegionManager::Close(world::SaveCommit* commit) {
   }
   // Regions that left the loaded set before are saved on their own.
   listening->WaitForSavers();
-  const bool saved = commit ? Save(*commit) : Save();
+  const bool saved = save_batch::IsFirstSave(saveFolder.GetPath()) ? Save() : Save(root, alsoSave);
   Release();
   closed = saved;
   return saved;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -50,25 +51,28 @@ class RegionManager {
   ~RegionManager();
 
   // Saves the global components, the entity table and every region as one
-  // save: at one commit point (world/save_commit.h), `commit` or one of
-  // the manager's own over its folder, so that whatever fails, and
-  // wherever the process dies, the folder holds the last whole save or the
-  // new one; inside a new world's first save (core/save_batch.h,
+  // save, at one commit point (world/save_commit.h) over `root` (the
+  // manager's folder, or the world's around it), so that whatever fails,
+  // and wherever the process dies, the folder holds the last whole save or
+  // the new one; inside a new world's first save (core/save_batch.h,
   // kFirstSave) each file straight into place. Waits for region saves
-  // still running; regions leaving the loaded set meanwhile are saved with
-  // the rest. The manager goes on serving. False when the save did not
-  // commit: the old save then stays on disk and nothing that the next save
-  // writes is lost. The failure is for the caller to report (the first
-  // file error is told to core/file_failure_note.h).
+  // still running first; regions leaving the loaded set meanwhile are
+  // saved with the rest. `alsoSave` stages what else belongs in the save
+  // (a world's terrain and assets) once the commit is there, before the
+  // manager's own files; false from it abandons the save. The manager goes
+  // on serving. False when the save did not commit: the old save then
+  // stays on disk, and nothing the next save writes is lost. The failure
+  // is for the caller to report (the first file error is told to
+  // core/file_failure_note.h).
   bool Save();
-  bool Save(world::SaveCommit& commit);
-  // Save (as part of `commit`, when given), then lets the regions go
-  // without saving them again; raises event 2 for each loaded one first.
-  // The result is Save's; later calls repeat it, and the manager serves
-  // nothing more afterwards. Whoever changes a region held elsewhere after
-  // Close saves it (world::SaveRegion): letting it go saves nothing.
+  bool Save(const AnchoredFolder& root, const std::function<bool(world::SaveCommit&)>& alsoSave);
+  // Save, then lets the regions go without saving them again; raises
+  // event 2 for each loaded one first. The result is Save's; later calls
+  // repeat it, and the manager serves nothing more afterwards. Whoever
+  // changes a region held elsewhere after Close saves it
+  // (world::SaveRegion): letting it go saves nothing.
   bool Close();
-  bool Close(world::SaveCommit* commit);
+  bool Close(const AnchoredFolder& root, const std::function<bool(world::SaveCommit&)>& alsoSave);
   // Lets the regions go without saving anything: for a world that is
   // dropped, or saved already. Later calls, and Close after it, do nothing.
   void Discard();

@@ -3,12 +3,16 @@
 #include <exception>
 #include <functional>
 #include <future>
+#include <mutex>
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "core/debug_log.h"
+#include "core/file_error.h"
+#include "core/file_failure_note.h"
 #include "core/task.h"
 #include "core/task_manager.h"
 #include "world/region.h"
@@ -20,7 +24,26 @@ namespace world {
 namespace {
 
 void ReportFailedSave(const Region& region, const std::string& why) {
-  ShowError("Region " + std::to_string(region.id) + " (" + region.folder.string() + ") was not saved: " + why);
+  ShowError("Region " + std::to_string(region.i) + "," + std::to_string(region.j) + " (" + region.folder.string() +
+            ") was not saved: " + why);
+}
+
+// A region left unsaved by what the disk refused (`failures`, noted over
+// its folder) is said once for each cause in a world, not once a region: a
+// full disk refuses every region that leaves the loaded set. It stays in
+// memory, and the world's save writes it. Other causes were said where
+// they arose.
+void ReportRefusedSave(const Region& region, const FileFailureNote& failures) {
+  const int error = failures.FirstError();
+  if (error == 0) return;
+  static std::mutex saidMutex;
+  static std::set<std::pair<std::filesystem::path, int>> said;
+  {
+    std::lock_guard lock(saidMutex);
+    if (!said.emplace(region.folder.parent_path(), error).second) return;
+  }
+  DebugLog("The regions leaving the loaded area are not saved as they go: " + DescribeFileError(error) + " (" +
+           failures.FirstPath().string() + "); they are saved with the world when it is closed");
 }
 
 // The bits of the region's own stores: the save must not depend on the
@@ -204,10 +227,11 @@ uint32_t StartRegionSaver(std::shared_ptr<Region> region, std::function<void()> 
   const uint32_t threadId = TaskManager::Instance().CreateThread(
       "Region_Saver", [region = std::move(region), finished = std::move(finished)]() mutable {
         try {
+          FileFailureNote failures(region->folder);
           if (SaveRegion(*region))
             ProgressLog("Region " + std::to_string(region->i) + "," + std::to_string(region->j) + " saved");
           else
-            ReportFailedSave(*region, "a store could not be written");
+            ReportRefusedSave(*region, failures);
         } catch (const std::exception& e) {
           ReportFailedSave(*region, e.what());
         }
@@ -227,9 +251,10 @@ void SaveOnRelease(Region& region) noexcept {
     // can reach the region, so read locks do: asking to write a bit that
     // this thread reads would wait for the other readers of that bit, who
     // may be waiting for this thread.
+    FileFailureNote failures(region.folder);
     if (auto current = tasks.CurrentThread(); current && current->HeldLocks().Conflicts(SaveLocks(region))) {
       const uint32_t bits = StoreBits(region);
-      if (!RunSave(region, LockSet(bits, 0, {region.id}))) ReportFailedSave(region, "a store could not be written");
+      if (!RunSave(region, LockSet(bits, 0, {region.id}))) ReportRefusedSave(region, failures);
       return;
     }
     auto done = std::make_shared<std::promise<bool>>();
@@ -244,7 +269,7 @@ void SaveOnRelease(Region& region) noexcept {
     });
     // Waiting for the save itself rather than joining by thread id: a
     // finished thread's id may already name another thread.
-    if (!saved.get()) ReportFailedSave(region, "a store could not be written");
+    if (!saved.get()) ReportRefusedSave(region, failures);
   } catch (const std::exception& e) {
     ReportFailedSave(region, e.what());
   }

@@ -101,11 +101,12 @@ bool World::SaveWhole(bool closing) {
   // Entity creations and removals still queued belong in the saved world.
   RunQueuedDeferredTasks(regionManager->deferredTasks);
   if (unfinishedMarked) return SaveFirst(closing);
-  world::SaveCommit commit(GetSaveFolder());
-  if (!SaveTerrain(&commit)) return false;
-  WorldAssetSet* assets = world::GetWorldAssetSet();
-  if (assets != nullptr && !assets->SaveWorldAssets()) return false;
-  return closing ? regionManager->Close(&commit) : regionManager->Save(commit);
+  const auto terrainAndAssets = [this](world::SaveCommit& commit) {
+    WorldAssetSet* assets = world::GetWorldAssetSet();
+    return SaveTerrain(&commit) && (assets == nullptr || assets->SaveWorldAssets());
+  };
+  return closing ? regionManager->Close(GetSaveFolder(), terrainAndAssets)
+                 : regionManager->Save(GetSaveFolder(), terrainAndAssets);
 }
 
 bool World::SaveFirst(bool closing) {

@@ -65,9 +65,11 @@ inline std::optional<std::pair<double, double>> Ground(const std::string& text) 
 class PlaySession {
  public:
   // `displayName` names the display the game opens its window on, when it
-  // is not the tests' own ($DISPLAY).
+  // is not the tests' own ($DISPLAY); `environment` ("NAME=value") is the
+  // game's besides.
   PlaySession(Display* display, const std::filesystem::path& workingFolder,
-              const std::filesystem::path& outputFolder, const std::string& displayName = "");
+              const std::filesystem::path& outputFolder, const std::string& displayName = "",
+              const std::vector<std::string>& environment = {});
 
   bool started() const { return game_.started(); }
   Window window() const { return window_; }

@@ -82,7 +82,10 @@ int32_t PlantSystem::RegisterPlantModel(const Plant& plant) {
     return AssetManager::Instance()->AddModel(BuildPlantModel(plant), AssetManager::kWorldSource);
   } catch (const std::exception& e) {
     // Not cached: a later request tries again.
-    DebugLog(std::string("Plant model not made: ") + e.what());
+    if (!modelFailureSaid.exchange(true))
+      DebugLog(std::string("Plant models are not made (the first: ") + e.what() +
+               "); the plants that would show them are not drawn until they can be, so free some space where the "
+               "world is saved");
     return 0;
   }
 }
