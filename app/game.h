@@ -177,6 +177,9 @@ class Game : public WindowTarget {
   void SaveWorldInBackground();
   // Waits for a save started above and takes back its hand-over.
   void WaitForWorldSave();
+  // The same, for a handler about to replace the world: whether the save
+  // failed and gave the world back, which is then kept (and said so).
+  bool KeptAfterItsSave();
   // Saves and closes the open world at once, on this thread, saying so on
   // the standard output, and why it failed on the standard error.
   void SaveAtShutdown();

@@ -82,7 +82,7 @@ std::filesystem::path Game::GetSavesFolder() const { return root_ / "Saves"; }
 
 bool Game::LoadWorld(const std::string& requested) {
   // The world being saved may be the one asked for.
-  WaitForWorldSave();
+  if (KeptAfterItsSave()) return false;
   std::string name = requested.empty() ? ReadConfigText(config_, "CurrentWorld") : requested;
   // A game.json the player broke has lost it: the game's own record has it.
   if (name.empty()) name = ReadLastWorldFile(GetLastWorldFile());
@@ -159,7 +159,7 @@ void Game::NewWorld(const std::string& name, std::int32_t seed, std::map<std::st
   // The current world is saved before its folder could be removed below
   // (same name) and before the new world's listeners join the event bus
   // under its generation.
-  WaitForWorldSave();
+  if (KeptAfterItsSave()) return;
   ReplaceWorld(nullptr);
   AssetManager::Instance()->UnloadWorldAssets();
 
@@ -370,6 +370,15 @@ void Game::SaveWorldInBackground() {
     saving_ = false;
     throw;
   }
+}
+
+bool Game::KeptAfterItsSave() {
+  const bool waited = saving_;
+  WaitForWorldSave();
+  // Given back open: replacing it would drop what was not saved.
+  if (!waited || !world_) return false;
+  ShowError("The world \"" + world_->GetName() + "\" stays open: its save failed");
+  return true;
 }
 
 void Game::WaitForWorldSave() {

@@ -1,6 +1,5 @@
 #include <exception>
 #include <functional>
-#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -8,7 +7,6 @@
 #include "core/debug_log.h"
 #include "core/event_bus.h"
 #include "core/event_ids.h"
-#include "core/file_error.h"
 #include "core/file_replace.h"
 #include "core/main_thread_queue.h"
 #include "core/save_batch.h"

@@ -267,4 +267,24 @@ TEST_F(FailedSave, ARefusedFileAnywhereInTheSaveKeepsTheLastWholeSaveAndTheWorld
       << ") saved, (" << reopened.x << ", " << reopened.y << ", " << reopened.z << ") opened";
 }
 
+// Continue (or Load World) pressed while a save that fails runs waits for
+// it, and then keeps the world the save gave back rather than dropping it
+// for the one on disk.
+TEST_F(FailedSave, ALoadAskedWhileTheSaveFailsKeepsTheOpenWorld) {
+  World* open = harness.game->GetWorld();
+  ASSERT_NE(open, nullptr);
+  const fs::path world = fs::absolute(Folder());
+  SetFileFaultHook([world](FileOperation operation, const fs::path& path) {
+    const bool refused = Writes(operation) && fs::absolute(path).string().rfind(world.string(), 0) == 0;
+    return refused ? FileFault{true, 0, ENOSPC} : FileFault{};
+  });
+  EventBus::Raise<>(event_id::Pause);
+  EventBus::Raise<>(event_id::CloseWorld);
+  EXPECT_FALSE(harness.game->LoadWorld("World 1"));
+  SetFileFaultHook(nullptr);
+  EXPECT_EQ(harness.game->GetWorld(), open);
+  EXPECT_FALSE(harness.game->IsSavingWorld());
+  EXPECT_TRUE(SavedWorld(Folder()) == lastWhole);
+}
+
 }  // namespace
