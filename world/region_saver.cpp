@@ -229,7 +229,7 @@ uint32_t StartRegionSaver(std::shared_ptr<Region> region, std::function<void()> 
         try {
           FileFailureNote failures(region->folder);
           if (SaveRegion(*region))
-            ProgressLog("Region " + std::to_string(region->i) + "," + std::to_string(region->j) + " saved");
+            ProgressLog("[game] Region " + std::to_string(region->i) + "," + std::to_string(region->j) + " saved");
           else
             ReportRefusedSave(*region, failures);
         } catch (const std::exception& e) {

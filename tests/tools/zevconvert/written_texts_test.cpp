@@ -36,6 +36,7 @@
 #include "scene/model/zev_skeleton.h"
 #include "scene/model/zev_take_info.h"
 #include "tests/tools/program_run.h"
+#include "tests/support/written_collada_check.h"
 
 namespace {
 
@@ -341,6 +342,9 @@ void ExpectTextsKept(const WriterRow& row)
     const ProgramRun run = program_test::RunProgram(scratch.Path(), ZEVCONVERT_BINARY,
                                                     std::string(row.options) + " source.zev " + output);
     ASSERT_EQ(run.exitCode, 0) << run.err;
+    if (std::filesystem::path(output).extension() == ".dae") {
+        EXPECT_EQ(test_support::WrittenColladaProblems(scratch / output), "");
+    }
     const std::vector<std::string> said = program_test::LinesSaidOf(run, "zevconvert", output);
     const ProgramRun read = program_test::RunProgram(scratch.Path(), ZEVIMPORT_BINARY, "--dump " + output);
     ASSERT_EQ(read.exitCode, 0) << read.err;
