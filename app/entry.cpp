@@ -73,7 +73,8 @@ void InstallFileFaultFromEnvironment() {
     return;
   }
   SetFileFaultHook([error, part](FileOperation operation, const std::filesystem::path& path) {
-    const bool refused = operation == FileOperation::kWrite || (error != 0 && operation == FileOperation::kRename);
+    const bool renames = operation == FileOperation::kRename || operation == FileOperation::kExchange;
+    const bool refused = operation == FileOperation::kWrite || (error != 0 && renames);
     if (!refused || path.string().find(part) == std::string::npos) return FileFault{};
     if (error == 0)
       for (;;) std::this_thread::sleep_for(std::chrono::hours(1));

@@ -190,19 +190,18 @@ bool RenameFile(const AnchoredFolder& folder, std::string_view from, std::string
 }
 
 bool ExchangeFiles(const AnchoredFolder& folder, std::string_view first, std::string_view second, int* error) {
-  if (const FileFault fault = AskFileFaultHook(FileOperation::kRename, folder.PathOf(second)); fault.fail)
-    return FailChange(error, folder.PathOf(second), fault.error);
+  // A file system without the exchange refused nothing on the disk.
+  const auto failed = [&](int reason) {
+    if (reason != EINVAL && reason != ENOSYS) return FailChange(error, folder.PathOf(second), reason);
+    SetReplaceError(error, EINVAL);
+    return false;
+  };
+  if (const FileFault fault = AskFileFaultHook(FileOperation::kExchange, folder.PathOf(second)); fault.fail)
+    return failed(fault.error);
   FileDescriptor at = folder.Open(error);
   if (!at.IsOpen()) return false;
-  if (::renameat2(at.Get(), std::string(first).c_str(), at.Get(), std::string(second).c_str(), RENAME_EXCHANGE) != 0) {
-    const int reason = errno;
-    // A file system without the exchange refused nothing on the disk.
-    if (reason == EINVAL || reason == ENOSYS) {
-      SetReplaceError(error, reason);
-      return false;
-    }
-    return FailChange(error, folder.PathOf(second), reason);
-  }
+  if (::renameat2(at.Get(), std::string(first).c_str(), at.Get(), std::string(second).c_str(), RENAME_EXCHANGE) != 0)
+    return failed(errno);
   return true;
 }
 

@@ -56,7 +56,8 @@ bool RenameFile(const AnchoredFolder& folder, std::string_view from, std::string
 
 // Swaps the two files of the folder at one step (no folder flush): each
 // name then holds what the other held. False with EINVAL (nothing changed,
-// nothing noted) where the file system cannot swap.
+// nothing noted) where the file system cannot swap. Asks the fault hook as
+// kExchange.
 bool ExchangeFiles(const AnchoredFolder& folder, std::string_view first, std::string_view second,
                    int* error = nullptr);
 

@@ -130,7 +130,8 @@ struct Refusal {
 
 bool Writes(FileOperation operation) { return operation == FileOperation::kWrite; }
 bool WritesOrRenames(FileOperation operation) {
-  return operation == FileOperation::kWrite || operation == FileOperation::kRename;
+  return operation == FileOperation::kWrite || operation == FileOperation::kRename ||
+         operation == FileOperation::kExchange;
 }
 
 // Writes and renames of files whose path holds `part`.
@@ -212,7 +213,7 @@ TEST_F(FailedSave, ARefusedFileAnywhereInTheSaveKeepsTheLastWholeSaveAndTheWorld
       RefusedAt("the entity table", "/Component/entity.index", ENOSPC, "no space is left on the disk"),
       {"the entity table, a file that cannot be replaced",
        [](FileOperation operation, const std::string& path) {
-         return operation == FileOperation::kRename && path.ends_with("/Component/entity.index");
+         return operation == FileOperation::kExchange && path.ends_with("/Component/entity.index");
        },
        EBUSY, "Device or resource busy"},
       RefusedAt("the world's assets", "/Assets/PathID/", ENOSPC, "no space is left on the disk"),
