@@ -1,7 +1,9 @@
 // The built game ending on a save that does not complete, driven through
 // the X server as a player drives it: a closing save that the disk refuses
-// (a full disk, an entity table that may not be written) ends the game with
-// exit 2 and says once that the world was not saved, never that it was; a
+// (a full disk, an entity table that may not be written), whether a signal,
+// the window's close or another program destroying the window ends the
+// game, ends it with exit 2 and says once that the world was not saved,
+// never that it was; a
 // stop signal while a closing save hangs (a stalled disk) ends the game at
 // once, saying the save was not finished. Each time the next start
 // continues the world as its last whole save left it, with nothing lost.
@@ -111,10 +113,13 @@ DisplayConnection* UnsavedEnd::connection = nullptr;
 // the save has new entities to write.
 constexpr int kFramesPlayed = 120;
 
+// How the game is made to end.
+enum class Ending { kSignal, kWindowClosed, kWindowDestroyed };
+
 struct RefusedEnd {
   const char* label;
   const char* fault;  // GAME_FILE_FAULT
-  bool byWindow;      // the window closed, else SIGTERM
+  Ending ending;
   const char* said;
 };
 
@@ -123,27 +128,38 @@ TEST_F(UnsavedEnd, AClosingSaveTheDiskRefusesEndsWithExitTwoAndTheLastWholeSaveC
   ASSERT_NO_FATAL_FAILURE(MakeWorldOne(TheDisplay(), folder.path()));
 
   const RefusedEnd cases[] = {
-      {"SIGTERM on a full disk", "ENOSPC@Saves/World 1/Component/", false, "no space is left on the disk"},
-      {"the window closed on a full disk", "ENOSPC@Saves/World 1/", true, "no space is left on the disk"},
-      {"SIGTERM with the entity table unwritable", "EACCES@Saves/World 1/Component/entity.index", false,
+      {"SIGTERM on a full disk", "ENOSPC@Saves/World 1/Component/", Ending::kSignal, "no space is left on the disk"},
+      {"the window closed on a full disk", "ENOSPC@Saves/World 1/", Ending::kWindowClosed,
+       "no space is left on the disk"},
+      {"the window destroyed by another program on a full disk", "ENOSPC@Saves/World 1/Component/",
+       Ending::kWindowDestroyed, "no space is left on the disk"},
+      {"SIGTERM with the entity table unwritable", "EACCES@Saves/World 1/Component/entity.index", Ending::kSignal,
        "the saves folder may not be written (permission denied)"},
   };
   for (const RefusedEnd& test : cases) {
     SCOPED_TRACE(test.label);
-    const fs::path output = UnsavedRunOutput(std::string("refused_") + (test.byWindow ? "window_" : "signal_") +
-                                      std::to_string(&test - cases));
+    const fs::path output = UnsavedRunOutput("refused_" + std::to_string(&test - cases));
     PlaySession run(TheDisplay(), folder.path(), output, "", {std::string("GAME_FILE_FAULT=") + test.fault});
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(Continue(run));
     ASSERT_TRUE(run.FramesAfterInput(kFramesPlayed));
-    if (test.byWindow)
-      run.CloseWindow();
-    else
-      ::kill(run.process().pid(), SIGTERM);
+    switch (test.ending) {
+      case Ending::kSignal:
+        ::kill(run.process().pid(), SIGTERM);
+        break;
+      case Ending::kWindowClosed:
+        run.CloseWindow();
+        break;
+      case Ending::kWindowDestroyed:
+        // Saved at once, without frames (Game::Shutdown).
+        XDestroyWindow(TheDisplay(), run.window());
+        XSync(TheDisplay(), False);
+        break;
+    }
     ASSERT_TRUE(run.process().WaitForEnd(kUnsavedEndBound)) << run.Log();
     EXPECT_EQ(run.process().HowItEnded(), "exited with 2");
     const std::string log = run.Log();
-    EXPECT_EQ(TimesSaid(log, "[game] saving the world\n"), 1u) << log;
+    EXPECT_EQ(TimesSaid(log, "[game] saving the world"), 1u) << log;
     EXPECT_EQ(TimesSaid(log, "world saved"), 0u) << log;
     EXPECT_EQ(TimesSaid(log, "[game] The world \"World 1\" was not saved: "), 1u) << log;
     EXPECT_NE(log.find(std::string("was not saved: ") + test.said), std::string::npos) << log;
