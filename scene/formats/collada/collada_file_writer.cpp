@@ -16,6 +16,7 @@
 #include "scene/formats/export/renamed_texts.h"
 #include "scene/formats/export/write_left_out.h"
 #include "scene/geometry/zev_light.h"
+#include "scene/io/zev_creation_failure.h"
 #include "scene/io/zev_io_format_creators.h"
 #include "scene/io/zev_read_connections.h"
 #include "scene/io/zev_io_settings.h"
@@ -27,6 +28,7 @@
 #include "scene/model/zev_scene.h"
 #include "scene/processing/zev_material_converter.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -80,6 +82,7 @@ bool ColladaFileWriter::FileCreate(const char* name)
 {
     if (mFileOpen)
         FileClose();
+    mGivenFileName = name ? name : "";
     mFileName = ZevPathUtils::Normalize(name ? name : "");
     const ZevString folder = ZevPathUtils::GetFolderName(mFileName.Buffer());
     if (!folder.IsEmpty())
@@ -305,10 +308,13 @@ bool ColladaFileWriter::Write(ZevDocument* document)
             root = nullptr;
             saved = mLateTexts.Changed().IsEmpty() &&
                     ZevSaveXmlDocument(mDocument, mFileName.Buffer(), &mLateTexts);
+            const int error = saved ? 0 : errno;
             if (!saved && !mLateTexts.Changed().IsEmpty())
                 ReportError(mLateTexts.Changed() + ": the file is not written");
-            else if (!saved)
+            else if (!saved) {
                 ReportError(ZevString("Could not save the file ") + mFileName);
+                mStatus->SetCode(1, "%s", ZevCannotWriteText(mGivenFileName.Buffer(), error).c_str());
+            }
         } else {
             mSuccess = false;
         }

@@ -253,6 +253,8 @@ private:
 
     bool mFileOpen = false;
     ZevString mFileName;
+    // As the exporter gave it, for the words of a failed write.
+    ZevString mGivenFileName;
     // The element id of the node whose animation is being written (empty
     // outside the walk: its name is then taken).
     ZevString mAnimatedNodeId;

@@ -57,9 +57,8 @@ void CreateAmcCurves(ZevAsfSegment& segment, ZevScene& scene)
     for (int i = 0; i < ZevAsfSegment::eCurveCount; ++i) {
         if (!kinds[i / 3])
             continue;
-        char name[ZevAsfSegment::kNameSize + 8];
-        std::snprintf(name, sizeof(name), "%s%s", segment.name, kSuffixes[i]);
-        segment.curves[i] = ZevAnimCurve::Create(&scene, name);
+        const ZevString name = segment.name + kSuffixes[i];
+        segment.curves[i] = ZevAnimCurve::Create(&scene, name.Buffer());
     }
     for (ZevAsfSegment* child : segment.children)
         CreateAmcCurves(*child, scene);
@@ -277,8 +276,11 @@ bool ZevAmcFile::ReadOptions()
             break;
         }
     }
-    if (hasRate && mIOSettings)
-        mIOSettings->GetImportInfo().SetTimeMode(0, mRate);
+    // A rate no frame time follows from is refused, never replaced.
+    if (hasRate && !(mRate > 0.0))
+        return RefuseAtLine(rateLine, "the rate %g is no rate above 0", mRate);
+    if (hasRate)
+        options::UseFileFrameRate(mIOSettings, mRate);
     // The frames present are read; the range only announces a count.
     const long long span = hasRange ? static_cast<long long>(last) - first + 1 : frames;
     mAnnouncedFrames = span > 0x7fffffffLL ? 0x7fffffff : static_cast<int>(span);
@@ -286,10 +288,10 @@ bool ZevAmcFile::ReadOptions()
     const ZevTime period = options::FramePeriod(mIOSettings, false, hasRate ? mRate : 0.0);
     // A rate that puts the next frame beyond the times a curve holds keys
     // nothing but the first.
-    if (!options::FramesFitKeyTimes(ZevTime(), period, 2))
-        return hasRate ? RefuseAtLine(rateLine,
-                                      "the rate %g puts every frame but the first beyond the times a curve holds", mRate)
-                       : Refuse("the frame rate puts every frame but the first beyond the times a curve holds");
+    const ZevString misfit = options::RateMisfit(period, 1);
+    if (!misfit.IsEmpty())
+        return hasRate ? RefuseAtLine(rateLine, "the rate %g %s", mRate, misfit.Buffer())
+                       : Refuse("the frame rate %s", misfit.Buffer());
     mStart = ZevTime();
     if (hasRange && !options::KeyFrameTime(ZevTime(), period, first, mStart))
         return RefuseAtLine(rangeLine, "the frame range starts at frame %d, beyond the times a curve holds", first);
@@ -450,11 +452,11 @@ bool ZevAmcFile::ReadFrameSegments(ZevAsfDocument& document, const ZevTime& time
             closedByNextFrame = true;
             break;
         }
-        char name[kNameLength + 1];
-        if (!ReadCutWord(name, kNameLength))
+        ZevString name;
+        if (!ReadWord(name) || name.IsEmpty())
             continue;
         ZevAsfSegment* segment = nullptr;
-        if (std::strcmp(name, "root") == 0) {
+        if (name == "root") {
             // "root" again after other segments of the frame: the next
             // frame's lines without their frame number.
             if (rootSeen && mFrameLines.GetCount() > 1)
@@ -464,7 +466,7 @@ bool ZevAmcFile::ReadFrameSegments(ZevAsfDocument& document, const ZevTime& time
             segment = rootSeen ? nullptr : root;
             rootSeen = true;
         } else {
-            segment = root->FindSegment(name);
+            segment = root->FindSegment(name.Buffer());
         }
         if (!segment) {
             // A last line the file's end cut inside its bone's name.
@@ -472,7 +474,7 @@ bool ZevAmcFile::ReadFrameSegments(ZevAsfDocument& document, const ZevTime& time
                 lastLineWhole = false;
                 break;
             }
-            return Refuse("Unknown bone name (%s)\n", name);
+            return Refuse("Unknown bone name (%s)\n", name.Buffer());
         }
         SegmentLine line{segment, {}};
         int count = 0;
@@ -595,7 +597,7 @@ void ZevAmcFile::WriteSegment(ZevAsfDocument& document, ZevAsfSegment& segment, 
     translation = segment.inverseAxisMatrix.TransformPoint(translation);
 
     if (segment.dofCount > 0) {
-        Print(0, "%s ", segment.name);
+        Print(0, "%s ", segment.NameInFile());
         for (int i = 0; i < segment.dofCount; ++i) {
             const int dof = segment.dofs[i];
             const int axis = zev_asf::DofAxis(dof);

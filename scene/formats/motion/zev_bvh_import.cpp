@@ -136,10 +136,8 @@ bool ZevBvhFile::BuildScene(ZevManager& manager, ZevScene& scene, ZevNode& paren
     mStack = ZevPrepareMotionTake(scene, takeName);
     for (int i = 0; i < mJoints.GetCount(); ++i) {
         ZevBvhJoint& joint = *mJoints[i];
-        char name[ZevBvhJoint::kNameSize + 8];
-        std::snprintf(name, sizeof(name), "%s%s", joint.endSite && joint.parent ? joint.parent->name : joint.name,
-                      joint.endSite ? "_End" : "");
-        joint.node = ZevCreateLimbNode(manager, name);
+        const ZevString name = joint.endSite && joint.parent ? joint.parent->name + "_End" : joint.name;
+        joint.node = ZevCreateLimbNode(manager, name.Buffer());
         if (!joint.node)
             return false;
         if (joint.parent) {
@@ -151,10 +149,21 @@ bool ZevBvhFile::BuildScene(ZevManager& manager, ZevScene& scene, ZevNode& paren
         }
         joint.node->LclTranslation.Set(ZevToDouble3(joint.translation));
         joint.node->LclRotation.Set(ZevToDouble3(joint.rotation));
-        ZevGetChannelCurves(joint.node->LclTranslation, mStack, joint.curves);
+        // Only the joints with position channels get translation curves, so
+        // the scene holds which joints the file moves.
+        if (joint.channelCount == kBvhPositionChannels)
+            ZevGetChannelCurves(joint.node->LclTranslation, mStack, joint.curves);
         ZevGetChannelCurves(joint.node->LclRotation, mStack, joint.curves + 3);
-        if (joint.parent)
+        if (joint.parent) {
             SetBvhJointLimits(joint);
+        } else {
+            // The root's position channels stand in for its offset; the
+            // offset is kept as the default translation, as the other
+            // joints' are, for a writer to give back.
+            ZevLimitsUtilities limits(joint.node);
+            limits.SetAuto(ZevLimitsUtilities::eTranslation, false);
+            limits.SetDefault(ZevLimitsUtilities::eTranslation, joint.offset);
+        }
     }
     return true;
 }
@@ -248,8 +257,8 @@ bool ZevBvhFile::ReadMotion()
     namespace options = zev_motion_options;
     const int count = ZevImportFrameCount(mIOSettings, mFrameCount);
     const ZevTime start = options::GetTime(mIOSettings, options::kImportStart, ZevTime());
-    const ZevTime period =
-        options::FramePeriod(mIOSettings, false, mFrameTime > 0.0 && mFrameTime < 1e300 ? 1.0 / mFrameTime : 0.0);
+    // The header refused a frame time no curve can key frames at.
+    const ZevTime period = options::FramePeriod(mIOSettings, false, mFrameTime > 0.0 ? 1.0 / mFrameTime : 0.0);
     if (!options::FramesFitKeyTimes(start, period, count))
         return Refuse("the %d frames from %g s, %g s apart, reach beyond the times a curve holds", count,
                       start.GetSeconds(), period.GetSeconds());

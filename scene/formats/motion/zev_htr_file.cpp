@@ -120,12 +120,20 @@ bool ZevHtrFile::ReadHeaderLine()
             if (mIOSettings)
                 mIOSettings->SetIntProp(zev_motion_options::kImportFrameCount, mFrameCount);
             break;
-        case kHtrDataFrameRate:
-            if (!ReadInt(mFrameRate))
+        case kHtrDataFrameRate: {
+            // Read as the file gives it, 29.97 as well as 30: the frames are
+            // keyed at the file's own times. A rate no frame time follows
+            // from is refused, never replaced.
+            double rate = 0.0;
+            if (!ReadDouble(rate))
                 return Fail("Can't read data frame rate");
-            if (mIOSettings)
-                mIOSettings->GetImportInfo().SetTimeMode(0, mFrameRate);
+            if (!(rate > 0.0) || !std::isfinite(rate))
+                return Refuse("\"DataFrameRate %g\" is no rate above 0", rate);
+            mFrameRate = rate;
+            mFrameRateLine = GetLineNumber();
+            zev_motion_options::UseFileFrameRate(mIOSettings, rate);
             break;
+        }
         case kHtrEulerRotationOrder:
             if ((value = MatchValue(kHtrEulerOrders, 6)) < 0)
                 return Fail("Unknown euler rotation order");
@@ -189,8 +197,8 @@ bool ZevHtrFile::ReadHierarchyLine()
     if (!block)
         return false;
     ZevHtrSegment* segment = new (block) ZevHtrSegment();
-    const bool named = ReadWord(segment->name, ZevHtrSegment::kNameSize - 1);
-    const bool parented = named && ReadWord(segment->parentName, ZevHtrSegment::kNameSize - 1);
+    const bool named = ReadWord(segment->name) && !segment->name.IsEmpty();
+    const bool parented = named && ReadWord(segment->parentName) && !segment->parentName.IsEmpty();
     if (!named || !parented) {
         segment->~ZevHtrSegment();
         ZevFree(segment);
@@ -206,8 +214,8 @@ bool ZevHtrFile::ReadHierarchyLine()
 
 bool ZevHtrFile::ReadBasePositionLine()
 {
-    char name[ZevHtrSegment::kNameSize];
-    if (!ReadWord(name, ZevHtrSegment::kNameSize - 1))
+    ZevString name;
+    if (!ReadWord(name) || name.IsEmpty())
         return IncompleteLine("Can't read segment name");
     const double lengthScale = mLengthFactor / mScaleFactor;
     ZevVector4 translation;
@@ -222,8 +230,9 @@ bool ZevHtrFile::ReadBasePositionLine()
     if (mIndex >= mSegments.GetCount())
         return Refuse("more base positions than segments");
     ZevHtrSegment& segment = *mSegments[mIndex];
-    if (std::strcmp(segment.name, name) != 0)
-        return Refuse("base position of \"%s\" where \"%s\" comes in the hierarchy", name, segment.name);
+    if (segment.name != name)
+        return Refuse("base position of \"%s\" where \"%s\" comes in the hierarchy", name.Buffer(),
+                      segment.name.Buffer());
     NextLine();
     segment.baseTranslation = translation;
     segment.baseRotation = EulerMatrix(rotation);
@@ -377,6 +386,18 @@ void ZevHtrFile::WriteHeader(int segmentCount, int frameCount, int frameRate)
 }
 
 void ZevHtrFile::WriteHierarchyHeader() { Print(0, "[SegmentNames&Hierarchy]\n"); }
+
+std::string ZevHtrFile::NameAsWritten(const std::string& name)
+{
+    std::string written = name;
+    for (char& c : written) {
+        if (c == '\r')
+            c = '_';
+    }
+    if ((!written.empty() && written[0] == '#') || written == "GLOBAL")
+        return "_" + written;
+    return written;
+}
 
 void ZevHtrFile::WriteHierarchyLine(const char* segment, const char* parent)
 {

@@ -822,6 +822,7 @@ bool ZevStreamFieldFile::OpenFileForWriting(const char* name, void* writer, int 
 {
     Reset();
     ZevFieldFileImpl& impl = *mImpl;
+    impl.mWriteError = 0;
     const ZevLocalTime now = ZevLocalTime::Now();
     impl.mTime = zevformat::TimeStamp{now.mYear, now.mMonth, now.mDay, now.mHour, now.mMinute, now.mSecond,
                                       now.mMillisecond};
@@ -873,6 +874,7 @@ bool ZevStreamFieldFile::OpenStreamForWriting(ZevStream* stream, void* streamDat
 {
     Reset();
     ZevFieldFileImpl& impl = *mImpl;
+    impl.mWriteError = 0;
     const ZevLocalTime now = ZevLocalTime::Now();
     impl.mTime = zevformat::TimeStamp{now.mYear, now.mMonth, now.mDay, now.mHour, now.mMinute, now.mSecond,
                                       now.mMillisecond};
@@ -906,6 +908,8 @@ bool ZevStreamFieldFile::RecordWidthFitsVersion()
     mStatus->SetCode(ZevStatus::kInvalidParameter, "Record width does not fit file version %d", impl.mFileVersion);
     return false;
 }
+
+int ZevStreamFieldFile::GetWriteError() const { return mImpl->mWriteError; }
 
 bool ZevStreamFieldFile::Create(const char* name, void* writer, bool binary, bool encrypted,
                                 ZevFileHeaderInfo* headerInfo)
