@@ -409,18 +409,10 @@ Game::SaveFailure Game::SaveWhole(World& world) {
   }
   const int error = failures.FirstError();
   if (error == 0) return {thrown.empty() ? "its files could not all be written" : thrown, "try again"};
-  switch (error) {
-    // The disk says it all for a full one.
-    case ENOSPC:
-    case EDQUOT:
-      return {FailureReason(error), "free some space"};
-    case EROFS:
-    case EACCES:
-    case EPERM:
-      return {FailureReason(error) + " (" + ShownFile(failures.FirstPath()) + ")", "let the Saves folder be written"};
-    default:
-      return {FailureReason(error) + " (" + ShownFile(failures.FirstPath()) + ")", "see to the disk"};
-  }
+  // The disk says it all for a full one.
+  const bool full = error == ENOSPC || error == EDQUOT;
+  return {FailureReason(error) + (full ? std::string() : " (" + ShownFile(failures.FirstPath()) + ")"),
+          FileErrorRemedy(error, "the Saves folder")};
 }
 
 void Game::CloseUnsaved(std::unique_ptr<World>& world) {

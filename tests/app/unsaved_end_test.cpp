@@ -135,6 +135,8 @@ TEST_F(UnsavedEnd, AClosingSaveTheDiskRefusesEndsWithExitTwoAndTheLastWholeSaveC
        Ending::kWindowDestroyed, "no space is left on the disk"},
       {"SIGTERM with the entity table unwritable", "EACCES@Saves/World 1/Component/entity.index", Ending::kSignal,
        "the saves folder may not be written (permission denied)"},
+      {"SIGTERM with the Saves folder read-only", "EROFS@Saves/", Ending::kSignal,
+       "the saves folder is on a read-only disk"},
   };
   for (const RefusedEnd& test : cases) {
     SCOPED_TRACE(test.label);
@@ -173,6 +175,11 @@ TEST_F(UnsavedEnd, AClosingSaveTheDiskRefusesEndsWithExitTwoAndTheLastWholeSaveC
     for (size_t start = 0, end = 0; (end = errors.find('\n', start)) != std::string::npos; start = end + 1) {
       const std::string line = errors.substr(start, end - start);
       EXPECT_TRUE(lines.insert(line).second || line.starts_with("!*!*")) << "said twice: " << line;
+      // In words, and what to do for this cause, not for another.
+      EXPECT_EQ(line.find("filesystem error"), std::string::npos) << line;
+      if (!std::string(test.fault).starts_with("ENOSPC")) {
+        EXPECT_EQ(line.find("free some space"), std::string::npos) << line;
+      }
     }
     EXPECT_EQ(world::CheckSavedWorld(folder.path() / "Saves" / "World 1").state, world::SavedWorldState::kComplete);
     MovePointerOffTheWindow(TheDisplay());
