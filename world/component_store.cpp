@@ -1,5 +1,7 @@
 #include "world/component_store.h"
 
+#include <errno.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include "core/file_error.h"
 #include "core/file_read.h"
 #include "core/file_replace.h"
+#include "core/said_once.h"
 #include "core/save_batch.h"
 #include "world/checksum.h"
 #include "world/little_endian.h"
@@ -57,6 +60,12 @@ std::runtime_error Damaged(const std::filesystem::path& path, const std::string&
 
 void LogFileError(const std::string& action, const std::filesystem::path& path, int error) {
   DebugLog("component store: cannot " + action + " \"" + path.string() + "\": " + DescribeFileError(error));
+}
+
+// Said once for the file, however often its records are asked for.
+void SayCutShort(const std::filesystem::path& path) {
+  SayOnce("component store file \"" + path.string() +
+          "\" is cut short: it ends before records its index names, and those are not read");
 }
 
 }  // namespace
@@ -153,7 +162,7 @@ void ComponentStore::ParseIndex(const std::string& bytes, const std::string& sou
   if (!reader.Take(dataEnd))
     throw Damaged(source, "it holds " + std::to_string(bytes.size()) + " bytes, fewer than the 8 of its header");
   if (dataEnd > kMaxDataFileSize)
-    throw Damaged(source, "its data end " + std::to_string(dataEnd) + " lies past 4 GiB");
+    throw Damaged(source, "its header is not a store's: it puts the end of the data past the 4 GiB a store file holds");
   while (reader.Remaining() > 0) {
     uint64_t at = reader.Position();
     uint64_t mask = 0, count = 0;
@@ -276,8 +285,11 @@ bool ComponentStore::ReadChunk(DurableFile& file, const StoreChunk& chunk, char*
   if (!covered) {
     if (!file.IsOpen()) file = DurableFile(folder, dataName, DurableFile::Mode::kRead);
     if (!file.IsOpen() || !file.ReadAt(chunk.offset, out, chunk.size)) {
-      LogFileError("read " + std::to_string(chunk.size) + " bytes at offset " + std::to_string(chunk.offset) + " of",
-                   dataPath, file.LastError());
+      if (file.IsOpen() && file.LastError() == ENODATA)
+        SayCutShort(dataPath);
+      else
+        LogFileError("read " + std::to_string(chunk.size) + " bytes at offset " + std::to_string(chunk.offset) + " of",
+                     dataPath, file.LastError());
       return false;
     }
   }
@@ -320,8 +332,11 @@ bool ComponentStore::DataFileHolds(uint64_t mask) const {
   uint64_t present = 0;
   const bool sized = file.IsOpen() && file.GetSize(present);
   if (sized && needed <= present) return true;
-  DebugLog("component store \"" + dataPath.string() + "\": mask " + std::to_string(mask) + " needs " +
-           std::to_string(needed) + " bytes but the data file holds " + (sized ? std::to_string(present) : "none"));
+  if (sized) {
+    SayCutShort(dataPath);
+    return false;
+  }
+  DebugLog("component store \"" + dataPath.string() + "\": its data file is missing or cannot be read");
   return false;
 }
 
