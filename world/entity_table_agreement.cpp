@@ -9,7 +9,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/debug_log.h"
 #include "world/entity_id_table.h"
 #include "world/region.h"
 
@@ -152,13 +151,8 @@ std::vector<LostEntities> AgreeWithStores(const Grid& grid, EntityIdTable& table
   table.ForgetLoadedNowhere();
 
   std::vector<LostEntities> lost;
+  // The opening says them once, in words (DescribeLostEntities).
   for (auto& [where, entities] : losses) lost.push_back(std::move(entities));
-  for (const LostEntities& entities : lost) {
-    DebugLog("Entity table: " + std::to_string(entities.count) + " entities of mask " + std::to_string(entities.mask) +
-             " placed in region " + std::to_string(entities.i) + "," + std::to_string(entities.j) +
-             " are held by no store and are left out" +
-             (entities.store.empty() ? std::string() : " (" + entities.store.string() + ")"));
-  }
   return lost;
 }
 

@@ -103,8 +103,10 @@ class AssetManager : public WorldAssetSet {
   // world's files are never reached through a link below the folder.
   void LoadWorldAssets(const AnchoredFolder& folder) override;
   void LoadWorldAssets(const std::filesystem::path& folder);
-  // Saves the world set's entities; nothing without a world set.
-  void SaveWorldAssets() override;
+  // Saves the world set's entities; nothing without a world set. False
+  // when a file could not be written (the first file error reaches
+  // core/file_failure_note.h; the world's save says why).
+  bool SaveWorldAssets() override;
   // Drops the world set and its models (the next world reuses their ids).
   void UnloadWorldAssets();
 
