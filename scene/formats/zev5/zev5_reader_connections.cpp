@@ -63,7 +63,7 @@ void Zev5ContentReader::ReadConnection()
         if (!ends.destination)
             record.Because(ZevHoldsNothingFor(*node, "geometry", *ends.source));
     }
-    record.Link(ends, mScene ? mScene->GetRootNode() : nullptr, nullptr, false);
+    record.Link(ends, mScene ? mScene->GetRootNode() : nullptr, nullptr, false, &mLinkPlaces);
     if (manager)
         record.SayWhenLeftOut(mFile, *manager);
 }

@@ -333,7 +333,7 @@ void Zev6FileReader::ReadConnection(ZevDocument* document)
             record.Because(ZevHoldsNothingFor(*node, "attribute", *ends.source));
     }
     const ZevScene* scene = ZevScene::Cast(document);
-    record.Link(ends, scene ? scene->GetRootNode() : nullptr, nullptr);
+    record.Link(ends, scene ? scene->GetRootNode() : nullptr, nullptr, true, &mLinkPlaces);
     record.SayWhenLeftOut(file, *mManager);
 }
 

@@ -36,6 +36,20 @@ Objects:  {
 	Model: "Model::quad", "Mesh" {
 		Vertices: -0.5,-0.5,0,0.5,-0.5,0,0.5,0.5,0,-0.5,0.5,0
 		PolygonVertexIndex: 0,1,2,-4
+		LayerElementMaterial: 0 {
+			Version: 101
+			Name: ""
+			MappingInformationType: "AllSame"
+			ReferenceInformationType: "IndexToDirect"
+			Materials: 0
+		}
+		Layer: 0 {
+			Version: 100
+			LayerElement:  {
+				Type: "LayerElementMaterial"
+				TypedIndex: 0
+			}
+		}
 	}
 	Model: "Model::collision", "Null" {
 	}
