@@ -304,7 +304,8 @@ public:
 
     // ---- steps of opening, for the readers that drive them
     bool ReadHeader(bool mustBeZev, bool checkCrc, bool openMainSection, ZevFileHeaderInfo* headerInfo);
-    bool ReadHeaderExtension(ZevFileHeaderInfo* headerInfo);
+    // bannerVersion: the version a text's first line names, -1 for none.
+    bool ReadHeaderExtension(ZevFileHeaderInfo* headerInfo, int bannerVersion);
     bool ReadSectionTable();
     bool OpenSection(int index);
     bool WriteFooter();

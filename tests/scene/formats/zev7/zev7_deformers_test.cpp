@@ -11,6 +11,7 @@
 #include "scene/geometry/zev_layer.h"
 #include "scene/geometry/zev_layer_element.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -512,6 +513,36 @@ TEST_F(Zev7ShapeRecordsTest, BadShapeIndicesAndVertexCountsAreRefused)
     auto* tooLong = ZevShape::Cast(FindIn(read, "long"));
     ASSERT_NE(tooLong, nullptr);
     EXPECT_EQ(tooLong->GetControlPointIndicesCount(), 2);
+    read->Destroy();
+}
+
+// A shape found past its base once the read is over (its completion, after
+// the fields) is refused naming its record's line, the point and the base.
+TEST_F(Zev7ShapeRecordsTest, AShapePastItsBaseIsRefusedNamingItsRecord)
+{
+    const std::string path = Craft("past.zev", [](ZevStreamFieldFile& file) {
+        Documents(file);
+        Definitions(file, {"Geometry", "Deformer"});
+        Block(file, "Objects", [&] {
+            GridMesh(file, nullptr);
+            Morph(file);
+            RecordWith(file, "Geometry", 40, "Geometry::wild", "Shape", [&] {
+                Ints(file, "Indexes", {40, 2});
+                Doubles(file, "Vertices", {1, 1, 1, 0, 0, 3});
+            });
+        });
+        Tie(file);
+    });
+    const std::string text = test_support::ReadFileBytes(path);
+    const size_t at = text.find("Geometry: 40,");
+    ASSERT_NE(at, std::string::npos);
+    const long line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+    ZevScene* read = ReadScene(path);
+    ASSERT_NE(read, nullptr) << lastStatus.GetErrorText();
+    EXPECT_EQ(std::string(lastStatus.GetErrorText()),
+              "line " + std::to_string(line) +
+                  ": Invalid parameter while reading shape vertices: \"Geometry::wild\" lists point 40, outside the 12 "
+                  "points of \"Geometry::base\"");
     read->Destroy();
 }
 

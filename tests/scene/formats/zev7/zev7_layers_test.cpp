@@ -10,6 +10,8 @@
 #include "scene/geometry/zev_layer_element_user_data.h"
 #include "scene/geometry/zev_mesh.h"
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -244,6 +246,30 @@ TEST_F(Zev7LayersTest, AllSameMaterialWithoutIndicesWritesMaterialZero)
     const size_t at = text.find("Materials: *1");
     ASSERT_NE(at, std::string::npos) << text;
     EXPECT_EQ(text.substr(at, 24).find("a: 0"), text.substr(at, 24).find("a: ")) << text.substr(at, 24);
+}
+
+// An error that replaces an earlier one of the read names its own line:
+// normals whose w values are one short, then an index past them.
+TEST_F(Zev7LayersTest, AnIndexRefusedAfterAnotherErrorNamesItsLine)
+{
+    const std::string path = CraftMesh("normals.zev", [](ZevStreamFieldFile& file) {
+        Element(file, "LayerElementNormal", 102, "ByPolygonVertex", "IndexToDirect", [&] {
+            Doubles(file, "Normals", {0, 0, 1, 0, 0, 1});
+            Doubles(file, "NormalsW", {1});
+            Ints(file, "NormalsIndex", {0, 1, 2});
+        });
+        LayerRecord(file, 0, {{"LayerElementNormal", 0}});
+    });
+    const std::string text = test_support::ReadFileBytes(path);
+    const size_t at = text.find("NormalsIndex:");
+    ASSERT_NE(at, std::string::npos);
+    const long line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+    ZevScene* read = nullptr;
+    ZevMesh* mesh = ReadMesh(path, read);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(std::string(lastStatus.GetErrorText()),
+              "line " + std::to_string(line) + ": Invalid parameter while reading NormalsIndex");
+    read->Destroy();
 }
 
 TEST_F(Zev7LayersTest, IndicesOutsideTheirDirectArrayAreRefused)
