@@ -11,6 +11,7 @@
 #include "scene/model/zev_scene.h"
 #include "scene/processing/zev_user_notification.h"
 #include "tests/scene/core/file_notifications.h"
+#include "tests/support/text_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -38,15 +39,6 @@ struct ZevConnectionDamage {
     std::string underRoot;
 };
 
-// The line, from 1, where the text first holds what; 0 when it does not.
-inline int ZevLineOf(const std::string& text, const std::string& what)
-{
-    const size_t at = text.find(what);
-    if (at == std::string::npos)
-        return 0;
-    return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
-}
-
 // The text with each "@{what}" replaced by "line N", N the line of what in
 // file; empty when one is not found.
 inline std::string ZevWithLinesOf(const std::string& file, std::string text)
@@ -55,7 +47,7 @@ inline std::string ZevWithLinesOf(const std::string& file, std::string text)
         const size_t end = text.find('}', at);
         if (end == std::string::npos)
             return std::string();
-        const int line = ZevLineOf(file, text.substr(at + 2, end - at - 2));
+        const int line = test_support::LineOf(file, text.substr(at + 2, end - at - 2));
         if (line == 0)
             return std::string();
         const std::string place = "line " + std::to_string(line);
@@ -110,7 +102,7 @@ inline void ExpectConnectionDamageRead(ZevManager& manager, const std::filesyste
         text.replace(at, damage.from.size(), damage.to);
         std::vector<std::string> expected;
         for (const ZevExpectedNote& note : damage.said) {
-            const int line = note.lineOf.empty() ? 0 : ZevLineOf(text, note.lineOf);
+            const int line = note.lineOf.empty() ? 0 : test_support::LineOf(text, note.lineOf);
             ASSERT_TRUE(note.lineOf.empty() || line > 0) << note.lineOf;
             const std::string said = ZevWithLinesOf(text, note.text);
             ASSERT_FALSE(said.empty()) << note.text;

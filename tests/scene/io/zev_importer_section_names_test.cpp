@@ -17,6 +17,7 @@
 #include "scene/model/zev_scene.h"
 #include "scene/processing/zev_user_notification.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/text_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -357,10 +358,9 @@ TEST(ZevImporterSectionNames, AnAsciiFileWhoseHeaderVersionLeftItsMajorIsRefused
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.changedTo);
         std::string text = test_support::ReadFileBytes(kSectionCorpus / c.file);
-        const size_t at = text.find(c.version);
-        ASSERT_NE(at, std::string::npos);
-        const int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
-        text.replace(at, std::strlen(c.version), std::string("ZEVVersion: ") + c.changedTo);
+        const int line = test_support::LineOf(text, c.version);
+        ASSERT_GT(line, 0);
+        text.replace(text.find(c.version), std::strlen(c.version), std::string("ZEVVersion: ") + c.changedTo);
         const fs::path damaged = scratch.Path() / "version.zev";
         std::ofstream(damaged, std::ios::binary | std::ios::trunc) << text;
         const SectionReadOutcome read = ReadSectionScene(damaged);

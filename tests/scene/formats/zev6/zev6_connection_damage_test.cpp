@@ -91,16 +91,7 @@ TEST_F(Zev6ConnectionDamageTest, ASubdivisionBesideItsLevelMeshReadsWithNoNote)
     ZevSubDiv* subdiv = ZevSubDiv::Create(scene, "subdiv");
     subdiv->InitSubdivLevel(1);
     node->SetNodeAttribute(subdiv);
-    ZevMesh* cage = ZevMesh::Create(scene, "cage");
-    cage->InitControlPoints(3);
-    cage->SetControlPointAt(ZevVector4(0, 0, 0), 0);
-    cage->SetControlPointAt(ZevVector4(1, 0, 0), 1);
-    cage->SetControlPointAt(ZevVector4(0, 1, 0), 2);
-    cage->BeginPolygon();
-    for (int i = 0; i < 3; ++i)
-        cage->AddPolygon(i);
-    cage->EndPolygon();
-    ASSERT_TRUE(node->AddNodeAttribute(cage));
+    ASSERT_TRUE(node->AddNodeAttribute(TriangleMesh("cage")));
     ASSERT_EQ(WriteFile(scene, "subdiv6.zev", "ZEV201000", 0), "");
     std::vector<std::string> said;
     std::string failure;

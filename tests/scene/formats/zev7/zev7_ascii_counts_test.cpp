@@ -16,6 +16,7 @@
 #include "tests/scene/core/file_notifications.h"
 #include "tests/scene/formats/zev_connection_damage.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/text_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -108,8 +109,8 @@ TEST_F(Zev7AsciiCountsTest, RefusalsNameTheirLines)
 {
     const std::string text = RockText();
     const std::string indices = "PolygonVertexIndex: *4 {\n\t\t\ta: 0,1,2,-4";
-    const std::string line = std::to_string(ZevLineOf(text, indices));
-    const std::string count = std::to_string(ZevLineOf(text, "Documents:  {"));
+    const std::string line = std::to_string(test_support::LineOf(text, indices));
+    const std::string count = std::to_string(test_support::LineOf(text, "Documents:  {"));
     const Zev7TextChange cases[] = {
         {indices.c_str(), "PolygonVertexIndex: *4 {\n\t\t\ta: 0,1,2,-40",
          {"line " + line + ": Invalid parameter while reading PolygonVertexIndex"}},

@@ -3,6 +3,7 @@
 // version, name and size rules; the fields a writer leaves in the file.
 
 #include "tests/scene/formats/zev7/zev7_crafted_file_support.h"
+#include "tests/support/text_lines.h"
 
 #include "scene/animation/zev_anim_curve.h"
 #include "scene/animation/zev_anim_curve_node.h"
@@ -11,7 +12,6 @@
 #include "scene/geometry/zev_layer.h"
 #include "scene/geometry/zev_layer_element.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -435,23 +435,31 @@ protected:
             Connection(file, "OO", {40, 31});
         });
     }
+
+    // The grid mesh and its morph with the shape records that shapes writes.
+    std::string CraftShapes(const char* name, const std::function<void(ZevStreamFieldFile&)>& shapes)
+    {
+        return Craft(name, [&](ZevStreamFieldFile& file) {
+            Documents(file);
+            Definitions(file, {"Geometry", "Deformer"});
+            Block(file, "Objects", [&] {
+                GridMesh(file, nullptr);
+                Morph(file);
+                shapes(file);
+            });
+            Tie(file);
+        });
+    }
 };
 
 TEST_F(Zev7ShapeRecordsTest, ShapeOffsetsMoveExactlyTheirPoints)
 {
-    const std::string path = Craft("lift.zev", [](ZevStreamFieldFile& file) {
-        Documents(file);
-        Definitions(file, {"Geometry", "Deformer"});
-        Block(file, "Objects", [&] {
-            GridMesh(file, nullptr);
-            Morph(file);
-            RecordWith(file, "Geometry", 40, "Geometry::liftShape", "Shape", [&] {
-                file.FieldWriteNamedInt("Version", 100);
-                Ints(file, "Indexes", {5, 9});
-                Doubles(file, "Vertices", {0, 1, 5e-7, 0, 0, 2});
-            });
+    const std::string path = CraftShapes("lift.zev", [](ZevStreamFieldFile& file) {
+        RecordWith(file, "Geometry", 40, "Geometry::liftShape", "Shape", [&] {
+            file.FieldWriteNamedInt("Version", 100);
+            Ints(file, "Indexes", {5, 9});
+            Doubles(file, "Vertices", {0, 1, 5e-7, 0, 0, 2});
         });
-        Tie(file);
     });
     ZevScene* read = ReadScene(path);
     ASSERT_NE(read, nullptr) << lastStatus.GetErrorText();
@@ -480,24 +488,17 @@ TEST_F(Zev7ShapeRecordsTest, ShapeOffsetsMoveExactlyTheirPoints)
 
 TEST_F(Zev7ShapeRecordsTest, BadShapeIndicesAndVertexCountsAreRefused)
 {
-    const std::string path = Craft("bad.zev", [](ZevStreamFieldFile& file) {
-        Documents(file);
-        Definitions(file, {"Geometry", "Deformer"});
-        Block(file, "Objects", [&] {
-            GridMesh(file, nullptr);
-            Morph(file);
-            // Index 40 lies outside the base; -1 too.
-            RecordWith(file, "Geometry", 40, "Geometry::wild", "Shape", [&] {
-                Ints(file, "Indexes", {40, 2, -1});
-                Doubles(file, "Vertices", {1, 1, 1, 0, 0, 3, 1, 1, 1});
-            });
-            // Three points for two indices.
-            RecordWith(file, "Geometry", 41, "Geometry::long", "Shape", [&] {
-                Ints(file, "Indexes", {1, 2});
-                Doubles(file, "Vertices", {1, 1, 1, 2, 2, 2, 3, 3, 3});
-            });
+    const std::string path = CraftShapes("bad.zev", [](ZevStreamFieldFile& file) {
+        // Index 40 lies outside the base; -1 too.
+        RecordWith(file, "Geometry", 40, "Geometry::wild", "Shape", [&] {
+            Ints(file, "Indexes", {40, 2, -1});
+            Doubles(file, "Vertices", {1, 1, 1, 0, 0, 3, 1, 1, 1});
         });
-        Tie(file);
+        // Three points for two indices.
+        RecordWith(file, "Geometry", 41, "Geometry::long", "Shape", [&] {
+            Ints(file, "Indexes", {1, 2});
+            Doubles(file, "Vertices", {1, 1, 1, 2, 2, 2, 3, 3, 3});
+        });
     });
     ZevScene* read = ReadScene(path);
     ASSERT_NE(read, nullptr) << lastStatus.GetErrorText();
@@ -520,23 +521,14 @@ TEST_F(Zev7ShapeRecordsTest, BadShapeIndicesAndVertexCountsAreRefused)
 // the fields) is refused naming its record's line, the point and the base.
 TEST_F(Zev7ShapeRecordsTest, AShapePastItsBaseIsRefusedNamingItsRecord)
 {
-    const std::string path = Craft("past.zev", [](ZevStreamFieldFile& file) {
-        Documents(file);
-        Definitions(file, {"Geometry", "Deformer"});
-        Block(file, "Objects", [&] {
-            GridMesh(file, nullptr);
-            Morph(file);
-            RecordWith(file, "Geometry", 40, "Geometry::wild", "Shape", [&] {
-                Ints(file, "Indexes", {40, 2});
-                Doubles(file, "Vertices", {1, 1, 1, 0, 0, 3});
-            });
+    const std::string path = CraftShapes("past.zev", [](ZevStreamFieldFile& file) {
+        RecordWith(file, "Geometry", 40, "Geometry::wild", "Shape", [&] {
+            Ints(file, "Indexes", {40, 2});
+            Doubles(file, "Vertices", {1, 1, 1, 0, 0, 3});
         });
-        Tie(file);
     });
-    const std::string text = test_support::ReadFileBytes(path);
-    const size_t at = text.find("Geometry: 40,");
-    ASSERT_NE(at, std::string::npos);
-    const long line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+    const int line = test_support::LineOf(test_support::ReadFileBytes(path), "Geometry: 40,");
+    ASSERT_GT(line, 0);
     ZevScene* read = ReadScene(path);
     ASSERT_NE(read, nullptr) << lastStatus.GetErrorText();
     EXPECT_EQ(std::string(lastStatus.GetErrorText()),

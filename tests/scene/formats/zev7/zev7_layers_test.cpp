@@ -3,6 +3,7 @@
 // user data, and the names of modes.
 
 #include "tests/scene/formats/zev7/zev7_crafted_file_support.h"
+#include "tests/support/text_lines.h"
 
 #include "scene/formats/zev7/zev7_layer_names.h"
 #include "scene/geometry/zev_layer.h"
@@ -10,7 +11,6 @@
 #include "scene/geometry/zev_layer_element_user_data.h"
 #include "scene/geometry/zev_mesh.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -260,10 +260,8 @@ TEST_F(Zev7LayersTest, AnIndexRefusedAfterAnotherErrorNamesItsLine)
         });
         LayerRecord(file, 0, {{"LayerElementNormal", 0}});
     });
-    const std::string text = test_support::ReadFileBytes(path);
-    const size_t at = text.find("NormalsIndex:");
-    ASSERT_NE(at, std::string::npos);
-    const long line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+    const int line = test_support::LineOf(test_support::ReadFileBytes(path), "NormalsIndex:");
+    ASSERT_GT(line, 0);
     ZevScene* read = nullptr;
     ZevMesh* mesh = ReadMesh(path, read);
     ASSERT_NE(mesh, nullptr);
