@@ -136,6 +136,11 @@ void WhyNodeLacks(ZevNode& node, bool materialsRead, const ZevModelKinds* kinds,
         notes.push_back(NamedInNote(node) + " holds " + Counted(texturesHeld, "texture", "textures") +
                         " and its mesh names " + std::to_string(texturesNamed).c_str() +
                         ": the polygons of a texture the connections do not give it take none");
+    // A texture the mesh names none of came with another node's link.
+    if (texturesNamed > 0 && texturesHeld > texturesNamed)
+        notes.push_back(NamedInNote(node) + " holds " + Counted(texturesHeld, "texture", "textures") +
+                        " and its mesh names " + std::to_string(texturesNamed).c_str() + ": the textures past the first " +
+                        std::to_string(texturesNamed).c_str() + " stand on no polygon");
 }
 
 // Why the object stands nowhere the scene reaches; empty when it stands.

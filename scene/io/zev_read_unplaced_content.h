@@ -36,7 +36,8 @@ ZevString ZevShortOfMaterialsNote(const ZevNodeShortOfMaterials& node);
 // deformer, a cluster linking no node ("\"SubDeformer::c\" of
 // \"Deformer::skin\" links no node the connections name: the skin loses
 // that joint"); a node whose mesh names more materials, or more of the
-// node's textures, than the connections gave it (one material named of none
+// node's textures (or fewer of the textures it holds), than the connections
+// gave it (one material named of none
 // only when the read made a material at all: files give a mesh of no
 // material the index 0 of one all the same); with kinds, a node whose record
 // named a kind of attribute and that holds none, or that holds a kind its

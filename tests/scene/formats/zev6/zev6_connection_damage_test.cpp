@@ -44,7 +44,8 @@ TEST_F(Zev6ConnectionDamageTest, ConnectionsThatCannotStandAreSaidAndTheirNodesK
 // other boxes share: a box whose material link is lost is given a material
 // of default values for its textured polygons, said; a texture moved to a
 // box that holds it leaves its box without one, said, and the moved line
-// is named by the box's own line, which it repeats.
+// is named by the box's own line, which it repeats; moved to a box that
+// holds another, the box holds one its mesh does not name, said.
 TEST_F(Zev6ConnectionDamageTest, LostMaterialAndTextureLinksOfTexturedBoxesAreSaid)
 {
     std::vector<std::string> said;
@@ -78,6 +79,15 @@ TEST_F(Zev6ConnectionDamageTest, LostMaterialAndTextureLinksOfTexturedBoxesAreSa
            "at @{\"Texture::CWALL02.JPG\", \"Model::Box08\"}; left out"},
           {"", "\"Model::Box04\" holds 0 textures and its mesh names 1: the polygons of a texture the connections do "
                "not give it take none"}},
+         ""},
+        // Box 4 names one texture and now holds two, the moved one first.
+        {"a texture moved to a box that holds another",
+         "Connect: \"OO\", \"Texture::IMAGE1.JPG\", \"Model::Box01\"",
+         "Connect: \"OO\", \"Texture::IMAGE1.JPG\", \"Model::Box04\"",
+         {{"", "\"Model::Box01\" holds 0 textures and its mesh names 1: the polygons of a texture the connections do "
+               "not give it take none"},
+          {"", "\"Model::Box04\" holds 2 textures and its mesh names 1: the textures past the first 1 stand on no "
+               "polygon"}},
          ""},
     };
     ExpectConnectionDamageRead(*manager, scratch.Path(), test_support::ReadFileBytes(Path("boxes6.zev")), cases);
