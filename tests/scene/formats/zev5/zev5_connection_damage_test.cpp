@@ -1,9 +1,11 @@
 // An ASCII ZEV 5 file of the object layout (the converter's rock: its
 // level-of-detail node over a level over the quad, beside the collision
-// node), its connections then damaged: a parent no record holds, a loop, a
-// second parent, a record whose name is no longer the connection's. Each is
-// said with its line and no node is lost: a node no connection places
-// stands under the root.
+// node; the quad's material, texture and the texture's video), its
+// connections then damaged: a parent no record holds, a loop, a second
+// parent, a record whose name is no longer the connection's, a link given
+// twice, the material's link lost, the video off its texture. Each is said
+// with its line and no node is lost: a node no connection places stands
+// under the root.
 
 #include "tests/scene/formats/zev_connection_damage.h"
 #include "tests/scene/startup/manager_test_support.h"
@@ -27,6 +29,8 @@ ZEVHeaderExtension:  {
 Definitions:  {
 	ObjectType: "Model"
 	ObjectType: "Material"
+	ObjectType: "Texture"
+	ObjectType: "Video"
 }
 Objects:  {
 	Model: "Model::rock", "Null" {
@@ -56,6 +60,13 @@ Objects:  {
 	Material: "Material::granite", "" {
 		ShadingModel: "Phong"
 	}
+	Texture: "Texture::grain", "" {
+		TextureName: "Texture::grain"
+		FileName: "grain.png"
+	}
+	Video: "Video::grain", "Clip" {
+		FileName: "grain.png"
+	}
 }
 Connections:  {
 	Connect: "OO", "Model::rock", "Model::Scene"
@@ -63,6 +74,8 @@ Connections:  {
 	Connect: "OO", "Model::level0", "Model::rock"
 	Connect: "OO", "Model::quad", "Model::level0"
 	Connect: "OO", "Material::granite", "Model::quad"
+	Connect: "OO", "Texture::grain", "Model::quad"
+	Connect: "OO", "Video::grain", "Texture::grain"
 }
 )";
 
@@ -72,6 +85,38 @@ TEST_F(Zev5ConnectionDamageTest, ConnectionsThatCannotStandAreSaidAndTheirNodesK
 {
     test_support::ScratchFolder scratch;
     ExpectConnectionDamageRead(*manager, scratch.Path(), kZev5Rock, ZevNamedConnectionDamages());
+}
+
+// The quad's texture and the texture's video: a video stands on its
+// texture only.
+TEST_F(Zev5ConnectionDamageTest, AVideoOffItsTextureIsSaid)
+{
+    const std::string videoLink = "Connect: \"OO\", \"Video::grain\", \"Texture::grain\"";
+    const std::vector<ZevConnectionDamage> cases = {
+        {"a video under the root",
+         videoLink,
+         "Connect: \"OO\", \"Video::grain\", \"Model::Scene\"",
+         {{"\"Video::grain\", \"Model::Scene\"",
+           "connection \"OO\" \"Video::grain\" to \"Model::Scene\": the root node cannot hold \"Video::grain\"; left "
+           "out"}},
+         ""},
+        {"a video under a model",
+         videoLink,
+         "Connect: \"OO\", \"Video::grain\", \"Model::quad\"",
+         {{"\"Video::grain\", \"Model::quad\"",
+           "connection \"OO\" \"Video::grain\" to \"Model::quad\": \"Model::quad\" cannot hold \"Video::grain\"; left "
+           "out"}},
+         ""},
+        {"a texture under its video",
+         videoLink,
+         "Connect: \"OO\", \"Texture::grain\", \"Video::grain\"",
+         {{"\"Texture::grain\", \"Video::grain\"",
+           "connection \"OO\" \"Texture::grain\" to \"Video::grain\": \"Video::grain\" cannot hold \"Texture::grain\"; "
+           "left out"}},
+         ""},
+    };
+    test_support::ScratchFolder scratch;
+    ExpectConnectionDamageRead(*manager, scratch.Path(), kZev5Rock, cases);
 }
 
 } // namespace
