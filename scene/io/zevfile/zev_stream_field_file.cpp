@@ -293,8 +293,7 @@ bool ZevStreamFieldFile::ReadHeader(bool mustBeZev, bool checkCrc, bool openMain
         headerInfo->mDefaultRenderResolution.mIsOK = false;
     }
     const int64_t start = stream->Tell();
-    // The version a text's first line names; -1 for none.
-    int bannerVersion = -1;
+    impl.mBannerVersion = -1;
     uint8_t header[zevformat::kBinaryHeaderSize];
     const bool haveHeader = stream->Read(header, sizeof(header)) == sizeof(header);
     const bool magic = haveHeader &&
@@ -312,7 +311,7 @@ bool ZevStreamFieldFile::ReadHeader(bool mustBeZev, bool checkCrc, bool openMain
         impl.mBigEndian = false;
         if (version >= 0) {
             impl.mFileVersion = version;
-            bannerVersion = version;
+            impl.mBannerVersion = version;
         } else if (mustBeZev) {
             // A text that holds the header extension is a ZEV file whose
             // first line was damaged; any other text is no ZEV file.
@@ -330,7 +329,7 @@ bool ZevStreamFieldFile::ReadHeader(bool mustBeZev, bool checkCrc, bool openMain
     if (impl.mBinary && ((impl.mFileVersion <= 7400 && impl.mWide) || (impl.mFileVersion >= 7500 && !impl.mWide)))
         return false;
     impl.mVersion2000 = impl.mFileVersion > 1999;
-    if (!ReadHeaderExtension(headerInfo, bannerVersion))
+    if (!ReadHeaderExtension(headerInfo))
         return false;
     const int major = impl.mFileVersion / 1000;
     if (major > 7 || (major == 7 && !impl.mZev7Mode)) {
@@ -376,7 +375,7 @@ bool ZevStreamFieldFile::ReadHeader(bool mustBeZev, bool checkCrc, bool openMain
     return true;
 }
 
-bool ZevStreamFieldFile::ReadHeaderExtension(ZevFileHeaderInfo* headerInfo, int bannerVersion)
+bool ZevStreamFieldFile::ReadHeaderExtension(ZevFileHeaderInfo* headerInfo)
 {
     ZevFieldFileImpl& impl = *mImpl;
     ZevFieldStream* stream = impl.mStream;
@@ -406,6 +405,7 @@ bool ZevStreamFieldFile::ReadHeaderExtension(ZevFileHeaderInfo* headerInfo, int 
     impl.mCurrentField = nullptr;
     const int headerVersion = FieldReadNamedInt("ZEVHeaderVersion", 0);
     // The banners of ZEV 5 and later name the version the extension gives.
+    const int bannerVersion = impl.mBannerVersion;
     const bool bannerNamesVersion = !impl.mBinary && bannerVersion >= 5000;
     ZevString versionPlace;
     if (FieldReadBegin("ZEVVersion")) {

@@ -304,8 +304,7 @@ public:
 
     // ---- steps of opening, for the readers that drive them
     bool ReadHeader(bool mustBeZev, bool checkCrc, bool openMainSection, ZevFileHeaderInfo* headerInfo);
-    // bannerVersion: the version a text's first line names, -1 for none.
-    bool ReadHeaderExtension(ZevFileHeaderInfo* headerInfo, int bannerVersion);
+    bool ReadHeaderExtension(ZevFileHeaderInfo* headerInfo);
     bool ReadSectionTable();
     bool OpenSection(int index);
     bool WriteFooter();
