@@ -9,7 +9,9 @@
 #include "tests/scene/formats/zev6/zev6_test_support.h"
 #include "tests/scene/formats/zev_connection_damage.h"
 
+#include "scene/geometry/zev_cluster.h"
 #include "scene/geometry/zev_mesh.h"
+#include "scene/geometry/zev_skin.h"
 #include "scene/geometry/zev_subdiv.h"
 #include "scene/model/zev_camera.h"
 #include "scene/model/zev_camera_switcher.h"
@@ -111,6 +113,35 @@ TEST_F(Zev6ConnectionDamageTest, ASubdivisionBesideItsLevelMeshReadsWithNoNote)
     const ZevNode* smooth = read->GetRootNode()->FindChild("smooth", false);
     ASSERT_NE(smooth, nullptr);
     EXPECT_EQ(smooth->GetNodeAttributeCount(), 2);
+    read->Destroy();
+}
+
+// Two nodes sharing a skinned mesh each link the skin, which the reader
+// takes to their one mesh: the second link is no line given twice.
+TEST_F(Zev6ConnectionDamageTest, ASkinOfAMeshTwoNodesShareReadsWithNoNote)
+{
+    ZevMesh* mesh = TriangleMesh("shared");
+    SceneNode("first")->SetNodeAttribute(mesh);
+    SceneNode("second")->SetNodeAttribute(mesh);
+    ZevSkin* skin = ZevSkin::Create(scene, "skin");
+    mesh->AddDeformer(skin);
+    ZevCluster* cluster = ZevCluster::Create(scene, "bone");
+    cluster->SetLink(SceneNode("joint"));
+    skin->AddCluster(cluster);
+    ASSERT_EQ(WriteFile(scene, "shared6.zev", "ZEV201000", 0), "");
+    // The writer links the skin through the first node; a file may link it
+    // through each.
+    std::string text = test_support::ReadFileBytes(Path("shared6.zev"));
+    const std::string first = "Connect: \"OO\", \"Deformer::skin\", \"Model::first\"";
+    const size_t at = text.find(first);
+    ASSERT_NE(at, std::string::npos) << text;
+    text.insert(at + first.size(), "\n\tConnect: \"OO\", \"Deformer::skin\", \"Model::second\"");
+    std::ofstream(Path("shared6.zev"), std::ios::binary | std::ios::trunc) << text;
+    std::vector<std::string> said;
+    std::string failure;
+    ZevScene* read = ZevReadWithNotes(*manager, Path("shared6.zev"), said, failure);
+    ASSERT_NE(read, nullptr) << failure;
+    EXPECT_EQ(said, std::vector<std::string>{});
     read->Destroy();
 }
 
