@@ -28,6 +28,13 @@ std::u16string ToWide(std::string_view text) {
   return wide;
 }
 
+std::string AsciiLowerCase(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
 bool IsAllDigits(std::string_view text) {
   if (text.empty()) return false;
   for (char c : text)

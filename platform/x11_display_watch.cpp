@@ -3,11 +3,8 @@
 #include <SDL_syswm.h>
 
 #include <atomic>
-#include <cstdio>
 #include <mutex>
-#include <set>
 #include <string>
-#include <tuple>
 
 #include "platform/debug_output.h"
 #include "platform/x11_library.h"
@@ -23,8 +20,9 @@ std::atomic<bool> windowLost{false};
 
 std::mutex namesMutex;
 std::string displayName;
-// The kinds of other errors already said: each is said once.
-std::set<std::tuple<int, int, int>> errorsSaid;
+// The handler Xlib had before the watch's: every error that is not the
+// watched window's goes on to it.
+std::atomic<XErrorHandler> earlierErrorHandler{nullptr};
 
 // Xlib calls this, then the exit handler below, when the connection breaks.
 // Of the watched display it says nothing: the window says it once the game
@@ -52,19 +50,12 @@ bool IsAboutWatchedWindow(const XErrorEvent& error) {
 int OnProtocolError(Display* display, XErrorEvent* error) {
   // What is still drawn to a destroyed window, or asked of it, fails; that
   // is the window lost, not something to print.
-  if (IsAboutWatchedWindow(*error)) {
+  if (display == watchedDisplay.load() && IsAboutWatchedWindow(*error)) {
     if (error->error_code == BadWindow || error->error_code == BadDrawable) windowLost = true;
     if (windowLost) return 0;
   }
-  std::lock_guard lock(namesMutex);
-  if (!errorsSaid.emplace(error->error_code, error->request_code, error->minor_code).second) return 0;
-  char text[160] = "";
-  if (const X11Library* x11 = LoadX11Library()) x11->getErrorText(display, error->error_code, text, sizeof text);
-  char line[320];
-  std::snprintf(line, sizeof line, "the display refused a request of the game (%s; request %d.%d); the game goes on\n",
-                text, error->request_code, error->minor_code);
-  WriteDebugOutput(line);
-  return 0;
+  const XErrorHandler earlier = earlierErrorHandler.load();
+  return earlier != nullptr ? earlier(display, error) : 0;
 }
 
 }  // namespace
@@ -80,12 +71,12 @@ bool WatchX11Window(SDL_Window* window) {
     displayLost = false;
     std::lock_guard lock(namesMutex);
     displayName = x11->displayString(display);
-    errorsSaid.clear();
   }
   watchedWindow = info.info.x11.window;
   windowLost = false;
   // Set again for each window: SDL sets its own when its video starts anew.
-  x11->setErrorHandler(OnProtocolError);
+  const XErrorHandler earlier = x11->setErrorHandler(OnProtocolError);
+  if (earlier != OnProtocolError) earlierErrorHandler = earlier;
   x11->setIOErrorHandler(OnBrokenConnection);
   x11->setIOErrorExitHandler(display, OnBrokenConnectionExit, nullptr);
   // Every X event comes through SDL as well, among them the window's destruction.
@@ -112,6 +103,20 @@ bool X11WindowThere(SDL_Window* window) {
   return x11->getWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) != 0 && !displayLost;
 }
 
+bool X11WindowGone(SDL_Window* window) {
+  // What the display has sent is read, no request made: a connection that
+  // broke since is found here, before a draw could send to it.
+  Display* display = watchedDisplay.load();
+  const X11Library* x11 = LoadX11Library();
+  if (!displayLost && display != nullptr && x11 != nullptr) x11->eventsQueued(display, QueuedAfterReading);
+  if (displayLost) return true;
+  if (!windowLost) return false;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  return SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 &&
+         info.info.x11.window == watchedWindow.load();
+}
+
 void SettleX11Display() {
   Display* display = watchedDisplay.load();
   const X11Library* x11 = LoadX11Library();
@@ -129,3 +134,21 @@ std::string X11DisplayName() {
 }
 
 }  // namespace platform
+
+// The graphics library asks the size of the window it draws to with this
+// call, every frame, and reads the answer even when the request failed: a
+// window another program destroyed, or a connection that broke while it
+// waited, left it sizes that were never written, and drawing by them ends
+// the process before the game can save. The program's own definition,
+// found before the X11 library's (the game exports it), hands out a size
+// of nothing for a failed request.
+extern "C" Status XGetGeometry(Display* display, Drawable drawable, ::Window* root, int* x, int* y,
+                               unsigned int* width, unsigned int* height, unsigned int* border,
+                               unsigned int* depth) {
+  *root = 0;
+  *x = *y = 0;
+  *width = *height = *border = *depth = 0;
+  const platform::X11Library* x11 = platform::LoadX11Library();
+  if (x11 == nullptr) return 0;
+  return x11->getGeometry(display, drawable, root, x, y, width, height, border, depth);
+}

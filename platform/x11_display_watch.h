@@ -11,7 +11,8 @@
 // another program destroyed prints raw protocol lines and ends it too:
 // either way before the game could save its world. The watch takes both
 // over for the display SDL opened and only takes note; the window then
-// reports what was noted as a message of its own.
+// reports what was noted as a message of its own. Errors about anything
+// else, or on another display, go to the handler that was there before.
 namespace platform {
 
 // Takes over Xlib's handling of errors and of a broken connection for the
@@ -34,10 +35,18 @@ bool X11WindowLost();
 
 // Asks the display, one round trip, whether the window is still there;
 // false at once when the display was lost. True for a window not on X11.
-// Drawing to a window another program destroyed reads its size from a
-// failed request, which the graphics library does not check: what draws to
-// the window asks this first.
+// For a draw the window refused: every frame, X11WindowGone asks nothing.
 bool X11WindowThere(SDL_Window* window);
+
+// Whether what the display told so far says the window is gone: its
+// connection broke, or it is the watched window and another program
+// destroyed it (an error about it, or its destruction, came in). Reads
+// what the watched display has sent, and asks it nothing: what draws to the
+// window asks this first, every frame. A draw to a window gone since is
+// safe all the same: the graphics library reads the window's size from a
+// request it does not check, and the program's own XGetGeometry (in
+// x11_display_watch.cpp) answers a failed one with a size of nothing.
+bool X11WindowGone(SDL_Window* window);
 
 // Waits until the watched display has answered everything asked of it, so
 // that the errors it has to report reach the watch now. Nothing once the

@@ -18,14 +18,15 @@ X11Library* Open() {
   Find(library, "XSetClassHint", calls.setClassHint);
   Find(library, "XFlush", calls.flush);
   Find(library, "XSync", calls.sync);
+  Find(library, "XEventsQueued", calls.eventsQueued);
   Find(library, "XSetErrorHandler", calls.setErrorHandler);
   Find(library, "XSetIOErrorHandler", calls.setIOErrorHandler);
   Find(library, "XSetIOErrorExitHandler", calls.setIOErrorExitHandler);
-  Find(library, "XGetErrorText", calls.getErrorText);
   Find(library, "XDisplayString", calls.displayString);
   Find(library, "XGetWindowAttributes", calls.getWindowAttributes);
-  if (!calls.setClassHint || !calls.flush || !calls.sync || !calls.setErrorHandler || !calls.setIOErrorHandler ||
-      !calls.getErrorText || !calls.displayString || !calls.getWindowAttributes) {
+  Find(library, "XGetGeometry", calls.getGeometry);
+  if (!calls.setClassHint || !calls.flush || !calls.sync || !calls.eventsQueued || !calls.setErrorHandler ||
+      !calls.setIOErrorHandler || !calls.displayString || !calls.getWindowAttributes || !calls.getGeometry) {
     dlclose(library);
     return nullptr;
   }

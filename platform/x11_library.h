@@ -11,14 +11,16 @@ struct X11Library {
   int (*setClassHint)(Display*, ::Window, XClassHint*);
   int (*flush)(Display*);
   int (*sync)(Display*, Bool);
+  int (*eventsQueued)(Display*, int);
   XErrorHandler (*setErrorHandler)(XErrorHandler);
   XIOErrorHandler (*setIOErrorHandler)(XIOErrorHandler);
   // Missing before the library could let a program live on past a broken
   // connection; then null.
   void (*setIOErrorExitHandler)(Display*, XIOErrorExitHandler, void*);
-  int (*getErrorText)(Display*, int, char*, int);
   char* (*displayString)(Display*);
   Status (*getWindowAttributes)(Display*, ::Window, XWindowAttributes*);
+  Status (*getGeometry)(Display*, Drawable, ::Window*, int*, int*, unsigned int*, unsigned int*, unsigned int*,
+                        unsigned int*);
 };
 
 // The library's calls, loaded on first use and kept; null when it cannot be

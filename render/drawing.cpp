@@ -118,7 +118,7 @@ void RenderSystem::DrawPasses(std::vector<std::shared_ptr<Region>> regions, math
   }
   const bool batching = instancedDrawing && batches.Enabled() && context && states;
   batches.Clear();
-  DrawSeenThroughWhole(eye);
+  DrawSeenThrough(eye, false);
 
   // Opaque instances of the drawn regions by the device model their
   // distance asks for, in the order the models first appear (nearest
@@ -228,7 +228,7 @@ void RenderSystem::DrawPasses(std::vector<std::shared_ptr<Region>> regions, math
       }
     }
   }
-  DrawSeenThroughFaded(eye);
+  DrawSeenThrough(eye, true);
 }
 
 void RenderSystem::PrepareRegions(const std::vector<std::shared_ptr<Region>>& regions, math::float3 eye,
@@ -353,36 +353,29 @@ void RenderSystem::DrawHeldThing() {
   context->RSSetViewports(whole);
 }
 
-void RenderSystem::DrawSeenThroughWhole(math::float3 eye) {
-  if (seenThrough.empty() || !context || !states) return;
-  viewMiddle.SetDevice(device);
-  // Within the fade circle nothing of them is drawn now: the world is
-  // drawn there as if they were not, and after it they fade in over it.
-  viewMiddle.MarkDepth(*context, aspect, render::kFadeRadius, 0);
-  for (const RenderInstance& instance : seenThrough) DrawModel(InstanceModel(instance, eye), instance.world, false);
-  viewMiddle.MarkDepth(*context, aspect, render::kFadeRadius, 1);
+float RenderSystem::SeenThroughShare(const RenderInstance& instance) const {
+  const bool held = seenThroughHeld != 0 && static_cast<std::uint32_t>(instance.entityId) == seenThroughHeld;
+  return held ? render::kHeldShownShare : 0.0f;
 }
 
-void RenderSystem::DrawSeenThroughFaded(math::float3 eye) {
+void RenderSystem::DrawSeenThrough(math::float3 eye, bool alpha) {
   if (seenThrough.empty() || !context || !states) return;
-  viewMiddle.MarkFade(*context, aspect);
-  const float noFactor[4] = {0, 0, 0, 0};
-  for (const RenderInstance& instance : seenThrough) {
-    const auto& model = InstanceModel(instance, eye);
-    if (!model) continue;
-    for (const auto& mesh : model->meshes) {
-      mesh->PrepareForRendering(*context, *states, false, wireframe);
-      // Laid over the world by the fade; where they were drawn whole
-      // their depth is there already, and they are not drawn again.
-      context->OMSetBlendState(viewMiddle.FadeBlend(), noFactor, 0xFFFFFFFF);
-      context->OMSetDepthStencilState(viewMiddle.NearerOnly(), 0);
-      mesh->Draw(*context, instance.world, view, projection, false);
+  viewMiddle.SetDevice(device);
+  // The body first, then what it holds, each kept from its hidden pixels.
+  // Its opaque parts come before the world, which is then drawn in the
+  // pixels given back to it and over the player where nearer; the
+  // transparent parts after the world's, the hidden pixels kept from them
+  // for good (the held thing shows in more pixels than the body, so its
+  // parts come first there).
+  const float shares[] = {0.0f, render::kHeldShownShare};
+  for (int i = 0; i < 2; ++i) {
+    const float share = shares[alpha ? 1 - i : i];
+    if (seeThroughMiddle) viewMiddle.MarkHidden(*context, aspect, share, 0);
+    for (const RenderInstance& instance : seenThrough) {
+      if (SeenThroughShare(instance) == share) DrawModel(InstanceModel(instance, eye), instance.world, alpha);
     }
+    if (seeThroughMiddle && !alpha) viewMiddle.MarkHidden(*context, aspect, share, 1);
   }
-  // Their transparent parts last, over all of the world, but not where the
-  // cross is.
-  viewMiddle.MarkDepth(*context, aspect, render::kClearRadius, 0);
-  for (const RenderInstance& instance : seenThrough) DrawModel(InstanceModel(instance, eye), instance.world, true);
 }
 
 void RenderSystem::DrawTerrain(const std::shared_ptr<Region>& region, bool alpha) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <string>
@@ -6,6 +7,7 @@
 #include "core/event_bus.h"
 #include "core/event_ids.h"
 #include "render/camera.h"
+#include "render/held_thing.h"
 #include "render/render_system.h"
 #include "world/component_view.h"
 #include "world/model_component.h"
@@ -53,6 +55,23 @@ Position BeyondTheNearPlane(Position marker, math::float3 eye, const math::float
   const math::float4 back = math::Inverse(view).Row(2);
   const math::float3 along = distance > 0 ? sight * (1 / distance) : math::float3{-back.x, -back.y, -back.z};
   marker.position = eye + along * nearest;
+  return marker;
+}
+
+// The marker is small however near it stands: at most this share of the
+// view's height across.
+constexpr float kMarkerViewShare = 0.02f;
+
+// The marker shrunk, where it stands, to kMarkerViewShare of the view's
+// height when it would be larger there (near a face, at the hands).
+Position SmallInTheView(Position marker, const geometry::CMF* model, math::float3 eye, float fovY) {
+  if (model == nullptr) return marker;
+  const auto bounds = render::ModelBounds(*model);
+  if (!bounds) return marker;
+  const math::float3 across = bounds->extents * marker.scale * 2.0f;
+  const float longest = std::max({std::abs(across.x), std::abs(across.y), std::abs(across.z)});
+  const float largest = kMarkerViewShare * 2 * math::Distance(marker.position, eye) * std::tan(fovY / 2);
+  if (longest > largest && longest > 0) marker.scale = marker.scale * (largest / longest);
   return marker;
 }
 
@@ -134,7 +153,8 @@ void RenderSystem::ListInstance(RenderInstanceLists& lists, const Position& posi
   }
   if (aimMarker != 0 && position.id == aimMarker) {
     if (math::Distance(position.position, eye) <= staticDrawDistance) {
-      const Position seen = BeyondTheNearPlane(position, eye, view, clipNear);
+      const Position seen = SmallInTheView(BeyondTheNearPlane(position, eye, view, clipNear),
+                                           FrameEntry(model.modelAssetId, model.assetSource).cmf.get(), eye, fovY);
       aimMarkerInstance.emplace(static_cast<std::int32_t>(position.id), seen.position, FacingTheView(seen, view),
                                 model.modelAssetId, model.assetSource);
     }

@@ -89,6 +89,10 @@ class RenderSystem : public WorldSystem {
   // Instances of one model drawn together where the device allows (the
   // default); off, each is drawn alone.
   void SetInstancedDrawing(bool enabled) { instancedDrawing = enabled; }
+  // From behind, the player and what it holds are drawn see-through round
+  // the middle of the view (the default); off, they are drawn whole there,
+  // in the same steps.
+  void SetSeeThroughMiddle(bool enabled) { seeThroughMiddle = enabled; }
   // Whether every visible region was drawn in the last frame.
   bool DrewEveryVisibleRegion() const { return drewEveryVisibleRegion; }
   // Behind the loading screen, before a loaded world's first frame: draws
@@ -120,12 +124,13 @@ class RenderSystem : public WorldSystem {
   // (render::InHand) over everything drawn before it.
   void DrawHeldThing();
   // From behind, the camera's entity and what it holds, listed apart, see-
-  // through round the middle of the view (render::ViewMiddle): first,
-  // before the world, whole beyond render::kFadeRadius ...
-  void DrawSeenThroughWhole(platform::math::float3 eye);
-  // ... then, after the world, fading in between render::kClearRadius and
-  // render::kFadeRadius, and their transparent parts beyond kClearRadius.
-  void DrawSeenThroughFaded(platform::math::float3 eye);
+  // through round the middle of the view (render::ViewMiddle): their opaque
+  // parts before the world, their transparent parts (alpha) after the
+  // world's, in the pixels that show them.
+  void DrawSeenThrough(platform::math::float3 eye, bool alpha);
+  // The share of its pixels round the cross that a see-through instance
+  // shows at the least: what is held stays in sight.
+  float SeenThroughShare(const RenderInstance& instance) const;
 
   // Listener actions: event 9 (sizes below 1 count as 1) and events 2 and 3.
   void SetViewport(std::int32_t width, std::int32_t height);
@@ -206,6 +211,7 @@ class RenderSystem : public WorldSystem {
   std::uint32_t seenThroughBody = 0;
   std::uint32_t seenThroughHeld = 0;
   std::vector<RenderInstance> seenThrough;
+  bool seeThroughMiddle = true;
   render::ViewMiddle viewMiddle;
   // The held model's bounds, found again only for another model.
   std::weak_ptr<geometry::CMF> boundedModel;

@@ -8,14 +8,13 @@ namespace gfx = platform::gfx;
 
 namespace {
 
-// A square round the middle of the view, its half side the radius given in
-// `Area` (with the view's aspect, the clear radius and the depth written);
-// with `Disc` set, cut to the circle of that radius. It writes the fade
-// between the clear radius and its own into alpha.
+// A square round the middle of the view, its half side the fade radius
+// given in `Area` (with the view's aspect, the clear radius and the depth
+// written).
 constexpr const char* kVertexStage = R"(
 layout(std140) uniform Constants {
   vec4 Area;  // aspect, clear radius, fade radius, depth
-  vec4 Disc;  // x: 1 for the disc alone
+  vec4 Shown;  // x: the share of the pixels shown at the least
 };
 layout(location = 0) in vec2 Corner;
 out vec2 Across;  // from the middle, in view heights
@@ -28,24 +27,32 @@ void main() {
 }
 )";
 
+// A pixel is shown when its share, which grows from the clear radius to the
+// fade radius, passes its place in an ordered 4 x 4 pattern: the shown
+// pixels of a share are spread evenly, and those of a larger share include
+// them.
 constexpr const char* kPixelStage = R"(
 layout(std140) uniform Constants {
   vec4 Area;
-  vec4 Disc;
+  vec4 Shown;
 };
 in vec2 Across;
 out vec4 FragColor;
 
+const int kOrder[16] = int[16](0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5);
+
 void main() {
-  float away = length(Across);
-  if (Disc.x > 0.5 && away > Area.z) discard;
-  FragColor = vec4(0.0, 0.0, 0.0, smoothstep(Area.y, Area.z, away));
+  float shown = max(smoothstep(Area.y, Area.z, length(Across)), Shown.x);
+  ivec2 cell = ivec2(gl_FragCoord.xy) & 3;
+  float place = (float(kOrder[cell.y * 4 + cell.x]) + 0.5) / 16.0;
+  if (shown > place) discard;
+  FragColor = vec4(0.0);
 }
 )";
 
 struct Constants {
   float area[4];
-  float disc[4];
+  float shown[4];
 };
 
 // Two triangles over the square, both windings shown.
@@ -71,34 +78,23 @@ void ViewMiddle::Make() {
   gfx::BlendDesc blend;
   blend.writeMask = 0;
   depthOnly_ = device_->CreateBlendState(blend);
-  blend.writeMask = 0x8;
-  alphaOnly_ = device_->CreateBlendState(blend);
-  blend.enable = true;
-  blend.src = gfx::Blend::DestAlpha;
-  blend.dest = gfx::Blend::InvDestAlpha;
-  blend.srcAlpha = gfx::Blend::Zero;
-  blend.destAlpha = gfx::Blend::One;
-  blend.writeMask = 0x7;
-  fadeBlend_ = device_->CreateBlendState(blend);
-
   gfx::DepthStencilDesc depth;
   depth.depthFunc = gfx::Comparison::AlwaysPass;
   writeAlways_ = device_->CreateDepthStencilState(depth);
-  depth.depthFunc = gfx::Comparison::Less;
-  nearerOnly_ = device_->CreateDepthStencilState(depth);
-  depth.depthEnable = false;
-  depth.depthWrite = false;
-  noDepth_ = device_->CreateDepthStencilState(depth);
-
   gfx::RasterizerDesc sides;
   sides.cull = gfx::CullMode::Off;
   bothSides_ = device_->CreateRasterizerState(sides);
   program_ = device_->CreateShaderProgram(*vertexStage, *pixelStage);
 }
 
-void ViewMiddle::DrawQuad(gfx::DeviceContext& context, float aspect, float radius, float depth, bool disc) {
-  const Constants constants{{aspect, kClearRadius, radius, depth}, {disc ? 1.0f : 0.0f, 0, 0, 0}};
+void ViewMiddle::MarkHidden(gfx::DeviceContext& context, float aspect, float shownShare, float depth) {
+  Make();
+  if (!program_) return;
+  const Constants constants{{aspect, kClearRadius, kFadeRadius, depth}, {shownShare, 0, 0, 0}};
   context.UpdateBuffer(*constants_, &constants, sizeof constants);
+  const float noFactor[4] = {0, 0, 0, 0};
+  context.OMSetBlendState(depthOnly_.get(), noFactor, 0xFFFFFFFF);
+  context.OMSetDepthStencilState(writeAlways_.get(), 0);
   context.SetShaderProgram(program_.get());
   context.SetConstantBuffer(constants_.get());
   context.IASetInputLayout(layout_.get());
@@ -106,34 +102,6 @@ void ViewMiddle::DrawQuad(gfx::DeviceContext& context, float aspect, float radiu
   context.IASetPrimitiveTopology(gfx::PrimitiveTopology::TriangleList);
   context.RSSetState(bothSides_.get());
   context.Draw(6, 0);
-}
-
-void ViewMiddle::MarkDepth(gfx::DeviceContext& context, float aspect, float radius, float depth) {
-  Make();
-  if (!program_) return;
-  const float noFactor[4] = {0, 0, 0, 0};
-  context.OMSetBlendState(depthOnly_.get(), noFactor, 0xFFFFFFFF);
-  context.OMSetDepthStencilState(writeAlways_.get(), 0);
-  DrawQuad(context, aspect, radius, depth, true);
-}
-
-void ViewMiddle::MarkFade(gfx::DeviceContext& context, float aspect) {
-  Make();
-  if (!program_) return;
-  const float noFactor[4] = {0, 0, 0, 0};
-  context.OMSetBlendState(alphaOnly_.get(), noFactor, 0xFFFFFFFF);
-  context.OMSetDepthStencilState(noDepth_.get(), 0);
-  DrawQuad(context, aspect, kFadeRadius, 0, false);
-}
-
-gfx::BlendState* ViewMiddle::FadeBlend() {
-  Make();
-  return fadeBlend_.get();
-}
-
-gfx::DepthStencilState* ViewMiddle::NearerOnly() {
-  Make();
-  return nearerOnly_.get();
 }
 
 }  // namespace render

@@ -7,7 +7,10 @@
 # program or test links.
 set -euo pipefail
 
-bench_packages=(libtinyobjloader-dev lib3ds-dev libdxflib-dev)
+bench_packages=(libtinyobjloader-dev lib3ds-dev libdxflib-dev libassimp-dev)
+# The programs of other makers the tests give the files the writers write
+# (tests/tools/zevconvert/peer_facts.py): a test that finds one missing fails.
+test_packages=(assimp-utils python3-collada python3-ezdxf)
 extra=()
 for argument in "$@"; do
   if [ "$argument" = "--bench" ]; then
@@ -26,6 +29,7 @@ packages=(
   xvfb xauth locales
   ${extra[@]+"${extra[@]}"}
 )
+packages+=("${test_packages[@]}")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -203,7 +203,7 @@ uint32_t StartRegionSaver(std::shared_ptr<Region> region, std::function<void()> 
       "Region_Saver", [region = std::move(region), finished = std::move(finished)]() mutable {
         try {
           if (SaveRegion(*region))
-            ProgressLog("Region " + std::to_string(region->i) + "," + std::to_string(region->j) + " saved");
+            ProgressLog("[game] Region " + std::to_string(region->i) + "," + std::to_string(region->j) + " saved");
           else
             ReportFailedSave(*region, "a store could not be written");
         } catch (const std::exception& e) {

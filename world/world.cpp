@@ -211,6 +211,12 @@ void World::CreateSystems() {
 void World::AddWorldSystem(const std::string& registrationName, std::shared_ptr<world::WorldSystem> system) {
   if (!system || std::find(worldSystems.begin(), worldSystems.end(), system) != worldSystems.end()) return;
   AddSystem(registrationName, system);
+  auto ticked = tickedSystems.end();
+  if (registrationName == "CollisionSystem") {
+    const auto movement = GetSystem<world::WorldSystem>("MovementSystem");
+    ticked = std::find(tickedSystems.begin(), tickedSystems.end(), movement);
+  }
+  tickedSystems.insert(ticked, system);
   worldSystems.push_back(std::move(system));
 }
 
@@ -221,7 +227,7 @@ void World::AttachRenderSystem(std::shared_ptr<world::RenderSystem> system) {
 }
 
 void World::Update(const double& elapsed) {
-  for (const auto& system : worldSystems) system->TickOver(elapsed, allRegions);
+  for (const auto& system : tickedSystems) system->TickOver(elapsed, allRegions);
   if (renderSystem) {
     renderSystem->Tick(elapsed, regionManager ? regionManager->GetLoadedRegions() : world::RegionSet{});
   }

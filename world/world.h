@@ -117,6 +117,11 @@ class World : public SystemManager {
   float GetLoadRange() const { return loadRange; }
   bool GetPreSimulation() const { return preSimulation; }
   const WorldSystemList& GetWorldSystems() const { return worldSystems; }
+  // The same in the order a frame ticks them: as created, but the
+  // collision system before the movement system, so that a body moves by
+  // the velocity its update left (the impulses of this frame in it) and a
+  // glide covers the same way at any frame rate.
+  const WorldSystemList& GetTickedSystems() const { return tickedSystems; }
   // Every registered system, world systems and render system, in
   // registration order.
   const std::vector<std::shared_ptr<System>>& GetRegisteredSystems() const { return updateList; }
@@ -132,6 +137,7 @@ class World : public SystemManager {
   // Declared in the reverse of the order in which teardown releases them:
   // the systems go last, after the region manager has saved the regions.
   WorldSystemList worldSystems;
+  WorldSystemList tickedSystems;
   std::shared_ptr<world::RenderSystem> renderSystem;
   std::unique_ptr<RegionManager> regionManager;
   // Every region of the grid, built once per region manager; emptied before

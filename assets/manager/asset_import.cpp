@@ -14,7 +14,9 @@
 #include "assets/manager/shipped_thing_body.h"
 #include "core/debug_log.h"
 #include "core/file_names.h"
+#include "core/text.h"
 #include "tools/converter/material_names.h"
+#include "tools/converter/mesh_placement.h"
 #include "tools/converter/model_converter.h"
 #include "tools/converter/shipped_models.h"
 #include "world/asset_entity_manager.h"
@@ -101,6 +103,7 @@ void AssetManager::ImportModels() {
   {
     std::lock_guard<std::mutex> guard(cacheMutex_);
     modelSourceProblems_.clear();
+    ownModels_.clear();
   }
   const std::filesystem::path models = GetAssetsFolder() / "Models";
   if (!std::filesystem::exists(models)) return;
@@ -164,10 +167,19 @@ void AssetManager::ImportSources(const std::vector<std::filesystem::path>& sourc
     const std::string weak = round[i].sharedMaterials
                                  ? std::string()
                                  : WeakMaterialNote(*round[i].model, known, gameMaterials.names, shipped);
+    const std::optional<ShippedModel> replaced = shipped.Find(round[i].model->GetName());
+    bool own = round[i].sharedMaterials ? false
+                                        : (!replaced && shipped.Problem().empty()) ||
+                                              SizeFarFromShipped(replaced, PlacementOf(*round[i].model));
     // After the renames: each hull names the material file its part draws with.
     if (!round[i].sharedMaterials && CollideAsTheShippedThing(*round[i].model, shipped)) {
+      own = true;
       DebugLog("Model " + round[i].model->GetName() + " has no collision volumes: in place of the shipped one it "
                "collides, and is reached and taken, by the convex hull of each of its mesh parts");
+    }
+    if (own) {
+      std::lock_guard<std::mutex> guard(cacheMutex_);
+      ownModels_.insert(AsciiLowerCase(round[i].model->GetName()));
     }
     try {
       converter->WriteConvertedModel(*round[i].model, folder);
@@ -199,6 +211,11 @@ void AssetManager::NoteShippedRecordProblem(const std::filesystem::path& record,
   ShowError("Model record " + record.string() + ": " + problem);
   std::lock_guard<std::mutex> guard(cacheMutex_);
   modelSourceProblems_.push_back("model record " + record.filename().string() + ": " + problem);
+}
+
+bool AssetManager::IsOwnModel(const std::string& name) const {
+  std::lock_guard<std::mutex> guard(cacheMutex_);
+  return ownModels_.contains(name);
 }
 
 std::vector<std::string> AssetManager::GetModelSourceProblems() const {

@@ -130,6 +130,11 @@ class AssetManager : public WorldAssetSet {
   // placed, sized or named unlike it, and what is wrong with the record of
   // the shipped models' measures, for the player to read.
   std::vector<std::string> GetModelSourceProblems() const;
+  // Whether the model of that name (a thing's name, ThingName) is one of the
+  // player's own as the last ImportModels found it: in place of a shipped
+  // one but far from its size, or given hulls for the volumes it lacks, or
+  // in place of none.
+  bool IsOwnModel(const std::string& name) const;
   // The converter that ImportModel uses (a plain ModelConverter by default).
   void SetModelConverter(std::shared_ptr<ModelConverter> converter);
 
@@ -254,6 +259,7 @@ class AssetManager : public WorldAssetSet {
   // Models that could not be loaded; not read again until their set is.
   std::set<ModelKey> unloadableModels_;
   std::vector<std::string> modelSourceProblems_;
+  std::set<std::string> ownModels_;
   std::map<std::string, std::shared_ptr<platform::gfx::Effect>> effects_;
   std::map<std::string, std::shared_ptr<geometry::Material>> materials_;
   std::map<std::string, std::shared_ptr<platform::gfx::InputLayout>> inputLayouts_;

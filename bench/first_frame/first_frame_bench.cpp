@@ -87,7 +87,7 @@ struct FrameParts {
 FrameParts TimedUpdate(World& world, double elapsed) {
   FrameParts frame;
   const world::RegionSet all = world.GetRegionManager()->GetAllRegions();
-  for (const auto& system : world.GetWorldSystems()) {
+  for (const auto& system : world.GetTickedSystems()) {
     const auto start = std::chrono::steady_clock::now();
     system->TickOver(elapsed, all);
     frame.parts.emplace_back(system->GetName(), SecondsSince(start));

@@ -299,7 +299,7 @@ class LifeReport {
     const std::uint64_t plantUpdates = plantSystem_ ? plantSystem_->GetUpdatesStarted() : 0;
     const auto started = Clock::now();
     if (world_->IsRunning()) {
-      for (const auto& system : world_->GetWorldSystems()) system->TickOver(options_.dt, all_);
+      for (const auto& system : world_->GetTickedSystems()) system->TickOver(options_.dt, all_);
     }
     const double seconds = Seconds(Clock::now() - started);
     window_.updateSeconds += seconds;

@@ -2,7 +2,8 @@
 // the same program: OBJ against tinyobjloader, 3DS against lib3ds, DXF
 // against dxflib (each when installed), COLLADA against libxml2's plain
 // parse of the document, binary ZEV against the inflate of its compressed
-// arrays. Inputs: the repository's real files and generated scenes of 0.1M
+// arrays; and OBJ, 3DS, DXF, COLLADA and BVH against assimp as well (when
+// installed), a general importer with its post-processing off. Inputs: the repository's real files and generated scenes of 0.1M
 // and 1M vertices, one big mesh or thousands of small ones. Also the
 // toolkit's writers on the generated scenes, for how their time grows.
 // Every measured piece runs in a forked child under a time limit; the
@@ -33,7 +34,7 @@ enum Shape { kOneShape = 0, kBigMesh = 1, kManyMeshes = 2 };
 const char* const kSizeNames[] = {"real", "0.1M", "1M"};
 
 struct Options {
-    bool formats[kFormats] = {true, true, true, true, true};
+    bool formats[kFormats] = {true, true, true, true, true, true};
     bool sizes[3] = {true, true, true};
     int rounds = 5;
     double limit = 60;
@@ -68,7 +69,9 @@ struct Row {
     Input input;
     Timing toolkit;
     Timing peer;
+    Timing assimp;
     bool hasPeer = false;
+    bool hasAssimp = false;
     const char* noPeerReason = "(not built)";
 };
 
@@ -124,7 +127,7 @@ bool ParseList(const char* list, const char* const* names, int count, bool* chos
 }
 
 constexpr char kUsage[] =
-    "usage: bench_peers [--quick] [--format obj,3ds,dxf,dae,zev] [--size real,0.1M,1M]\n"
+    "usage: bench_peers [--quick] [--format obj,3ds,dxf,dae,zev,bvh] [--size real,0.1M,1M]\n"
     "                   [--rounds N] [--limit SECONDS] [--no-writers] [--no-readers] [--data DIR]\n"
     "                   [--keep DIR]\n"
     "  --quick      real files and 0.1M inputs, one timed round (a smoke run)\n"
@@ -137,7 +140,7 @@ constexpr char kUsage[] =
 
 bool ParseOptions(int argc, char** argv, Options& options)
 {
-    static const char* const formatWords[] = {"obj", "3ds", "dxf", "dae", "zev"};
+    static const char* const formatWords[] = {"obj", "3ds", "dxf", "dae", "zev", "bvh"};
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -180,7 +183,8 @@ std::vector<Input> RealInputs(const Options& options)
     } kinds[] = {{Format::Obj, "models/obj", ".obj"},
                  {Format::Tds, "models/3ds", ".3ds"},
                  {Format::Dxf, "models/dxf", ".dxf"},
-                 {Format::Dae, "models/dae", ".dae"}};
+                 {Format::Dae, "models/dae", ".dae"},
+                 {Format::Bvh, "models/bvh", ".bvh"}};
     std::vector<Input> inputs;
     namespace fs = std::filesystem;
     std::error_code error;
@@ -253,7 +257,8 @@ std::vector<Input> GeneratedInputs(const Options& options, const std::string& fo
             const int groups = shape == kBigMesh ? 1 : (size == kLarge ? 26600 : 2660);
             for (int f = 0; f < kFormats; ++f) {
                 const Format format = static_cast<Format>(f);
-                if (!options.formats[f])
+                // Motion files are compared on real files alone.
+                if (!options.formats[f] || format == Format::Bvh)
                     continue;
                 Input input{format, size, shape, "", "", 0, {}};
                 const std::string stem = folder + "/gen_" + kSizeNames[size] + (shape == kBigMesh ? "_big" : "_many");
@@ -331,6 +336,20 @@ Timing FromSingle(const ChildOutcome& outcome)
     return timing;
 }
 
+// The readers timed on an input: the toolkit, the format's own peer, assimp.
+enum Reader { kToolkit = 0, kOwnPeer = 1, kAssimp = 2 };
+constexpr int kReaders = 3;
+
+Measure ImportWith(Reader reader, Format format, const std::string& path, bool memory)
+{
+    switch (reader) {
+    case kToolkit: return ToolkitImport(path, memory);
+    case kOwnPeer: return PeerImport(format, path, memory);
+    case kAssimp: return AssimpImport(path, memory);
+    }
+    return Measure{};
+}
+
 Row MeasureInput(const Input& input, const Options& options)
 {
     Row row;
@@ -338,75 +357,72 @@ Row MeasureInput(const Input& input, const Options& options)
     const std::string& path = input.path;
     const Format format = input.format;
     row.hasPeer = PeerName(format) != nullptr;
+    if (format == Format::Bvh)
+        row.noPeerReason = "(none)";
     if (format == Format::Zev && FindCompressedArrays(path).empty()) {
         row.hasPeer = false;
         row.noPeerReason = "(no deflated array)";
     }
+    row.hasAssimp = AssimpReads(format);
+    Timing* timings[kReaders] = {&row.toolkit, &row.peer, &row.assimp};
+    const bool present[kReaders] = {true, row.hasPeer, row.hasAssimp};
     // Each alone in a fresh process first: the first import and the
     // resident memory it adds. A real file is small: its import runs once
     // before, so that the code and tables it touches first do not count.
     const bool warmFirst = input.size == kReal;
-    row.toolkit = FromSingle(RunForked(
-        [&](int channel) {
-            if (warmFirst) {
-                ToolkitImport(path, false);
-            }
-            const Measure m = ToolkitImport(path, true);
-            SendRecord(channel, Record{0, m.ok ? 1 : 0, m.seconds, m.addedBytes, m.cpuSeconds});
-        },
-        options.limit, options.limit));
-    if (row.hasPeer) {
-        row.peer = FromSingle(RunForked(
+    bool timed[kReaders] = {false, false, false};
+    double first = 0;
+    for (int who = 0; who < kReaders; ++who) {
+        if (!present[who])
+            continue;
+        const Reader reader = static_cast<Reader>(who);
+        *timings[who] = FromSingle(RunForked(
             [&](int channel) {
                 if (warmFirst) {
-                    PeerImport(format, path, false);
+                    ImportWith(reader, format, path, false);
                 }
-                const Measure m = PeerImport(format, path, true);
-                SendRecord(channel, Record{1, m.ok ? 1 : 0, m.seconds, m.addedBytes, m.cpuSeconds});
+                const Measure m = ImportWith(reader, format, path, true);
+                SendRecord(channel, Record{who, m.ok ? 1 : 0, m.seconds, m.addedBytes, m.cpuSeconds});
             },
             options.limit, options.limit));
+        timed[who] = !timings[who]->over && !timings[who]->failed;
+        if (timed[who])
+            first += timings[who]->seconds;
     }
-    const bool timeToolkit = !row.toolkit.over && !row.toolkit.failed;
-    const bool timePeer = row.hasPeer && !row.peer.over && !row.peer.failed;
-    if (!timeToolkit && !timePeer)
+    if (!timed[kToolkit] && !timed[kOwnPeer] && !timed[kAssimp])
         return row;
     // As many rounds as fit in three limits, at least one.
-    const double first = (timeToolkit ? row.toolkit.seconds : 0) + (timePeer ? row.peer.seconds : 0);
     int rounds = options.rounds;
     if (first > 0)
         rounds = std::max(1, std::min(rounds, static_cast<int>(3 * options.limit / first) - 1));
-    // Warm-up of each, then toolkit and peer in turn.
+    // Warm-up of each, then each in turn (toolkit, peer, assimp, toolkit ...).
     const ChildOutcome outcome = RunForked(
         [&](int channel) {
             for (int round = 0; round <= rounds; ++round) {
-                const int timed = round > 0 ? 2 : 0;
-                if (timeToolkit) {
-                    const Measure m = ToolkitImport(path, false);
-                    SendRecord(channel, Record{timed, m.ok ? 1 : 0, m.seconds, -1, m.cpuSeconds});
-                }
-                if (timePeer) {
-                    const Measure m = PeerImport(format, path, false);
-                    SendRecord(channel, Record{timed + 1, m.ok ? 1 : 0, m.seconds, -1, m.cpuSeconds});
+                for (int who = 0; who < kReaders; ++who) {
+                    if (!timed[who])
+                        continue;
+                    const Measure m = ImportWith(static_cast<Reader>(who), format, path, false);
+                    SendRecord(channel, Record{(round > 0 ? kReaders : 0) + who, m.ok ? 1 : 0, m.seconds, -1,
+                                               m.cpuSeconds});
                 }
             }
         },
         options.limit, options.limit);
-    std::vector<double> times[2];
-    std::vector<double> cpuTimes[2];
-    bool failed[2] = {false, false};
+    std::vector<double> times[kReaders];
+    std::vector<double> cpuTimes[kReaders];
+    bool failed[kReaders] = {false, false, false};
     for (const Record& record : outcome.records) {
-        const int who = record.what % 2;
+        const int who = record.what % kReaders;
         if (!record.ok) {
             failed[who] = true;
-        } else if (record.what >= 2) {
+        } else if (record.what >= kReaders) {
             times[who].push_back(record.seconds);
             cpuTimes[who].push_back(record.cpuSeconds);
         }
     }
-    Timing* timings[2] = {&row.toolkit, &row.peer};
-    const bool timedWho[2] = {timeToolkit, timePeer};
-    for (int who = 0; who < 2; ++who) {
-        if (!timedWho[who])
+    for (int who = 0; who < kReaders; ++who) {
+        if (!timed[who])
             continue;
         Timing& timing = *timings[who];
         if (failed[who]) {
@@ -511,7 +527,25 @@ std::string RatioCell(double ratio, const char* target)
 
 const char* TimeTarget(Format format)
 {
-    return format == Format::Obj || format == Format::Tds || format == Format::Dxf ? " (<=1.5)" : " (<=2)";
+    if (format == Format::Tds)
+        return " (<=1)";
+    return format == Format::Obj || format == Format::Dxf ? " (<=1.5)" : " (<=2)";
+}
+
+// Against assimp: OBJ and COLLADA at most its time.
+const char* AssimpTimeTarget(Format format)
+{
+    return format == Format::Obj || format == Format::Dae ? " (<=1)" : "";
+}
+
+double TimeRatio(const Timing& toolkit, const Timing& peer)
+{
+    return Usable(toolkit) && Usable(peer) ? toolkit.seconds / peer.seconds : -1;
+}
+
+double MemoryRatio(const Timing& toolkit, const Timing& peer)
+{
+    return toolkit.addedBytes > 0 && peer.addedBytes > 0 && !toolkit.over ? toolkit.addedBytes / peer.addedBytes : -1;
 }
 
 // Wall time at 1M over 0.1M, then the same of the processor times (which
@@ -538,14 +572,15 @@ void PrintTable(const std::vector<Row>& rows, const std::vector<WriterRow>& writ
 {
     std::printf("\nbench_peers: medians of interleaved rounds after one warm-up of each; memory is the resident\n"
                 "high-water mark a single import adds in a fresh forked child (MB); ratios toolkit/peer with the\n"
-                "targets in brackets; scale = toolkit time at 1M / at 0.1M of the same shape, wall and\n"
+                "targets in brackets, the format's own peer first, then assimp (as, its post-processing off);\n"
+                "scale = toolkit time at 1M / at 0.1M of the same shape, wall and\n"
                 "processor time (target: at most 12); peer scale = the peer's wall time at 1M / at 0.1M, for how\n"
                 "the machine itself treats the larger input.\n"
                 "load before: %s   after: %s\n\n",
                 loadBefore.c_str(), LoadAverage().c_str());
-    std::printf("%-4s %-30s %9s %-18s %12s %12s %13s %8s %8s %11s %6s %16s %10s\n", "fmt", "input", "vertices",
-                "peer", "toolkit", "peer time", "time ratio", "tk MB", "peer MB", "mem ratio", "rounds", "scale",
-                "peer scale");
+    std::printf("%-4s %-30s %9s %-18s %12s %12s %13s %8s %8s %11s %12s %11s %8s %9s %8s %16s %10s\n", "fmt", "input",
+                "vertices", "peer", "toolkit", "peer time", "time ratio", "tk MB", "peer MB", "mem ratio", "as time",
+                "as ratio", "as MB", "as mem", "rounds", "scale", "peer scale");
     for (const Row& row : rows) {
         const Format format = row.input.format;
         const bool memoryTarget = format == Format::Obj || format == Format::Tds || format == Format::Dxf;
@@ -555,14 +590,11 @@ void PrintTable(const std::vector<Row>& rows, const std::vector<WriterRow>& writ
                         row.input.problem.c_str());
             continue;
         }
-        double timeRatio = -1;
-        double memoryRatio = -1;
-        if (row.hasPeer && Usable(row.toolkit) && Usable(row.peer))
-            timeRatio = row.toolkit.seconds / row.peer.seconds;
+        const double timeRatio = row.hasPeer ? TimeRatio(row.toolkit, row.peer) : -1;
         // The floor's one reused buffer is no reader's memory: no ratio.
-        if (row.hasPeer && format != Format::Zev && row.toolkit.addedBytes > 0 && row.peer.addedBytes > 0 &&
-            !row.toolkit.over)
-            memoryRatio = row.toolkit.addedBytes / row.peer.addedBytes;
+        const double memoryRatio = row.hasPeer && format != Format::Zev ? MemoryRatio(row.toolkit, row.peer) : -1;
+        const double assimpTime = row.hasAssimp ? TimeRatio(row.toolkit, row.assimp) : -1;
+        const double assimpMemory = row.hasAssimp ? MemoryRatio(row.toolkit, row.assimp) : -1;
         std::string scale = "-";
         std::string peerScale = "-";
         if (row.input.size == kLarge) {
@@ -577,13 +609,18 @@ void PrintTable(const std::vector<Row>& rows, const std::vector<WriterRow>& writ
                 }
             }
         }
-        const std::string rounds = std::to_string(row.toolkit.rounds) + "/" + std::to_string(row.peer.rounds);
-        std::printf("%-4s %-30s %9s %-18s %12s %12s %13s %8s %8s %11s %6s %16s %10s\n", FormatName(format),
+        std::string rounds = std::to_string(row.toolkit.rounds) + "/" + std::to_string(row.peer.rounds);
+        if (row.hasAssimp)
+            rounds += "/" + std::to_string(row.assimp.rounds);
+        std::printf("%-4s %-30s %9s %-18s %12s %12s %13s %8s %8s %11s %12s %11s %8s %9s %8s %16s %10s\n",
+                    FormatName(format),
                     row.input.label.c_str(), vertices.c_str(), row.hasPeer ? PeerName(format) : row.noPeerReason,
                     TimeCell(row.toolkit, options).c_str(), TimeCell(row.peer, options).c_str(),
                     RatioCell(timeRatio, TimeTarget(format)).c_str(), MemoryCell(row.toolkit).c_str(),
                     MemoryCell(row.peer).c_str(), RatioCell(memoryRatio, memoryTarget ? " (<=2)" : "").c_str(),
-                    rounds.c_str(), scale.c_str(), peerScale.c_str());
+                    TimeCell(row.assimp, options).c_str(), RatioCell(assimpTime, AssimpTimeTarget(format)).c_str(),
+                    MemoryCell(row.assimp).c_str(), RatioCell(assimpMemory, "").c_str(), rounds.c_str(),
+                    scale.c_str(), peerScale.c_str());
     }
     if (writers.empty())
         return;

@@ -34,7 +34,7 @@ namespace peers_bench {
 
 const char* FormatName(Format format)
 {
-    static const char* const names[] = {"OBJ", "3DS", "DXF", "DAE", "ZEV"};
+    static const char* const names[] = {"OBJ", "3DS", "DXF", "DAE", "ZEV", "BVH"};
     return names[static_cast<int>(format)];
 }
 
@@ -63,6 +63,8 @@ const char* PeerName(Format format)
         return "libxml2 parse";
     case Format::Zev:
         return "zlib inflate floor";
+    case Format::Bvh:
+        return nullptr; // no reader of its own format's here
     }
     return nullptr;
 }
@@ -254,8 +256,12 @@ Measure PeerImport(Format format, const std::string& path, bool memory)
         return Timed(memory, [&] {
             // The options the toolkit's reader parses with.
             return Loaded<xmlDoc, xmlFreeDoc>(xmlReadFile(
-                path.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE));
+                path.c_str(), nullptr,
+                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE | XML_PARSE_BIG_LINES |
+                    XML_PARSE_COMPACT));
         });
+    case Format::Bvh:
+        break;
     case Format::Zev: {
         // Finding the arrays is not timed: the floor is their reading and
         // inflating only.

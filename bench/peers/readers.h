@@ -9,8 +9,8 @@
 
 namespace peers_bench {
 
-enum class Format { Obj, Tds, Dxf, Dae, Zev };
-constexpr int kFormats = 5;
+enum class Format { Obj, Tds, Dxf, Dae, Zev, Bvh };
+constexpr int kFormats = 6;
 
 const char* FormatName(Format format);
 // The peer's name, or null when it is not built in.
@@ -27,6 +27,11 @@ struct Measure {
 // the reader its extension picks, into a new scene.
 Measure ToolkitImport(const std::string& path, bool memory);
 Measure PeerImport(Format format, const std::string& path, bool memory);
+
+// The general importer compared on the formats it is given (OBJ, 3DS, DXF,
+// COLLADA, BVH), its post-processing off; built in when PEERS_WITH_ASSIMP.
+bool AssimpReads(Format format);
+Measure AssimpImport(const std::string& path, bool memory);
 
 // The toolkit's writers, each writing the scene imported from source.
 enum class Writer { Obj, Dxf, Dae, Tds, Zev7 };

@@ -92,7 +92,7 @@ class LivedWorld {
     for (int frame = 0; frame < kLifeFrames; ++frame) {
       MainThreadQueue::Instance().RunPending();
       const world::RegionSet all = world->GetRegionManager()->GetAllRegions();
-      for (const auto& system : world->GetWorldSystems()) system->TickOver(kLifeFrame, all);
+      for (const auto& system : world->GetTickedSystems()) system->TickOver(kLifeFrame, all);
     }
     std::fprintf(stderr, "a minute of life took %.1f s\n",
                  std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
@@ -256,7 +256,7 @@ class DrawnWorld {
     for (int frame = 0; frame < frames; ++frame) {
       MainThreadQueue::Instance().RunPending();
       const world::RegionSet all = world->GetRegionManager()->GetAllRegions();
-      for (const auto& system : world->GetWorldSystems()) system->TickOver(1.0 / 60.0, all);
+      for (const auto& system : world->GetTickedSystems()) system->TickOver(1.0 / 60.0, all);
     }
     MainThreadQueue::Instance().RunPending();
   }

@@ -57,7 +57,7 @@ class ShippedWorldBench {
   void Frame(bool life) {
     MainThreadQueue::Instance().RunPending();
     const world::RegionSet all = world->GetRegionManager()->GetAllRegions();
-    for (const auto& system : world->GetWorldSystems()) {
+    for (const auto& system : world->GetTickedSystems()) {
       if (!life && LifeSystems().contains(system->GetName())) continue;
       system->TickOver(kFrame, all);
     }

@@ -916,6 +916,25 @@ function ToolBroke(name)
   SayOnScreen("The " .. (name ~= "" and name or "tool") .. " broke")
 end
 
+-- A model of the player's own whose collider the player touches, by its
+-- name: its collider may reach where nothing of it is drawn.
+function StoppedByOwnModel(name)
+  name = tostring(name or "")
+  SayOnScreen("Your own model " .. name .. " stops you here: its collider reaches this far")
+end
+
+-- The ground being dug sank out of reach where the player stands.
+function GroundOutOfReach()
+  SayOnScreen("The hollow is out of reach: step closer")
+end
+
+-- A construction made anew from what was delivered to it, by its name
+-- (empty when it has none to tell): "The campfire is laid".
+function ThingBuilt(name)
+  name = tostring(name or "")
+  SayOnScreen("The " .. (name ~= "" and name or "construction") .. " is laid")
+end
+
 function GUI_HintProgress(progress)
   local bar = Find("hint_progress")
   if bar then bar:SetStyle({ width = string.format("%d%%", math.floor((tonumber(progress) or 0) * 100)) }) end

@@ -61,9 +61,16 @@ Result GlSwapChain::ResizeBuffers(int bufferCount, int width, int height, Format
 Result GlSwapChain::Present(int syncInterval) {
   SDL_Window* window = SDL_GetWindowFromID(windowId_);
   // A window another program destroyed, or whose display was lost, shows
-  // nothing more: the window itself reports its loss.
-  if (window && !X11WindowThere(window)) return Result::Ok;
-  if (!window || !context_->MakeCurrentOn(window)) return Result::Failed;
+  // nothing more: the window itself reports its loss. Both are known from
+  // what the display told (its errors about the window, the window's
+  // destruction, the broken connection), without asking it each frame.
+  if (window && X11WindowGone(window)) return Result::Ok;
+  if (!window) return Result::Failed;
+  if (!context_->MakeCurrentOn(window)) {
+    // Refused for a window destroyed since the display last told: asked
+    // now, once, it tells.
+    return X11WindowThere(window) ? Result::Failed : Result::Ok;
+  }
   if (context_->IsLost()) return Result::DeviceLost;
   int interval = syncInterval > 0 ? 1 : 0;
   if (interval != swapInterval_) {

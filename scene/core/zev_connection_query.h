@@ -109,6 +109,7 @@ public:
     explicit ZevQueryObjectType(const ZevClassId& classId) : mClassId(classId) {}
 
     int GetTypeId() const override { return kTypeId; }
+    const ZevClassId& GetClassId() const { return mClassId; }
     bool IsValid(const ZevProperty& property) const override;
     bool IsEqual(const ZevQuery* other) const override;
 
@@ -124,6 +125,7 @@ public:
     explicit ZevQueryObjectTypeStrict(const ZevClassId& classId) : mClassId(classId) {}
 
     int GetTypeId() const override { return kTypeId; }
+    const ZevClassId& GetClassId() const { return mClassId; }
     bool IsValid(const ZevProperty& property) const override;
     bool IsEqual(const ZevQuery* other) const override;
 

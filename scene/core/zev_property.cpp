@@ -27,17 +27,9 @@ int CopyType(int valueType)
 }
 
 // Scratch storage of a value type, released on every way out.
-class ScratchValue {
+class ScratchValue : public ZevScratchValue {
 public:
-    explicit ScratchValue(int type) : mType(static_cast<ZevValueType>(type)), mStorage(ZevValueTypeNew(mType)) {}
-    ~ScratchValue() { ZevValueTypeDelete(mType, mStorage); }
-    ScratchValue(const ScratchValue&) = delete;
-    ScratchValue& operator=(const ScratchValue&) = delete;
-    void* Get() const { return mStorage; }
-
-private:
-    ZevValueType mType;
-    void* mStorage;
+    explicit ScratchValue(int type) : ZevScratchValue(static_cast<ZevValueType>(type)) {}
 };
 
 } // namespace

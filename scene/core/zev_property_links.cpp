@@ -43,7 +43,26 @@ ZevConnectionPointFilter* FilterOf(const ZevCriteria* criteria)
 
 ZevCriteria AnyObject() { return ZevCriteria::ObjectType(ZevObject::ClassId); }
 
-ZevCriteria AnyObjectAnd(const ZevCriteria& criteria) { return AnyObject() && criteria; }
+// A class test of a class derived from the object class accepts only
+// objects already: the object test before it would change nothing and
+// costs a second test per link.
+bool AcceptsOnlyObjects(const ZevQuery* query)
+{
+    if (!query)
+        return false;
+    if (query->GetTypeId() == ZevQueryObjectType::kTypeId)
+        return static_cast<const ZevQueryObjectType*>(query)->GetClassId().Is(ZevObject::ClassId);
+    if (query->GetTypeId() == ZevQueryObjectTypeStrict::kTypeId)
+        return static_cast<const ZevQueryObjectTypeStrict*>(query)->GetClassId().Is(ZevObject::ClassId);
+    return false;
+}
+
+ZevCriteria AnyObjectAnd(const ZevCriteria& criteria)
+{
+    if (AcceptsOnlyObjects(criteria.GetQuery()))
+        return criteria;
+    return AnyObject() && criteria;
+}
 
 // Runs the request, before, change and after steps of one link change.
 // `self` is the property the operation was called on.
@@ -121,6 +140,14 @@ const ZevConnectionPoint* PointOf(const ZevPropertyHandle& handle)
 int SideCount(const ZevConnectionPoint& point, bool sources)
 {
     return sources ? point.GetSrcCount() : point.GetDstCount();
+}
+
+// No link on that side: every filtered question has its answer before any
+// criteria are built (most properties of most objects are linked to nothing).
+bool SideIsEmpty(const ZevPropertyHandle& handle, bool sources)
+{
+    const ZevConnectionPoint* point = PointOf(handle);
+    return !point || SideCount(*point, sources) == 0;
 }
 
 // The position of the side's index-th link the filter accepts; -1, and the
@@ -245,36 +272,48 @@ bool ZevProperty::IsConnectedDstObject(const ZevObject* object) const
 
 int ZevProperty::GetSrcObjectCount() const
 {
+    if (SideIsEmpty(mHandle, true))
+        return 0;
     const ZevCriteria criteria = AnyObject();
     return CountSide(true, &criteria);
 }
 
 int ZevProperty::GetSrcObjectCount(const ZevCriteria& criteria) const
 {
+    if (SideIsEmpty(mHandle, true))
+        return 0;
     const ZevCriteria combined = AnyObjectAnd(criteria);
     return CountSide(true, &combined);
 }
 
 ZevObject* ZevProperty::GetSrcObject(int index) const
 {
+    if (SideIsEmpty(mHandle, true))
+        return nullptr;
     const ZevCriteria criteria = AnyObject();
     return GetSide(true, &criteria, index).GetZevObject();
 }
 
 ZevObject* ZevProperty::GetSrcObject(const ZevCriteria& criteria, int index) const
 {
+    if (SideIsEmpty(mHandle, true))
+        return nullptr;
     const ZevCriteria combined = AnyObjectAnd(criteria);
     return GetSide(true, &combined, index).GetZevObject();
 }
 
 ZevObject* ZevProperty::FindSrcObject(const char* name, int startIndex) const
 {
+    if (SideIsEmpty(mHandle, true))
+        return nullptr;
     const ZevCriteria criteria = AnyObject();
     return FindOnSide(true, &criteria, name, startIndex).GetZevObject();
 }
 
 ZevObject* ZevProperty::FindSrcObject(const ZevCriteria& criteria, const char* name, int startIndex) const
 {
+    if (SideIsEmpty(mHandle, true))
+        return nullptr;
     const ZevCriteria combined = AnyObjectAnd(criteria);
     return FindOnSide(true, &combined, name, startIndex).GetZevObject();
 }
@@ -293,36 +332,48 @@ bool ZevProperty::DisconnectAllSrcObject(const ZevCriteria& criteria)
 
 int ZevProperty::GetDstObjectCount() const
 {
+    if (SideIsEmpty(mHandle, false))
+        return 0;
     const ZevCriteria criteria = AnyObject();
     return CountSide(false, &criteria);
 }
 
 int ZevProperty::GetDstObjectCount(const ZevCriteria& criteria) const
 {
+    if (SideIsEmpty(mHandle, false))
+        return 0;
     const ZevCriteria combined = AnyObjectAnd(criteria);
     return CountSide(false, &combined);
 }
 
 ZevObject* ZevProperty::GetDstObject(int index) const
 {
+    if (SideIsEmpty(mHandle, false))
+        return nullptr;
     const ZevCriteria criteria = AnyObject();
     return GetSide(false, &criteria, index).GetZevObject();
 }
 
 ZevObject* ZevProperty::GetDstObject(const ZevCriteria& criteria, int index) const
 {
+    if (SideIsEmpty(mHandle, false))
+        return nullptr;
     const ZevCriteria combined = AnyObjectAnd(criteria);
     return GetSide(false, &combined, index).GetZevObject();
 }
 
 ZevObject* ZevProperty::FindDstObject(const char* name, int startIndex) const
 {
+    if (SideIsEmpty(mHandle, false))
+        return nullptr;
     const ZevCriteria criteria = AnyObject();
     return FindOnSide(false, &criteria, name, startIndex).GetZevObject();
 }
 
 ZevObject* ZevProperty::FindDstObject(const ZevCriteria& criteria, const char* name, int startIndex) const
 {
+    if (SideIsEmpty(mHandle, false))
+        return nullptr;
     const ZevCriteria combined = AnyObjectAnd(criteria);
     return FindOnSide(false, &combined, name, startIndex).GetZevObject();
 }

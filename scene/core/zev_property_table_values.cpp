@@ -4,16 +4,31 @@
 
 namespace {
 
+// Types whose reading into the same type copies the stored value as it is.
+bool CopiedAsStored(ZevValueType type)
+{
+    switch (type) {
+    case eZevTypeBool:
+    case eZevTypeInteger:
+    case eZevTypeDouble:
+    case eZevTypeDouble2:
+    case eZevTypeDouble3:
+    case eZevTypeDouble4:
+    case eZevTypeDouble4x4:
+    case eZevTypeString: return true;
+    default: return false;
+    }
+}
+
 // True when the value, read in the caller's type, equals the caller's buffer.
 bool ValueEquals(const ZevPropertyValue* value, const void* buffer, int valueType)
 {
     const auto type = static_cast<ZevValueType>(valueType);
-    void* scratch = ZevValueTypeNew(type);
-    if (!scratch)
-        return false;
-    const bool equal = value->Get(scratch, type) && ZevValueTypeEqual(scratch, buffer, type);
-    ZevValueTypeDelete(type, scratch);
-    return equal;
+    // Read in its own type a value is its storage: compared where it lies.
+    if (value->GetType() == type && CopiedAsStored(type) && value->GetStorage())
+        return ZevValueTypeEqual(value->GetStorage(), buffer, type);
+    const ZevScratchValue scratch(type);
+    return scratch.Get() && value->Get(scratch.Get(), type) && ZevValueTypeEqual(scratch.Get(), buffer, type);
 }
 
 }  // namespace

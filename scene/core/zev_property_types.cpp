@@ -168,6 +168,11 @@ void* ZevValueTypeNew(ZevValueType type)
     void* storage = ZevMalloc(size);
     if (!storage)
         return nullptr;
+    return ZevValueTypeConstruct(type, storage);
+}
+
+void* ZevValueTypeConstruct(ZevValueType type, void* storage)
+{
     switch (type) {
     case eZevTypeHalfFloat: return new (storage) ZevHalfFloat();
     case eZevTypeDouble2: return new (storage) ZevDouble2();
@@ -180,16 +185,23 @@ void* ZevValueTypeNew(ZevValueType type)
     case eZevTypeBlob: return new (storage) ZevBlob();
     case eZevTypeDistance: return new (storage) ZevDistance();
     case eZevTypeDateTime: return new (storage) ZevDateTime();
-    default: std::memset(storage, 0, size); return storage;
+    default: std::memset(storage, 0, ZevValueTypeSize(type)); return storage;
     }
 }
 
-bool ZevValueTypeDelete(ZevValueType type, void* storage)
+namespace {
+
+bool HasStorage(ZevValueType type)
 {
-    if (type < eZevTypeEnumList || type > eZevTypeDateTime || (type <= eZevTypeUndefined && type != eZevTypeEnumList))
-        return false;
-    if (!storage)
-        return true;
+    return !(type < eZevTypeEnumList || type > eZevTypeDateTime || (type <= eZevTypeUndefined && type != eZevTypeEnumList));
+}
+
+} // namespace
+
+void ZevValueTypeDestruct(ZevValueType type, void* storage)
+{
+    if (!storage || !HasStorage(type))
+        return;
     switch (type) {
     case eZevTypeString: static_cast<ZevString*>(storage)->~ZevString(); break;
     case eZevTypeBlob: static_cast<ZevBlob*>(storage)->~ZevBlob(); break;
@@ -197,8 +209,36 @@ bool ZevValueTypeDelete(ZevValueType type, void* storage)
     case eZevTypeDouble4x4: static_cast<ZevDouble4x4*>(storage)->~ZevDouble4x4(); break;
     default: break;
     }
+}
+
+bool ZevValueTypeDelete(ZevValueType type, void* storage)
+{
+    if (!HasStorage(type))
+        return false;
+    if (!storage)
+        return true;
+    ZevValueTypeDestruct(type, storage);
     ZevFree(storage);
     return true;
+}
+
+ZevScratchValue::ZevScratchValue(ZevValueType type) : mType(type)
+{
+    const size_t size = ZevValueTypeSize(type);
+    if (size == 0)
+        return;
+    if (size <= sizeof(mInline))
+        mStorage = ZevValueTypeConstruct(type, mInline);
+    else
+        mStorage = ZevValueTypeNew(type);
+}
+
+ZevScratchValue::~ZevScratchValue()
+{
+    if (mStorage == static_cast<void*>(mInline))
+        ZevValueTypeDestruct(mType, mStorage);
+    else
+        ZevValueTypeDelete(mType, mStorage);
 }
 
 bool ZevValueTypeEqual(const void* a, const void* b, ZevValueType type)

@@ -47,6 +47,29 @@ void* ZevValueTypeNew(ZevValueType type);
 // Destroys and frees storage from ZevValueTypeNew. True also for null
 // storage; false for codes that never have storage.
 bool ZevValueTypeDelete(ZevValueType type, void* storage);
+// Default-initialises a value of the type in storage of its size (and
+// suitably aligned); returns storage.
+void* ZevValueTypeConstruct(ZevValueType type, void* storage);
+// Destroys a value in place without freeing its storage.
+void ZevValueTypeDestruct(ZevValueType type, void* storage);
+
+// A default-initialised value of a type for the length of one operation:
+// small types live inside it, larger ones come from the toolkit allocator.
+// Get() is null when the type has no storage.
+class ZevScratchValue {
+public:
+    explicit ZevScratchValue(ZevValueType type);
+    ~ZevScratchValue();
+    ZevScratchValue(const ZevScratchValue&) = delete;
+    ZevScratchValue& operator=(const ZevScratchValue&) = delete;
+    void* Get() const { return mStorage; }
+
+private:
+    ZevValueType mType;
+    void* mStorage = nullptr;
+    alignas(16) unsigned char mInline[128];
+};
+
 // Equality by type; references and unknown codes never compare equal.
 bool ZevValueTypeEqual(const void* a, const void* b, ZevValueType type);
 

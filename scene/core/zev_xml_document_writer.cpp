@@ -10,6 +10,7 @@
 #include <libxml/xmlerror.h>
 #include <libxml/xmlsave.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -81,6 +82,8 @@ public:
 
     bool Made() const { return mBytes != nullptr; }
     bool Failed() const override { return mFailed; }
+    // The system's error of the first write that failed; 0 for none.
+    int Error() const { return mError; }
     bool Flush() { return Pass(mBytes, mUsed); }
     char* Room(size_t length) override
     {
@@ -116,7 +119,10 @@ private:
     // Bytes to the file; the staged ones go with them when they are the stage's.
     bool Pass(const char* bytes, size_t length)
     {
-        mFailed = mFailed || !WriteAll(mFd, bytes, length);
+        if (!mFailed && !WriteAll(mFd, bytes, length)) {
+            mFailed = true;
+            mError = errno;
+        }
         if (bytes == mBytes)
             mUsed = 0;
         mWritten += static_cast<off_t>(length);
@@ -139,6 +145,7 @@ private:
     char* mBytes;
     size_t mUsed = 0;
     bool mFailed = false;
+    int mError = 0;
     off_t mWritten = 0;
     off_t mWrittenBack = 0;
     ZevXmlLateTextFilter* mFilter = nullptr;
@@ -156,16 +163,23 @@ bool SaveThrough(XmlFileStage& stage, xmlDoc* document)
 }
 
 // Streams the document into the open file.
+// A failed write leaves its error in errno.
 bool WriteXmlDocument(int fd, xmlDoc* document, ZevXmlLateTexts* lateTexts)
 {
     XmlFileStage stage(fd);
     if (!stage.Made())
         return false;
-    if (!lateTexts)
-        return SaveThrough(stage, document) && stage.Flush();
-    ZevXmlLateTextFilter filter(*lateTexts, stage);
-    stage.SetFilter(&filter);
-    return SaveThrough(stage, document) && filter.Finish() && stage.Flush();
+    bool written = false;
+    if (!lateTexts) {
+        written = SaveThrough(stage, document) && stage.Flush();
+    } else {
+        ZevXmlLateTextFilter filter(*lateTexts, stage);
+        stage.SetFilter(&filter);
+        written = SaveThrough(stage, document) && filter.Finish() && stage.Flush();
+    }
+    if (!written && stage.Error() != 0)
+        errno = stage.Error();
+    return written;
 }
 
 // Writes a temporary file beside the target, then renames it over.
@@ -176,13 +190,21 @@ bool ReplaceFile(const char* path, xmlDoc* document, ZevXmlLateTexts* lateTexts)
     const int fd = mkstemp(temporary.Buffer());
     if (fd < 0)
         return false;
+    // errno is left as the first failed step's.
+    errno = 0;
     bool ok = fchmod(fd, ZevFileUtils::ModeForReplacing(path)) == 0 && WriteXmlDocument(fd, document, lateTexts) &&
               fsync(fd) == 0;
+    int error = ok ? 0 : errno;
     ok = close(fd) == 0 && ok;
-    if (ok)
+    if (!ok && error == 0)
+        error = errno;
+    if (ok) {
         ok = std::rename(temporary.Buffer(), path) == 0;
+        error = ok ? 0 : errno;
+    }
     if (!ok)
         unlink(temporary.Buffer());
+    errno = error;
     return ok;
 }
 

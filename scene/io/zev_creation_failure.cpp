@@ -25,3 +25,10 @@ std::string ZevCreationFailureReason(const char* path, int creationError)
         return std::strerror(EISDIR);
     return creationError != 0 ? std::strerror(creationError) : "";
 }
+
+std::string ZevCannotWriteText(const char* path, int error)
+{
+    const std::string reason = ZevCreationFailureReason(path, error);
+    return std::string("cannot write ") + (path ? path : "") + ": " +
+           (reason.empty() ? std::string("the file could not be written") : reason);
+}

@@ -31,18 +31,16 @@ const ZevIOPluginRegistry* RegistryOfExporter(const ZevExporter& exporter)
     return manager ? manager->GetIOPluginRegistry() : nullptr;
 }
 
-// The status keeps its own message first, then the file (unless the
-// message names it already) and the reason.
+// Where the file system or the failed call says why, the status says it in
+// the one form of a failed write, "cannot write <path>: <reason>", in place
+// of the writer's own words for a file it could not make; a writer that
+// said so itself keeps its reason.
 void AddCreationFailureReason(ZevStatus& status, const char* path, int creationError)
 {
-    const std::string reason = ZevCreationFailureReason(path, creationError);
-    if (reason.empty())
+    if (std::strncmp(status.GetErrorText(), "cannot write ", 13) == 0 ||
+        ZevCreationFailureReason(path, creationError).empty())
         return;
-    const ZevString message(status.GetErrorText());
-    if (std::strstr(message.Buffer(), path))
-        status.SetCode(status.GetCode(), "%s: %s", message.Buffer(), reason.c_str());
-    else
-        status.SetCode(status.GetCode(), "%s: %s: %s", message.Buffer(), path, reason.c_str());
+    status.SetCode(status.GetCode(), "%s", ZevCannotWriteText(path, creationError).c_str());
 }
 
 bool PathExists(const char* path)

@@ -42,6 +42,10 @@ bool ZevNode::GetAnimationInterval(ZevTimeSpan& span, ZevAnimStack* stack, int l
         stack->GetMember(ZevCriteria::ObjectType(ZevAnimLayer::ClassId), layerIndex));
     if (!layer)
         return false;
+    // Only the layer's curve nodes count: a layer without any has nothing
+    // to find in the subtree.
+    if (layer->GetMemberCount(ZevCriteria::ObjectType(ZevAnimCurveNode::ClassId)) == 0)
+        return false;
     bool found = false;
     VisitSubtree([&](ZevNode* node) {
         found = GatherObject(*node, *layer, span) || found;

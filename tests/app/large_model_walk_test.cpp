@@ -4,18 +4,22 @@
 // of a lower cube that stands free, W held through the window procedure,
 // and backs away with S: whenever the player's reach meets the face from
 // outside (the face within reach and in view), the hint offers to pick it
-// up, and S takes the player back from it.
+// up, and S takes the player back from it. Stopped by the model's collider,
+// the player is told on the screen that its own model stops it there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/window_procedure.h"
 #include "assets/manager/asset_manager.h"
+#include "core/event_bus.h"
+#include "core/event_ids.h"
 #include "platform/message.h"
 #include "tests/app/game_harness.h"
 #include "tests/app/mesh_boxes.h"
@@ -84,6 +88,16 @@ TEST(LargeModelWalk, TheOfferStandsWhileTheFaceIsInReachAndThePlayerBacksAway) {
   ASSERT_NO_THROW(harness.StartAndInitialize(800, 600));
   ASSERT_NO_FATAL_FAILURE(StartNewWorld(harness));
   player_hands::OfferWatch hint;
+  // What the screen says stops the player.
+  const auto stoppedBy = std::make_shared<std::vector<std::string>>();
+  EventBus::AddListener<const char*, std::vector<std::string>>(
+      event_id::CallScript,
+      [stoppedBy](const char* function, std::vector<std::string> arguments) {
+        if (std::string(function) == "StoppedByOwnModel") {
+          stoppedBy->push_back(arguments.empty() ? "" : arguments.front());
+        }
+      },
+      EventBus::worldGeneration.load(), false);
 
   std::vector<math::BoundingBox> cubes;
   ForEachLaidNear(harness, kPickaxeSpotX, kPickaxeSpotZ, [&](auto& entity) {
@@ -135,6 +149,7 @@ TEST(LargeModelWalk, TheOfferStandsWhileTheFaceIsInReachAndThePlayerBacksAway) {
         return (eye.x - face.x) * out.x + (eye.z - face.z) * out.z;
       };
       int reachedFrames = 0, offeredFrames = 0;
+      const std::size_t saidBefore = stoppedBy->size();
       Key(harness, platform::MessageKind::KeyDown, 'W');
       for (int frame = 0; frame < 180; ++frame) {
         lookAtTheFace();
@@ -157,6 +172,10 @@ TEST(LargeModelWalk, TheOfferStandsWhileTheFaceIsInReachAndThePlayerBacksAway) {
       EXPECT_EQ(offeredFrames, reachedFrames);
 
       const float nearest = fromTheFace();
+      // Held up before the face (not walked on past it), the player is told why.
+      if (nearest > 0) {
+        EXPECT_GT(stoppedBy->size(), saidBefore) << "the screen does not say what stops the player";
+      }
       Key(harness, platform::MessageKind::KeyDown, 'S');
       for (int frame = 0; frame < 60; ++frame) {
         lookAtTheFace();
@@ -167,6 +186,7 @@ TEST(LargeModelWalk, TheOfferStandsWhileTheFaceIsInReachAndThePlayerBacksAway) {
     }
   }
   EXPECT_GE(walks, 2) << "no face of the model stands free to walk up to";
+  for (const std::string& name : *stoppedBy) EXPECT_EQ(name, "\"pickaxe\"");
   harness.Stop();
 }
 

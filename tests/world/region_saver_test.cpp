@@ -95,7 +95,7 @@ TEST_F(RegionSaverTest, ASavedRegionIsSaidOnTheOutputNotOnStandardError) {
   errors.Stop();
   output.Stop();
   EXPECT_EQ(errors.Text(), "");
-  EXPECT_NE(output.Text().find("Region 0,0 saved\n"), std::string::npos) << output.Text();
+  EXPECT_NE(output.Text().find("[game] Region 0,0 saved\n"), std::string::npos) << output.Text();
 }
 
 TEST_F(RegionSaverTest, ReleasingTheLastReferenceWaitsForTheSave) {

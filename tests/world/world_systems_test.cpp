@@ -91,6 +91,11 @@ TEST_F(WorldSystemsTest, CreatesTheSeventeenInOrderAndResolvesThemByName) {
     EXPECT_TRUE(std::filesystem::is_directory(Saves() / "Valley" / "System" / expected.registrationName));
   }
   EXPECT_EQ(world.GetSystem<System>("RenderSystem"), nullptr) << "the render system comes with loading";
+  // A frame ticks them in that order, but the collision system's impulses go
+  // into the velocities before the movement system moves the bodies.
+  std::vector<std::shared_ptr<world::WorldSystem>> ticked = world.GetWorldSystems();
+  std::swap(ticked[5], ticked[6]);
+  EXPECT_EQ(world.GetTickedSystems(), ticked);
 
   // Each system reads the file of its registration name.
   auto plant = world.GetSystem<world::PlantSystem>("PlantSystem");

@@ -263,9 +263,10 @@ int main(int argc, char** argv)
         done = done && ZevExportWhole(*exporter, scene);
     }
     if (!done) {
-        // The exporter's reasons for a file it could not create name it.
+        // The exporter's reasons for a file it could not create or write
+        // name it ("cannot write <out>: <reason>").
         const char* reason = exporter->GetStatus().GetErrorText();
-        if (std::strstr(reason, out.c_str()))
+        if (std::strstr(reason, out.c_str()) || std::strncmp(reason, "cannot write ", 13) == 0)
             std::fprintf(stderr, "%s: %s\n", kProgram, reason);
         else
             std::fprintf(stderr, "%s: cannot write %s: %s\n", kProgram, out.c_str(), reason);

@@ -149,6 +149,28 @@ void DumpTextures(std::FILE* out, ZevScene& scene)
     }
 }
 
+// What the curve drives: the property above the curve nodes that hold the
+// curve on a channel (a layer holds a curve node by its root property).
+ZevProperty DrivenProperty(ZevAnimCurve& curve)
+{
+    const ZevProperty channel = curve.GetDstProperty();
+    ZevObject* holder = channel.IsValid() ? channel.GetZevObject() : nullptr;
+    for (int depth = 0; depth < 8 && ZevIsOf(holder, ZevAnimCurveNode::ClassId); ++depth) {
+        const ZevProperty& root = holder->GetRootProperty();
+        ZevObject* above = nullptr;
+        for (int d = 0; d < root.GetDstPropertyCount(); ++d) {
+            const ZevProperty candidate = root.GetDstProperty(d);
+            ZevObject* owner = candidate.GetZevObject();
+            if (ZevIsOf(owner, ZevAnimCurveNode::ClassId))
+                above = owner;
+            else if (owner && candidate != owner->GetRootProperty())
+                return candidate;
+        }
+        holder = above;
+    }
+    return ZevProperty();
+}
+
 void DumpAnimation(std::FILE* out, ZevScene& scene)
 {
     const int stacks = scene.GetSrcObjectCount<ZevAnimStack>();
@@ -158,8 +180,12 @@ void DumpAnimation(std::FILE* out, ZevScene& scene)
     for (int i = 0; i < curves; ++i) {
         ZevAnimCurve* curve = scene.GetSrcObject<ZevAnimCurve>(i);
         ZevAnimCurveNode* node = curve->GetDstObject<ZevAnimCurveNode>();
-        std::fprintf(out, "curve \"%s\" node \"%s\" keys %d\n", curve->GetName(), node ? node->GetName() : "",
+        std::fprintf(out, "curve \"%s\" node \"%s\" keys %d", curve->GetName(), node ? node->GetName() : "",
                      curve->KeyGetCount());
+        const ZevProperty driven = DrivenProperty(*curve);
+        if (driven.IsValid())
+            std::fprintf(out, " drives \"%s\" \"%s\"", driven.GetZevObject()->GetName(), driven.GetName().Buffer());
+        std::fprintf(out, "\n");
         for (int k = 0; k < curve->KeyGetCount(); ++k)
             std::fprintf(out, "    key %lld %.6g\n", static_cast<long long>(curve->KeyGetTime(k).Get()),
                          static_cast<double>(curve->KeyGetValue(k)));

@@ -1,7 +1,12 @@
 #include "world/systems/construct_system.h"
 
 #include <memory>
+#include <string>
 #include <vector>
+
+#include "core/event_bus.h"
+#include "core/event_ids.h"
+#include "core/json_parser.h"
 
 #include "core/lock_set.h"
 #include "core/task.h"
@@ -14,6 +19,7 @@
 #include "world/region_manager.h"
 #include "world/entity_removal.h"
 #include "world/systems/entity_region.h"
+#include "world/systems/thing_name.h"
 #include "world/terrain_component.h"
 
 namespace world {
@@ -70,6 +76,10 @@ void ConstructSystem::DeliverItem(uint32_t itemEntity, int itemAssetId, const Co
         shape.modelId = successor.modelAssetId;
         shape.assetSource = successor.assetSource;
       }));
+      // Said on the screen and in the output, as every other action is:
+      // the item is gone from where it fell, and the construct is new.
+      EventBus::Raise<const char*, std::vector<std::string>>(event_id::CallScript, "ThingBuilt",
+                                                             {JsonParser::Quote(ThingName(successor))});
     }
   }
 }

@@ -35,6 +35,7 @@
 #include "world/systems/spawn_site.h"
 #include "world/systems/thing_name.h"
 #include "world/terrain/terrain_system.h"
+#include "world/terrain_component.h"
 
 namespace world {
 
@@ -214,7 +215,7 @@ void PlayerSystem::ReportHeldItem(const Agent& agent) {
   EventBus::Raise<const char*, std::vector<std::string>>(event_id::CallScript, "UpdateHeldItem", {held});
 }
 
-void PlayerSystem::UpdatePlayers(const RegionSet& regions, double) {
+void PlayerSystem::UpdatePlayers(const RegionSet& regions, double dt) {
   auto& types = regionManager->typeTable;
   EntityQuery<Position, Agent, Interaction, Player> query(
       types.Bit<Position>() | types.Bit<Agent>() | types.Bit<Interaction>() | types.Bit<Player>(), regions);
@@ -238,7 +239,21 @@ void PlayerSystem::UpdatePlayers(const RegionSet& regions, double) {
     }
 
     EventBus::Raise<float>(event_id::HintProgress, interaction.progress);
+    const ReachOffer offered = shown;
     shown = DecideOffer(*systemManager, *regionManager, regions, position, agent);
+    const platform::math::float3 eye = position.position + agent.eyeOffset;
+    // The ground struck at a slant sinks beyond the reach while the player
+    // stands and looks as before: nothing else would tell why the hint is
+    // gone.
+    const auto& types = regionManager->typeTable;
+    if (offered.Offers(AgentInput::Interact) && shown.target == 0 &&
+        (MaskOf(*regionManager, offered.target) & types.Bit<Terrain>()) != 0 &&
+        platform::math::Dot(agent.forward, agentSnapshot.forward) > kSameLook &&
+        platform::math::Distance(eye, lastEye) < kSamePlace) {
+      EventBus::Raise<const char*, std::vector<std::string>>(event_id::CallScript, "GroundOutOfReach", {});
+    }
+    lastEye = eye;
+    SayWhatOwnStops(player.id, dt);
     ShowOffer(position, agent, player);
     ReportHeldItem(agent);
 
@@ -255,6 +270,25 @@ void PlayerSystem::UpdatePlayers(const RegionSet& regions, double) {
     }
     if (input && input->GetKeysPressed().IsKeyDown(kProfilingKey)) TaskManager::Instance().ToggleProfiling();
     agentSnapshot = agent;
+  }
+}
+
+void PlayerSystem::SayWhatOwnStops(uint32_t playerId, double elapsed) {
+  sinceOwnStopSaid += elapsed;
+  const auto body = regionManager->GetProxy<Collision>(playerId);
+  if (!body) return;
+  const auto& types = regionManager->typeTable;
+  for (const ContactInfo& contact : body->Get<Collision>().Contacts()) {
+    if (contact.entity == 0 || (MaskOf(*regionManager, contact.entity) & types.Bit<Terrain>()) != 0) continue;
+    // A walker pressing on, or sliding along, touches it again and again.
+    if (contact.entity == ownStopSaid && sinceOwnStopSaid < kOwnStopRepeat) return;
+    const std::string name = ThingNameOf(*regionManager, contact.entity);
+    if (name.empty() || !AssetManager::Instance()->IsOwnModel(name)) continue;
+    ownStopSaid = contact.entity;
+    sinceOwnStopSaid = 0;
+    EventBus::Raise<const char*, std::vector<std::string>>(event_id::CallScript, "StoppedByOwnModel",
+                                                           {JsonParser::Quote(name)});
+    return;
   }
 }
 

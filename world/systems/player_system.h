@@ -79,6 +79,11 @@ class PlayerSystem : public WorldSystem {
   void PlaceSpawnItems(const TerrainSystem& terrain, AssetEntityManager& game);
   void ShowOffer(const Position& position, const Agent& agent, Player& player);
   static void ReportPress(uint32_t action, bool taken);
+  // Tells the script when the player touches a collider of a model of its
+  // own, "StoppedByOwnModel": such a collider may stand where nothing of
+  // the model is drawn. Again for the same one only kOwnStopRepeat seconds
+  // (of game time) after, as long as the screen shows it.
+  void SayWhatOwnStops(uint32_t playerId, double elapsed);
   // Tells the script what is held when it changed since the last update.
   void ReportHeldItem(const Agent& agent);
   void QueueIndicatorCreation(uint32_t playerId, const Position& pose);
@@ -92,6 +97,16 @@ class PlayerSystem : public WorldSystem {
   ReachOffer shown;
   // The inputs of the last update: a press is a bit set now and not then.
   uint32_t lastInputs = 0;
+  // Where the eye was in the last update; with the view as it was then
+  // (within kSameLook, the cosine of the angle turned, and kSamePlace), the
+  // player stood and looked as before.
+  platform::math::float3 lastEye{0, 0, 0};
+  static constexpr float kSameLook = 0.9999f;
+  static constexpr float kSamePlace = 0.01f;
+  // The model of its own the player was last told of touching, and when.
+  uint32_t ownStopSaid = 0;
+  double sinceOwnStopSaid = 0;
+  static constexpr double kOwnStopRepeat = 4.0;
 };
 
 }  // namespace world

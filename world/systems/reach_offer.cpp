@@ -1,9 +1,12 @@
 #include "world/systems/reach_offer.h"
 
+#include <memory>
 #include <optional>
+#include <string>
 
 #include "core/system_manager.h"
 #include "geometry/collision_model.h"
+#include "geometry/sphere.h"
 #include "world/agent.h"
 #include "world/agent_input.h"
 #include "world/agents/agent_system.h"
@@ -27,6 +30,12 @@ std::shared_ptr<T> Running(const SystemManager& systems, const char* name) {
 // lie on the ground: a long one let go on a slope lies partly lower.
 constexpr float kFallBelowLanding = 0.5f;
 
+// With the cross on the ground this near a construction's side (with
+// kTakerReach on top), it takes what is let go there however the thing is
+// held: the half length of the shipped stick, which reaches that far
+// towards it when held along the view.
+constexpr float kBesideTaker = 0.45f;
+
 // Where a construction that takes what the agent holds gets it, let go now:
 // the reach on the construction, or the thing let go where the reach lands
 // meeting it (a long one may reach over the construction's edge). It then
@@ -46,7 +55,11 @@ std::optional<platform::math::float3> TakerOfDrop(const SystemManager& systems, 
       return top;
     }
   }
-  return std::nullopt;
+  if (!hit.terrain) return std::nullopt;
+  geometry::CollisionModel beside;
+  beside.volumes.push_back(std::make_shared<geometry::Sphere>(hit.landing, kBesideTaker, std::string()));
+  return TakerOfFall(regions, regionSet, beside, hit.landing.y - kFallBelowLanding,
+                     [&](uint32_t entity) { return carrier.TakesHeldItem(agent, entity); });
 }
 
 }  // namespace

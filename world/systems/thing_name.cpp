@@ -11,6 +11,7 @@
 #include "core/lock_set.h"
 #include "core/task.h"
 #include "core/task_manager.h"
+#include "core/text.h"
 #include "geometry/cmf.h"
 #include "geometry/lod_group.h"
 #include "geometry/mesh.h"
@@ -31,11 +32,6 @@ std::string PathOf(Entity& asset) {
 
 bool IsNumber(const std::string& text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
-}
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
 }
 
 bool SamePart(const geometry::MeshPart& a, const geometry::MeshPart& b) {
@@ -73,14 +69,14 @@ std::string ThingName(const Model& look) {
   AssetManager* assets = AssetManager::Instance();
   std::shared_ptr<Entity> asset;
   if (!assets->GetEntity(look.modelAssetId, look.assetSource, asset) || !asset) return "";
-  if (std::string name = PathOf(*asset); !name.empty() && !IsNumber(name)) return Lower(name);
+  if (std::string name = PathOf(*asset); !name.empty() && !IsNumber(name)) return AsciiLowerCase(name);
   AssetEntityManager* game = assets->GetGameEntityManager();
   const auto model = assets->GetModelById(look.modelAssetId, look.assetSource);
   if (look.assetSource != AssetManager::kWorldSource || game == nullptr || !model) return "";
   for (const auto& original : game->GetEntitiesWithComponent(std::string(ModelAsset::kName))) {
     if (!original) continue;
     const auto drawn = assets->GetModelById(original->GetId(), AssetManager::kGameSource);
-    if (drawn && DrawnAlike(*drawn, *model)) return Lower(PathOf(*original));
+    if (drawn && DrawnAlike(*drawn, *model)) return AsciiLowerCase(PathOf(*original));
   }
   return "";
 }

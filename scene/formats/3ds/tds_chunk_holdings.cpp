@@ -3,6 +3,10 @@
 #include "scene/formats/3ds/tds_catalogue.h"
 #include "scene/formats/3ds/tds_chunk.h"
 
+#include <algorithm>
+#include <array>
+#include <iterator>
+
 namespace {
 
 struct ThreeDsHolding {
@@ -80,6 +84,30 @@ bool IsMapId(uint32_t id)
 
 } // namespace
 
+namespace {
+
+constexpr size_t kHoldingCount = sizeof(kHoldings) / sizeof(kHoldings[0]);
+
+// The holdings in holder order, so that a chunk's are found by a binary
+// search: every chunk of a file asks, several times.
+struct ThreeDsHoldingsByHolder {
+    ThreeDsHoldingsByHolder()
+    {
+        std::copy(std::begin(kHoldings), std::end(kHoldings), sorted.begin());
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const ThreeDsHolding& a, const ThreeDsHolding& b) { return a.holder < b.holder; });
+    }
+    std::array<ThreeDsHolding, kHoldingCount> sorted{};
+};
+
+const ThreeDsHoldingsByHolder& HoldingsByHolder()
+{
+    static const ThreeDsHoldingsByHolder holdings;
+    return holdings;
+}
+
+} // namespace
+
 bool ThreeDsHoldsInFiles(uint32_t holder, uint32_t child, bool& known)
 {
     known = IsMapId(holder);
@@ -87,11 +115,12 @@ bool ThreeDsHoldsInFiles(uint32_t holder, uint32_t child, bool& known)
         return (child >= INT_PERCENTAGE && child <= FLOAT_PERCENTAGE) || child == MAT_BUMP_PERCENT ||
                child == 0xA300 || (child >= 0xA350 && child <= 0xA36F);
     bool holds = IsNodeTag(holder) && IsNodeCommonId(child);
-    for (const ThreeDsHolding& holding : kHoldings) {
-        if (holding.holder != holder)
-            continue;
+    const auto& sorted = HoldingsByHolder().sorted;
+    auto holding = std::lower_bound(sorted.begin(), sorted.end(), holder,
+                                    [](const ThreeDsHolding& entry, uint32_t id) { return entry.holder < id; });
+    for (; holding != sorted.end() && holding->holder == holder; ++holding) {
         known = true;
-        holds = holds || (child >= holding.first && child <= holding.last);
+        holds = holds || (child >= holding->first && child <= holding->last);
     }
     return holds;
 }

@@ -2,6 +2,7 @@
 
 #include "scene/core/zev_status.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -13,6 +14,8 @@ struct ThreeDsErrorState {
     ThreeDsErrorEntry entries[kThreeDsErrorListSize + 1] = {};
     int32_t lastCode = 0;
     bool pending = false;
+    // errno when the first write or close error was pushed.
+    int systemError = 0;
     ZevStatus* status = nullptr;
     // Fixed room, as the error list: no allocation, nothing to free.
     char notes[kThreeDsReadNoteLimit][256] = {};
@@ -71,6 +74,8 @@ void ThreeDsPushError(int32_t code)
     state.lastCode = code;
     if (code == 0)
         return;
+    if ((code == ERR_WRITING_FILE || code == ERR_CLOSING_FILE) && state.systemError == 0)
+        state.systemError = errno;
     state.pending = true;
     bool recorded = false;
     for (int i = 0; i < kThreeDsErrorListSize - 1; ++i) {
@@ -115,12 +120,15 @@ void ThreeDsClearErrors()
     ThreeDsErrorState& state = ErrorState();
     state.pending = false;
     state.lastCode = 0;
+    state.systemError = 0;
     state.refusal[0] = '\0';
     for (int i = 0; i < kThreeDsErrorListSize; ++i)
         state.entries[i].code = 0;
 }
 
 const ThreeDsErrorEntry* ThreeDsErrorList() { return ErrorState().entries; }
+
+int ThreeDsSystemError() { return ErrorState().systemError; }
 
 void ThreeDsSetStatus(ZevStatus* status) { ErrorState().status = status; }
 

@@ -56,6 +56,9 @@ void ThreeDsPrintErrors(FILE* stream);
 void ThreeDsClearErrors();
 // The 20 positions, then the overflow entry.
 const ThreeDsErrorEntry* ThreeDsErrorList();
+// The system's error (errno) behind the first write or close error pushed
+// since the list was cleared; 0 for none.
+int ThreeDsSystemError();
 
 // What a read took otherwise than the file's counts say (a list holding
 // more than its count announces, a main chunk shorter than what it holds):

@@ -9,10 +9,17 @@
 
 namespace {
 
+// The first bytes decide most comparisons of names: only a match on them
+// goes on to the whole text.
+bool SameName(const xmlChar* held, const char* name)
+{
+    const char* text = ZevPlainText(held);
+    return text[0] == name[0] && std::strcmp(text, name) == 0;
+}
+
 bool IsElementNamed(const xmlNode* node, const char* name)
 {
-    return node && node->type == XML_ELEMENT_NODE && name &&
-           std::strcmp(ZevPlainText(node->name), name) == 0;
+    return node && node->type == XML_ELEMENT_NODE && name && SameName(node->name, name);
 }
 
 // An attribute's value: read in place when it is one text node (what
@@ -35,7 +42,7 @@ public:
         if (!element || !name || element->type != XML_ELEMENT_NODE)
             return true;
         const xmlAttr* attribute = element->properties;
-        while (attribute && !(attribute->name && std::strcmp(ZevPlainText(attribute->name), name) == 0))
+        while (attribute && !(attribute->name && SameName(attribute->name, name)))
             attribute = attribute->next;
         if (!attribute)
             return !element->doc || (!element->doc->intSubset && !element->doc->extSubset);
@@ -168,7 +175,7 @@ void ColladaSupport::CollectDescendantsNamed(const xmlNode* element, const char*
     // An explicit walk: a deeply nested document must not exhaust the stack.
     for (const xmlNode* node = NextInTree(element, element); node; node = NextInTree(node, element)) {
         for (int i = 0; i < 3 && node->name; ++i) {
-            if (names[i] && std::strcmp(ZevPlainText(node->name), names[i]) == 0) {
+            if (names[i] && SameName(node->name, names[i])) {
                 lists[i]->Add(const_cast<xmlNode*>(node));
                 break;
             }
@@ -236,7 +243,7 @@ ZevString ColladaSupport::GetElementText(const xmlNode* element)
 
 bool ColladaSupport::IsNamed(const xmlNode* element, const char* name)
 {
-    return element && name && std::strcmp(ZevPlainText(element->name), name) == 0;
+    return element && name && SameName(element->name, name);
 }
 
 // Past 65,535 libxml2 keeps lines only on text nodes, each at the line

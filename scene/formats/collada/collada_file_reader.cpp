@@ -32,9 +32,12 @@
 namespace {
 
 // The parser never reaches the network, loads no DTD, expands no entity
-// and prints nothing; text nodes may be large (big meshes).
+// and prints nothing; text nodes may be large (big meshes). Short texts
+// (most attribute values, the layout between elements) are kept inside
+// their nodes: the tree is read, never edited in place, and a block less
+// per text is a good part of a many-mesh document's allocations.
 constexpr int kColladaParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE |
-                                     XML_PARSE_BIG_LINES;
+                                     XML_PARSE_BIG_LINES | XML_PARSE_COMPACT;
 
 const char* const kUnableToParse = "Unable to parse xml/dae file";
 

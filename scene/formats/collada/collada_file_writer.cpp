@@ -16,6 +16,7 @@
 #include "scene/formats/export/renamed_texts.h"
 #include "scene/formats/export/write_left_out.h"
 #include "scene/geometry/zev_light.h"
+#include "scene/io/zev_creation_failure.h"
 #include "scene/io/zev_io_format_creators.h"
 #include "scene/io/zev_read_connections.h"
 #include "scene/io/zev_io_settings.h"
@@ -27,6 +28,7 @@
 #include "scene/model/zev_scene.h"
 #include "scene/processing/zev_material_converter.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -80,6 +82,7 @@ bool ColladaFileWriter::FileCreate(const char* name)
 {
     if (mFileOpen)
         FileClose();
+    mGivenFileName = name ? name : "";
     mFileName = ZevPathUtils::Normalize(name ? name : "");
     const ZevString folder = ZevPathUtils::GetFolderName(mFileName.Buffer());
     if (!folder.IsEmpty())
@@ -164,11 +167,25 @@ const char* ColladaFileWriter::GivenName(const ZevObject* object) const
 {
     if (!object)
         return "";
+    const char* current = object->GetName() ? object->GetName() : "";
+    // An object made during the write (a mesh the triangulation makes, a
+    // material for a texture) may stand where one gone stood: the name
+    // taken is its own unless it is still the one the encoding gave.
+    const auto* encoded = mEncodedNames.Find(object);
+    if (!encoded || encoded->value != current)
+        return current;
     const char* given = mNamesBefore ? mNamesBefore->GivenName(*object) : nullptr;
-    return given ? given : (object->GetName() ? object->GetName() : "");
+    return given ? given : current;
 }
 
 ZevString ColladaFileWriter::SaidName(const ZevObject* object) const { return ZevQuotedInNote(GivenName(object)); }
+
+void ColladaFileWriter::SetNameAttribute(xmlNode* element, const char* given)
+{
+    const ZevString name = ColladaNameAttribute(given);
+    if (!name.IsEmpty())
+        ColladaSupport::SetAttribute(element, "name", name.Buffer());
+}
 
 ZevString ColladaFileWriter::HoldableElementText(const char* text, const char* what)
 {
@@ -291,10 +308,13 @@ bool ColladaFileWriter::Write(ZevDocument* document)
             root = nullptr;
             saved = mLateTexts.Changed().IsEmpty() &&
                     ZevSaveXmlDocument(mDocument, mFileName.Buffer(), &mLateTexts);
+            const int error = saved ? 0 : errno;
             if (!saved && !mLateTexts.Changed().IsEmpty())
                 ReportError(mLateTexts.Changed() + ": the file is not written");
-            else if (!saved)
+            else if (!saved) {
                 ReportError(ZevString("Could not save the file ") + mFileName);
+                mStatus->SetCode(1, "%s", ZevCannotWriteText(mGivenFileName.Buffer(), error).c_str());
+            }
         } else {
             mSuccess = false;
         }
@@ -379,7 +399,9 @@ bool ColladaFileWriter::InsertLibraries(xmlNode* asset)
                         &mAnimations, &mAnimationClips, &mLights,  &mCameras,    &mVisualScenes};
     xmlNode* previous = asset;
     for (Library* library : order) {
-        if (!library->element)
+        // A library of no item is no element of the format: it stays out
+        // (and goes with the others not placed).
+        if (!library->element || !xmlFirstElementChild(library->element))
             continue;
         xmlAddNextSibling(previous, library->element);
         previous = library->element;
@@ -427,6 +449,25 @@ bool ColladaFileWriter::PreprocessScene(ZevScene& scene)
     mNamesBefore = std::make_unique<ZevNamesBefore>(scene);
     ColladaRenamingStrategy renaming;
     renaming.EncodeScene(&scene);
+    mEncodedNames.Clear();
+    const ZevProperty& objects = scene.GetRootProperty();
+    for (int i = 0; i < objects.GetSrcObjectCount(); ++i) {
+        if (const ZevObject* object = objects.GetSrcObject(i))
+            mEncodedNames.Insert(object, ZevString(object->GetName()));
+    }
+    // A node's kept id is an id as its name is: valid, and held by no other.
+    mKeptNodeIds.Clear();
+    if (ZevNode* root = scene.GetRootNode()) {
+        root->VisitSubtree([&](ZevNode* node) {
+            const ZevProperty kept = node->FindProperty("COLLADA_ID");
+            if (node == root || !kept.IsValid() || kept.Get<ZevString>().IsEmpty() ||
+                kept.Get<ZevString>() == node->GetName())
+                return;
+            ZevObjectName id(kept.Get<ZevString>().Buffer());
+            renaming.EncodeString(id, false);
+            mKeptNodeIds.Insert(node, ZevString(id.GetCurrentName()));
+        });
+    }
     mTurnedNodes.Clear();
     PrepareNodesRecursive(scene.GetRootNode());
     if (mSingleMatrix && scene.GetRootNode())
@@ -469,6 +510,10 @@ bool ColladaFileWriter::PreprocessScene(ZevScene& scene)
         }
         scene.SetName(name.Buffer());
     }
+    // The scene's name keeps what it is; its id is made as its objects' are.
+    ZevObjectName sceneId(scene.GetName());
+    renaming.EncodeString(sceneId, false);
+    mVisualSceneId = sceneId.GetCurrentName();
     return true;
 }
 

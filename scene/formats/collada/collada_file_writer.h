@@ -79,6 +79,9 @@ public:
     ZevString SaidName(const ZevObject* object) const;
     // The name the scene gave the object before the write encoded it.
     const char* GivenName(const ZevObject* object) const;
+    // The element's "name": the text given as a name attribute holds it
+    // (ColladaNameAttribute); none for an empty one.
+    static void SetNameAttribute(xmlNode* element, const char* given);
 
     // ---- document
     xmlNode* ExportAsset(xmlNode* root, ZevDocumentInfo* info);
@@ -159,6 +162,10 @@ public:
     xmlNode* ExportLightToLibrary(ZevNode* node);
     xmlNode* ExportCamera(ZevNode* node);
     xmlNode* ExportLight(ZevNode* node);
+    // The "id" of the camera or light element the node instances: the
+    // attribute's name, else the node's and "-camera" or "-light"; empty
+    // when the node has neither, or a light the format has no form for.
+    ZevString AttributeElementId(ZevNode* node) const;
 
     // ---- controllers
     bool ExportSkinController(ZevMesh* mesh);
@@ -167,8 +174,9 @@ public:
     bool ExportPendingShapeGeometries();
 
     // The "id" of the node's element: its "COLLADA_ID" text when it has
-    // one, else its name. Channels that drive the node target this id.
-    static ZevString NodeElementId(ZevNode* node);
+    // one (made a valid id no other element holds), else its name. Channels
+    // that drive the node target this id.
+    ZevString NodeElementId(ZevNode* node) const;
 
     // ---- animation
     // Every take that holds animation: one alone as it is, in a clip of
@@ -245,9 +253,15 @@ private:
 
     bool mFileOpen = false;
     ZevString mFileName;
+    // As the exporter gave it, for the words of a failed write.
+    ZevString mGivenFileName;
     // The element id of the node whose animation is being written (empty
     // outside the walk: its name is then taken).
     ZevString mAnimatedNodeId;
+    // Its name as the document's ids are made of it, and the id of the
+    // camera or light element it instances.
+    ZevString mAnimatedNodeName;
+    ZevString mAnimatedAttributeId;
     bool mSuccess = false;
     xmlDoc* mDocument = nullptr;
     ZevScene* mScene = nullptr;
@@ -296,6 +310,12 @@ private:
     // Nodes turned by +90 degrees before the write, turned back after it.
     ZevArray<ColladaTurnedNode> mTurnedNodes;
     ZevArray<ZevAnimStack*> mTakes;
-    // The scene's names before they were encoded for the document.
+    // The scene's names before they were encoded for the document, and
+    // the names the encoding gave.
     std::unique_ptr<ZevNamesBefore> mNamesBefore;
+    ZevRedBlackTree<const ZevObject*, ZevString> mEncodedNames;
+    // The visual scene's id: the scene's name encoded as its objects' are.
+    ZevString mVisualSceneId;
+    // The element ids of nodes that keep a "COLLADA_ID" other than their name.
+    ZevRedBlackTree<ZevNode*, ZevString> mKeptNodeIds;
 };

@@ -225,6 +225,7 @@ ZevGeometry* ColladaFileReader::ReadMorph(xmlNode* morph, ZevStringList& symbols
             continue;
         blendShape->AddBlendShapeChannel(channel);
         channel->AddTargetShape(shape, 100.0);
+        shape->GetRootProperty().ConnectSrcObject(target);
         channel->DeformPercent.Set(weights[i] * 100.0);
         ReadWeightAnimation(channel->DeformPercent, ColladaSupport::GetAttribute(weightSource, "id"), i);
     }

@@ -1,9 +1,11 @@
 // Materials, effects ("profile_COMMON" or an imported CgFX description) and
-// images. File references are kept as names: nothing is opened.
+// images. File references are kept as names: nothing is opened (a picture
+// not where its reference says is looked for beside the document).
 
 #include "scene/formats/collada/collada_file_reader.h"
 
 #include "scene/core/zev_data_type.h"
+#include "scene/core/zev_file_utils.h"
 #include "scene/core/zev_path.h"
 #include "scene/core/zev_property.h"
 #include "scene/core/zev_xml_text.h"
@@ -12,6 +14,7 @@
 #include "scene/geometry/zev_implementation.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
+#include "scene/io/zev_read_connections.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 
@@ -32,6 +35,11 @@ ZevString LookDocumentFolder(const ZevString& fileName)
 {
     const int slash = fileName.ReverseFind('/');
     return slash < 0 ? ZevString() : fileName.Left(static_cast<size_t>(slash));
+}
+
+bool LookIsFile(const ZevString& path)
+{
+    return !path.IsEmpty() && ZevFileUtils::Exist(path.Buffer()) && !ZevPathUtils::FolderExists(path.Buffer());
 }
 
 bool LookIsColor(const ZevProperty& property)
@@ -248,8 +256,12 @@ void ColladaFileReader::AddShaderParameter(ZevSurfaceMaterial* material, const Z
         ZevDouble4x4 matrix;
         ColladaSupport::ParseMatrix(text, matrix);
         create(ZevBuiltInDataType::Matrix).Set(matrix);
-    } else if (ColladaSupport::IsNamed(value, "string")) {
+    } else if (ColladaSupport::IsNamed(value, "string") || ColladaSupport::IsNamed(value, "enum")) {
+        // A setparam of an instance holds a text as an "enum".
         create(ZevBuiltInDataType::KString).Set(ColladaSupport::WithoutLayout(text));
+    } else if (ColladaSupport::IsNamed(value, "bool")) {
+        const ZevString word = ColladaSupport::FirstWord(value);
+        create(ZevBuiltInDataType::Bool).Set(word == "true" || word == "TRUE" || word == "1");
     } else if (ColladaSupport::IsNamed(value, "surface")) {
         ZevProperty property = create(ZevBuiltInDataType::Vector);
         ZevObject* image = GetLibraryObject(kImages, ColladaSupport::FirstWord(ColladaSupport::FindChildElement(value, "init_from")));
@@ -329,6 +341,11 @@ void ColladaFileReader::ReadEffectParameter(xmlNode* parameter, ZevProperty& pro
     if (xmlNode* texture = ColladaSupport::FindChildElement(parameter, "texture")) {
         if (ZevFileTexture* file = ReadTexture(texture))
             property.ConnectSrcObject(file);
+        // The colour under the texture, which this writer keeps in its extra.
+        xmlNode* extra = ColladaSupport::FindChildElement(texture, "extra");
+        xmlNode* under = ColladaSupport::FindChildElement(ColladaSupport::FindTechnique(extra, "ZEV"), "color");
+        if (color && under)
+            property.Set(LookColor(under));
         return;
     }
     if (color) {
@@ -432,7 +449,21 @@ ZevFileTexture* ColladaFileReader::ReadImage(xmlNode* element)
     if (ColladaSupport::StartsWithDriveBar(path))
         path[1] = ':';
     // Names only: the image is never opened here.
-    texture->SetFileName(ZevPathUtils::Join(LookDocumentFolder(mFileName), path, true));
-    texture->SetRelativeFileName(ZevPathUtils::Normalize(path));
+    const ZevString folder = LookDocumentFolder(mFileName);
+    ZevString file = ZevPathUtils::Join(folder, path, true);
+    ZevString relative = ZevPathUtils::Normalize(path);
+    // A document moved with its pictures names them where they were: one
+    // not there but beside the document under its file name is taken from
+    // there, and said.
+    const ZevString beside = ZevPathUtils::Join(folder, ZevPathUtils::GetFileName(path.Buffer()), true);
+    if (!LookIsFile(file) && beside != file && LookIsFile(beside)) {
+        ReportWarning(ZevString("Image ") + ZevQuotedInNote(id.Buffer()) + ": the picture " +
+                      ZevQuotedInNote(file.Buffer()) + " is not there; the one of its name beside the document is " +
+                      "taken: " + ZevQuotedInNote(beside.Buffer()));
+        file = beside;
+        relative = ZevPathUtils::GetFileName(path.Buffer());
+    }
+    texture->SetFileName(file);
+    texture->SetRelativeFileName(relative);
     return texture;
 }

@@ -73,7 +73,9 @@ ZevString ColladaSupport::FileReference(const ZevString& path)
     // An old form of a drive letter; any other "|" is the name's own.
     if (StartsWithDriveBar(named))
         named[1] = ':';
-    return "file://" + EncodeUrlEscapes(named);
+    // The reference's host is empty: a drive letter follows a third "/".
+    const bool drive = named.GetLength() >= 2 && named[1] == ':';
+    return (drive ? "file:///" : "file://") + EncodeUrlEscapes(named);
 }
 
 namespace {

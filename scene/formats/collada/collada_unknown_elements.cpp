@@ -55,12 +55,16 @@ const ColladaKnownChildren kKnownChildren[] = {
 
 constexpr int kKnownParents = static_cast<int>(sizeof kKnownChildren / sizeof kKnownChildren[0]);
 
+// Every element the reader reads is asked about: the first bytes rule out
+// most names before a whole comparison.
+bool SameName(const char* a, const char* b) { return a[0] == b[0] && std::strcmp(a, b) == 0; }
+
 int ColladaParentKind(const xmlNode* parent)
 {
     const char* name = ZevPlainText(parent->name);
     for (int kind = 0; kind < kKnownParents; ++kind) {
         const ColladaKnownChildren& known = kKnownChildren[kind];
-        if (std::strcmp(known.parent, name) != 0)
+        if (!SameName(known.parent, name))
             continue;
         if (!known.within || (parent->parent && parent->parent->type == XML_ELEMENT_NODE &&
                               std::strcmp(ZevPlainText(parent->parent->name), known.within) == 0))
@@ -72,7 +76,7 @@ int ColladaParentKind(const xmlNode* parent)
 bool ColladaKnownChild(const ColladaKnownChildren& known, const char* name)
 {
     for (const char* child : known.children) {
-        if (child && std::strcmp(child, name) == 0)
+        if (child && SameName(child, name))
             return true;
     }
     return false;

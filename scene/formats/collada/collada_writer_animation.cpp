@@ -283,10 +283,14 @@ bool ColladaFileWriter::ExportAnimationRecursive(ZevNode* node)
             xmlNode* animation = ColladaSupport::NewChild(GetLibrary(mAnimations), "animation", "");
             const ZevString name = current->GetNameAsString();
             ColladaSupport::SetAttribute(animation, "id", (name + "-anim").Buffer());
-            ColladaSupport::SetAttribute(animation, "name", name.Buffer());
+            SetNameAttribute(animation, GivenName(current));
             mAnimatedNodeId = NodeElementId(current);
+            mAnimatedNodeName = name;
+            mAnimatedAttributeId = AttributeElementId(current);
             result = ExportNodeAnimation(current, animation);
             mAnimatedNodeId.Clear();
+            mAnimatedNodeName.Clear();
+            mAnimatedAttributeId.Clear();
             // Curves of a single key write nothing; an empty element is not
             // allowed in the document.
             if (result && !ColladaHoldsElements(animation)) {
@@ -309,7 +313,7 @@ bool ColladaFileWriter::ExportAnimationRecursive(ZevNode* node)
 
 bool ColladaFileWriter::ExportNodeAnimation(ZevNode* node, xmlNode* animation)
 {
-    const ZevString name = ColladaSupport::GetAttribute(animation, "name");
+    const ZevString name = mAnimatedNodeName;
     // The reader finds a node's animations by the id its element carries.
     const ZevString id = mAnimatedNodeId.IsEmpty() ? name : mAnimatedNodeId;
     if (mSingleMatrix) {
@@ -398,7 +402,9 @@ bool ColladaFileWriter::ExportNodeAnimation(ZevNode* node, xmlNode* animation)
             ExportCurveAnimation(animation, visibility, "visibility", ZevString(), false, false, false);
     }
 
-    if (ZevLight* light = node->GetLight()) {
+    // A light the format has no form for has no element to animate.
+    ZevLight* light = node->GetLight();
+    if (light && !mAnimatedAttributeId.IsEmpty()) {
         static const char* const kChannels[3] = {"X", "Y", "Z"};
         static const char* const kComponents[3] = {"R", "G", "B"};
         for (int i = 0; i < 3; ++i) {
@@ -511,7 +517,8 @@ bool ColladaFileWriter::ExportCurveAnimation(xmlNode* parent, ZevAnimCurve* curv
                                              const ZevString& component, bool morph, bool percent, bool attribute)
 {
     xmlNode* animation = ColladaSupport::NewChild(parent, "animation", "");
-    const ZevString nodeName = ColladaSupport::GetAttribute(parent, "name");
+    // The ids are made of the node's name as ids are (its "name" holds it as given).
+    const ZevString nodeName = mAnimatedNodeName;
     const ZevString prefix = morph || attribute ? nodeName + "-lib" : nodeName;
     const ZevString stem = prefix + "-" + target;
     const ZevString input = stem + "-animation-input" + component;
@@ -562,12 +569,15 @@ bool ColladaFileWriter::ExportCurveAnimation(xmlNode* parent, ZevAnimCurve* curv
     ColladaSupport::AddInput(sampler, "IN_TANGENT", inTangent.Buffer(), -1, -1);
     ColladaSupport::AddInput(sampler, "OUT_TANGENT", outTangent.Buffer(), -1, -1);
     ColladaSupport::AddInput(sampler, "INTERPOLATION", interpolation.Buffer(), -1, -1);
+    // A channel names the element it drives: the node's, or the camera's
+    // or light's it instances; a morph's weight its place in the weights.
     ZevString targetText;
-    if (morph)
+    if (morph) {
         targetText = prefix + "-" + target + "(" + component + ")";
-    else
-        targetText = (morph || attribute || mAnimatedNodeId.IsEmpty() ? prefix : mAnimatedNodeId) + "/" + target +
-                     (component.IsEmpty() ? ZevString() : ZevString(".") + component);
+    } else {
+        const ZevString element = attribute ? mAnimatedAttributeId : mAnimatedNodeId.IsEmpty() ? prefix : mAnimatedNodeId;
+        targetText = element + "/" + target + (component.IsEmpty() ? ZevString() : ZevString(".") + component);
+    }
     xmlNode* channel = ColladaSupport::NewChild(animation, "channel");
     ColladaSupport::SetAttribute(channel, "source", (ZevString("#") + samplerId).Buffer());
     ColladaSupport::SetAttribute(channel, "target", targetText.Buffer());

@@ -55,6 +55,19 @@ xmlNode* ColladaFileWriter::ExportLightToLibrary(ZevNode* node)
     return light;
 }
 
+ZevString ColladaFileWriter::AttributeElementId(ZevNode* node) const
+{
+    if (ZevCamera* camera = node->GetCamera()) {
+        const ZevString name = camera->GetNameAsString();
+        return name.IsEmpty() ? node->GetNameAsString() + "-camera" : name;
+    }
+    ZevLight* light = node->GetLight();
+    if (!light || !ColladaLightTypeWritten(light->LightType.Get()))
+        return ZevString();
+    const ZevString name = light->GetNameAsString();
+    return name.IsEmpty() ? node->GetNameAsString() + "-light" : name;
+}
+
 xmlNode* ColladaFileWriter::ExportCamera(ZevNode* node)
 {
     ZevCamera* camera = node->GetCamera();
@@ -63,11 +76,10 @@ xmlNode* ColladaFileWriter::ExportCamera(ZevNode* node)
         return nullptr;
     }
     xmlNode* element = xmlNewNode(nullptr, ZevXmlText("camera"));
-    ZevString id = camera->GetNameAsString();
-    if (id.IsEmpty())
-        id = node->GetNameAsString() + "-camera";
+    const ZevString id = AttributeElementId(node);
     ColladaSupport::SetAttribute(element, "id", id.Buffer());
-    ColladaSupport::SetAttribute(element, "name", id.Buffer());
+    // An unnamed camera is named after its id.
+    SetNameAttribute(element, GivenName(camera)[0] != '\0' ? GivenName(camera) : id.Buffer());
     xmlNode* optics = ColladaSupport::NewChild(element, "optics");
     xmlNode* common = ColladaSupport::NewChild(optics, "technique_common");
     const bool orthographic = camera->ProjectionType.Get() == 1;
@@ -114,12 +126,10 @@ xmlNode* ColladaFileWriter::ExportLight(ZevNode* node)
         ReportError(ZevString("Could not get light for node ") + SaidName(node));
         return nullptr;
     }
-    ZevString name = light ? light->GetNameAsString() : ZevString("SceneAmbient");
-    if (name.IsEmpty())
-        name = node->GetNameAsString() + "-light";
+    const ZevString name = light ? AttributeElementId(node) : ZevString("SceneAmbient");
     xmlNode* element = xmlNewNode(nullptr, ZevXmlText("light"));
     ColladaSupport::SetAttribute(element, "id", name.Buffer());
-    ColladaSupport::SetAttribute(element, "name", name.Buffer());
+    SetNameAttribute(element, light && GivenName(light)[0] != '\0' ? GivenName(light) : name.Buffer());
     xmlNode* common = ColladaSupport::NewChild(element, "technique_common");
     if (!light) {
         const ZevGlobalSettings* settings = mScene->GetGlobalSettings();

@@ -39,39 +39,51 @@ bool ColladaStackHoldsAnimation(ZevAnimStack* stack)
     return false;
 }
 
-// The clip's ids carry its suffix, and so do the references to them inside
-// it, so that the same node's animations in two clips stay apart; channel
-// targets name elements of the scene and stay.
+// The clip's ids carry its suffix, and so does every reference inside it
+// to one of them (inputs, channels, accessors), so that the same node's
+// animations in two clips stay apart; channel targets name elements of the
+// scene and stay.
 void ColladaSuffixAnimationIds(xmlNode* animation, const ZevString& suffix)
 {
+    ZevArray<xmlNode*> elements;
     ZevArray<xmlNode*> pending;
     pending.Add(animation);
+    ColladaElementMap ids;
     while (pending.GetCount() > 0) {
         xmlNode* element = pending[pending.GetCount() - 1];
         pending.RemoveLast();
         if (element->type != XML_ELEMENT_NODE)
             continue;
+        elements.Add(element);
+        const ZevString id = ColladaSupport::GetAttribute(element, "id");
+        if (!id.IsEmpty())
+            ids.Insert(id, element);
+        for (xmlNode* child = element->children; child; child = child->next)
+            pending.Add(child);
+    }
+    for (xmlNode* element : elements) {
         const ZevString id = ColladaSupport::GetAttribute(element, "id");
         if (!id.IsEmpty())
             xmlSetProp(element, ZevXmlText("id"), ZevXmlText((id + suffix).Buffer()));
-        const ZevString name(reinterpret_cast<const char*>(element->name));
-        if (name == "input" || name == "channel") {
-            const ZevString source = ColladaSupport::GetAttribute(element, "source");
-            if (source.Buffer()[0] == '#')
-                xmlSetProp(element, ZevXmlText("source"), ZevXmlText((source + suffix).Buffer()));
-        }
-        for (xmlNode* child = element->children; child; child = child->next)
-            pending.Add(child);
+        const ZevString source = ColladaSupport::GetAttribute(element, "source");
+        if (source.Buffer()[0] == '#' && ids.Find(ZevString(source.Buffer() + 1)))
+            xmlSetProp(element, ZevXmlText("source"), ZevXmlText((source + suffix).Buffer()));
     }
 }
 
 // The take's clip: its name (no "id": the clip's name is the take's,
 // whatever ids the scene's elements carry), its span when it has one, and
 // an instance of each animation from the first on.
-void ColladaAddClip(xmlNode* clips, ZevAnimStack* take, xmlNode* first)
+void ColladaAddClip(xmlNode* clips, ZevAnimStack* take, const char* takeName, xmlNode* first)
 {
+    // A clip instances one animation at least: a take whose channels all
+    // stand still writes none.
+    while (first && first->type != XML_ELEMENT_NODE)
+        first = first->next;
+    if (!first)
+        return;
     xmlNode* clip = ColladaSupport::NewChild(clips, "animation_clip");
-    ColladaSupport::SetAttribute(clip, "name", take->GetName());
+    ColladaFileWriter::SetNameAttribute(clip, takeName);
     const ZevTimeSpan span = take->GetLocalTimeSpan();
     if (span.GetStop() > span.GetStart()) {
         ColladaSupport::SetAttribute(clip, "start", ZevString(span.GetStart().GetSeconds()).Buffer());
@@ -128,7 +140,7 @@ bool ColladaFileWriter::ExportAnimationTakes(ZevScene* scene)
             return false;
         // The take holds animation when the walk wrote some.
         if (mAnimations.element && mAnimations.element->children && ColladaTakeNeedsClip(GivenName(mAnimStack)))
-            ColladaAddClip(GetLibrary(mAnimationClips), mAnimStack, mAnimations.element->children);
+            ColladaAddClip(GetLibrary(mAnimationClips), mAnimStack, GivenName(mAnimStack), mAnimations.element->children);
         return true;
     }
     const ZevArray<ZevAnimStack*>& takes = mTakes;
@@ -152,7 +164,7 @@ bool ColladaFileWriter::ExportAnimationTakes(ZevScene* scene)
             if (animation->type == XML_ELEMENT_NODE)
                 ColladaSuffixAnimationIds(animation, suffix);
         }
-        ColladaAddClip(clips, mAnimStack, first);
+        ColladaAddClip(clips, mAnimStack, GivenName(mAnimStack), first);
     }
     mAnimStack = writtenStack;
     mAnimLayer = writtenLayer;

@@ -29,6 +29,27 @@ struct ColladaInfluence {
     float weight;
 };
 
+// A morph's targets name geometries by id: an "IDREF_array".
+void ColladaAddTargetSource(xmlNode* morph, const ZevString& id, const ZevStringList& targets)
+{
+    xmlNode* source = ColladaSupport::NewChild(morph, "source");
+    ColladaSupport::SetAttribute(source, "id", id.Buffer());
+    ZevString text;
+    for (int i = 0; i < targets.GetCount(); ++i) {
+        if (i > 0)
+            text += " ";
+        text += targets.GetStringAt(i);
+    }
+    const ZevString array = id + "-array";
+    ColladaSupport::AddArrayElement(source, "IDREF", text.Buffer(), array.Buffer(), targets.GetCount());
+    xmlNode* accessor = ColladaSupport::NewChild(ColladaSupport::NewChild(source, "technique_common"), "accessor");
+    ColladaSupport::SetAttribute(accessor, "source", ("#" + array).Buffer());
+    ColladaSupport::SetAttribute(accessor, "count", ZevString(targets.GetCount()).Buffer());
+    xmlNode* param = ColladaSupport::NewChild(accessor, "param");
+    ColladaSupport::SetAttribute(param, "name", "IDREF");
+    ColladaSupport::SetAttribute(param, "type", "IDREF");
+}
+
 } // namespace
 
 bool ColladaFileWriter::ExportSkinController(ZevMesh* mesh)
@@ -182,7 +203,7 @@ bool ColladaFileWriter::ExportMorphController(ZevMesh* mesh)
             shapes.Add(shape);
         }
     }
-    ColladaSupport::AddNameSource(morph, (id + "-targets").Buffer(), targets, "name", true);
+    ColladaAddTargetSource(morph, id + "-targets", targets);
     ZevStringList weightNames;
     weightNames.Add("WEIGHT");
     ColladaSupport::AddDoubleSource(morph, (id + "-weights").Buffer(), weightNames, weights, true);

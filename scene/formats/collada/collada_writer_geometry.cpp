@@ -226,10 +226,12 @@ xmlNode* ColladaFileWriter::ExportGeometry(ZevNode* node)
     const ZevString name = node->GetNameAsString();
     xmlNode* geometry = xmlNewNode(nullptr, ZevXmlText("geometry"));
     ColladaSupport::SetAttribute(geometry, "id", (name + "-lib").Buffer());
-    // The mesh keeps its own name; one without takes its node's.
+    // The mesh keeps its own name; one without takes its node's (none when
+    // that has none either: the id then reads back as no name).
     const ZevMesh* mesh = node->GetMesh();
-    const ZevString meshName = mesh ? mesh->GetNameAsString() : ZevString();
-    ColladaSupport::SetAttribute(geometry, "name", (meshName.IsEmpty() ? name + "Mesh" : meshName).Buffer());
+    const ZevString meshName = mesh ? ZevString(GivenName(mesh)) : ZevString();
+    const ZevString nodeName = GivenName(node);
+    SetNameAttribute(geometry, (meshName.IsEmpty() && !nodeName.IsEmpty() ? nodeName + "Mesh" : meshName).Buffer());
     xmlNode* meshElement = ExportMesh(node);
     if (!meshElement) {
         xmlFreeNode(geometry);
@@ -525,14 +527,18 @@ xmlNode* ColladaFileWriter::ExportPolygons(xmlNode* meshElement, ZevMesh* mesh, 
 
 xmlNode* ColladaFileWriter::ExportShapeGeometry(ZevMesh* mesh, const ZevString& id)
 {
+    // The id is the shape's name and "-lib": the name is the base of the
+    // other ids, unique as the shape's name is.
     const char* text = id.Buffer();
-    const char* suffix = std::strstr(text, "-lib");
-    const ZevString base = suffix ? ZevString(text, static_cast<size_t>(suffix - text)) : id;
+    const size_t length = id.GetLength();
+    const bool suffixed = length >= 4 && std::strcmp(text + length - 4, "-lib") == 0;
+    const ZevString base = suffixed ? ZevString(text, length - 4) : id;
     if (!CheckMeshIndices(mesh))
         return nullptr;
     xmlNode* geometry = xmlNewNode(nullptr, ZevXmlText("geometry"));
     ColladaSupport::SetAttribute(geometry, "id", text);
-    ColladaSupport::SetAttribute(geometry, "name", (base + "Mesh").Buffer());
+    // Named as the scene named the shape, so the target reads back so.
+    SetNameAttribute(geometry, mesh->GetName());
     xmlNode* meshElement = ColladaSupport::NewChild(geometry, "mesh");
     const int firstText = mLateTexts.Mark();
     if (!ExportPositionSource(meshElement, mesh, base) || !ExportLayerElementSources(meshElement, mesh, base) ||

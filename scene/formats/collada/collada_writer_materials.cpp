@@ -17,6 +17,7 @@
 #include "scene/geometry/zev_polygon_materials.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
+#include "scene/io/zev_read_connections.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 
@@ -179,7 +180,7 @@ xmlNode* ColladaFileWriter::ExportMaterial(ZevSurfaceMaterial* material)
         return existing;
     xmlNode* element = xmlNewNode(nullptr, ZevXmlText("material"));
     ColladaSupport::SetAttribute(element, "id", name.Buffer());
-    ColladaSupport::SetAttribute(element, "name", name.Buffer());
+    SetNameAttribute(element, GivenName(material));
     xmlNode* instance = ColladaSupport::NewChild(element, "instance_effect");
     ColladaSupport::SetAttribute(instance, "url", (ZevString("#") + name + "-fx").Buffer());
     // A CgFX shader's parameters, one "setparam" per binding of its root table.
@@ -192,6 +193,13 @@ xmlNode* ColladaFileWriter::ExportMaterial(ZevSurfaceMaterial* material)
         const ZevString ref = HoldableText(entry.GetDestination(), what.Buffer());
         ColladaSupport::SetAttribute(setParam, "ref", ref.Buffer());
         ExportParamValue(material->FindPropertyHierarchical(entry.GetSource()), setParam);
+        // A "setparam" holds one value: one of no form, or of no property, is left out.
+        if (!xmlFirstElementChild(setParam)) {
+            ReportWarning("The shader parameter " + ZevQuotedInNote(entry.GetDestination()) + " of material " +
+                          SaidName(material) + " has no value the document can hold: it is not written");
+            xmlUnlinkNode(setParam);
+            xmlFreeNode(setParam);
+        }
     }
     AddToLibrary(mMaterials, element);
     ExportEffect(material, name + "-fx");
@@ -204,7 +212,7 @@ xmlNode* ColladaFileWriter::ExportEffect(ZevSurfaceMaterial* material, const Zev
         return existing;
     xmlNode* effect = xmlNewNode(nullptr, ZevXmlText("effect"));
     ColladaSupport::SetAttribute(effect, "id", id.Buffer());
-    ColladaSupport::SetAttribute(effect, "name", material->GetName());
+    SetNameAttribute(effect, GivenName(material));
     xmlNode* profile = ColladaSupport::NewChild(effect, "profile_COMMON");
     xmlNode* technique = ColladaSupport::NewChild(profile, "technique");
     ColladaSupport::SetAttribute(technique, "sid", "standard");
@@ -294,9 +302,12 @@ void ColladaFileWriter::ExportParamValue(const ZevProperty& property, xmlNode* s
         ZevAffineMatrix matrix;
         static_cast<ZevDouble4x4&>(matrix) = property.Get<ZevDouble4x4>();
         ColladaSupport::NewChild(setParam, "float4x4", ColladaSupport::AffineMatrixToText(matrix).Buffer());
+    } else if (type.GetType() == eZevTypeBool) {
+        ColladaSupport::NewChild(setParam, "bool", property.Get<bool>() ? "true" : "false");
     } else if (type.GetType() == eZevTypeString) {
+        // A "setparam" of the document holds a text as an "enum".
         const ZevString what = "The text of shader parameter " + ColladaSupport::GetAttribute(setParam, "ref");
-        ColladaSupport::NewChild(setParam, "string",
+        ColladaSupport::NewChild(setParam, "enum",
                                  HoldableElementText(property.Get<ZevString>().Buffer(), what.Buffer()).Buffer());
     }
 }
@@ -308,8 +319,15 @@ ZevString ColladaFileWriter::ExportImage(ZevFileTexture* texture)
         return id;
     xmlNode* image = xmlNewNode(nullptr, ZevXmlText("image"));
     ColladaSupport::SetAttribute(image, "id", id.Buffer());
-    ColladaSupport::SetAttribute(image, "name", texture->GetName());
-    ColladaSupport::NewChild(image, "init_from", ColladaSupport::FileReference(texture->GetFileName()).Buffer());
+    SetNameAttribute(image, GivenName(texture));
+    // The picture named from anywhere: a relative name is taken from the
+    // working folder, where the reader's joined name stands (an old form of
+    // a drive letter is one first).
+    ZevString named = texture->GetFileName();
+    if (ColladaSupport::StartsWithDriveBar(named))
+        named[1] = ':';
+    const ZevString file = ZevWrittenMediaFileName(named);
+    ColladaSupport::NewChild(image, "init_from", ColladaSupport::FileReference(file).Buffer());
     AddToLibrary(mImages, image);
     return id;
 }
@@ -442,10 +460,14 @@ bool ColladaFileWriter::AddTextureToEffect(xmlNode* materialElement, ZevTexture*
         if (ColladaSupport::AttributeEquals(child, "texture", imageId.Buffer()))
             return true;
     }
-    xmlAddChild(channelElement, ExportTextureElement(texture, imageId, layer));
+    xmlNode* textureElement = ExportTextureElement(texture, imageId, layer);
+    xmlAddChild(channelElement, textureElement);
+    // A channel holds a colour or a texture: the colour under the texture
+    // goes into the texture's extra, where the reader takes it from.
     if (xmlNode* color = ColladaSupport::FindChildElement(channelElement, "color")) {
+        xmlNode* extra = ColladaSupport::FindChildElement(textureElement, "extra");
         xmlUnlinkNode(color);
-        xmlFreeNode(color);
+        xmlAddChild(ColladaSupport::AddTechnique(extra, "ZEV"), color);
     }
     return true;
 }

@@ -89,6 +89,24 @@ bool ColladaAnyChannelAnimated(ZevProperty& property, ZevAnimLayer* layer, int f
     return false;
 }
 
+// A node element goes before the extras of its parent: the format puts
+// them last. The element was just added, so the extras are right before it.
+void ColladaPlaceBeforeExtras(xmlNode* element)
+{
+    xmlNode* firstExtra = nullptr;
+    for (xmlNode* before = element->prev; before; before = before->prev) {
+        if (before->type != XML_ELEMENT_NODE)
+            continue;
+        if (!xmlStrEqual(before->name, ZevXmlText("extra")))
+            break;
+        firstExtra = before;
+    }
+    if (!firstExtra)
+        return;
+    xmlUnlinkNode(element);
+    xmlAddPrevSibling(firstExtra, element);
+}
+
 int ColladaClusterCount(const ZevGeometry* geometry)
 {
     int clusters = 0;
@@ -104,11 +122,9 @@ int ColladaClusterCount(const ZevGeometry* geometry)
 
 xmlNode* ColladaFileWriter::ExportVisualScene(ZevScene* scene)
 {
-    // The scene's name is not encoded as its objects' are.
-    const ZevString sceneName = HoldableText(scene->GetName(), "The scene's name");
     xmlNode* visualScene = xmlNewNode(nullptr, ZevXmlText("visual_scene"));
-    ColladaSupport::SetAttribute(visualScene, "id", sceneName.Buffer());
-    ColladaSupport::SetAttribute(visualScene, "name", sceneName.Buffer());
+    ColladaSupport::SetAttribute(visualScene, "id", mVisualSceneId.Buffer());
+    SetNameAttribute(visualScene, scene->GetName());
     ZevNode* root = scene->GetRootNode();
     for (int i = 0; root && i < root->GetChildCount(); ++i)
         ExportNodeRecursive(visualScene, root->GetChild(i));
@@ -118,7 +134,7 @@ xmlNode* ColladaFileWriter::ExportVisualScene(ZevScene* scene)
     ExportTimeSpanExtra(extra, scene);
     xmlNode* sceneElement = xmlNewNode(nullptr, ZevXmlText("scene"));
     xmlNode* instance = ColladaSupport::NewChild(sceneElement, "instance_visual_scene");
-    ColladaSupport::SetAttribute(instance, "url", (ZevString("#") + sceneName).Buffer());
+    ColladaSupport::SetAttribute(instance, "url", (ZevString("#") + mVisualSceneId).Buffer());
     ExportSceneAmbientLight(visualScene);
     AddToLibrary(mVisualScenes, visualScene);
     return sceneElement;
@@ -153,13 +169,10 @@ xmlNode* ColladaFileWriter::ExportNodeRecursive(xmlNode* parent, ZevNode* node)
     return first;
 }
 
-ZevString ColladaFileWriter::NodeElementId(ZevNode* node)
+ZevString ColladaFileWriter::NodeElementId(ZevNode* node) const
 {
-    // A kept id is not encoded as names are: its node's element says what
-    // was changed of it.
-    const ZevProperty idProperty = node->FindProperty("COLLADA_ID");
-    return idProperty.IsValid() ? ZevXmlHoldableText(idProperty.Get<ZevString>().Buffer())
-                                : node->GetNameAsString();
+    const auto* kept = mKeptNodeIds.Find(node);
+    return kept ? kept->value : node->GetNameAsString();
 }
 
 xmlNode* ColladaFileWriter::ExportNode(xmlNode* parent, ZevNode* node)
@@ -167,10 +180,9 @@ xmlNode* ColladaFileWriter::ExportNode(xmlNode* parent, ZevNode* node)
     xmlNode* element = ColladaSupport::NewChild(parent, "node", "");
     if (!element)
         return nullptr;
+    ColladaPlaceBeforeExtras(element);
     const ZevString name = node->GetNameAsString();
-    ColladaSupport::SetAttribute(element, "name", name.Buffer());
-    if (const ZevProperty idProperty = node->FindProperty("COLLADA_ID"); idProperty.IsValid())
-        HoldableText(idProperty.Get<ZevString>().Buffer(), ("The id of node " + SaidName(node)).Buffer());
+    SetNameAttribute(element, GivenName(node));
     ColladaSupport::SetAttribute(element, "id", NodeElementId(node).Buffer());
     if (ZevDisplayLayer* layer = node->GetDstObject<ZevDisplayLayer>(0))
         ColladaSupport::SetAttribute(element, "layer", layer->GetName());
@@ -211,10 +223,13 @@ xmlNode* ColladaFileWriter::ExportNode(xmlNode* parent, ZevNode* node)
     if (mSuccess) {
         xmlNode* extra = ColladaSupport::NewChild(element, "extra");
         xmlNode* technique = ColladaSupport::AddTechnique(extra, "FCOLLADA");
-        ColladaSupport::NewChild(technique, "visibility", ZevString(HeldValue(node->Visibility)).Buffer());
+        xmlNode* visibility =
+            ColladaSupport::NewChild(technique, "visibility", ZevString(HeldValue(node->Visibility)).Buffer());
+        // Channels of the node's visibility target it by this sid.
+        ColladaSupport::SetAttribute(visibility, "sid", "visibility");
         if (ZevNode* target = node->GetTarget()) {
             xmlNode* zev = ColladaSupport::AddTechnique(extra, "ZEV");
-            ColladaSupport::NewChild(zev, "target", (ZevString("#") + target->GetNameAsString()).Buffer());
+            ColladaSupport::NewChild(zev, "target", (ZevString("#") + NodeElementId(target)).Buffer());
         }
     }
     return element;
@@ -370,6 +385,7 @@ void ColladaFileWriter::ExportSceneAmbientLight(xmlNode* visualScene)
         return;
     AddToLibrary(mLights, light);
     xmlNode* node = ColladaSupport::NewChild(visualScene, "node", "");
+    ColladaPlaceBeforeExtras(node);
     xmlNode* instance = ColladaSupport::NewChild(node, "instance_light");
     ColladaSupport::SetAttribute(instance, "url", "#SceneAmbient");
 }

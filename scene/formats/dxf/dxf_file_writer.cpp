@@ -5,17 +5,19 @@
 #include "scene/core/zev_status.h"
 #include "scene/formats/export/deformed_mesh.h"
 #include "scene/formats/export/held_transform_values.h"
-#include "scene/formats/export/scene_document.h"
 #include "scene/formats/export/renamed_texts.h"
+#include "scene/formats/export/scene_document.h"
 #include "scene/formats/export/scene_name_converter.h"
 #include "scene/formats/export/text_block.h"
 #include "scene/formats/export/write_left_out.h"
+#include "scene/formats/export/written_names.h"
 #include "scene/geometry/zev_deformer.h"
 #include "scene/geometry/zev_layer.h"
 #include "scene/geometry/zev_layer_element.h"
 #include "scene/geometry/zev_mesh.h"
 #include "scene/geometry/zev_polygon_materials.h"
 #include "scene/geometry/zev_surface_material.h"
+#include "scene/io/zev_creation_failure.h"
 #include "scene/io/zev_io_format_creators.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/model/zev_node.h"
@@ -142,7 +144,30 @@ bool DxfFileWriter::GetWriteOptions()
 bool DxfFileWriter::PreprocessScene(ZevScene& scene)
 {
     SceneNameConverter::ConvertNames(&scene, 3);
+    FitLayerNames(scene);
     return true;
+}
+
+void DxfFileWriter::FitLayerNames(ZevScene& scene)
+{
+    // A layer is named after its node: names past the length drawings
+    // hold are cut, and told apart where two would come out alike.
+    std::vector<ZevNode*> nodes;
+    scene.GetRootNode()->VisitSubtree([&nodes](ZevNode* node) { nodes.push_back(node); });
+    std::vector<std::string> given;
+    bool anyLong = false;
+    for (const ZevNode* node : nodes) {
+        given.push_back(node->GetName());
+        anyLong = anyLong || given.back().size() > kLongestLayerName;
+    }
+    if (!anyLong)
+        return;
+    const std::vector<std::string> written = ZevUniqueWrittenNames(
+        given, [](const std::string& name) { return name.substr(0, kLongestLayerName); }, nullptr);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        if (written[i] != given[i])
+            nodes[i]->SetName(written[i].c_str());
+    }
 }
 
 bool DxfFileWriter::PostprocessScene(ZevScene&)
@@ -408,7 +433,7 @@ bool DxfFileWriter::Write(ZevDocument* document)
     PostprocessScene(*scene);
     if (mFile.HasFailed()) {
         mWriteFailed = true;
-        mStatus->SetCode(ZevStatus::kUnknownError, "Unable to write file %s", mFileName.Buffer());
+        mStatus->SetCode(ZevStatus::kUnknownError, "%s", ZevCannotWriteText(mFileName.Buffer(), mFile.GetError()).c_str());
     }
     if (!mWriteFailed) {
         // A drawing keeps a material as the colour index of its faces only,

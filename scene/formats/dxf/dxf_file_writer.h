@@ -11,6 +11,7 @@
 #include "scene/io/zev_file_writer.h"
 
 #include <set>
+#include <string>
 #include <vector>
 
 class ZevNode;
@@ -42,6 +43,10 @@ public:
     static int GetAciIndex(double red, double green, double blue);
 
 private:
+    // The longest symbol name drawings hold.
+    static constexpr size_t kLongestLayerName = 255;
+    // Node names past it cut, none two alike.
+    static void FitLayerNames(ZevScene& scene);
     // Colour number of a material: "DiffuseColor" times "DiffuseFactor".
     static int MaterialColor(ZevSurfaceMaterial* material);
     void WriteMeshPolyline(ZevNode& node);

@@ -3,6 +3,7 @@
 #include "scene/core/zev_file_utils.h"
 #include "scene/core/zev_path.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +29,7 @@ bool ZevAtomicTextFile::Open(const char* path)
     }
     mPath = path;
     mFailed = false;
+    mError = 0;
     return true;
 }
 
@@ -40,18 +42,14 @@ bool ZevAtomicTextFile::Print(const char* format, ...)
     va_start(arguments, format);
     const int length = std::vsnprintf(buffer, sizeof(buffer), format, arguments);
     va_end(arguments);
-    if (length < 0) {
-        mFailed = true;
-        return false;
-    }
+    if (length < 0)
+        return Failed();
     if (static_cast<size_t>(length) < sizeof(buffer))
         return Write(buffer, static_cast<size_t>(length));
     // Long texts (names) are formatted again into a block of their size.
     char* big = static_cast<char*>(ZevMalloc(static_cast<size_t>(length) + 1));
-    if (!big) {
-        mFailed = true;
-        return false;
-    }
+    if (!big)
+        return Failed();
     va_start(arguments, format);
     std::vsnprintf(big, static_cast<size_t>(length) + 1, format, arguments);
     va_end(arguments);
@@ -62,10 +60,9 @@ bool ZevAtomicTextFile::Print(const char* format, ...)
 
 bool ZevAtomicTextFile::Write(const void* data, size_t size)
 {
-    if (!mFile.IsOpen() || mFile.Write(data, size) != size) {
-        mFailed = true;
-        return false;
-    }
+    errno = 0;
+    if (!mFile.IsOpen() || mFile.Write(data, size) != size)
+        return Failed();
     return true;
 }
 
@@ -81,14 +78,17 @@ bool ZevAtomicTextFile::Prepare()
     if (!mFile.IsOpen())
         return false;
     if (mFile.GetLastError() != 0)
-        mFailed = true;
+        Failed();
+    // What the buffer still held goes out here: a full disk fails here.
+    errno = 0;
     if (!mFile.Close())
-        mFailed = true;
+        Failed();
     // The temporary file was made private; the file in place gets the
     // mode the replaced file had, or a new file's usual mode.
     const ZevString platformTemporary = ZevPathUtils::ToPlatformPath(mTemporaryPath.Buffer());
+    errno = 0;
     if (!mFailed && ::chmod(platformTemporary.Buffer(), ZevFileUtils::ModeForReplacing(mPath.Buffer())) != 0)
-        mFailed = true;
+        Failed();
     if (mFailed)
         return Discard();
     mPrepared = true;
@@ -101,11 +101,23 @@ bool ZevAtomicTextFile::Place()
         return false;
     mPrepared = false;
     // Replaces the old file in one step.
+    errno = 0;
     if (std::rename(ZevPathUtils::ToPlatformPath(mTemporaryPath.Buffer()).Buffer(),
-                    ZevPathUtils::ToPlatformPath(mPath.Buffer()).Buffer()) != 0)
+                    ZevPathUtils::ToPlatformPath(mPath.Buffer()).Buffer()) != 0) {
+        Failed();
         return Discard();
+    }
     mTemporaryPath = "";
     return true;
+}
+
+bool ZevAtomicTextFile::Failed()
+{
+    if (!mFailed || mError == 0)
+        mError = errno;
+    mFailed = true;
+    errno = mError;
+    return false;
 }
 
 bool ZevAtomicTextFile::Discard()
@@ -113,6 +125,7 @@ bool ZevAtomicTextFile::Discard()
     ZevFileUtils::Delete(mTemporaryPath.Buffer());
     mTemporaryPath = "";
     mPrepared = false;
+    errno = mError;
     return false;
 }
 
@@ -156,11 +169,15 @@ bool ZevPlaceTogether(ZevAtomicTextFile& first, ZevAtomicTextFile& second)
         return !withFirst || first.Commit();
     if (!withFirst)
         return second.Commit();
-    if (!first.Prepare() || !second.Prepare()) {
+    // errno is left as the failure's.
+    const auto fail = [&first, &second](int error) {
         first.Abandon();
         second.Abandon();
+        errno = error;
         return false;
-    }
+    };
+    if (!first.Prepare() || !second.Prepare())
+        return fail(first.GetError() != 0 ? first.GetError() : second.GetError());
     // The second's old file stays under a name of its own, a second link
     // to it, until the first is in place: then it is dropped, else it comes
     // back. Where no second link can be made it is moved aside instead.
@@ -181,11 +198,8 @@ bool ZevPlaceTogether(ZevAtomicTextFile& first, ZevAtomicTextFile& second)
             if (!saved)
                 saved = movedAside = std::rename(secondPath.Buffer(), kept.Buffer()) == 0;
         }
-        if (!saved) {
-            first.Abandon();
-            second.Abandon();
-            return false;
-        }
+        if (!saved)
+            return fail(errno);
     }
     const auto restoreSecond = [&] {
         if (kept.IsEmpty())
@@ -199,10 +213,12 @@ bool ZevPlaceTogether(ZevAtomicTextFile& first, ZevAtomicTextFile& second)
             std::rename(kept.Buffer(), secondPath.Buffer());
         else if (!kept.IsEmpty())
             ::unlink(kept.Buffer());
+        errno = second.GetError();
         return false;
     }
     if (!first.Place()) {
         restoreSecond();
+        errno = first.GetError();
         return false;
     }
     if (!kept.IsEmpty())

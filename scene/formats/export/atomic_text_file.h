@@ -28,6 +28,10 @@ public:
     bool Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
     bool Write(const void* data, size_t size);
     bool HasFailed() const { return mFailed; }
+    // The system's error (errno) of the first write, close or rename that
+    // failed; 0 when none said. A failed Commit, Prepare, Place or Finish
+    // leaves it in errno too, for callers that ask errno.
+    int GetError() const { return mError; }
 
     // Flushes, closes and renames over the final path; false (and the
     // temporary file removed) after any write error.
@@ -45,11 +49,14 @@ public:
 
 private:
     bool Discard();
+    // Keeps errno as the first failure's error; false.
+    bool Failed();
 
     ZevFile mFile;
     ZevString mPath;
     ZevString mTemporaryPath;
     bool mFailed = false;
+    int mError = 0;
     bool mPrepared = false;
 };
 

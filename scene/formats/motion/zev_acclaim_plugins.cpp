@@ -8,6 +8,7 @@
 #include "scene/formats/export/held_transform_values.h"
 #include "scene/formats/export/renamed_texts.h"
 #include "scene/formats/export/scene_document.h"
+#include "scene/formats/export/written_names.h"
 #include "scene/formats/motion/zev_amc_file.h"
 #include "scene/formats/motion/zev_asf_document.h"
 #include "scene/formats/motion/zev_asf_file.h"
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -91,11 +93,44 @@ const char* AsfNamesRefusal(ZevFileWriter& writer, ZevNode& root)
     return nullptr;
 }
 
-// An ASF skeleton's first segment is "root" whatever the node was called.
-void NoteAsfRootName(ZevManager& manager, const ZevNode& root)
+void GatherSegments(ZevAsfSegment& segment, std::vector<ZevAsfSegment*>& segments)
+{
+    segments.push_back(&segment);
+    for (ZevAsfSegment* child : segment.children)
+        GatherSegments(*child, segments);
+}
+
+// Each segment the name the files hold for it, none twice: its own where
+// the files hold it, the root's "root" first.
+void NameSegmentsForFiles(ZevAsfDocument& skeleton)
+{
+    std::vector<ZevAsfSegment*> segments;
+    if (skeleton.GetRoot())
+        GatherSegments(*skeleton.GetRoot(), segments);
+    std::vector<std::string> given;
+    for (const ZevAsfSegment* segment : segments)
+        given.push_back(std::string(segment->name.Buffer(), segment->name.GetLength()));
+    const std::vector<std::string> written = ZevUniqueWrittenNames(given, &ZevAsfFile::NameAsWritten, nullptr);
+    for (size_t i = 0; i < segments.size(); ++i)
+        segments[i]->writtenName = given[i] == written[i] ? ZevString() : ZevString(written[i].c_str());
+}
+
+void AddRenamedSegments(const ZevAsfSegment& segment, ZevRenamedTexts& renamed)
+{
+    if (segment.parent && !segment.dummy)
+        renamed.Add(segment.name.Buffer(), segment.NameInFile());
+    for (const ZevAsfSegment* child : segment.children)
+        AddRenamedSegments(*child, renamed);
+}
+
+// An ASF skeleton's first segment is "root" whatever the node was called;
+// the joints the files hold under another name than their node's.
+void NoteAsfJointNames(ZevManager& manager, const ZevNode& root, const ZevAsfDocument& skeleton)
 {
     ZevRenamedTexts renamed("joint", "joints");
     renamed.Add(root.GetName(), "root");
+    if (skeleton.GetRoot())
+        AddRenamedSegments(*skeleton.GetRoot(), renamed);
     renamed.Note(manager);
 }
 
@@ -121,8 +156,10 @@ ZevAsfDocument* SkeletonOfScene(ZevIOSettings* settings, const char* group, ZevS
         skeleton->DestroyAndFree();
         return nullptr;
     }
-    if (skeleton)
+    if (skeleton) {
         AsfFileWriter::FlagPostRotationBones(skeleton->GetRoot(), &root);
+        NameSegmentsForFiles(*skeleton);
+    }
     return skeleton;
 }
 
@@ -436,12 +473,15 @@ bool AsfFileWriter::Write(ZevDocument* document)
     static_cast<ZevAsfFile*>(mDocument)->Write(*skeleton);
     if (mIOSettings)
         mIOSettings->GetExportInfo().SetAsfScene(skeleton, true);
-    else
-        skeleton->DestroyAndFree();
-    if (!FinishWrite())
+    if (!FinishWrite()) {
+        if (!mIOSettings)
+            skeleton->DestroyAndFree();
         return false;
+    }
     NoteLeftOut(*scene, *root, "one skeleton; its motion goes to an .amc file", false);
-    NoteAsfRootName(*mManager, *root);
+    NoteAsfJointNames(*mManager, *root, *skeleton);
+    if (!mIOSettings)
+        skeleton->DestroyAndFree();
     return true;
 }
 
@@ -570,12 +610,12 @@ bool AmcFileWriter::Write(ZevDocument* document)
             const int error = errno;
             if (!ZevCreationFailureReason(own.path.Buffer(), 0).empty())
                 return FailBesideSkeleton(own.path.Buffer(), error);
-            return Fail("The file could not be written");
+            return Fail(ZevCannotWriteText(mFileName.Buffer(), error).c_str());
         }
     }
     NoteLeftOut(*scene, *root, "the motion of one skeleton, the skeleton its .asf file", true);
     if (own.document)
-        NoteAsfRootName(*mManager, *root);
+        NoteAsfJointNames(*mManager, *root, *own.document);
     return true;
 }
 

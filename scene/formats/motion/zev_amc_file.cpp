@@ -57,9 +57,8 @@ void CreateAmcCurves(ZevAsfSegment& segment, ZevScene& scene)
     for (int i = 0; i < ZevAsfSegment::eCurveCount; ++i) {
         if (!kinds[i / 3])
             continue;
-        char name[ZevAsfSegment::kNameSize + 8];
-        std::snprintf(name, sizeof(name), "%s%s", segment.name, kSuffixes[i]);
-        segment.curves[i] = ZevAnimCurve::Create(&scene, name);
+        const ZevString name = segment.name + kSuffixes[i];
+        segment.curves[i] = ZevAnimCurve::Create(&scene, name.Buffer());
     }
     for (ZevAsfSegment* child : segment.children)
         CreateAmcCurves(*child, scene);
@@ -450,11 +449,11 @@ bool ZevAmcFile::ReadFrameSegments(ZevAsfDocument& document, const ZevTime& time
             closedByNextFrame = true;
             break;
         }
-        char name[kNameLength + 1];
-        if (!ReadCutWord(name, kNameLength))
+        ZevString name;
+        if (!ReadWord(name) || name.IsEmpty())
             continue;
         ZevAsfSegment* segment = nullptr;
-        if (std::strcmp(name, "root") == 0) {
+        if (name == "root") {
             // "root" again after other segments of the frame: the next
             // frame's lines without their frame number.
             if (rootSeen && mFrameLines.GetCount() > 1)
@@ -464,7 +463,7 @@ bool ZevAmcFile::ReadFrameSegments(ZevAsfDocument& document, const ZevTime& time
             segment = rootSeen ? nullptr : root;
             rootSeen = true;
         } else {
-            segment = root->FindSegment(name);
+            segment = root->FindSegment(name.Buffer());
         }
         if (!segment) {
             // A last line the file's end cut inside its bone's name.
@@ -472,7 +471,7 @@ bool ZevAmcFile::ReadFrameSegments(ZevAsfDocument& document, const ZevTime& time
                 lastLineWhole = false;
                 break;
             }
-            return Refuse("Unknown bone name (%s)\n", name);
+            return Refuse("Unknown bone name (%s)\n", name.Buffer());
         }
         SegmentLine line{segment, {}};
         int count = 0;
@@ -595,7 +594,7 @@ void ZevAmcFile::WriteSegment(ZevAsfDocument& document, ZevAsfSegment& segment, 
     translation = segment.inverseAxisMatrix.TransformPoint(translation);
 
     if (segment.dofCount > 0) {
-        Print(0, "%s ", segment.name);
+        Print(0, "%s ", segment.NameInFile());
         for (int i = 0; i < segment.dofCount; ++i) {
             const int dof = segment.dofs[i];
             const int axis = zev_asf::DofAxis(dof);

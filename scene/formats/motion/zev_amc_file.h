@@ -18,8 +18,6 @@ class ZevScene;
 
 class ZevAmcFile : public ZevMotionTextFile {
 public:
-    static constexpr int kNameLength = 50;
-
     explicit ZevAmcFile(bool messagesEnabled = true);
     ~ZevAmcFile() override;
 

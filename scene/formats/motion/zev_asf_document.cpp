@@ -130,16 +130,13 @@ void ZevAsfSegment::DestroyCurves(int first, int count)
     }
 }
 
-void ZevAsfSegment::SetName(const char* text)
-{
-    std::snprintf(name, sizeof(name), "%s", text ? text : "");
-}
+void ZevAsfSegment::SetName(const char* text) { name = text ? text : ""; }
 
 ZevAsfSegment* ZevAsfSegment::FindSegment(const char* text)
 {
     if (!text)
         return nullptr;
-    if (std::strcmp(name, text) == 0)
+    if (std::strcmp(name.Buffer(), text) == 0)
         return this;
     for (ZevAsfSegment* child : children) {
         if (ZevAsfSegment* found = child->FindSegment(text))

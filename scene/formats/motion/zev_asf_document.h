@@ -7,6 +7,7 @@
 
 #include "scene/core/zev_affine_matrix.h"
 #include "scene/core/zev_array.h"
+#include "scene/core/zev_string.h"
 #include "scene/core/zev_time.h"
 #include "scene/core/zev_vector.h"
 #include "scene/io/zev_io_direction_info.h"
@@ -48,7 +49,6 @@ ZevAffineMatrix RotationOfPlacedAngles(const ZevVector4& slots, int order);
 
 class ZevAsfSegment {
 public:
-    static constexpr int kNameSize = 256;
     static constexpr int kMaxDofs = 6;
 
     // Made with ZevMalloc; DestroyAndFree runs the destructor and frees it.
@@ -96,7 +96,15 @@ public:
     enum ECurve { eCurveTx, eCurveTy, eCurveTz, eCurveRx, eCurveRy, eCurveRz, eCurveCount };
     void DestroyCurves(int first, int count);
 
-    char name[kNameSize] = {};
+    ZevString name;
+    // The name the files are written with, where the writer had to change
+    // the segment's own (empty when it did not); the segment keeps its own
+    // to be bound to its node.
+    ZevString writtenName;
+    const char* NameInFile() const { return writtenName.IsEmpty() ? name.Buffer() : writtenName.Buffer(); }
+    // A segment a writer put between a node and children its bone does not
+    // reach ("...Dummy"), standing for no node of the scene.
+    bool dummy = false;
     int dofCount = 0;
     int dofs[kMaxDofs] = {};
     double limits[kMaxDofs][2] = {};

@@ -2,6 +2,7 @@
 
 #include "scene/formats/motion/zev_asf_document.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 
@@ -123,8 +124,8 @@ bool ZevAsfFile::ReadVersion()
 
 bool ZevAsfFile::ReadSkeletonName()
 {
-    char name[kNameLength + 1];
-    if (ReadCutWord(name, kNameLength)) {
+    char name[ZevAsfDocument::kNameSize];
+    if (ReadCutWord(name, ZevAsfDocument::kNameSize - 1)) {
         mDocument->SetName(name);
     } else {
         mDocument->SetName("Untitled");
@@ -299,8 +300,8 @@ bool ZevAsfFile::ReadDofList(ZevAsfSegment& bone)
         }
         Warning("Unknown degree of freedom (%s)\n", rest);
         if (dof < 0) {
-            char skipped[ZevAsfSegment::kNameSize];
-            ReadCutWord(skipped, ZevAsfSegment::kNameSize - 1);
+            ZevString skipped;
+            ReadWord(skipped);
         }
     }
     return true;
@@ -332,12 +333,12 @@ bool ZevAsfFile::ReadBoneLine(ZevAsfSegment& bone, ZevMotionKeyword* table)
         return true;
     }
     case kAsfBoneName: {
-        char name[kNameLength + 1];
-        if (!ReadCutWord(name, kNameLength))
+        ZevString name;
+        if (!ReadWord(name) || name.IsEmpty())
             return FailBone(&bone, "Can't read bone name\n");
-        if (std::strcmp(name, "root") == 0)
+        if (name == "root")
             return FailBone(&bone, "Forbidden bone name\n");
-        bone.SetName(name);
+        bone.SetName(name.Buffer());
         return true;
     }
     case kAsfBoneDirection:
@@ -416,37 +417,36 @@ ZevAsfFile::BlockResult ZevAsfFile::ReadBone()
 
 bool ZevAsfFile::ReadHierarchyBlockLine()
 {
-    // Names are cut as the bone names were.
-    char parentName[kNameLength + 1];
-    if (!ReadCutWord(parentName, kNameLength)) {
+    ZevString parentName;
+    if (!ReadWord(parentName) || parentName.IsEmpty()) {
         Warning("Can't read parent bone name\n");
         return true;
     }
     ZevAsfSegment* root = mDocument->GetRoot();
-    if (std::strcmp(parentName, "root") == 0)
+    if (parentName == "root")
         return true;
-    ZevAsfSegment* parent = root ? root->FindSegment(parentName) : nullptr;
+    ZevAsfSegment* parent = root ? root->FindSegment(parentName.Buffer()) : nullptr;
     if (!parent) {
-        Error("Unknown parent bone name (%s)\n", parentName);
+        Error("Unknown parent bone name (%s)\n", parentName.Buffer());
         return false;
     }
-    char childName[kNameLength + 1];
-    while (ReadCutWord(childName, kNameLength)) {
-        ZevAsfSegment* child = root->FindSegment(childName);
+    ZevString childName;
+    while (ReadWord(childName) && !childName.IsEmpty()) {
+        ZevAsfSegment* child = root->FindSegment(childName.Buffer());
         if (!child) {
-            Error("Unknown child bone name (%s)\n", childName);
+            Error("Unknown child bone name (%s)\n", childName.Buffer());
             return false;
         }
         if (child->parent != root)
             continue;
         // Moving a bone below itself would cut it and its bones off the tree.
         if (child->IsSelfOrAncestorOf(parent)) {
-            Error("Bone would be its own ancestor (%s)\n", childName);
+            Error("Bone would be its own ancestor (%s)\n", childName.Buffer());
             return false;
         }
         // Every walk over the tree recurses once per level.
         if (parent->GetDepth() + 1 + child->GetHeight() > kMaxDepth) {
-            Error("Bone hierarchy too deep (%s)\n", childName);
+            Error("Bone hierarchy too deep (%s)\n", childName.Buffer());
             return false;
         }
         root->RemoveChild(child);
@@ -470,8 +470,8 @@ ZevAsfFile::BlockResult ZevAsfFile::ReadHierarchyBlock()
 bool ZevAsfFile::ReadSkin()
 {
     for (int i = 0; i < 3; ++i) {
-        char word[ZevAsfSegment::kNameSize];
-        ReadCutWord(word, ZevAsfSegment::kNameSize - 1);
+        ZevString word;
+        ReadWord(word);
         if (!NextLine())
             return true;
     }
@@ -481,6 +481,20 @@ bool ZevAsfFile::ReadSkin()
 }
 
 // ---- writing
+
+std::string ZevAsfFile::NameAsWritten(const std::string& name)
+{
+    std::string written = name;
+    for (char& c : written) {
+        if (c == ',' || c == '(' || c == ')' || c == '\r' || c == '\n' || c == '\t')
+            c = '_';
+    }
+    const char first = written.empty() ? '\0' : written[0];
+    if (first == ':' || first == '#' || first == '-' || first == '+' || first == '.' ||
+        std::isdigit(static_cast<unsigned char>(first)))
+        written.insert(written.begin(), '_');
+    return written;
+}
 
 void ZevAsfFile::Write(ZevAsfDocument& document)
 {
@@ -519,7 +533,7 @@ void ZevAsfFile::WriteSegmentBlocks(const ZevAsfSegment& segment, int& number)
 {
     Print(1, "%s\n", "begin");
     Print(2, "%s %d\n", "id", number++);
-    Print(2, "%s %s\n", "name", segment.name);
+    Print(2, "%s %s\n", "name", segment.NameInFile());
     Print(2, "%s %g %g %g\n", "direction", segment.direction[0], segment.direction[1], segment.direction[2]);
     Print(2, "%s %g\n", "length", segment.length);
     Print(2, "%s %g %g %g %s\n", "axis", segment.axisAngles[0], segment.axisAngles[1], segment.axisAngles[2], "xyz");
@@ -553,9 +567,9 @@ void ZevAsfFile::WriteSegmentBlocks(const ZevAsfSegment& segment, int& number)
 
 void ZevAsfFile::WriteHierarchyLine(const ZevAsfSegment& segment)
 {
-    Print(2, "%s", segment.name);
+    Print(2, "%s", segment.NameInFile());
     for (const ZevAsfSegment* child : segment.children)
-        Print(0, " %s", child->name);
+        Print(0, " %s", child->NameInFile());
     Print(0, "\n");
 }
 

@@ -6,13 +6,14 @@
 
 #include "scene/formats/motion/zev_motion_text_file.h"
 
+#include <string>
+
 class ZevAsfDocument;
 class ZevAsfSegment;
 
 class ZevAsfFile : public ZevMotionTextFile {
 public:
-    // Names longer than this are cut; the rest of the word is skipped.
-    static constexpr int kNameLength = 50;
+    // Bone names are read whole, whatever their length.
     // Deepest bone chain read; deeper hierarchies are refused.
     static constexpr int kMaxDepth = 256;
 
@@ -25,6 +26,11 @@ public:
     void Write(ZevAsfDocument& document);
     // A segment's name and its children's names on one line.
     void WriteHierarchyLine(const ZevAsfSegment& segment);
+    // A bone name as the ASF and AMC files hold it and their readers give
+    // it back: a word without the files' separators ("," "(" ")" become
+    // "_"), and not taken for a section, a comment or a frame number (a
+    // leading ":", "#", digit, sign or point gets a "_" before it).
+    static std::string NameAsWritten(const std::string& name);
 
 private:
     bool AtSection() const;

@@ -94,7 +94,7 @@ ZevNode* CreateSegmentNodes(ZevAsfSegment& segment, const AsfNodeOptions& option
 {
     ZevManager* manager = options.scene->GetZevManager();
     segment.SetScene(options.scene);
-    ZevNode* node = manager ? ZevCreateLimbNode(*manager, segment.name) : nullptr;
+    ZevNode* node = manager ? ZevCreateLimbNode(*manager, segment.name.Buffer()) : nullptr;
     if (!node)
         return nullptr;
     AttachSegmentCurves(segment, *node, options.stack);
@@ -125,9 +125,8 @@ ZevNode* CreateSegmentNodes(ZevAsfSegment& segment, const AsfNodeOptions& option
             node->AddChild(childNode);
     }
     if (segment.children.GetCount() == 0 && segment.length > 0.0) {
-        char endName[ZevAsfSegment::kNameSize + 8];
-        std::snprintf(endName, sizeof(endName), "%s_End", segment.name);
-        if (ZevNode* end = ZevCreateLimbNode(*manager, endName)) {
+        const ZevString endName = segment.name + "_End";
+        if (ZevNode* end = ZevCreateLimbNode(*manager, endName.Buffer())) {
             const ZevVector4 tip = segment.inverseAxisMatrix.TransformPoint(segment.boneVector);
             if (options.baseTInOffset)
                 end->SetRotationOffset(ZevNode::kSourcePivot, tip);
@@ -149,7 +148,7 @@ ZevNode* FindSkeletonChild(ZevNode& node, const char* name)
 // or onto new nodes there.
 void MergeSegment(ZevAsfSegment& segment, ZevNode& current, const AsfNodeOptions& options)
 {
-    ZevNode* node = FindSkeletonChild(current, segment.name);
+    ZevNode* node = FindSkeletonChild(current, segment.name.Buffer());
     if (!node) {
         if (ZevNode* created = CreateSegmentNodes(segment, options))
             current.AddChild(created);
@@ -378,13 +377,13 @@ void AsfSceneWalk::SegmentsFromNodes(ZevNode& node, ZevAsfSegment& segment, cons
             return;
         ZevAsfSegment* above = &segment;
         if (dummy) {
-            char dummyName[ZevAsfSegment::kNameSize];
-            std::snprintf(dummyName, sizeof(dummyName), "%sDummy", child->GetName());
-            ZevAsfSegment* between = ZevAsfSegment::Create(dummyName);
+            const ZevString dummyName = ZevString(child->GetName()) + "Dummy";
+            ZevAsfSegment* between = ZevAsfSegment::Create(dummyName.Buffer());
             if (!between) {
                 childSegment->DestroyAndFree();
                 return;
             }
+            between->dummy = true;
             HangBelow(segment, *between);
             SetUp(*between, ChildOffset(*child), rotation, runningScale);
             above = between;
@@ -400,7 +399,7 @@ void AsfSceneWalk::SegmentsFromNodes(ZevNode& node, ZevAsfSegment& segment, cons
 void BindSegment(ZevAsfSegment& segment, ZevNode& below)
 {
     for (ZevAsfSegment* child : segment.children) {
-        ZevNode* node = below.FindChild(child->name, true);
+        ZevNode* node = below.FindChild(child->name.Buffer(), true);
         if (!node) {
             BindSegment(*child, below);
             continue;
@@ -431,7 +430,7 @@ void ZevAsfDocument::MergeIntoScene(ZevScene& scene, ZevNode& parent, const char
         return;
     const AsfNodeOptions options{&scene, FindAsfTakeStack(scene, takeName), limits, baseTInOffset,
                                  baseRInPreRotation};
-    ZevNode* existing = parent.FindChild(mRoot->name, true);
+    ZevNode* existing = parent.FindChild(mRoot->name.Buffer(), true);
     if (existing && existing->GetParent()) {
         MergeSegment(*mRoot, *existing->GetParent(), options);
         return;

@@ -64,9 +64,19 @@ ZevBvhJoint* ZevBvhFile::AddJoint(ZevBvhJoint* parent, bool endSite)
     return joint;
 }
 
+std::string ZevBvhFile::NameAsWritten(const std::string& name)
+{
+    std::string written = name;
+    for (char& c : written) {
+        if (c == '\r')
+            c = '_';
+    }
+    return written;
+}
+
 bool ZevBvhFile::ReadJointName(ZevBvhJoint& joint)
 {
-    return ReadWord(joint.name, ZevBvhJoint::kNameSize - 1);
+    return ReadWord(joint.name) && !joint.name.IsEmpty();
 }
 
 bool ZevBvhFile::ReadHierarchy()
@@ -108,12 +118,12 @@ bool ZevBvhFile::ReadOffsetLine(ZevBvhJoint& joint)
 {
     ZevMotionKeyword offset[] = {{"OFFSET", 0}, {"", 0}};
     if (!NextLine())
-        return Refuse("the file ends before the OFFSET of \"%s\"", joint.name);
+        return Refuse("the file ends before the OFFSET of \"%s\"", joint.name.Buffer());
     if (MatchKeyword(offset) != 0)
-        return Refuse("OFFSET of \"%s\" expected", joint.name);
+        return Refuse("OFFSET of \"%s\" expected", joint.name.Buffer());
     joint.offset = ZevVector4(0.0, 0.0, 0.0, 0.0);
     if (!ReadVector(joint.offset))
-        return Refuse("the OFFSET of \"%s\" holds no x, y and z", joint.name);
+        return Refuse("the OFFSET of \"%s\" holds no x, y and z", joint.name.Buffer());
     return true;
 }
 
@@ -125,27 +135,27 @@ bool ZevBvhFile::ReadJointBody(ZevBvhJoint& joint, int depth)
     ZevMotionKeyword body[] = {{"{", 0},        {"OFFSET", 0}, {"CHANNELS", 0}, {"JOINT", 0},
                                {"End Site", 0}, {"}", 0},      {"", 0}};
     if (!NextLine())
-        return Refuse("the file ends after \"%s\"", joint.name);
+        return Refuse("the file ends after \"%s\"", joint.name.Buffer());
     if (MatchKeyword(body) != kBvhOpen)
-        return Refuse("\"{\" expected after \"%s\"", joint.name);
+        return Refuse("\"{\" expected after \"%s\"", joint.name.Buffer());
     if (!ReadOffsetLine(joint))
         return false;
     if (!NextLine())
-        return Refuse("the file ends before the CHANNELS of \"%s\"", joint.name);
+        return Refuse("the file ends before the CHANNELS of \"%s\"", joint.name.Buffer());
     if (MatchKeyword(body) != kBvhChannels)
-        return Refuse("CHANNELS of \"%s\" expected", joint.name);
+        return Refuse("CHANNELS of \"%s\" expected", joint.name.Buffer());
     if (!ReadChannels(joint))
         return false;
     for (;;) {
         if (!NextLine() || IsEndOfFile())
-            return Refuse("the file ends inside \"%s\": its \"}\" is missing", joint.name);
+            return Refuse("the file ends inside \"%s\": its \"}\" is missing", joint.name.Buffer());
         const int keyword = MatchKeyword(body);
         if (keyword == kBvhJoint) {
             ZevBvhJoint* child = AddJoint(&joint, false);
             if (!child)
                 return false;
             if (!ReadJointName(*child))
-                return Refuse("JOINT without a name in \"%s\"", joint.name);
+                return Refuse("JOINT without a name in \"%s\"", joint.name.Buffer());
             if (!ReadJointBody(*child, depth + 1))
                 return false;
         } else if (keyword == kBvhEndSite) {
@@ -154,7 +164,7 @@ bool ZevBvhFile::ReadJointBody(ZevBvhJoint& joint, int depth)
         } else if (keyword == kBvhClose) {
             return true;
         } else {
-            return Refuse("JOINT, End Site or \"}\" expected in \"%s\"", joint.name);
+            return Refuse("JOINT, End Site or \"}\" expected in \"%s\"", joint.name.Buffer());
         }
     }
 }
@@ -164,7 +174,7 @@ bool ZevBvhFile::ReadChannels(ZevBvhJoint& joint)
     int count = 0;
     const int line = GetLineNumber();
     if (!ReadInt(count))
-        return Refuse("no channel count for \"%s\"", joint.name);
+        return Refuse("no channel count for \"%s\"", joint.name.Buffer());
     // The channels are those the line names: the count only repeats them.
     // A joint has six channel slots: a longer list is refused rather than
     // cut, since the motion lines hold values for every listed channel.
@@ -177,7 +187,7 @@ bool ZevBvhFile::ReadChannels(ZevBvhJoint& joint)
         if (code < 0)
             break;
         if (named == ZevBvhJoint::kMaxChannels)
-            return Refuse("more than %d channels for \"%s\"", ZevBvhJoint::kMaxChannels, joint.name);
+            return Refuse("more than %d channels for \"%s\"", ZevBvhJoint::kMaxChannels, joint.name.Buffer());
         joint.channels[named++] = code;
     }
     // Fewer names than announced, with a word that is no channel where the
@@ -189,10 +199,10 @@ bool ZevBvhFile::ReadChannels(ZevBvhJoint& joint)
         return Refuse("\"%.*s\" is no channel name", length, GetCursor());
     }
     if (named != count) {
-        char text[ZevBvhJoint::kNameSize + 96];
-        std::snprintf(text, sizeof(text), "CHANNELS of \"%s\" on line %d announce %d and name %d, the %d named read",
-                      joint.name, line, count, named, named);
-        AddReport(text);
+        char counts[96];
+        std::snprintf(counts, sizeof(counts), "\" on line %d announce %d and name %d, the %d named read", line, count,
+                      named, named);
+        AddReport(ZevString("CHANNELS of \"") + joint.name + counts);
         mChannelsRenamed = true;
     }
     joint.channelCount = named;
@@ -205,18 +215,18 @@ bool ZevBvhFile::ReadEndSite(ZevBvhJoint& parent)
     ZevBvhJoint* site = AddJoint(&parent, true);
     if (!site)
         return false;
-    std::snprintf(site->name, sizeof(site->name), "%s", "End");
+    site->name = "End";
     ZevMotionKeyword open[] = {{"{", 0}, {"", 0}};
     ZevMotionKeyword close[] = {{"}", 0}, {"", 0}};
     if (!NextLine())
-        return Refuse("the file ends inside the End Site of \"%s\"", parent.name);
+        return Refuse("the file ends inside the End Site of \"%s\"", parent.name.Buffer());
     // Without braces of its own the line taken counts as consumed.
     if (MatchKeyword(open) != 0)
         return true;
     if (!ReadOffsetLine(*site))
         return false;
     if (!NextLine() || MatchKeyword(close) != 0)
-        return Refuse("\"}\" expected to close the End Site of \"%s\"", parent.name);
+        return Refuse("\"}\" expected to close the End Site of \"%s\"", parent.name.Buffer());
     return true;
 }
 

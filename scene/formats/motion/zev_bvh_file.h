@@ -5,9 +5,12 @@
 // reads (hierarchy, then the scene and its motion) or writes (line writers).
 
 #include "scene/core/zev_array.h"
+#include "scene/core/zev_string.h"
 #include "scene/core/zev_time.h"
 #include "scene/core/zev_vector.h"
 #include "scene/formats/motion/zev_motion_text_file.h"
+
+#include <string>
 
 class KFCurve;
 class ZevMotionLineBlock;
@@ -21,12 +24,11 @@ class ZevScene;
 // One ROOT, JOINT or End Site; allocated with ZevMalloc.
 struct ZevBvhJoint {
     static constexpr int kMaxChannels = 6;
-    static constexpr int kNameSize = 128;
 
     ZevBvhJoint* parent = nullptr;
     // Not owned: the file's joint array owns every joint.
     ZevArray<ZevBvhJoint*> children;
-    char name[kNameSize] = {};
+    ZevString name;
     int channelCount = 0;
     // 0..2 X/Y/Z position, 3..5 X/Y/Z rotation, in file order.
     int channels[kMaxChannels] = {};
@@ -42,6 +44,11 @@ struct ZevBvhJoint {
 
 class ZevBvhFile : public ZevMotionTextFile {
 public:
+    // A joint name as the file holds it and its reader gives it back: a
+    // carriage return, which would end the word, written as "_" (blanks,
+    // tabs and line ends the writer refuses).
+    static std::string NameAsWritten(const std::string& name);
+
     explicit ZevBvhFile(bool messagesEnabled = false);
     ~ZevBvhFile() override;
 

@@ -136,10 +136,8 @@ bool ZevBvhFile::BuildScene(ZevManager& manager, ZevScene& scene, ZevNode& paren
     mStack = ZevPrepareMotionTake(scene, takeName);
     for (int i = 0; i < mJoints.GetCount(); ++i) {
         ZevBvhJoint& joint = *mJoints[i];
-        char name[ZevBvhJoint::kNameSize + 8];
-        std::snprintf(name, sizeof(name), "%s%s", joint.endSite && joint.parent ? joint.parent->name : joint.name,
-                      joint.endSite ? "_End" : "");
-        joint.node = ZevCreateLimbNode(manager, name);
+        const ZevString name = joint.endSite && joint.parent ? joint.parent->name + "_End" : joint.name;
+        joint.node = ZevCreateLimbNode(manager, name.Buffer());
         if (!joint.node)
             return false;
         if (joint.parent) {
@@ -151,10 +149,21 @@ bool ZevBvhFile::BuildScene(ZevManager& manager, ZevScene& scene, ZevNode& paren
         }
         joint.node->LclTranslation.Set(ZevToDouble3(joint.translation));
         joint.node->LclRotation.Set(ZevToDouble3(joint.rotation));
-        ZevGetChannelCurves(joint.node->LclTranslation, mStack, joint.curves);
+        // Only the joints with position channels get translation curves, so
+        // the scene holds which joints the file moves.
+        if (joint.channelCount == kBvhPositionChannels)
+            ZevGetChannelCurves(joint.node->LclTranslation, mStack, joint.curves);
         ZevGetChannelCurves(joint.node->LclRotation, mStack, joint.curves + 3);
-        if (joint.parent)
+        if (joint.parent) {
             SetBvhJointLimits(joint);
+        } else {
+            // The root's position channels stand in for its offset; the
+            // offset is kept as the default translation, as the other
+            // joints' are, for a writer to give back.
+            ZevLimitsUtilities limits(joint.node);
+            limits.SetAuto(ZevLimitsUtilities::eTranslation, false);
+            limits.SetDefault(ZevLimitsUtilities::eTranslation, joint.offset);
+        }
     }
     return true;
 }

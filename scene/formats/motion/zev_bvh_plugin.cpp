@@ -29,6 +29,20 @@ bool BvhChannelAnimated(ZevProperty& property)
     return curves && curves->IsAnimated();
 }
 
+// The offset of a joint whose position channels are written: the default
+// translation its translation limits keep (a read BVH file's offset, whose
+// position channels replace it), else its rest pose's. A joint written
+// without them stands at its rest pose's translation.
+ZevVector4 BvhJointOffset(ZevNode* node, const ZevVector4& rest, bool positionChannels)
+{
+    ZevLimitsUtilities limits(node);
+    if (!positionChannels || limits.GetAuto(ZevLimitsUtilities::eTranslation))
+        return rest;
+    ZevVector4 offset = limits.GetDefault(ZevLimitsUtilities::eTranslation);
+    offset[3] = rest[3];
+    return offset;
+}
+
 // The rest values of a node, or one sample of its motion.
 ZevAffineMatrix BvhNodeTransform(ZevNode* node, bool global, const ZevTime& time)
 {
@@ -138,7 +152,7 @@ bool BvhFileWriter::Write(ZevDocument* document)
         return FailWithoutRoot(*scene);
     ZevString spaces = "Spaces are not allowed in BVH node names:";
     if (!CheckSpaceInNodeNames(mRoot, spaces))
-        return Fail(spaces.Buffer());
+        return FailBlankNames(*mRoot, "BVH");
 
     ZevString takeRefusal;
     if (!ZevChooseMotionTake(*scene, takeRefusal))
@@ -155,6 +169,14 @@ bool BvhFileWriter::Write(ZevDocument* document)
     // animation first counted a rotation offset twice (a skeleton read from
     // ASF, AMC or HTR came back with every offset doubled).
 
+    // Each joint its own name in the file (the end sites are named by the
+    // reader after their joint).
+    std::vector<ZevNode*> joints;
+    mRoot->VisitSubtree([this, &joints](ZevNode* node) {
+        if (!IsEndSite(node))
+            joints.push_back(node);
+    });
+    NameJointsForFile(joints, &ZevBvhFile::NameAsWritten);
     const ZevVector4 unit(1.0, 1.0, 1.0, 1.0);
     WriteHierarchy(mRoot, 0, noTranslation, true, unit);
     const FrameTiming timing = ExportFrameTiming(*scene);
@@ -173,7 +195,15 @@ bool BvhFileWriter::Write(ZevDocument* document)
     if (!FinishWrite())
         return false;
     NoteLeftOut(*scene, root, "one skeleton and its motion", true);
+    NoteRenamedJoints();
     return true;
+}
+
+bool BvhFileWriter::HasPositionChannels(ZevNode* node, bool noTranslation) const
+{
+    // The root always has them; another joint where the translation option
+    // asks and the scene moves its translation (a curve node holds it).
+    return node == mRoot || (!noTranslation && node->LclTranslation.GetCurveNode(false) != nullptr);
 }
 
 bool BvhFileWriter::IsEndSite(ZevNode* node)
@@ -199,7 +229,7 @@ void BvhFileWriter::WriteHierarchy(ZevNode* node, int depth, bool noTranslation,
     if (node->GetScene()) {
         const ZevAffineMatrix rest =
             BvhNodeTransform(node, node == mRoot && mGlobalPosition, ZevTime(ZevTime::kInfinite));
-        offset = rest.GetTranslation();
+        offset = BvhJointOffset(node, rest.GetTranslation(), HasPositionChannels(node, noTranslation));
         scaling = rest.GetScaling();
     }
     offset *= parentScaling;
@@ -209,7 +239,8 @@ void BvhFileWriter::WriteHierarchy(ZevNode* node, int depth, bool noTranslation,
         file.WriteEndSite(offset, depth);
         return;
     }
-    file.WriteJointHeader(node->GetName(), node == mRoot, offset, depth, noTranslation, convert);
+    file.WriteJointHeader(NameInFile(*node), node == mRoot, offset, depth, !HasPositionChannels(node, noTranslation),
+                          convert);
     if (node->GetChildCount() > 0) {
         for (int i = 0; i < node->GetChildCount(); ++i)
             WriteHierarchy(node->GetChild(i), depth + 1, noTranslation, convert, scaling);
@@ -243,7 +274,7 @@ void BvhFileWriter::WriteFrame(ZevNode* node, const ZevTime& time, bool noTransl
         turn.SetRotation(rotation);
         rotation = turn.GetEulerRotation(eZevEulerYXZ);
     }
-    Document().WriteFrameValues(node == mRoot, translation, rotation, noTranslation, convert);
+    Document().WriteFrameValues(node == mRoot, translation, rotation, !HasPositionChannels(node, noTranslation), convert);
     for (int i = 0; i < node->GetChildCount(); ++i)
         WriteFrame(node->GetChild(i), time, noTranslation, convert, scaling);
 }

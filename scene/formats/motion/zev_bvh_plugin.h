@@ -39,6 +39,9 @@ public:
 
     // A leaf that is written as an "End Site" rather than a joint.
     bool IsEndSite(ZevNode* node);
+    // Whether the joint's channels hold its position (six) or its rotation
+    // alone (three).
+    bool HasPositionChannels(ZevNode* node, bool noTranslation) const;
     void WriteHierarchy(ZevNode* node, int depth, bool noTranslation, bool convert, const ZevVector4& parentScaling);
     void WriteFrame(ZevNode* node, const ZevTime& time, bool noTranslation, bool convert,
                     const ZevVector4& parentScaling);

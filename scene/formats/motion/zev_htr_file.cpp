@@ -189,8 +189,8 @@ bool ZevHtrFile::ReadHierarchyLine()
     if (!block)
         return false;
     ZevHtrSegment* segment = new (block) ZevHtrSegment();
-    const bool named = ReadWord(segment->name, ZevHtrSegment::kNameSize - 1);
-    const bool parented = named && ReadWord(segment->parentName, ZevHtrSegment::kNameSize - 1);
+    const bool named = ReadWord(segment->name) && !segment->name.IsEmpty();
+    const bool parented = named && ReadWord(segment->parentName) && !segment->parentName.IsEmpty();
     if (!named || !parented) {
         segment->~ZevHtrSegment();
         ZevFree(segment);
@@ -206,8 +206,8 @@ bool ZevHtrFile::ReadHierarchyLine()
 
 bool ZevHtrFile::ReadBasePositionLine()
 {
-    char name[ZevHtrSegment::kNameSize];
-    if (!ReadWord(name, ZevHtrSegment::kNameSize - 1))
+    ZevString name;
+    if (!ReadWord(name) || name.IsEmpty())
         return IncompleteLine("Can't read segment name");
     const double lengthScale = mLengthFactor / mScaleFactor;
     ZevVector4 translation;
@@ -222,8 +222,9 @@ bool ZevHtrFile::ReadBasePositionLine()
     if (mIndex >= mSegments.GetCount())
         return Refuse("more base positions than segments");
     ZevHtrSegment& segment = *mSegments[mIndex];
-    if (std::strcmp(segment.name, name) != 0)
-        return Refuse("base position of \"%s\" where \"%s\" comes in the hierarchy", name, segment.name);
+    if (segment.name != name)
+        return Refuse("base position of \"%s\" where \"%s\" comes in the hierarchy", name.Buffer(),
+                      segment.name.Buffer());
     NextLine();
     segment.baseTranslation = translation;
     segment.baseRotation = EulerMatrix(rotation);
@@ -377,6 +378,18 @@ void ZevHtrFile::WriteHeader(int segmentCount, int frameCount, int frameRate)
 }
 
 void ZevHtrFile::WriteHierarchyHeader() { Print(0, "[SegmentNames&Hierarchy]\n"); }
+
+std::string ZevHtrFile::NameAsWritten(const std::string& name)
+{
+    std::string written = name;
+    for (char& c : written) {
+        if (c == '\r')
+            c = '_';
+    }
+    if ((!written.empty() && written[0] == '#') || written == "GLOBAL")
+        return "_" + written;
+    return written;
+}
 
 void ZevHtrFile::WriteHierarchyLine(const char* segment, const char* parent)
 {

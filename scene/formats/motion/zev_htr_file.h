@@ -7,10 +7,13 @@
 
 #include "scene/core/zev_affine_matrix.h"
 #include "scene/core/zev_array.h"
+#include "scene/core/zev_string.h"
 #include "scene/core/zev_time.h"
 #include "scene/core/zev_vector.h"
 #include "scene/formats/motion/zev_motion_line_block.h"
 #include "scene/formats/motion/zev_motion_text_file.h"
+
+#include <string>
 
 class ZevAnimCurve;
 class ZevAnimCurveNode;
@@ -22,10 +25,8 @@ class ZevScene;
 
 // One hierarchy line; allocated with ZevMalloc.
 struct ZevHtrSegment {
-    static constexpr int kNameSize = 256;
-
-    char name[kNameSize] = {};
-    char parentName[kNameSize] = {};
+    ZevString name;
+    ZevString parentName;
     int dataType = -1;
     ZevVector4 baseTranslation;
     ZevAffineMatrix baseRotation;
@@ -62,6 +63,11 @@ public:
     void WriteHeader(int segmentCount, int frameCount, int frameRate);
     void WriteHierarchyHeader();
     void WriteHierarchyLine(const char* segment, const char* parent);
+    // A segment name as the file holds it and its reader gives it back: a
+    // carriage return written as "_", and not taken for a comment ("#"
+    // first) nor for the parent of the root ("GLOBAL"), both written with a
+    // "_" before them.
+    static std::string NameAsWritten(const std::string& name);
     void WriteBasePositionHeader();
     void WriteBasePosition(const char* segment, const ZevVector4& translation, const ZevVector4& rotation,
                            double boneLength);

@@ -93,14 +93,14 @@ void ZevHtrFile::NextFrameBlock(HtrFrameBlock& block, int count)
                 return block.Fail(GetLineNumber(), "the file ends inside the frames of a segment");
             if (*GetCursor() == '[')
                 return block.Fail(GetLineNumber(), "NumFrames %d announces more frame lines than the %d of \"%s\"",
-                                  mFrameCount, j, mFramesSegmentDone->name);
+                                  mFrameCount, j, mFramesSegmentDone->name.Buffer());
         }
         mFramesSkipPending = false;
         if (mFramesSegmentsBegun == mSegments.GetCount()) {
             // Frame lines past the last block's frames: NumFrames is short.
             if (mFramesSegmentDone && NextLine() && StartsWithNumber())
                 return block.Fail(GetLineNumber(), "\"%s\" holds more frame lines than the %d NumFrames announces",
-                                  mFramesSegmentDone->name, mFrameCount);
+                                  mFramesSegmentDone->name.Buffer(), mFrameCount);
             block.kind = HtrFrameBlock::eEnd;
             return;
         }
@@ -108,14 +108,15 @@ void ZevHtrFile::NextFrameBlock(HtrFrameBlock& block, int count)
             return block.Fail(GetLineNumber(), "the file ends before the frames of every segment");
         if (mFramesSegmentDone && StartsWithNumber())
             return block.Fail(GetLineNumber(), "\"%s\" holds more frame lines than the %d NumFrames announces",
-                              mFramesSegmentDone->name, mFrameCount);
-        char word[ZevHtrSegment::kNameSize];
-        if (!ReadWord(word, ZevHtrSegment::kNameSize - 1))
+                              mFramesSegmentDone->name.Buffer(), mFrameCount);
+        ZevString frameName;
+        if (!ReadWord(frameName) || frameName.IsEmpty())
             return block.Fail(GetLineNumber(), "Can't read frame name");
-        const size_t length = std::strlen(word);
+        const char* word = frameName.Buffer();
+        const size_t length = frameName.GetLength();
         for (int i = 0; i < mSegments.GetCount() && !mFramesSegment; ++i) {
-            const char* name = mSegments[i]->name;
-            const size_t nameLength = std::strlen(name);
+            const char* name = mSegments[i]->name.Buffer();
+            const size_t nameLength = mSegments[i]->name.GetLength();
             if (length == nameLength + 2 && word[0] == '[' && word[length - 1] == ']' &&
                 std::strncmp(word + 1, name, nameLength) == 0)
                 mFramesSegment = mSegments[i];
@@ -178,7 +179,7 @@ bool ZevHtrFile::KeyFrameBlock(HtrFrameBlock& block, const ZevTime& start, const
         const int line = block.lines.GetLineNumber(block.complete);
         if (block.lines.GetLine(block.complete)[0] == '[')
             ErrorAtLine(line, "NumFrames %d announces more frame lines than the %d of \"%s\"", mFrameCount,
-                        block.first + block.complete, segment.name);
+                        block.first + block.complete, segment.name.Buffer());
         else
             ErrorAtLine(line, "%s", kHtrFrameFailures[block.failures[block.complete]]);
     }
@@ -194,7 +195,7 @@ bool ZevHtrFile::KeyFrameBlock(HtrFrameBlock& block, const ZevTime& start, const
     }
     if (!failed && block.copied < block.wanted)
         return Refuse("the file ends after %d of the %d frames %s\"%s\"", block.first + block.copied, mFramesWanted,
-                      mFramesWanted == mFrameCount ? "NumFrames announces for " : "of ", segment.name);
+                      mFramesWanted == mFrameCount ? "NumFrames announces for " : "of ", segment.name.Buffer());
     return !failed;
 }
 

@@ -29,7 +29,7 @@ constexpr const char kHtrBaseRInPrerotation[] =
 int HtrParentIndex(const ZevArray<ZevHtrSegment*>& segments, int child)
 {
     for (int i = 0; i < segments.GetCount(); ++i) {
-        if (std::strcmp(segments[i]->name, segments[child]->parentName) == 0)
+        if (segments[i]->name == segments[child]->parentName)
             return i;
     }
     return -1;
@@ -114,9 +114,8 @@ bool ZevHtrFile::BuildScene(ZevManager& manager, ZevScene& scene, ZevNode& paren
         ZevHtrSegment& segment = *mSegments[i];
         if (segment.node->GetChildCount() > 0)
             continue;
-        char name[ZevHtrSegment::kNameSize + 8];
-        std::snprintf(name, sizeof(name), "%s_End", segment.name);
-        ZevNode* end = ZevCreateLimbNode(manager, name);
+        const ZevString name = segment.name + "_End";
+        ZevNode* end = ZevCreateLimbNode(manager, name.Buffer());
         if (!end)
             return false;
         segment.node->AddChild(end);
@@ -144,9 +143,8 @@ void ZevHtrFile::FinishSegmentCurves(ZevHtrSegment& segment)
 
 bool ZevHtrFile::CreateRestPose(ZevManager& manager, ZevScene& scene, const char* name)
 {
-    char poseName[ZevHtrSegment::kNameSize + 16];
-    std::snprintf(poseName, sizeof(poseName), "%s_RESTPOSE", name);
-    ZevPose* pose = ZevPose::Create(&manager, poseName);
+    const ZevString poseName = ZevString(name ? name : "") + "_RESTPOSE";
+    ZevPose* pose = ZevPose::Create(&manager, poseName.Buffer());
     if (!pose)
         return false;
     for (int i = 0; i < mSegments.GetCount(); ++i) {
@@ -161,11 +159,10 @@ bool ZevHtrFile::CreateRestPose(ZevManager& manager, ZevScene& scene, const char
 
 ZevPose* ZevHtrFile::FindRestPose(ZevScene& scene, const char* name)
 {
-    char poseName[ZevHtrSegment::kNameSize + 16];
-    std::snprintf(poseName, sizeof(poseName), "%s_RESTPOSE", name);
+    const ZevString poseName = ZevString(name ? name : "") + "_RESTPOSE";
     for (int i = 0; i < scene.GetPoseCount(); ++i) {
         ZevPose* pose = scene.GetPose(i);
-        if (pose && std::strcmp(pose->GetName(), poseName) == 0)
+        if (pose && std::strcmp(pose->GetName(), poseName.Buffer()) == 0)
             return pose;
     }
     return nullptr;

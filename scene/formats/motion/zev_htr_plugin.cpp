@@ -298,9 +298,9 @@ void HtrFileWriter::WriteSegmentHierarchy(ZevNode* node, const char* parentSegme
 {
     if (!IsSegment(node))
         return;
-    Document().WriteHierarchyLine(node->GetName(), parentSegment);
+    Document().WriteHierarchyLine(NameInFile(*node), parentSegment);
     for (int i = 0; i < node->GetChildCount(); ++i)
-        WriteSegmentHierarchy(node->GetChild(i), node->GetName());
+        WriteSegmentHierarchy(node->GetChild(i), NameInFile(*node));
 }
 
 bool HtrFileWriter::Write(ZevDocument* document)
@@ -315,7 +315,7 @@ bool HtrFileWriter::Write(ZevDocument* document)
         return FailWithoutRoot(*scene);
     ZevString spaces = "Spaces are not allowed in HTR node names:";
     if (!CheckSpaceInNodeNames(mRoot, spaces))
-        return Fail(spaces.Buffer());
+        return FailBlankNames(*mRoot, "HTR");
 
     ZevString takeRefusal;
     if (!ZevChooseMotionTake(*scene, takeRefusal))
@@ -338,6 +338,10 @@ bool HtrFileWriter::Write(ZevDocument* document)
     const double scale = 1.0 / mUnit;
     FreeSegments();
     GatherSegments(mRoot);
+    std::vector<ZevNode*> joints;
+    for (const SegmentSamples* samples : mSegments)
+        joints.push_back(samples->node);
+    NameJointsForFile(joints, &ZevHtrFile::NameAsWritten);
     for (int frame = 0; frame < timing.count; ++frame)
         SampleFrame(timing.start + timing.step * frame, scale);
 
@@ -351,11 +355,11 @@ bool HtrFileWriter::Write(ZevDocument* document)
     for (SegmentSamples* samples : mSegments) {
         ZevVector4 offset = samples->baseTranslation;
         offset *= scale;
-        file.WriteBasePosition(samples->node->GetName(), offset, file.EulerAngles(samples->baseRotation),
+        file.WriteBasePosition(NameInFile(*samples->node), offset, file.EulerAngles(samples->baseRotation),
                                samples->boneLength * scale);
     }
     for (SegmentSamples* samples : mSegments) {
-        file.WriteFrameBlockHeader(samples->node->GetName());
+        file.WriteFrameBlockHeader(NameInFile(*samples->node));
         for (int frame = 0; frame < samples->translations.GetCount(); ++frame)
             file.WriteFrameLine(frame + 1, samples->translations[frame], samples->rotations[frame]);
     }
@@ -366,5 +370,6 @@ bool HtrFileWriter::Write(ZevDocument* document)
     if (!FinishWrite())
         return false;
     NoteLeftOut(*scene, root, "one skeleton and its motion", true);
+    NoteRenamedJoints();
     return true;
 }

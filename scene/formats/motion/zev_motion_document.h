@@ -31,7 +31,8 @@ public:
     // "r"/"w" ("rb"/"wb" for binary formats); false when it cannot open.
     virtual bool Open(const char* path, const char* mode) = 0;
     // Closing a file opened for writing puts it in place (false when that
-    // fails); Discard drops what was written and leaves the path as it was.
+    // fails, errno then the failed call's error); Discard drops what was
+    // written and leaves the path as it was.
     virtual bool Close() = 0;
     virtual void Discard() = 0;
 

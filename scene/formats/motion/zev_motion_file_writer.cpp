@@ -10,18 +10,23 @@
 #include "scene/core/zev_string_list.h"
 #include "scene/formats/export/renamed_texts.h"
 #include "scene/formats/export/write_left_out.h"
+#include "scene/formats/export/written_names.h"
 #include "scene/formats/motion/zev_motion_export_range.h"
 #include "scene/formats/motion/zev_motion_options.h"
+#include "scene/io/zev_creation_failure.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/model/zev_marker.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_node_attribute.h"
 #include "scene/model/zev_scene.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -29,7 +34,6 @@ namespace options = zev_motion_options;
 
 constexpr char kMotionWriterNotOpened[] = "File not opened";
 constexpr char kMotionWriterNoMarkers[] = "No marker to write";
-constexpr char kMotionWriterNotWritten[] = "The file could not be written";
 
 // A marked node that is a marker or a plain point: a skeleton's root is
 // marked too, but a joint is no marker, so a scene of skeletons alone is
@@ -194,17 +198,28 @@ bool ZevMotionFileWriter::Write(ZevDocument* document)
         return false;
     root->ResetPivotSetAndConvertAnimation(30.0, false, true, true);
 
-    ZevArray<ZevString*> names;
-    ZevArray<ZevVector4> points;
-    ZevRenamedTexts renamed("marker", "markers");
+    // Each marker its own name: two the format would write alike, or one
+    // it would leave without a name, are told apart as the file holds them.
+    std::vector<std::string> given;
     for (ZevNode* node : markers) {
         const char* name = node->GetName();
         const char* colon = std::strrchr(name, ':');
-        const ZevString given(colon ? colon + 1 : name);
-        const ZevString written = mDocument->MarkerNameAsWritten(given);
-        renamed.Add(given.Buffer(), written.Buffer());
-        names.Add(new (ZevMalloc(sizeof(ZevString))) ZevString(written));
-        points.Add(node->EvaluateGlobalTransform(ZevTime(ZevTime::kInfinite)).GetTranslation());
+        given.push_back(colon ? colon + 1 : name);
+    }
+    ZevRenamedTexts renamed("marker", "markers");
+    const ZevMotionDocument& format = *mDocument;
+    const std::vector<std::string> writtenNames = ZevUniqueWrittenNames(
+        given,
+        [&format](const std::string& name) {
+            const ZevString held = format.MarkerNameAsWritten(ZevString(name.data(), name.size()));
+            return std::string(held.Buffer(), held.GetLength());
+        },
+        &renamed);
+    ZevArray<ZevString*> names;
+    ZevArray<ZevVector4> points;
+    for (int i = 0; i < count; ++i) {
+        names.Add(new (ZevMalloc(sizeof(ZevString))) ZevString(writtenNames[i].data(), writtenNames[i].size()));
+        points.Add(markers[i]->EvaluateGlobalTransform(ZevTime(ZevTime::kInfinite)).GetTranslation());
     }
 
     ZevAnimStack* stack = ExportedMotionStack(scene);
@@ -264,7 +279,7 @@ bool ZevMotionFileWriter::Write(ZevDocument* document)
     }
     PostprocessScene(scene);
     if (!mDocument->Close()) {
-        mStatus->SetCode(1, "%s", kMotionWriterNotWritten);
+        mStatus->SetCode(1, "%s", ZevCannotWriteText(mFileName.Buffer(), errno).c_str());
         return false;
     }
     ZevNoteLeftOut(*this, scene, written);

@@ -15,7 +15,8 @@ public:
     std::FILE* Open(const char* path, const char* mode);
     bool IsOpen() const { return mTarget.IsOpen(); }
     // Closes the stream; with keep the file replaces the final path. False
-    // after any write error or without keep (the new file removed).
+    // after any write error or without keep (the new file removed); errno
+    // then holds the failed call's error (0 without keep).
     bool Finish(std::FILE* stream, bool keep);
     // Closes both streams and puts both files in place, the second first,
     // or neither: the old files stay as they were when either fails.

@@ -19,7 +19,6 @@ namespace {
 
 constexpr int kMotionLineGrowth = 10239;
 constexpr int kMotionMessageSize = 1024;
-constexpr int kMotionWordLimit = 1023;
 
 // Switches the calling thread to the "C" locale for one formatted write.
 class MotionClassicLocaleScope {
@@ -91,24 +90,29 @@ bool ZevMotionTextFile::Open(const char* path, const char* mode)
 bool ZevMotionTextFile::Close()
 {
     bool closed = false;
+    errno = 0;
     if (mOutput.IsOpen())
         closed = mOutput.Finish(mStream, true);
     else if (mStream)
         closed = std::fclose(mStream) == 0;
+    const int error = errno;
     mStream = nullptr;
     mEndOfFile = true;
     mLineNumber = 0;
     EmptyLine();
+    errno = closed ? 0 : error;
     return closed;
 }
 
 bool ZevMotionTextFile::CloseTogether(ZevMotionTextFile& other)
 {
     const bool placed = ZevMotionOutputFile::FinishTogether(mOutput, mStream, other.mOutput, other.mStream);
+    const int error = errno;
     mStream = nullptr;
     other.mStream = nullptr;
     Close();
     other.Close();
+    errno = placed ? 0 : error;
     return placed;
 }
 
@@ -285,10 +289,13 @@ bool ZevMotionTextFile::StartsWithNumber() const { return ZevMotionLineCursor(*t
 
 bool ZevMotionTextFile::ReadWord(ZevString& word)
 {
-    char buffer[kMotionWordLimit + 1];
-    if (!ReadWord(buffer, kMotionWordLimit))
+    if (!*mCursor)
         return false;
-    word = buffer;
+    const char* end = mCursor;
+    while (*end && !IsWordDelimiter(*end))
+        ++end;
+    word = ZevString(mCursor, static_cast<size_t>(end - mCursor));
+    MoveCursorPast(end);
     return true;
 }
 

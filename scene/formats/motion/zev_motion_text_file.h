@@ -61,9 +61,10 @@ public:
     bool PeekChar(char& character) const;
     bool GetChar(char& character);
 
-    // A word ends at a word delimiter; at most 1023 characters for the
-    // string form, maximumLength for the buffer form (which holds one more
-    // byte for the NUL). The rest of a longer word stays at the cursor.
+    // A word ends at a word delimiter: the whole word for the string form
+    // (a name of any length is one word), at most maximumLength characters
+    // for the buffer form (which holds one more byte for the NUL), the rest
+    // of a longer word left at the cursor.
     bool ReadWord(ZevString& word);
     bool ReadWord(char* buffer, int maximumLength);
     // A name field: the word cut to maximumLength characters, the rest of a

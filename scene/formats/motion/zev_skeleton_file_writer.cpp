@@ -4,12 +4,16 @@
 #include "scene/formats/export/write_left_out.h"
 #include "scene/formats/motion/zev_motion_export_range.h"
 #include "scene/formats/motion/zev_motion_text_file.h"
+#include "scene/io/zev_creation_failure.h"
+#include "scene/io/zev_read_connections.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_node_attribute.h"
 #include "scene/model/zev_scene.h"
 #include "scene/model/zev_skeleton.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <set>
 
 namespace {
@@ -80,8 +84,10 @@ bool ZevSkeletonFileWriter::FileClose()
 
 bool ZevSkeletonFileWriter::FinishWrite()
 {
-    if (!mDocument || !mDocument->Close())
-        return Fail("The file could not be written");
+    if (!mDocument)
+        return Fail("File not opened");
+    if (!mDocument->Close())
+        return Fail(ZevCannotWriteText(mFileName.Buffer(), errno).c_str());
     return true;
 }
 
@@ -101,6 +107,40 @@ void ZevSkeletonFileWriter::NoteLeftOut(ZevScene& scene, ZevNode& root, const ch
     content.dropsSceneInformation = true;
     ZevNoteLeftOut(*this, scene, content);
 }
+
+bool ZevSkeletonFileWriter::FailBlankNames(ZevNode& root, const char* format)
+{
+    std::string refusal = std::string("Spaces are not allowed in ") + format + " node names:";
+    const char* separator = " ";
+    root.VisitSubtree([&refusal, &separator](ZevNode* node) {
+        if (std::strpbrk(node->GetName(), " \t\n")) {
+            refusal += separator;
+            refusal += ZevQuotedInNote(node->GetName()).Buffer();
+            separator = ", ";
+        }
+    });
+    return Fail(refusal.c_str());
+}
+
+void ZevSkeletonFileWriter::NameJointsForFile(const std::vector<ZevNode*>& joints, const ZevNameAsWritten& fit)
+{
+    mNamesInFile.clear();
+    mRenamedJoints.Clear();
+    std::vector<std::string> given;
+    for (const ZevNode* joint : joints)
+        given.push_back(joint->GetName());
+    const std::vector<std::string> written = ZevUniqueWrittenNames(given, fit, &mRenamedJoints);
+    for (size_t i = 0; i < joints.size(); ++i)
+        mNamesInFile[joints[i]] = written[i];
+}
+
+const char* ZevSkeletonFileWriter::NameInFile(const ZevNode& joint) const
+{
+    const auto found = mNamesInFile.find(&joint);
+    return found == mNamesInFile.end() ? joint.GetName() : found->second.c_str();
+}
+
+void ZevSkeletonFileWriter::NoteRenamedJoints() const { mRenamedJoints.Note(*mManager); }
 
 int ZevSkeletonFileWriter::FindSkeletonTops(ZevScene& scene, ZevNode*& top)
 {

@@ -5,7 +5,13 @@
 // frame timing from the export options.
 
 #include "scene/core/zev_time.h"
+#include "scene/formats/export/renamed_texts.h"
+#include "scene/formats/export/written_names.h"
 #include "scene/io/zev_file_writer.h"
+
+#include <map>
+#include <string>
+#include <vector>
 
 class ZevAnimStack;
 class ZevMotionTextFile;
@@ -55,6 +61,10 @@ protected:
     // Where FindRootNode found none: the scene holds no skeleton, or several
     // and none marked, said as the refusal.
     bool FailWithoutRoot(ZevScene& scene);
+    // A hierarchy whose names CheckSpaceInNodeNames finds a blank, a tab or
+    // a line end in, refused on one line naming each as the notes quote
+    // texts: "Spaces are not allowed in BVH node names: "a b", "c\x09d"".
+    bool FailBlankNames(ZevNode& root, const char* format);
     // Puts the written file in place of the path; false (with a message)
     // when that fails. A file never finished is dropped when closed.
     bool FinishWrite();
@@ -63,11 +73,20 @@ protected:
     // format holds that of the current take, whose name it does not hold
     // (holds closes the line: "one skeleton and its motion").
     void NoteLeftOut(ZevScene& scene, ZevNode& root, const char* holds, bool holdsMotion);
+    // The names the file holds for the joints, in the order given: each as
+    // the format holds it, none twice nor empty (ZevUniqueWrittenNames).
+    void NameJointsForFile(const std::vector<ZevNode*>& joints, const ZevNameAsWritten& fit);
+    // The name the file holds for the joint; its own when it was not named.
+    const char* NameInFile(const ZevNode& joint) const;
+    // Once the file is in place: the joints written under another name.
+    void NoteRenamedJoints() const;
 
     ZevMotionTextFile* mDocument = nullptr;
     ZevString mFileName;
 
 private:
+    std::map<const ZevNode*, std::string> mNamesInFile;
+    ZevRenamedTexts mRenamedJoints{"joint", "joints"};
     // The top nodes of the scene's skeletons (joints without a joint
     // above): their count, and the last one found.
     static int FindSkeletonTops(ZevScene& scene, ZevNode*& top);

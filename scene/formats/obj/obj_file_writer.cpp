@@ -216,7 +216,11 @@ bool ObjFileWriter::Write(ZevDocument* document)
     if (mWriteFailed && !mRefusal.empty())
         mStatus->SetCode(ZevStatus::kUnknownError, "%s", mRefusal.c_str());
     else if (mWriteFailed)
-        mStatus->SetCode(ZevStatus::kUnknownError, "Unable to write file %s", mObjFileName.Buffer());
+        mStatus->SetCode(
+            ZevStatus::kUnknownError, "%s",
+            ZevCannotWriteText(mObjFileName.Buffer(),
+                               mObjFile.GetError() != 0 ? mObjFile.GetError() : mMtlFile.GetError())
+                .c_str());
     return !mWriteFailed;
 }
 

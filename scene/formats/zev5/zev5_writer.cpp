@@ -5,6 +5,7 @@
 #include "scene/core/zev_path.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
+#include "scene/io/zev_creation_failure.h"
 #include "scene/io/zev_io_base.h"
 #include "scene/io/zev_io_format_creators.h"
 #include "scene/io/zev_io_settings.h"
@@ -84,6 +85,7 @@ bool Zev5SceneWriter::FileCreate(const char* fileName)
     ZevFileHeaderInfo fallback;
     ZevFileHeaderInfo* header = HeaderInfo(fallback);
     const ZevString path = ZevPathUtils::Join(ZevPathUtils::GetCurrentFolder().Buffer(), fileName, true);
+    mGivenFileName = fileName;
     return mFieldFile->Create(path.Buffer(), this, mFileMode == 1 || mFileMode == 2, mFileMode == 2, header);
 }
 
@@ -220,7 +222,12 @@ bool Zev5SceneWriter::StepSucceeded()
     const char* plain = ZevStatus::DefaultMessage(ZevStatus::kUnknownError);
     const bool streamFailure =
         failed.GetCode() == ZevStatus::kUnknownError && (!*text || (plain && std::strcmp(text, plain) == 0));
-    if (streamFailure)
+    // A write the file system stopped is told in the one form of a failed
+    // write, the file named as the caller gave it.
+    if (mFieldFile && mFieldFile->GetWriteError() != 0 && !mGivenFileName.IsEmpty())
+        mStatus->SetCode(ZevStatus::kUnknownError, "%s",
+                         ZevCannotWriteText(mGivenFileName.Buffer(), mFieldFile->GetWriteError()).c_str());
+    else if (streamFailure)
         mStatus->SetCode(ZevStatus::kUnknownError, "Out of disk space");
     else
         *mStatus = failed;

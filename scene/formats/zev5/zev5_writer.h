@@ -155,6 +155,8 @@ private:
     ZevExporter* mExporter;
 
     ZevStreamFieldFile* mFieldFile = nullptr;
+    // The file's name as the caller gave it to FileCreate.
+    ZevString mGivenFileName;
     bool mOwnsFieldFile = false;
     int mFileMode = 1;
     // Object to its animated-channel flag bits (kept in the value itself).

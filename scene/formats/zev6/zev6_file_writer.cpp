@@ -7,6 +7,8 @@
 #include "scene/formats/zev7/zev7_events.h"
 #include "scene/formats/zev7/zev7_numeric_locale.h"
 #include "scene/formats/zev7/zev7_options.h"
+#include "scene/formats/zev7/zev7_scene_change_steps.h"
+#include "scene/io/zev_creation_failure.h"
 #include "scene/io/zev_io_base.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/io/zevfile/zev_file_header_info.h"
@@ -91,6 +93,7 @@ bool Zev6FileWriter::FileCreate(const char* fileName)
     ZevFileHeaderInfo local;
     ZevFileHeaderInfo* header = Zev6PrepareHeaderInfo(mExporter, local);
     const ZevString path = ZevPathUtils::Join(ZevPathUtils::GetCurrentFolder().Buffer(), fileName ? fileName : "");
+    mGivenFileName = fileName ? fileName : "";
     return mFieldFile->Create(path.Buffer(), this, mFileFormat != 0, mFileFormat == 2, header);
 }
 
@@ -115,6 +118,10 @@ bool Zev6FileWriter::FileClose()
     if (!mWritten && mFieldFile->IsOpenForWriting() && !mStatus->IsError())
         mStatus->SetCode(ZevStatus::kUnknownError, "%s", "No document was written: the file was left as it was");
     const bool closed = mFieldFile->Close();
+    // What the file's end could not write, told as a failed write.
+    if (!closed && mWritten && mFieldFile->GetWriteError() != 0 && !mGivenFileName.IsEmpty())
+        mStatus->SetCode(ZevStatus::kUnknownError, "%s",
+                         ZevCannotWriteText(mGivenFileName.Buffer(), mFieldFile->GetWriteError()).c_str());
     delete mFieldFile;
     mFieldFile = nullptr;
     return closed;
@@ -164,20 +171,25 @@ bool Zev6FileWriter::Write(ZevDocument* document)
     }
     const bool result = Write(document, nullptr);
     if (scene) {
+        mEscapedNames.RestoreNames();
         PluginsWriteEnd(*scene);
         PostprocessScene(*scene);
     }
     document->GetEmitter().Emit(ZevEventPostExport(document));
     mWritten = result;
-    if (scene && result && mSmoothingGroupsAsEdges > 0) {
-        ZevWrittenContent content;
-        content.holds = std::string("smoothing by edge only in version ") + mFileExportVersion.Buffer();
-        content.writesNode = [](const ZevNode&) { return true; };
-        content.holdsMotion = true;
-        content.holdsDeformers = true;
-        content.dropped.push_back(ZevWordSmoothingGroups(mSmoothingGroupsAsEdges));
-        ZevNoteLeftOut(*this, *scene, content);
-    }
+    // A write the file system stopped is told in the one form of a failed
+    // write, the file named as the caller gave it.
+    if (!result && mFieldFile && mFieldFile->GetWriteError() != 0 && !mGivenFileName.IsEmpty())
+        mStatus->SetCode(ZevStatus::kUnknownError, "%s",
+                         ZevCannotWriteText(mGivenFileName.Buffer(), mFieldFile->GetWriteError()).c_str());
+    if (scene && result)
+        mEscapedNames.Note(*mManager);
+    if (scene && result && mShapeTargetGeometriesLeftOut > 0)
+        Zev7NoteDroppedByVersion(*this, *scene, Zev7WordShapeTargetGeometries(mShapeTargetGeometriesLeftOut),
+                                 "blend-shape targets as their shapes", mFileExportVersion.Buffer());
+    if (scene && result && mSmoothingGroupsAsEdges > 0)
+        Zev7NoteDroppedByVersion(*this, *scene, ZevWordSmoothingGroups(mSmoothingGroupsAsEdges),
+                                 "smoothing by edge", mFileExportVersion.Buffer());
     return result;
 }
 

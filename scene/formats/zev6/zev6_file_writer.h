@@ -8,6 +8,7 @@
 
 #include "scene/core/zev_class_id.h"
 #include "scene/core/zev_string.h"
+#include "scene/formats/zev6/zev6_escaped_names.h"
 #include "scene/formats/zev6/zev6_scene_changes.h"
 #include "scene/formats/zev6/zev6_write_lists.h"
 #include "scene/formats/zev6/zev6_writer_time_warps.h"
@@ -337,6 +338,11 @@ public:
     static int CompareTemplateDepth(const void* a, const void* b);
 
 private:
+    Zev6EscapedNames mEscapedNames;
+    // The file's name as the caller gave it to FileCreate.
+    ZevString mGivenFileName;
+    // Geometries kept out with the target shapes, said after the write.
+    int mShapeTargetGeometriesLeftOut = 0;
     bool CreateFieldFile();
     void ProgressStep(const char* label);
     // True when a section left an error: the error's own code and text stay,

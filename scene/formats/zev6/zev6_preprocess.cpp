@@ -141,6 +141,7 @@ bool Zev6FileWriter::PreprocessScene(ZevScene& scene)
     for (const char* className : {"ZevBlendShape", "ZevBlendShapeChannel", "ZevShape", "ZevLine", "ZevProceduralTexture"})
         for (ZevObject* object : Zev7SceneObjectsOfClass(scene, className))
             exclude(object);
+    mShapeTargetGeometriesLeftOut = Zev7ExcludeShapeTargetGeometries(scene, shared);
     for (ZevObject* object : Zev7SceneObjectsOfClass(scene, "ZevMarker")) {
         ZevMarker* marker = static_cast<ZevMarker*>(object);
         if (marker->GetType() != ZevMarker::eEffectorFK)
@@ -201,8 +202,11 @@ bool Zev6FileWriter::PreprocessScene(ZevScene& scene)
          {"ZevAnimStack", "ZevAnimLayer", "ZevAnimCurveNode", "ZevAnimCurve", "ZevAudioLayer", "ZevAudio"})
         for (ZevObject* object : Zev7SceneObjectsOfClass(scene, className))
             exclude(object);
+    // What the readers' decoding would change is escaped around the encoding.
+    mEscapedNames.DefuseTags(scene);
     ZevFileRenamingStrategy renaming;
     renaming.EncodeScene(&scene);
+    Zev6EscapedNames::KeepParenthesisedNumbers(scene);
     return true;
 }
 

@@ -12,7 +12,9 @@
 #include "scene/formats/zev7/zev7_numeric_locale.h"
 #include "scene/formats/zev7/zev7_options.h"
 #include "scene/formats/zev7/zev7_property_block_writer.h"
+#include "scene/formats/zev7/zev7_scene_change_steps.h"
 #include "scene/formats/zev7/zev7_write_state.h"
+#include "scene/io/zev_creation_failure.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_document.h"
@@ -80,6 +82,7 @@ bool Zev7FileWriter::FileCreate(const char* fileName)
         mState->fieldFile->SetCacheSize(Zev7OptionInt(mIOSettings, "Export|AdvOptGrp|Cache|CacheSize", 8));
     }
     const ZevString path = ZevPathUtils::Join(ZevPathUtils::GetCurrentFolder().Buffer(), fileName ? fileName : "");
+    mState->givenFileName = fileName ? fileName : "";
     mState->fieldFile->SetArrayMode(true);
     if (mState->fieldFile->OpenFileForWriting(path.Buffer(), this, mState->fileVersion, mState->fileFormat != 0,
                                               mState->fileFormat == 2))
@@ -118,6 +121,10 @@ bool Zev7FileWriter::FileClose()
     if (!mState->written && !mStatus->IsError())
         mStatus->SetCode(ZevStatus::kUnknownError, "%s", "No document was written: the file was left as it was");
     const bool closed = mState->fieldFile->Close();
+    // What the file's end could not write, told as a failed write.
+    if (!closed && mState->written && mState->fieldFile->GetWriteError() != 0 && !mState->givenFileName.IsEmpty())
+        mStatus->SetCode(ZevStatus::kUnknownError, "%s",
+                         ZevCannotWriteText(mState->givenFileName.Buffer(), mState->fieldFile->GetWriteError()).c_str());
     delete mState->fieldFile;
     mState->fieldFile = nullptr;
     return closed;
@@ -167,6 +174,7 @@ bool Zev7FileWriter::Write(ZevDocument* document)
     mState->scene = ZevScene::Cast(document);
     mState->document = document;
     document->GetEmitter().Emit(ZevEventPreExport(document));
+    mState->shapeTargetGeometriesLeftOut = 0;
     if (mState->scene) {
         PreprocessScene(*mState->scene);
         PluginsWriteBegin(*mState->scene);
@@ -177,6 +185,15 @@ bool Zev7FileWriter::Write(ZevDocument* document)
         PostprocessScene(*mState->scene);
     }
     document->GetEmitter().Emit(ZevEventPostExport(document));
+    // A write the file system stopped is told in the one form of a failed
+    // write, the file named as the caller gave it.
+    if (!result && mState->fieldFile && mState->fieldFile->GetWriteError() != 0 && !mState->givenFileName.IsEmpty())
+        mStatus->SetCode(ZevStatus::kUnknownError, "%s",
+                         ZevCannotWriteText(mState->givenFileName.Buffer(), mState->fieldFile->GetWriteError()).c_str());
+    if (result && mState->scene && mState->shapeTargetGeometriesLeftOut > 0)
+        Zev7NoteDroppedByVersion(*this, *mState->scene,
+                                 Zev7WordShapeTargetGeometries(mState->shapeTargetGeometriesLeftOut),
+                                 "blend-shape targets as their shapes", mFileExportVersion.Buffer());
     mState->scene = nullptr;
     mState->document = nullptr;
     mState->written = result;

@@ -70,6 +70,7 @@ void Zev7FileWriter::PreprocessForVersion2011(ZevScene& scene)
     for (const char* className : {"ZevBlendShape", "ZevBlendShapeChannel", "ZevShape", "ZevLine", "ZevProceduralTexture"})
         for (ZevObject* object : Zev7SceneObjectsOfClass(scene, className))
             ExcludeObject(object);
+    mState->shapeTargetGeometriesLeftOut = Zev7ExcludeShapeTargetGeometries(scene, mState->changes);
     for (ZevObject* node : Zev7SceneObjectsOfClass(scene, "ZevNode"))
         HideProperty(node, node->FindProperty("Visibility Inheritance"));
     for (ZevObject* video : Zev7SceneObjectsOfClass(scene, "ZevVideo")) {

@@ -5,7 +5,10 @@
 #include "scene/core/zev_manager.h"
 #include "scene/core/zev_property.h"
 #include "scene/core/zev_property_flags.h"
+#include "scene/formats/export/write_left_out.h"
 #include "scene/geometry/zev_light.h"
+#include "scene/geometry/zev_shape.h"
+#include "scene/model/zev_document.h"
 #include "scene/model/zev_character.h"
 #include "scene/model/zev_constraint.h"
 #include "scene/model/zev_scene.h"
@@ -75,6 +78,48 @@ void Zev7RecordExcludedObject(Zev7SceneChanges& changes, ZevObject* object)
         return;
     object->SetObjectFlags(ZevObject::eZevObjectSavable, false);
     changes.excludedObjects.push_back(object);
+}
+
+int Zev7ExcludeShapeTargetGeometries(ZevScene& scene, Zev7SceneChanges& changes)
+{
+    int excluded = 0;
+    for (ZevObject* geometry : Zev7SceneObjectsOfClass(scene, "ZevGeometry")) {
+        const ZevProperty& root = geometry->GetRootProperty();
+        int shapes = 0;
+        bool elsewhere = false;
+        for (int i = 0; i < root.GetDstObjectCount(); ++i) {
+            const ZevObject* holder = root.GetDstObject(i);
+            if (!holder || holder->GetClassId().Is(ZevDocument::ClassId))
+                continue;
+            if (holder->GetClassId().Is(ZevShape::ClassId))
+                ++shapes;
+            else
+                elsewhere = true;
+        }
+        if (shapes > 0 && !elsewhere && geometry->GetObjectFlags(ZevObject::eZevObjectSavable)) {
+            Zev7RecordExcludedObject(changes, geometry);
+            ++excluded;
+        }
+    }
+    return excluded;
+}
+
+std::string Zev7WordShapeTargetGeometries(int count)
+{
+    return "the mesh" + std::string(count == 1 ? "" : "es") + " of " + std::to_string(count) + " blend-shape target" +
+           (count == 1 ? "" : "s");
+}
+
+void Zev7NoteDroppedByVersion(ZevFileWriter& writer, ZevScene& scene, const std::string& dropped,
+                              const char* holds, const char* version)
+{
+    ZevWrittenContent content;
+    content.holds = std::string(holds) + " only in version " + version;
+    content.writesNode = [](const ZevNode&) { return true; };
+    content.holdsMotion = true;
+    content.holdsDeformers = true;
+    content.dropped.push_back(dropped);
+    ZevNoteLeftOut(writer, scene, content);
 }
 
 void Zev7WriteAreaLightAsPointLight(ZevLight& light, Zev7SceneChanges& changes)

@@ -6,9 +6,11 @@
 
 #include "scene/formats/zev7/zev7_scene_changes.h"
 
+#include <string>
 #include <vector>
 
 class ZevCharacter;
+class ZevFileWriter;
 class ZevLight;
 class ZevProperty;
 class ZevScene;
@@ -20,6 +22,18 @@ std::vector<ZevObject*> Zev7SceneObjectsOfClass(ZevScene& scene, const char* cla
 void Zev7RecordHiddenProperty(Zev7SceneChanges& changes, ZevObject* object, ZevProperty property);
 // Clears the savable flag and records it; nothing when already clear.
 void Zev7RecordExcludedObject(Zev7SceneChanges& changes, ZevObject* object);
+// Forms that hold blend-shape targets inside their base geometry (ZEV 6,
+// ZEV 7 as ZEV201100) have no place for a geometry that stands on nothing
+// but target shapes (the mesh a morph's target was read from): it stays
+// out of the file with the shapes, recorded; the number of them.
+int Zev7ExcludeShapeTargetGeometries(ZevScene& scene, Zev7SceneChanges& changes);
+// "the meshes of 2 blend-shape targets", what the forms above drop.
+std::string Zev7WordShapeTargetGeometries(int count);
+// What an older form drops of a scene it writes whole otherwise, said once
+// the file is written: "not written: <dropped> (.zev holds <holds> only in
+// version <version>)".
+void Zev7NoteDroppedByVersion(ZevFileWriter& writer, ZevScene& scene, const std::string& dropped,
+                              const char* holds, const char* version);
 // A light of type 3 (area) becomes a point light (0) for the write.
 void Zev7WriteAreaLightAsPointLight(ZevLight& light, Zev7SceneChanges& changes);
 // On every light "HotSpot" takes the value and animation of "InnerAngle",

@@ -80,6 +80,11 @@ struct Zev7WriteState {
     // replace the old file.
     bool written = false;
     int fileVersion = 7500;
+    // Geometries kept out with the target shapes of an older form, said
+    // once the file is written.
+    int shapeTargetGeometriesLeftOut = 0;
+    // The file's name as the caller gave it to FileCreate.
+    ZevString givenFileName;
     // Ids handed out during one write, from 1 on: files written twice
     // from the same scene come out alike.
     std::unordered_map<const ZevObject*, int64_t> ids;

@@ -38,6 +38,8 @@ bool ZevFieldFileImpl::ReportFieldNotOpen()
 void ZevFieldFileImpl::ReportWriteError(int error, const char* what)
 {
     // The first failure says what went wrong; what fails after it follows.
+    if (mWriteError == 0)
+        mWriteError = error;
     if (mStatus->IsError())
         return;
     if (error != 0)

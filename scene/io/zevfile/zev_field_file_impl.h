@@ -252,6 +252,8 @@ public:
     int mCompressionLevel = 3;
     int mFileVersion = 7500;
     int mOpenMode = eRead;
+    // The system's error of the first write that failed, 0 for none.
+    int mWriteError = 0;
 
     ZevString mFolder;
     ZevString mGivenName;

@@ -587,7 +587,8 @@ bool ZevFieldList::ParseBinary()
     char name[256];
     // The record before, named when the walk finds no header where its end
     // offset leads.
-    char before[kNameInTextSize] = {};
+    char before[sizeof(name)] = {};
+    int beforeLength = 0;
     int64_t beforePosition = -1;
     while (true) {
         RecordHeader header;
@@ -595,10 +596,13 @@ bool ZevFieldList::ParseBinary()
             if (beforePosition < 0)
                 Fail("the block at byte %" PRId64 " holds no record header before its end at byte %" PRId64, mStart,
                      limit);
-            else
+            else {
+                char beforeShown[kNameInTextSize];
+                NameInText(before, beforeLength, beforeShown);
                 Fail("the record \"%s\" at byte %" PRId64 " ends at byte %" PRId64
                      ", where no record header fits before byte %" PRId64,
-                     before, beforePosition, position, limit);
+                     beforeShown, beforePosition, position, limit);
+            }
             return false;
         }
         if (IsNullRecord(header)) {
@@ -636,8 +640,16 @@ bool ZevFieldList::ParseBinary()
                 !SayNameLength(position, header, givenLength, given, misfit, readings, name, givenValuesWhole))
                 return false;
         }
-        char shown[kNameInTextSize];
-        NameInText(name, header.nameLength, shown);
+        // The name as messages show it, made only when one is said.
+        char shownText[kNameInTextSize];
+        bool shownMade = false;
+        const auto shown = [&]() -> const char* {
+            if (!shownMade) {
+                NameInText(name, header.nameLength, shownText);
+                shownMade = true;
+            }
+            return shownText;
+        };
         const int64_t valuesStart = nameStart + header.nameLength;
         const bool lengthsFit = header.valueCount <= 0x7FFFFFFF && header.valueLength <= 0xFFFFFFFFu;
         const int64_t valuesEnd = valuesStart + static_cast<int64_t>(lengthsFit ? header.valueLength : 0);
@@ -648,38 +660,38 @@ bool ZevFieldList::ParseBinary()
             // past it.
             const int64_t end = lengthsFit && valuesEnd <= limit ? RecoveredRecordEnd(valuesEnd, limit) : -1;
             if (end < 0) {
-                Fail("the record \"%s\" at byte %" PRId64 " gives its end offset as 0 and is no null record", shown,
+                Fail("the record \"%s\" at byte %" PRId64 " gives its end offset as 0 and is no null record", shown(),
                      position);
                 return false;
             }
             header.end = static_cast<uint64_t>(end);
             if (end > valuesEnd)
                 Note("\"%s\" at byte %" PRId64 " gives its end offset as 0: read to the end of its block at byte %" PRId64,
-                     shown, position, end);
+                     shown(), position, end);
             else
                 Note("\"%s\" at byte %" PRId64 " gives its end offset as 0: read to the end of its values at byte %" PRId64,
-                     shown, position, end);
+                     shown(), position, end);
         }
         if (header.end <= static_cast<uint64_t>(position) || header.end > static_cast<uint64_t>(limit)) {
             if (mRegionEnd <= 0 && header.end > static_cast<uint64_t>(limit))
                 Fail("the record \"%s\" at byte %" PRId64 " gives its end offset as %" PRIu64
                      ", past the file's end at byte %" PRId64,
-                     shown, position, header.end, limit);
+                     shown(), position, header.end, limit);
             else
                 Fail("the record \"%s\" at byte %" PRId64 " gives its end offset as %" PRIu64
                      ", outside its block's bytes %" PRId64 " to %" PRId64,
-                     shown, position, header.end, position, limit);
+                     shown(), position, header.end, position, limit);
             return false;
         }
         if (!lengthsFit || static_cast<uint64_t>(valuesStart) + header.valueLength > header.end) {
             Fail("the record \"%s\" at byte %" PRId64 " gives its values as %" PRIu64 " bytes from byte %" PRId64
                  ", past its end at byte %" PRIu64,
-                 shown, position, header.valueLength, valuesStart, header.end);
+                 shown(), position, header.valueLength, valuesStart, header.end);
             return false;
         }
         ZevField* field = AddField(name);
         if (!field) {
-            Fail("no memory for the record \"%s\" at byte %" PRId64, shown, position);
+            Fail("no memory for the record \"%s\" at byte %" PRId64, shown(), position);
             return false;
         }
         field->SetRecordStart(position);
@@ -701,7 +713,7 @@ bool ZevFieldList::ParseBinary()
             } else {
                 auto* block = static_cast<uint8_t*>(ZevTryMalloc(ZevField::kOwnedValuesLead + length));
                 if (!block) {
-                    Fail("no memory for the %u bytes of values of the record \"%s\" at byte %" PRId64, length, shown,
+                    Fail("no memory for the %u bytes of values of the record \"%s\" at byte %" PRId64, length, shown(),
                          position);
                     return false;
                 }
@@ -709,7 +721,7 @@ bool ZevFieldList::ParseBinary()
                 if (!ReadAt(valuesStart, copy, length)) {
                     ZevFree(block);
                     Fail("the values of the record \"%s\" at byte %" PRId64 " cannot be read from byte %" PRId64,
-                         shown, position, valuesStart);
+                         shown(), position, valuesStart);
                     return false;
                 }
                 data = copy;
@@ -726,13 +738,13 @@ bool ZevFieldList::ParseBinary()
                     field->ParseBinaryValues(static_cast<int32_t>(held), length, data, mBigEndian, owned)) {
                     Note("\"%s\" at byte %" PRId64 " announces %d values and holds %" PRId64 ": the %" PRId64
                          " held read",
-                         shown, position, announced, held, held);
+                         shown(), position, announced, held, held);
                 } else if (announced > 0 && whole >= announced &&
                            field->ParseBinaryValues(announced, length, data, mBigEndian, owned, false)) {
                     Note("\"%s\" at byte %" PRId64 " holds bytes past its %d values that are no values: the %d read",
-                         shown, position, announced, announced);
+                         shown(), position, announced, announced);
                 } else {
-                    FailValues(shown, position, valuesStart, data, length, stop, announced);
+                    FailValues(shown(), position, valuesStart, data, length, stop, announced);
                     return false;
                 }
             }
@@ -741,7 +753,8 @@ bool ZevFieldList::ParseBinary()
             field->SetChildBlockOffset(valuesEnd);
             field->SetRecordEnd(static_cast<int64_t>(header.end));
         }
-        std::memcpy(before, shown, sizeof(before));
+        std::memcpy(before, name, static_cast<size_t>(header.nameLength) + 1);
+        beforeLength = header.nameLength;
         beforePosition = position;
         position = static_cast<int64_t>(header.end);
     }

@@ -844,6 +844,7 @@ bool ZevStreamFieldFile::OpenFileForWriting(const char* name, void* writer, int 
 {
     Reset();
     ZevFieldFileImpl& impl = *mImpl;
+    impl.mWriteError = 0;
     const ZevLocalTime now = ZevLocalTime::Now();
     impl.mTime = zevformat::TimeStamp{now.mYear, now.mMonth, now.mDay, now.mHour, now.mMinute, now.mSecond,
                                       now.mMillisecond};
@@ -895,6 +896,7 @@ bool ZevStreamFieldFile::OpenStreamForWriting(ZevStream* stream, void* streamDat
 {
     Reset();
     ZevFieldFileImpl& impl = *mImpl;
+    impl.mWriteError = 0;
     const ZevLocalTime now = ZevLocalTime::Now();
     impl.mTime = zevformat::TimeStamp{now.mYear, now.mMonth, now.mDay, now.mHour, now.mMinute, now.mSecond,
                                       now.mMillisecond};
@@ -928,6 +930,8 @@ bool ZevStreamFieldFile::RecordWidthFitsVersion()
     mStatus->SetCode(ZevStatus::kInvalidParameter, "Record width does not fit file version %d", impl.mFileVersion);
     return false;
 }
+
+int ZevStreamFieldFile::GetWriteError() const { return mImpl->mWriteError; }
 
 bool ZevStreamFieldFile::Create(const char* name, void* writer, bool binary, bool encrypted,
                                 ZevFileHeaderInfo* headerInfo)

@@ -38,6 +38,9 @@ public:
 
     bool IsBinary() const override;
     ZevStatus& GetStatus() override { return *mStatus; }
+    // The system's error (errno) of the first write of the file that
+    // failed since it was created; 0 for none (or one without an error).
+    int GetWriteError() const;
 
     // ---- opening for reading
     bool OpenFile(const char* name, void* userData = nullptr, bool checkCrc = false, bool openMainSection = true,

@@ -20,6 +20,7 @@
 #include "platform/gfx/device.h"
 #include "platform/gfx/opengl_device.h"
 #include "platform/window.h"
+#include "platform/x11_display_watch.h"
 #include "tests/support/offscreen_gl.h"
 
 namespace platform::gfx {
@@ -338,6 +339,85 @@ TEST_F(OpenGLDeviceTest, DeviceOutlivesTheWindowItPresentedTo) {
   // Still usable on its hidden window.
   context->ClearRenderTargetView(*rtv, kCornflower);
   ExpectNear(ReadTexturePixel(*swapChain->GetBuffer(0), 1, 1), {100, 149, 237, 255});
+}
+
+// Presenting a frame sends the display what drawing a frame onto the
+// window and swapping it sends and nothing more: no question a frame would
+// wait on (a round trip per frame, a network's latency on a remote
+// display), however many frames.
+TEST_F(OpenGLDeviceTest, PresentingSendsTheDisplayNothingBeyondTheSwap) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  auto* sdl = static_cast<SDL_Window*>(window->NativeHandle());
+  if (!SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_X11) GTEST_SKIP() << "not on X11";
+  Display* display = info.info.x11.display;
+  auto rtv = BufferView();
+  context->ClearRenderTargetView(*rtv, kCornflower);
+  // The first frames set the swap interval and make the driver's buffers.
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(swapChain->Present(1), Result::Ok);
+  for (int frame = 0; frame < 3; ++frame) {
+    SCOPED_TRACE(frame);
+    unsigned long before = XNextRequest(display);
+    ASSERT_EQ(swapChain->Present(1), Result::Ok);
+    const unsigned long presenting = XNextRequest(display) - before;
+    // The same by hand: the window's own framebuffer drawn into (the context
+    // is current on the window after presenting), then swapped.
+    before = XNextRequest(display);
+    GLint drawn = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawn);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glClearColor(0.4f, 0.6f, 0.9f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawn));
+    SDL_GL_SwapWindow(sdl);
+    const unsigned long byHand = XNextRequest(display) - before;
+    EXPECT_LE(presenting, byHand) << "requests presenting a frame, against those of drawing one onto the window "
+                                     "and swapping";
+  }
+}
+
+// The game takes the display's errors about its own window as the
+// window's loss, and those alone: an error on another connection of the
+// process, or on the game's display about something else, reaches the
+// handler that was there before, as if the game had not watched.
+int errorsPassedOn = 0;
+int CountError(Display*, XErrorEvent*) {
+  ++errorsPassedOn;
+  return 0;
+}
+
+TEST_F(OpenGLDeviceTest, DisplayErrorsAboutAnythingButTheGamesWindowGoToTheHandlerBefore) {
+  XSetErrorHandler(CountError);
+  // Watched anew, the watch's handler now stands before the test's own.
+  std::unique_ptr<Window> game = CreateSdlWindow(WindowDesc{"watched", "watched", kWidth, kHeight});
+  game->Show(ShowCommand::Normal);
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(static_cast<SDL_Window*>(game->NativeHandle()), &info) ||
+      info.subsystem != SDL_SYSWM_X11) {
+    GTEST_SKIP() << "not on X11";
+  }
+  Display* display = info.info.x11.display;
+  Display* other = XOpenDisplay(nullptr);
+  ASSERT_NE(other, nullptr);
+  // No window of either connection has this id.
+  constexpr ::Window kNoWindow = 0x1fffff;
+  ::testing::internal::CaptureStderr();
+  XMapWindow(other, kNoWindow);
+  XSync(other, False);
+  EXPECT_EQ(errorsPassedOn, 1) << "an error on another connection";
+  XMapWindow(display, kNoWindow);
+  XSync(display, False);
+  EXPECT_EQ(errorsPassedOn, 2) << "an error on the game's display about another window";
+  XDestroyWindow(other, info.info.x11.window);
+  XSync(other, False);
+  XMapWindow(display, info.info.x11.window);
+  XSync(display, False);
+  EXPECT_EQ(errorsPassedOn, 2) << "an error about the game's own window";
+  EXPECT_TRUE(X11WindowLost());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  XCloseDisplay(other);
+  game.reset();
 }
 
 // Without a window manager another program may destroy the window outright;

@@ -2,12 +2,15 @@
 // the cross sits on the player's ball and on what it carries before its
 // eyes. In a world made from the shipped data, holding the shipped pickaxe
 // or a player's own 12.7 m model, looking level and down: the pixels under
-// the cross are those of the same frame drawn without the player and what
-// it holds, while both are still drawn elsewhere; from the eyes, the same.
+// the cross are those of the same frame drawn without the player, while
+// the player and what it holds are still drawn elsewhere; from the eyes,
+// the same. What is held stays in sight from behind: of the pixels it
+// covers round the cross, drawn whole, a share still shows it.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -15,8 +18,10 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "render/render_system.h"
 #include "tests/app/own_model_sources.h"
 #include "tests/render/pixels/shipped_view.h"
 
@@ -60,21 +65,41 @@ struct Difference {
 // wide round the middle.
 constexpr int kMiddle = kHeight / 60;
 
+bool SamePixel(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, std::size_t at) {
+  for (int channel = 0; channel < 3; ++channel) {
+    if (std::abs(int(a[at + channel]) - int(b[at + channel])) > 1) return false;
+  }
+  return true;
+}
+
+bool InTheMiddle(int x, int row) { return std::abs(x - kWidth / 2) <= kMiddle && std::abs(row - kHeight / 2) <= kMiddle; }
+
 Difference Compare(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
   Difference difference;
   for (int row = 0; row < kHeight; ++row) {
     for (int x = 0; x < kWidth; ++x) {
-      const std::size_t at = (std::size_t(row) * kWidth + x) * 4;
-      bool same = true;
-      for (int channel = 0; channel < 3; ++channel) {
-        same = same && std::abs(int(a[at + channel]) - int(b[at + channel])) <= 1;
-      }
-      if (same) continue;
-      const bool middle = std::abs(x - kWidth / 2) <= kMiddle && std::abs(row - kHeight / 2) <= kMiddle;
-      ++(middle ? difference.inTheMiddle : difference.elsewhere);
+      if (SamePixel(a, b, (std::size_t(row) * kWidth + x) * 4)) continue;
+      ++(InTheMiddle(x, row) ? difference.inTheMiddle : difference.elsewhere);
     }
   }
   return difference;
+}
+
+// Of the pixels in the middle where `whole` (the held thing drawn whole)
+// differs from `bare` (nothing held), how many `seen` shows as `whole` does,
+// and how many there are.
+std::pair<int, int> ShownInTheMiddle(const std::vector<std::uint8_t>& seen, const std::vector<std::uint8_t>& whole,
+                                     const std::vector<std::uint8_t>& bare) {
+  int shown = 0, covered = 0;
+  for (int row = 0; row < kHeight; ++row) {
+    for (int x = 0; x < kWidth; ++x) {
+      const std::size_t at = (std::size_t(row) * kWidth + x) * 4;
+      if (!InTheMiddle(x, row) || SamePixel(whole, bare, at)) continue;
+      ++covered;
+      if (SamePixel(seen, whole, at)) ++shown;
+    }
+  }
+  return {shown, covered};
 }
 
 class BehindViewPixels : public testing::TestWithParam<Holding> {
@@ -89,7 +114,7 @@ class BehindViewPixels : public testing::TestWithParam<Holding> {
   std::unique_ptr<shipped_view::ShippedView> view;
 };
 
-TEST_P(BehindViewPixels, UnderTheCrossTheWorldIsSeenNotThePlayerOrWhatItHolds) {
+TEST_P(BehindViewPixels, UnderTheCrossTheWorldIsSeenNotThePlayerAndWhatItHoldsStaysInSight) {
   const std::uint32_t held = view->TakeNearest("pickaxe");
   ASSERT_NE(held, 0u) << "the player did not take the pickaxe lying ahead";
   view->TicksUntilTheGroundIsMade();
@@ -117,9 +142,26 @@ TEST_P(BehindViewPixels, UnderTheCrossTheWorldIsSeenNotThePlayerOrWhatItHolds) {
 
     const std::vector<std::uint8_t> seen = view->Draw();
     const std::vector<std::uint8_t> world = view->DrawWithout({view->Player(), held});
-    const Difference difference = Compare(seen, world);
-    EXPECT_EQ(difference.inTheMiddle, 0) << look.name << ": the player or what it holds covers the cross";
-    EXPECT_GT(difference.elsewhere, 0) << look.name << ": the player and what it holds are not drawn";
+    EXPECT_EQ(Compare(seen, view->DrawWithout({view->Player()})).inTheMiddle, 0)
+        << look.name << ": the player covers the cross";
+    EXPECT_GT(Compare(seen, world).elsewhere, 0) << look.name << ": the player and what it holds are not drawn";
+    if (look.camera != kFromBehind) {
+      EXPECT_EQ(Compare(seen, world).inTheMiddle, 0) << look.name << ": what is held covers the cross";
+      continue;
+    }
+    view->Get().GetRenderSystem()->SetSeeThroughMiddle(false);
+    const std::vector<std::uint8_t> whole = view->DrawWithout({view->Player()});
+    view->Get().GetRenderSystem()->SetSeeThroughMiddle(true);
+    const auto [shown, covered] = ShownInTheMiddle(seen, whole, world);
+    std::printf("%s: what is held shows in %d of the %d pixels it covers round the cross\n", look.name, shown,
+                covered);
+    if (look.below == 0) {
+      ASSERT_GT(covered, 0) << look.name << ": nothing held stands before the cross";
+    }
+    if (covered > 0) {
+      EXPECT_GT(shown, covered / 3) << look.name << ": what is held is not seen round the cross";
+      EXPECT_LT(shown, covered * 2 / 3) << look.name << ": what is held hides the cross";
+    }
   }
 }
 

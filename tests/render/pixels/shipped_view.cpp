@@ -121,7 +121,7 @@ void ShippedView::Tick(double elapsed, int count) {
   for (int frame = 0; frame < count; ++frame) {
     MainThreadQueue::Instance().RunPending();
     if (!world_->IsRunning()) continue;
-    for (const auto& system : world_->GetWorldSystems()) system->TickOver(elapsed, all);
+    for (const auto& system : world_->GetTickedSystems()) system->TickOver(elapsed, all);
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include "geometry/device_model.h"
 #include "geometry/drawn_side.h"
+#include "platform/gfxkit/effects.h"
 #include "platform/keyboard.h"
 #include "platform/virtual_keys.h"
 #include "render/view_middle.h"
@@ -180,7 +181,8 @@ TEST_F(WorldPixelsTest, APlayerSeesALitCubeOnFlatTerrainUnderAClearSkyAndItsEdge
   EXPECT_TRUE(IsClear(screen->Pixel(kWidth / 2, 4)));
 }
 
-// The aim marker, a small level square where the offered action lands, and
+// The aim marker, a small level square where the offered action lands,
+// kept small however near (at most a fiftieth of the view's height), and
 // a thing half-way to it on the view axis, where the agent system carries
 // what is held (not held here: a held thing is drawn in the hand, as
 // HeldThingPixels shows): seen over the thing, facing the eye (level, the
@@ -222,6 +224,15 @@ TEST_P(AimMarkerPixels, TheMarkerIsSeenOverTheHeldItemInFrontOfIt) {
   const Rgba beside = screen->Pixel(kWidth / 2 + 15, kHeight / 2);
   EXPECT_FALSE(IsClear(beside)) << "the held item round the marker";
   EXPECT_LT(std::max({beside[0], beside[1], beside[2]}), 200) << "the held item, dimly lit";
+  // Small, though it stands near: at most a fiftieth of the view's height
+  // across (here it would be some three times that).
+  int across = 0;
+  for (int x = 0; x < kWidth; ++x) {
+    const Rgba pixel = screen->Pixel(x, kHeight / 2);
+    if (std::min({pixel[0], pixel[1], pixel[2]}) >= 250) ++across;
+  }
+  EXPECT_GE(across, 1);
+  EXPECT_LE(across, kHeight / 50 + 2) << "the marker spans " << across << " pixels across";
 }
 
 // What the player holds, where the agent system carries it (half its hold
@@ -274,10 +285,12 @@ TEST_P(HeldThingPixels, TheCrossAndWhatItPointsAtStayInView) {
 
 // From behind, the camera looks along the eye's line of sight, through
 // what the hands hold where the agent system carries it: round the middle
-// of the view it is see-through. Within render::kClearRadius the picture is
-// that of empty hands (the cube ahead, the ground); beyond
-// render::kFadeRadius it is that of the same thing lying there unheld,
-// drawn whole as any other thing, transparent parts and all.
+// of the view it is see-through, pixel by pixel. Within render::kClearRadius
+// about render::kHeldShownShare of the pixels it covers show it (it stays in
+// sight), the others the picture of empty hands (the cube ahead, the
+// ground); beyond render::kFadeRadius the picture is that of the same thing
+// lying there unheld, drawn whole as any other thing, transparent parts and
+// all; no pixel shows anything between the two.
 struct BehindView {
   std::string name;
   float half;  // of the held cube's side
@@ -314,23 +327,148 @@ TEST_P(BehindThingPixels, SeeThroughRoundTheMiddleOnlyAndWholeBeyond) {
   const std::vector<std::uint8_t> empty = screen->Pixels();
 
   const float clear = render::kClearRadius * kHeight, whole = render::kFadeRadius * kHeight;
-  int coveredMiddle = 0, changedBeyond = 0, drawn = 0;
+  int coveredMiddle = 0, shownMiddle = 0, changedBeyond = 0, between = 0, drawn = 0;
   for (int row = 0; row < kHeight; ++row) {
     for (int x = 0; x < kWidth; ++x) {
       const std::size_t at = (std::size_t(row) * kWidth + x) * 4;
-      const auto same = [&](const std::vector<std::uint8_t>& other) {
-        return std::equal(holding.begin() + at, holding.begin() + at + 3, other.begin() + at);
+      const auto same = [&](const std::vector<std::uint8_t>& one, const std::vector<std::uint8_t>& other) {
+        return std::equal(one.begin() + at, one.begin() + at + 3, other.begin() + at);
       };
       const float away = std::hypot(x + 0.5f - kWidth / 2.0f, row + 0.5f - kHeight / 2.0f);
-      if (away < clear - 1 && !same(empty)) ++coveredMiddle;
-      if (away > whole + 1 && !same(lying)) ++changedBeyond;
-      if (!same(empty)) ++drawn;
+      if (away < clear - 1 && !same(lying, empty)) {
+        ++coveredMiddle;
+        if (same(holding, lying)) ++shownMiddle;
+      }
+      if (away > whole + 1 && !same(holding, lying)) ++changedBeyond;
+      if (!same(holding, lying) && !same(holding, empty)) ++between;
+      if (!same(holding, empty)) ++drawn;
     }
   }
   EXPECT_FALSE(IsClear(screen->Pixel(kWidth / 2, kHeight / 2))) << "the cube ahead is at the cross";
-  EXPECT_EQ(coveredMiddle, 0) << "the held thing covers the middle of the view";
+  ASSERT_GT(coveredMiddle, 0) << "the held thing does not stand before the middle of the view";
+  const float shownShare = static_cast<float>(shownMiddle) / static_cast<float>(coveredMiddle);
+  EXPECT_NEAR(shownShare, render::kHeldShownShare, 0.15f) << "of the middle's pixels that the held thing covers";
   EXPECT_EQ(changedBeyond, 0) << "the held thing is not drawn whole beyond the middle";
+  EXPECT_EQ(between, 0) << "pixels show the held thing blended with what lies behind it";
   EXPECT_GT(drawn, 0) << "the held thing is not drawn";
+}
+
+// From behind, with the player's body a dim cube round its eye, what it
+// holds a dim cube with a see-through glass before it, and a see-through
+// square of water between the camera and the player over the left of the
+// view: round the cross each pixel shows the player drawn whole (the water
+// laid over it, as beyond the ring), what it holds drawn whole without the
+// body, or the world without either; none shows a face of the player
+// through another of its own, nor the player over the water. Within
+// render::kClearRadius the body shows in no pixel, what it holds in about
+// render::kHeldShownShare of those it covers; between that and
+// render::kFadeRadius the body shows in more and more of them, beyond in all.
+TEST_F(WorldPixelsTest, FromBehindEachPixelRoundTheCrossShowsThePlayerWholeOrTheWorldWithoutIt) {
+  Build();
+  EventBus::Raise<std::int32_t, std::int32_t>(event_id::OutputSize, kWidth, kHeight);
+  const math::float3 eye{10, 1, 10};
+  AddStatic(eye + math::float3{0, 0, 5}, Register(Cube(std::nullopt, 0.5f, "ahead")));
+  // Lit from above: brighter than the body, lit only from below.
+  auto thing = Cube(math::float3{0, 1, 0}, 0.25f, "held");
+  geometry::Mesh glass;
+  glass.AddPart(Quad({-0.3f, -0.3f, -0.3f}, {0.3f, -0.3f, -0.3f}, {0.3f, 0.3f, -0.3f}, {-0.3f, 0.3f, -0.3f},
+                     {0, -1, 0}, true));
+  thing->AddMesh(glass, 0);
+  const int32_t thingModel = Register(thing);
+  world::Position carried(eye + math::float3{0, 0, 0.75f}, {0, 0, 0, 1}, {1, 1, 1});
+  world::Model carriedLook(thingModel, 0);
+  const uint32_t held = regions->CreateEntity(carried, carriedLook);
+  // Half-way between the camera (3 behind the eye) and the body's back.
+  auto water = std::make_shared<geometry::CMF>("water");
+  geometry::Mesh surface;
+  surface.AddPart(Quad({0, -1, 0}, {1, -1, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, -1}, true));
+  water->AddMesh(surface, water->AddLodGroup(1000));
+  water->SetFlag(true);
+  AddStatic(eye + math::float3{0, 0, -1.5f}, Register(water));
+  const int32_t bodyModel = Register(Cube(math::float3{0, -1, 0}, 0.45f, "body"));
+  world::Agent agent;
+  agent.eyeOffset = {0, 0, 0};
+  agent.viewDirection = {0, 0, 1};
+  agent.heldItem = held;
+  world::Player player;
+  player.cameraMode = 1;
+  world::Position standing(eye, {0, 0, 0, 1}, {1, 1, 1});
+  world::Model bodyLook(bodyModel, 0);
+  const uint32_t body = regions->CreateEntity(standing, player, agent, bodyLook);
+  ASSERT_NE(body, 0u);
+  regions->UpdateLoadedRegions(0, 0, 100000);
+  FlatTerrain();
+  // The water and the glass let half the light through.
+  for (const auto& model : {water, thing}) {
+    for (const auto& mesh : model->GetLodModel(drawDevice.get(), 0)->meshes) {
+      for (const auto& part : mesh->meshParts) {
+        auto* effect = dynamic_cast<gfx::ShaderEffect*>(part->effect.get());
+        if (part->isAlpha && effect != nullptr) effect->SetAlpha(0.5f);
+      }
+    }
+  }
+
+  const auto drawn = [&](uint32_t id, int32_t model) {
+    regions->GetProxy<world::Model>(id)->Get<world::Model>().modelAssetId = model;
+  };
+  Draw();
+  const std::vector<std::uint8_t> seen = screen->Pixels();
+  render->SetSeeThroughMiddle(false);
+  Draw();
+  const std::vector<std::uint8_t> whole = screen->Pixels();
+  drawn(body, -1);
+  Draw();
+  const std::vector<std::uint8_t> heldWhole = screen->Pixels();
+  drawn(held, -1);
+  Draw();
+  const std::vector<std::uint8_t> empty = screen->Pixels();
+  render->SetSeeThroughMiddle(true);
+
+  const float clear = render::kClearRadius * kHeight, fade = render::kFadeRadius * kHeight;
+  int astray = 0, wholeBeyond = 0, beyond = 0, bodyInTheMiddle = 0, bodyCoveredInTheRing = 0, bodyInTheRing = 0;
+  int heldCoveredInTheMiddle = 0, heldInTheMiddle = 0, waterInTheRing = 0;
+  for (int row = 0; row < kHeight; ++row) {
+    for (int x = 0; x < kWidth; ++x) {
+      const std::size_t at = (std::size_t(row) * kWidth + x) * 4;
+      const auto same = [&](const std::vector<std::uint8_t>& one, const std::vector<std::uint8_t>& other) {
+        for (int channel = 0; channel < 3; ++channel) {
+          if (std::abs(int(one[at + channel]) - int(other[at + channel])) > 1) return false;
+        }
+        return true;
+      };
+      const float away = std::hypot(x + 0.5f - kWidth / 2.0f, row + 0.5f - kHeight / 2.0f);
+      if (!same(seen, whole) && !same(seen, heldWhole) && !same(seen, empty)) ++astray;
+      if (away > fade + 1) {
+        ++beyond;
+        if (same(seen, whole)) ++wholeBeyond;
+        continue;
+      }
+      const bool bodyCovers = !same(whole, heldWhole);
+      const bool bodyShown = bodyCovers && same(seen, whole);
+      if (away < clear - 1) {
+        if (bodyShown) ++bodyInTheMiddle;
+        if (!same(heldWhole, empty)) {
+          ++heldCoveredInTheMiddle;
+          if (same(seen, heldWhole)) ++heldInTheMiddle;
+        }
+      } else if (away > clear + 1 && away < fade - 1 && bodyCovers) {
+        ++bodyCoveredInTheRing;
+        if (bodyShown) ++bodyInTheRing;
+        if (x < kWidth / 2 - 2) ++waterInTheRing;
+      }
+    }
+  }
+  EXPECT_EQ(astray, 0) << "pixels show the player blended with what lies behind it, or over the water";
+  EXPECT_EQ(wholeBeyond, beyond) << "beyond the ring the player is not drawn whole";
+  EXPECT_EQ(bodyInTheMiddle, 0) << "the body shows round the cross";
+  ASSERT_GT(heldCoveredInTheMiddle, 0) << "the held thing does not stand before the cross";
+  EXPECT_NEAR(static_cast<float>(heldInTheMiddle) / static_cast<float>(heldCoveredInTheMiddle),
+              render::kHeldShownShare, 0.2f)
+      << "of the pixels round the cross the held thing covers";
+  ASSERT_GT(bodyCoveredInTheRing, 0);
+  EXPECT_GT(bodyInTheRing, bodyCoveredInTheRing / 5) << "the body fades in over the ring";
+  EXPECT_LT(bodyInTheRing, bodyCoveredInTheRing * 4 / 5) << "the body fades in over the ring";
+  EXPECT_GT(waterInTheRing, 0) << "the water is not over the ring";
 }
 
 INSTANTIATE_TEST_SUITE_P(

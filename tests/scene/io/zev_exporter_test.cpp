@@ -181,7 +181,7 @@ TEST_F(Exporter, AMissingFolderIsRefusedByNameUnlessTheCallerAsksForIt)
     EXPECT_FALSE(exporter->Export(scene, false));
     EXPECT_EQ(exporter->GetStatus().GetCode(), 1);
     EXPECT_EQ(std::string(exporter->GetStatus().GetErrorText()),
-              "File not created: " + path + ": folder " + folder + ": No such file or directory");
+              "cannot write " + path + ": folder " + folder + ": No such file or directory");
     EXPECT_EQ(gStubFormats.writes, 0);
     EXPECT_FALSE(ZevPathUtils::FolderExists(scratch.Sub("none").c_str()));
 
@@ -205,9 +205,10 @@ TEST_F(Exporter, AFileThatCannotBeCreatedIsNamedWithTheReason)
         bool writerSays;
         std::string text;
     } cases[] = {
-        {scratch.Sub("taken.obj"), false, "File not created: " + scratch.Sub("taken.obj") + ": Is a directory"},
-        {plain + "/mesh.obj", false, "File not created: " + plain + "/mesh.obj: folder " + plain + ": Not a directory"},
-        {scratch.Sub("taken.obj"), true, "Stub disk refused: " + scratch.Sub("taken.obj") + ": Is a directory"},
+        // One form whatever the writer said of it.
+        {scratch.Sub("taken.obj"), false, "cannot write " + scratch.Sub("taken.obj") + ": Is a directory"},
+        {plain + "/mesh.obj", false, "cannot write " + plain + "/mesh.obj: folder " + plain + ": Not a directory"},
+        {scratch.Sub("taken.obj"), true, "cannot write " + scratch.Sub("taken.obj") + ": Is a directory"},
     };
     for (const auto& c : cases) {
         gStubFormats.writerReportsCreateFailure = c.writerSays;

@@ -15,6 +15,7 @@
 #include "scene/model/zev_scene.h"
 #include "scene/processing/zev_user_notification.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/written_collada_check.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,7 @@ TEST(ZevExportWhole, AnErrorOnlyANotificationNamesFailsItAndLeavesTheOutputAsItW
             EXPECT_EQ(outcome.text, c.text);
             if (c.whole) {
                 EXPECT_NE(test_support::ReadFileBytes(out).find("<COLLADA"), std::string::npos);
+                EXPECT_EQ(test_support::WrittenColladaProblems(out), "");
             } else if (before == kNothing) {
                 EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(out)));
             } else {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/tools/program_run.h"
+#include "tests/support/written_collada_check.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ std::string ConvertAndRead(const fs::path& folder, const std::string& input, con
         std::string("--opt 'Export|AdvOptGrp|Collada|SingleMatrix=") + (singleMatrix ? "true" : "false") + "' " +
             program_test::Quoted(input) + " " + output);
     EXPECT_EQ(converted.exitCode, 0) << converted.err;
+    EXPECT_EQ(test_support::WrittenColladaProblems(folder / output), "");
     const ProgramRun read = program_test::RunProgram(folder, ZEVIMPORT_BINARY, output);
     EXPECT_EQ(read.err, "");
     return program_test::FirstLine(read.out);

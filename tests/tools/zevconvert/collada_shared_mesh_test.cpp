@@ -20,6 +20,7 @@
 #include "scene/model/zev_scene.h"
 #include "tests/tools/program_run.h"
 #include "tests/tools/scene_files.h"
+#include "tests/support/written_collada_check.h"
 
 namespace {
 
@@ -146,6 +147,7 @@ TEST(ZevconvertColladaSharedMesh, AMeshTriangulatedForTwoNodesAndAMadeTargetAreW
                 "' in.zev out.dae");
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(run.err, "");
+        EXPECT_EQ(test_support::WrittenColladaProblems(scratch / "out.dae"), "");
         const ProgramRun imported = program_test::RunProgram(scratch.Path(), ZEVIMPORT_BINARY, "out.dae");
         EXPECT_EQ(program_test::FirstLine(imported.out), "status 0 imported");
         const SharedMeshReadBack read = ReadSharedMesh((scratch / "out.dae").string());

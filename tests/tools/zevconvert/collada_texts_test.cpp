@@ -14,8 +14,6 @@
 
 #include "scene/geometry/zev_binding_table.h"
 #include "scene/geometry/zev_implementation.h"
-#include "scene/geometry/zev_layer.h"
-#include "scene/geometry/zev_layer_element_material.h"
 #include "scene/geometry/zev_mesh.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
@@ -24,6 +22,8 @@
 #include "scene/model/zev_scene.h"
 #include "tests/tools/program_run.h"
 #include "tests/tools/scene_files.h"
+#include "tests/tools/zevconvert/textured_square.h"
+#include "tests/support/written_collada_check.h"
 
 namespace {
 
@@ -75,27 +75,7 @@ void BuildScene(ZevScene* scene, const SceneTexts& texts)
     info->mSubject = texts.subject.c_str();
     info->mRevision = texts.revision.c_str();
 
-    ZevMesh* mesh = ZevMesh::Create(scene, texts.mesh.c_str());
-    mesh->InitControlPoints(4);
-    for (int p = 0; p < 4; ++p)
-        mesh->SetControlPointAt(ZevVector4(p % 2, p / 2, 0, 1), p);
-    mesh->BeginPolygon();
-    for (int corner : {0, 1, 3, 2})
-        mesh->AddPolygon(corner);
-    mesh->EndPolygon();
-    ZevLayerElementMaterial* element = mesh->CreateElementMaterial();
-    element->SetMappingMode(ZevLayerElement::AllSame);
-    element->SetReferenceMode(ZevLayerElement::IndexToDirect);
-    element->GetIndexArray().Add(0);
-    ZevNode* node = ZevNode::Create(scene, texts.node.c_str());
-    node->SetNodeAttribute(mesh);
-    scene->GetRootNode()->AddChild(node);
-    ZevSurfaceLambert* material = ZevSurfaceLambert::Create(scene, texts.material.c_str());
-    ZevFileTexture* texture = ZevFileTexture::Create(scene, texts.texture.c_str());
-    texture->SetFileName(texts.picture.c_str());
-    texture->SetUseMaterial(ZevFileTexture::eModelMaterial);
-    material->FindProperty("DiffuseColor").ConnectSrcObject(texture);
-    node->AddMaterial(material);
+    program_test::AddTexturedSquare(*scene, {texts.node, texts.mesh, texts.material, texts.texture, texts.picture});
 }
 
 // The texts of the file as the toolkit's importer reads them.
@@ -146,6 +126,7 @@ Converted ConvertText(const test_support::ScratchFolder& scratch, const std::str
     // What the ZEV file holds is what the conversion starts from.
     EXPECT_EQ(ReadTexts(scratch / "in.zev"), converted.given);
     converted.conversion = program_test::RunProgram(scratch.Path(), ZEVCONVERT_BINARY, "in.zev out.dae");
+    EXPECT_EQ(test_support::WrittenColladaProblems(scratch / "out.dae"), "");
     converted.read = ReadTexts(scratch / "out.dae");
     converted.import = program_test::RunProgram(scratch.Path(), ZEVIMPORT_BINARY, "out.dae");
     return converted;
@@ -245,6 +226,7 @@ TEST(ZevconvertColladaTexts, APictureNamedWithAnAmpersandAndBlanksIsFoundAgain)
     program_test::WriteBytes(scratch / "my tex & 1.png", "picture");
     const ProgramRun run = program_test::RunProgram(scratch.Path(), ZEVCONVERT_BINARY, "square.obj square.dae");
     EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(test_support::WrittenColladaProblems(scratch / "square.dae"), "");
     EXPECT_EQ(run.err, "");
     const SceneTexts read = ReadTexts(scratch / "square.dae");
     std::error_code error;
@@ -329,6 +311,7 @@ TEST(ZevconvertColladaTexts, ADocumentWrittenAgainKeepsItsTexts)
         ASSERT_EQ(DocumentTexts(scratch / "in.dae"), expected);
         const ProgramRun run = program_test::RunProgram(scratch.Path(), ZEVCONVERT_BINARY, "in.dae out.dae");
         EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(test_support::WrittenColladaProblems(scratch / "out.dae"), "");
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(DocumentTexts(scratch / "out.dae"), expected);
     }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/tools/program_run.h"
+#include "tests/support/written_collada_check.h"
 
 #include <filesystem>
 #include <sstream>
@@ -72,6 +73,7 @@ TEST(ZevconvertHtrToCollada, StraightFromHtrIsAsThroughZev)
             std::string("--opt 'Export|AdvOptGrp|Collada|SingleMatrix=") + singleMatrix + "' ";
         convert(option + name + ".htr straight/" + name + ".dae");
         convert(option + name + ".zev through_zev/" + name + ".dae");
+        EXPECT_EQ(test_support::WrittenColladaProblems(scratch / "straight" / (name + ".dae")), "");
         const std::string straight =
             WithoutTimes(test_support::ReadFileBytes(scratch / "straight" / (name + ".dae")));
         const std::string throughZev =

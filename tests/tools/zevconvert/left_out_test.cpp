@@ -12,6 +12,7 @@
 
 #include "tests/scene/formats/zip/zip_test_archive.h"
 #include "tests/tools/program_run.h"
+#include "tests/support/written_collada_check.h"
 
 namespace {
 
@@ -45,6 +46,9 @@ TEST(ZevconvertLeftOut, AMissingTextureIsSaidOnceWhateverTheOutput) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "zevconvert: oak.obj: texture file not found: oak_missing.jpg\n");
     EXPECT_TRUE(std::filesystem::exists(scratch / output));
+    if (output == "out.dae") {
+      EXPECT_EQ(test_support::WrittenColladaProblems(scratch / output), "");
+    }
   }
 }
 

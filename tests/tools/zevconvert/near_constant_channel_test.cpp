@@ -19,6 +19,7 @@
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 #include "tests/tools/program_run.h"
+#include "tests/support/written_collada_check.h"
 
 namespace {
 
@@ -85,6 +86,7 @@ TEST(ZevconvertNearConstantChannel, ARootHeightThatBarelyMovesStaysInBothCollada
                                  std::string("near.bvh ") + output +
                                      " --opt 'Export|AdvOptGrp|Collada|SingleMatrix=" + singleMatrix + "'");
     ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(test_support::WrittenColladaProblems(scratch / output), "");
     const ReadBack back = ReadPositions(scratch / output);
     ASSERT_TRUE(back.read) << back.message;
     ASSERT_EQ(back.hips.size(), static_cast<size_t>(kFrames)) << "no Hips or Spine";

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/scratch_folder.h"
+#include "tests/support/written_collada_check.h"
 
 namespace {
 
@@ -82,6 +83,7 @@ TEST_F(ObjToCollada, CubeBecomesAColladaDocument)
         std::string("'") + ZEVCONVERT_BINARY + "' '" + TEST_SOURCE_DIR + "/cube.obj' '" + outPath + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const std::time_t after = std::time(nullptr);
+    EXPECT_EQ(test_support::WrittenColladaProblems(outPath), "");
 
     document = xmlReadFile(outPath.c_str(), nullptr, XML_PARSE_NONET);
     ASSERT_NE(document, nullptr);

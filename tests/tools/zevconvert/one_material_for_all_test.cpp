@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tests/tools/program_run.h"
+#include "tests/support/written_collada_check.h"
 
 namespace {
 
@@ -173,6 +174,7 @@ TEST(ZevconvertOneMaterialForAll, WritesOnePolygonElementThatReadsBackWithBothMa
         WriteBytes(scratch / "same.zev", edited);
         const ProgramRun converted = program_test::RunProgram(scratch.Path(), ZEVCONVERT_BINARY, "same.zev out.dae");
         ASSERT_EQ(converted.exitCode, 0) << converted.err;
+        EXPECT_EQ(test_support::WrittenColladaProblems(scratch / "out.dae"), "");
 
         const std::vector<WrittenPrimitive> primitives = PrimitivesOf(scratch / "out.dae");
         ASSERT_EQ(primitives.size(), 1u);

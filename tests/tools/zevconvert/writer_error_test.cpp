@@ -22,6 +22,7 @@
 #include "scene/model/zev_scene.h"
 #include "tests/tools/program_run.h"
 #include "tests/tools/scene_files.h"
+#include "tests/support/written_collada_check.h"
 
 namespace {
 
@@ -192,6 +193,7 @@ TEST(ZevconvertWriterError, WhatTheOutputFormatCannotHoldStaysANote) {
       EXPECT_NE(std::find(said.begin(), said.end(), note), said.end()) << run.err;
     EXPECT_EQ(run.err.find("ERROR"), std::string::npos) << run.err;
     const std::string text = test_support::ReadFileBytes(scratch / "out.dae");
+    EXPECT_EQ(test_support::WrittenColladaProblems(scratch / "out.dae"), "");
     EXPECT_NE(text.find(std::string("id=\"") + c.written + "\""), std::string::npos);
     EXPECT_NE(text.find("id=\"good-lib\""), std::string::npos);
   }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/tools/program_run.h"
+#include "tests/support/written_collada_check.h"
 
 namespace {
 
@@ -65,6 +66,9 @@ void ExpectSaid(const std::vector<LeftOutCase>& cases)
         const ProgramRun run = ConvertInScratch(scratch, conversion);
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_TRUE(std::filesystem::exists(scratch / conversion.output));
+        if (std::filesystem::path(conversion.output).extension() == ".dae") {
+            EXPECT_EQ(test_support::WrittenColladaProblems(scratch / conversion.output), "");
+        }
         EXPECT_EQ(OutputLines(run, conversion.output), conversion.said) << run.err;
     }
 }
@@ -194,6 +198,9 @@ void ExpectSaidInScratch(const test_support::ScratchFolder& scratch, const std::
         const ProgramRun run = program_test::RunProgram(
             scratch.Path(), ZEVCONVERT_BINARY, conversion.options + " " + conversion.input + " " + conversion.output);
         EXPECT_EQ(run.exitCode, 0) << run.err;
+        if (std::filesystem::path(conversion.output).extension() == ".dae") {
+            EXPECT_EQ(test_support::WrittenColladaProblems(scratch / conversion.output), "");
+        }
         EXPECT_EQ(OutputLines(run, conversion.output), conversion.said) << run.err;
     }
 }

@@ -8,6 +8,14 @@
 // that names the take it reads after its file says the take's name not
 // written; one without motion says the animation not written. A line that
 // names a node names it as given, never as a writer encodes it.
+//
+// Then the names alone, in sets of their own: names of 10,000 characters
+// (two of which differ only in the last), names that clash once a writer
+// has changed them (blanks, signs, letters only of non-ASCII), and names
+// that look like a writer's own escapes beside the names they would stand
+// for. Each reads back as given, or as the name the converter said it
+// wrote; no two objects of a kind read back under one name or an empty
+// one, and the written file reads with nothing said.
 
 #include <gtest/gtest.h>
 
@@ -36,6 +44,7 @@
 #include "scene/model/zev_skeleton.h"
 #include "scene/model/zev_take_info.h"
 #include "tests/tools/program_run.h"
+#include "tests/support/written_collada_check.h"
 
 namespace {
 
@@ -59,12 +68,23 @@ struct SceneTexts {
         rootJoint = "hips" + std::string(space) + odd;
         tipJoint = "knee" + std::string(space) + odd;
         marker = "toe" + std::string(space) + odd;
+        meshes = {mesh};
+        materials = {material};
+        joints = {rootJoint, tipJoint};
+        markers = {marker};
     }
     std::string mesh;
     std::string rootJoint;
     std::string tipJoint;
     std::string marker;
     std::string material = "paint " + kOdd;
+    // Every object of a kind: a quad per mesh, each with the material of
+    // its place (the first textured), a chain of joints from the root
+    // down, the markers.
+    std::vector<std::string> meshes;
+    std::vector<std::string> materials;
+    std::vector<std::string> joints;
+    std::vector<std::string> markers;
     std::string take = "walk " + kOdd;
     std::string title = "title " + kOdd;
     std::string author = "author " + kOdd;
@@ -93,38 +113,46 @@ ZevNode* AddNode(ZevScene& scene, ZevNode& parent, const std::string& name, ZevN
     return node;
 }
 
-// A textured quad, a joint with a child and a marker, all moving over one
-// take, and the scene's information.
+// A quad per mesh (the first textured), a chain of joints and the
+// markers, all moving over one take, and the scene's information.
 void BuildScene(ZevManager& manager, ZevScene& scene, const SceneTexts& texts, const std::string& texturePath)
 {
     ZevNode& root = *scene.GetRootNode();
-    ZevMesh* mesh = ZevMesh::Create(&scene, "");
-    mesh->InitControlPoints(4);
-    const double corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    for (int i = 0; i < 4; ++i)
-        mesh->GetControlPoints()[i] = ZevVector4(corners[i][0], corners[i][1], 0, 1);
-    mesh->BeginPolygon();
-    for (int i = 0; i < 4; ++i)
-        mesh->AddPolygon(i);
-    mesh->EndPolygon();
-    ZevNode* box = AddNode(scene, root, texts.mesh, mesh);
-    ZevSurfacePhong* material = ZevSurfacePhong::Create(&scene, texts.material.c_str());
-    mesh->InitMaterialIndices(ZevLayerElement::AllSame);
-    mesh->AddMaterial(material, 0, box, false);
+    std::vector<ZevSurfacePhong*> materials;
+    for (const std::string& name : texts.materials)
+        materials.push_back(ZevSurfacePhong::Create(&scene, name.c_str()));
     ZevFileTexture* texture = ZevFileTexture::Create(&scene, "wood");
     texture->SetFileName(texturePath.c_str());
-    material->FindProperty(ZevSurfaceMaterial::sDiffuse).ConnectSrcObject(texture);
+    materials.front()->FindProperty(ZevSurfaceMaterial::sDiffuse).ConnectSrcObject(texture);
+    for (size_t m = 0; m < texts.meshes.size(); ++m) {
+        ZevMesh* mesh = ZevMesh::Create(&scene, "");
+        mesh->InitControlPoints(4);
+        const double corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (int i = 0; i < 4; ++i)
+            mesh->GetControlPoints()[i] = ZevVector4(corners[i][0] + 2.0 * m, corners[i][1], 0, 1);
+        mesh->BeginPolygon();
+        for (int i = 0; i < 4; ++i)
+            mesh->AddPolygon(i);
+        mesh->EndPolygon();
+        ZevNode* box = AddNode(scene, root, texts.meshes[m], mesh);
+        mesh->InitMaterialIndices(ZevLayerElement::AllSame);
+        mesh->AddMaterial(materials[m % materials.size()], 0, box, false);
+    }
 
-    ZevSkeleton* rootJoint = ZevSkeleton::Create(&manager, "");
-    rootJoint->SetSkeletonType(ZevSkeleton::eRoot);
-    ZevNode* hips = AddNode(scene, root, texts.rootJoint, rootJoint);
-    ZevSkeleton* tipJoint = ZevSkeleton::Create(&manager, "");
-    tipJoint->SetSkeletonType(ZevSkeleton::eLimbNode);
-    ZevNode* knee = AddNode(scene, *hips, texts.tipJoint, tipJoint);
-    knee->LclTranslation.Set(ZevDouble3(0, -4, 0));
-    ZevMarker* marker = ZevMarker::Create(&scene, "");
-    marker->SetType(ZevMarker::eOptical);
-    ZevNode* toe = AddNode(scene, root, texts.marker, marker);
+    std::vector<ZevNode*> joints;
+    for (size_t j = 0; j < texts.joints.size(); ++j) {
+        ZevSkeleton* joint = ZevSkeleton::Create(&manager, "");
+        joint->SetSkeletonType(j == 0 ? ZevSkeleton::eRoot : ZevSkeleton::eLimbNode);
+        joints.push_back(AddNode(scene, j == 0 ? root : *joints.back(), texts.joints[j], joint));
+        if (j > 0)
+            joints.back()->LclTranslation.Set(ZevDouble3(0, -4, 0));
+    }
+    std::vector<ZevNode*> markers;
+    for (size_t k = 0; k < texts.markers.size(); ++k) {
+        ZevMarker* marker = ZevMarker::Create(&scene, "");
+        marker->SetType(ZevMarker::eOptical);
+        markers.push_back(AddNode(scene, root, texts.markers[k], marker));
+    }
 
     ZevAnimStack* stack = ZevAnimStack::Create(&scene, texts.take.c_str());
     ZevAnimLayer* layer = ZevAnimLayer::Create(&scene, "base");
@@ -140,12 +168,15 @@ void BuildScene(ZevManager& manager, ZevScene& scene, const SceneTexts& texts, c
     take.mLocalTimeSpan.Set(ZevTime(0), stop);
     take.mReferenceTimeSpan.Set(ZevTime(0), stop);
     scene.SetTakeInfo(take);
-    for (ZevNode* node : {hips, toe}) {
-        KeyCurve(node->LclTranslation.GetCurve(layer, nullptr, "X", true), 0, 3);
-        KeyCurve(node->LclTranslation.GetCurve(layer, nullptr, "Y", true), 10, 12);
-        KeyCurve(node->LclTranslation.GetCurve(layer, nullptr, "Z", true), 1, 1);
+    std::vector<ZevNode*> moving = markers;
+    moving.push_back(joints.front());
+    for (size_t n = 0; n < moving.size(); ++n) {
+        KeyCurve(moving[n]->LclTranslation.GetCurve(layer, nullptr, "X", true), 0, 3);
+        KeyCurve(moving[n]->LclTranslation.GetCurve(layer, nullptr, "Y", true), 10.0f + n, 12.0f + n);
+        KeyCurve(moving[n]->LclTranslation.GetCurve(layer, nullptr, "Z", true), 1, 1);
     }
-    KeyCurve(knee->LclRotation.GetCurve(layer, nullptr, "X", true), 0, 45);
+    for (size_t j = 1; j < joints.size(); ++j)
+        KeyCurve(joints[j]->LclRotation.GetCurve(layer, nullptr, "X", true), 0, 45);
 
     ZevDocumentInfo* info = scene.GetDocumentInfo();
     info->mTitle = texts.title.c_str();
@@ -272,9 +303,10 @@ bool DumpHolds(const std::vector<std::string>& dump, const Place& place, const s
 }
 
 // A text of the scene reads back as given, or the converter said what it
-// wrote instead and that reads back.
-void ExpectKeptOrSaid(const std::vector<std::string>& dump, const std::vector<std::string>& said,
-                      const std::vector<Place>& places, const std::string& given)
+// wrote instead and that reads back: the text that reads back, empty
+// when neither.
+std::string ExpectKeptOrSaid(const std::vector<std::string>& dump, const std::vector<std::string>& said,
+                             const std::vector<Place>& places, const std::string& given)
 {
     const auto held = [&](const std::string& text) {
         for (const Place& place : places) {
@@ -283,14 +315,14 @@ void ExpectKeptOrSaid(const std::vector<std::string>& dump, const std::vector<st
         }
         return false;
     };
-    if (held(given))
-        return;
     const std::string written = SaidWrittenAs(said, given);
-    EXPECT_FALSE(written.empty()) << InNote(given) << " neither read back nor said renamed";
     if (!written.empty()) {
         EXPECT_TRUE(held(written)) << InNote(given) << " said written as " << InNote(written)
                                    << ", which does not read back";
+        return written;
     }
+    EXPECT_TRUE(held(given)) << InNote(given) << " neither read back nor said renamed";
+    return held(given) ? given : std::string();
 }
 
 // What a format holds of the scene's texts.
@@ -327,26 +359,56 @@ bool SaidNotWritten(const std::vector<std::string>& said, const std::string& wha
     return false;
 }
 
-void ExpectTextsKept(const WriterRow& row)
+// The scene of the texts through the row's writer: what the converter
+// said of the output, and zevimport's dump of it, which must read with
+// nothing said.
+struct Conversion {
+    ProgramRun run;
+    ProgramRun read;
+    std::vector<std::string> said;
+    std::vector<std::string> dump;
+};
+
+Conversion Convert(const test_support::ScratchFolder& scratch, const WriterRow& row, const SceneTexts& texts)
 {
-    SCOPED_TRACE(std::string(row.output) + " " + row.options);
-    test_support::ScratchFolder scratch;
-    const SceneTexts texts(row.blanksInNodeNames);
     std::filesystem::create_directory(scratch / "in");
     program_test::WriteBytes(scratch / "in" / texts.textureFile, "pixels");
     WriteSource((scratch / "source.zev").string(), texts, (scratch / "in" / texts.textureFile).string());
     std::filesystem::create_directory(scratch / "out");
     const std::string output = std::string("out/") + row.output;
+    Conversion conversion;
+    conversion.run = program_test::RunProgram(scratch.Path(), ZEVCONVERT_BINARY,
+                                              std::string(row.options) + " source.zev " + output);
+    EXPECT_EQ(conversion.run.exitCode, 0) << conversion.run.err;
+    if (conversion.run.exitCode == 0 && std::filesystem::path(output).extension() == ".dae") {
+        EXPECT_EQ(test_support::WrittenColladaProblems(scratch / output), "");
+    }
+    conversion.said = program_test::LinesSaidOf(conversion.run, "zevconvert", output);
+    conversion.read = program_test::RunProgram(scratch.Path(), ZEVIMPORT_BINARY, "--dump " + output);
+    EXPECT_EQ(conversion.read.exitCode, 0) << conversion.read.err;
+    conversion.dump = Lines(conversion.read.out);
+    EXPECT_FALSE(conversion.dump.empty());
+    if (!conversion.dump.empty()) {
+        EXPECT_EQ(conversion.dump.front(), "status 0 imported");
+    }
+    // Every line said is text: no control byte nor a byte that is no UTF-8.
+    for (const std::string& line : conversion.said)
+        EXPECT_EQ(Escaped(line, false), line);
+    return conversion;
+}
 
-    const ProgramRun run = program_test::RunProgram(scratch.Path(), ZEVCONVERT_BINARY,
-                                                    std::string(row.options) + " source.zev " + output);
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    const std::vector<std::string> said = program_test::LinesSaidOf(run, "zevconvert", output);
-    const ProgramRun read = program_test::RunProgram(scratch.Path(), ZEVIMPORT_BINARY, "--dump " + output);
-    ASSERT_EQ(read.exitCode, 0) << read.err;
-    const std::vector<std::string> dump = Lines(read.out);
-    ASSERT_FALSE(dump.empty());
-    EXPECT_EQ(dump.front(), "status 0 imported");
+void ExpectTextsKept(const WriterRow& row)
+{
+    SCOPED_TRACE(std::string(row.output) + " " + row.options);
+    test_support::ScratchFolder scratch;
+    const SceneTexts texts(row.blanksInNodeNames);
+    const Conversion conversion = Convert(scratch, row, texts);
+    if (conversion.run.exitCode != 0 || conversion.dump.empty())
+        return;
+    const ProgramRun& run = conversion.run;
+    const ProgramRun& read = conversion.read;
+    const std::vector<std::string>& said = conversion.said;
+    const std::vector<std::string>& dump = conversion.dump;
 
     if (row.held & kMeshNames)
         ExpectKeptOrSaid(dump, said, {kNodePlace}, texts.mesh);
@@ -377,9 +439,6 @@ void ExpectTextsKept(const WriterRow& row)
     } else {
         EXPECT_TRUE(SaidNotWritten(said, "the scene information")) << run.err;
     }
-    // Every line said is text: no control byte nor a byte that is no UTF-8.
-    for (const std::string& line : said)
-        EXPECT_EQ(Escaped(line, false), line);
     // A line that names a node names it as the scene gives it, quoted as
     // the notes quote texts, never as a writer encodes it for its file.
     const std::pair<const char*, const std::string*> nodeNames[] = {
@@ -422,6 +481,99 @@ TEST(ZevconvertWrittenTexts, EachWriterKeepsItsTextsOrSaysWhatItWroteInstead)
 {
     for (const WriterRow& row : kWriterRows)
         ExpectTextsKept(row);
+}
+
+// The names of one scene, kind by kind.
+struct NameSet {
+    const char* what;
+    std::vector<std::string> meshes;
+    std::vector<std::string> materials;
+    std::vector<std::string> joints;
+    std::vector<std::string> markers;
+};
+
+// 10,000 characters, the last one given.
+std::string LongName(char letter, char last) { return std::string(9999, letter) + last; }
+
+std::vector<NameSet> NameSets()
+{
+    const std::string chinese = "\xE4\xB8\xAD\xE6\x96\x87";
+    const std::string japanese = "\xE6\x97\xA5\xE6\x9C\xAC";
+    const std::string cafe = "caf\xC3\xA9";
+    return {
+        {"names of 10,000 characters",
+         {LongName('m', 'a'), LongName('m', 'b')},
+         {LongName('p', 'a'), LongName('p', 'b')},
+         {LongName('j', 'a'), LongName('j', 'b')},
+         {LongName('t', 'a'), LongName('t', 'b')}},
+        {"names that clash once a writer changes them",
+         {"box 1", "box_1", "a&b", "a<b", "a_b", cafe, "caf__", "c\x01" "d", "c_d"},
+         {"paint 1", "paint_1", "p&q", "p<q", "p_q", "p\x01q"},
+         {"a&b", "a<b", "a_b", "c,d", "c_d", "e(f)", "e_f_", "k\x01l", "k_l", chinese, japanese},
+         {"toe 1", "toe_1", "toe\t1", chinese, japanese, "caf", cafe, "m\x01n", "m", "a\"b", "a_b"}},
+        {"names that look like a writer's escapes",
+         {"x_ncl1_1", "x", "fooZEVASC038bar", "foo&bar", "Box_ncl2_ul1", "box", "Box(1)", "Box"},
+         {"m_ncl1_1", "m", "mZEVASC038n", "m&n", "Mat_ncl2_ul1", "mat", "mat(2)", "Mat"},
+         {"j_ncl1_1", "j", "jZEVASC038k", "j&k", "Hip_ncl2_ul1", "hip", "hip(3)", "Hip"},
+         {"t_ncl1_1", "t", "tZEVASC038u", "t&u", "Toe_ncl2_ul1", "toe", "toe(4)", "Toe"}},
+    };
+}
+
+// Each name of the kind reads back as given or as said, and no two of them
+// (nor one of them and none) as one.
+void ExpectEachKeptOrSaidApart(const Conversion& conversion, const std::vector<Place>& places,
+                               const std::vector<std::string>& given)
+{
+    std::vector<std::string> readBack;
+    for (const std::string& name : given) {
+        const std::string back = ExpectKeptOrSaid(conversion.dump, conversion.said, places, name);
+        EXPECT_FALSE(back.empty()) << InNote(name) << " reads back as no name";
+        for (size_t i = 0; i < readBack.size(); ++i) {
+            EXPECT_NE(back, readBack[i]) << InNote(given[i]) << " and " << InNote(name) << " read back as one";
+        }
+        readBack.push_back(back);
+    }
+}
+
+void ExpectNamesKept(const WriterRow& row, const NameSet& set)
+{
+    SCOPED_TRACE(std::string(row.output) + " " + row.options + ": " + set.what);
+    test_support::ScratchFolder scratch;
+    SceneTexts texts(row.blanksInNodeNames);
+    // The skeleton formats refuse a name with a blank.
+    const auto fitted = [&row](std::vector<std::string> names) {
+        for (std::string& name : names) {
+            for (char& c : name) {
+                if (!row.blanksInNodeNames && (c == ' ' || c == '\t'))
+                    c = '_';
+            }
+        }
+        return names;
+    };
+    texts.meshes = fitted(set.meshes);
+    texts.materials = set.materials;
+    texts.joints = fitted(set.joints);
+    texts.markers = fitted(set.markers);
+    const Conversion conversion = Convert(scratch, row, texts);
+    if (conversion.run.exitCode != 0 || conversion.dump.empty())
+        return;
+    if (row.held & kMeshNames)
+        ExpectEachKeptOrSaidApart(conversion, {kNodePlace}, texts.meshes);
+    if (row.held & kMaterialNames)
+        ExpectEachKeptOrSaidApart(conversion, {kMaterialPlace}, texts.materials);
+    if (row.held & kJointNames)
+        ExpectEachKeptOrSaidApart(conversion, {kNodePlace}, texts.joints);
+    if (row.held & kMarkerNames)
+        ExpectEachKeptOrSaidApart(conversion, {kNodePlace}, texts.markers);
+}
+
+TEST(ZevconvertWrittenTexts, EachWriterKeepsNamesApartAndSaysWhatItWroteInstead)
+{
+    const std::vector<NameSet> sets = NameSets();
+    for (const WriterRow& row : kWriterRows) {
+        for (const NameSet& set : sets)
+            ExpectNamesKept(row, set);
+    }
 }
 
 } // namespace

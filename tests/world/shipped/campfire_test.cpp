@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -166,8 +167,17 @@ TEST_F(CampfireTest, AStickDroppedWithTheCrossOnThePitLaysTheCampfire) {
       {"a step away, the cross on a near stone's top", true, pitAt + towards * 1.2f, nearStoneTop},
       {"a step away, the cross on the far stones", true, pitAt + towards * 1.0f, farStone},
   };
+  // What the screen and the output are told: the campfire laid, each time.
+  const auto said = std::make_shared<std::vector<std::string>>();
+  EventBus::AddListener<const char*, std::vector<std::string>>(
+      event_id::CallScript,
+      [said](const char* function, std::vector<std::string> arguments) {
+        if (std::string(function) == "ThingBuilt") said->push_back(arguments.empty() ? "" : arguments.front());
+      },
+      EventBus::worldGeneration.load(), false);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    said->clear();
     const uint32_t stick = Take(NearestStick());
     ASSERT_NE(stick, 0u) << "no stick was taken";
     if (c.walking) {
@@ -186,6 +196,7 @@ TEST_F(CampfireTest, AStickDroppedWithTheCrossOnThePitLaysTheCampfire) {
     EXPECT_FALSE(Exists(stick)) << "the stick lies at " << PoseOf(stick).position.x << ", " << PoseOf(stick).position.z
                                 << "; the pit is at " << pitAt.x << ", " << pitAt.z;
     EXPECT_TRUE(IsCampfire()) << "the pit is drawn as " << LookOf(pit).modelAssetId << "/" << LookOf(pit).assetSource;
+    EXPECT_EQ(*said, std::vector<std::string>{"\"campfire\""}) << "the laid campfire is not said";
     RestorePit();
   }
 }
@@ -319,6 +330,61 @@ TEST_F(CampfireTest, AStickLetGoTouchingThePitOrTheGroundInItLaysTheCampfire) {
     EXPECT_TRUE(IsCampfire()) << "the pit is drawn as " << LookOf(pit).modelAssetId << "/"
                               << LookOf(pit).assetSource;
     RestorePit();
+  }
+}
+
+// How far beyond the stones the hint still offers to drop the stick in, as
+// a player finds it: the stick taken and held as it came or turned a
+// quarter (along the view or across it), the cross put on the ground
+// further and further out from the ring on each of four sides, the player
+// standing a step or two beyond it, facing the pit. The README gives the
+// band: up to about 0.55 m beyond the stones' outer edge, about 1 m from
+// the pit's middle, whichever way.
+TEST_F(CampfireTest, TheHintOffersTheStickInAsFarBeyondTheStonesAsTheReadmeSaysOnEverySide) {
+  ASSERT_NE(player, 0u);
+  ASSERT_NE(pit, 0u);
+  const auto shape = AssetManager::Instance()->GetModelById(firePit, AssetManager::kGameSource);
+  ASSERT_TRUE(shape && shape->GetCollisionModel());
+  const platform::math::BoundingBox ring =
+      shape->GetCollisionModel()->Transformed(PoseOf(pit).GetWorldMatrix()).GetBounds();
+  const float3 sides[] = {{-1, 0, 0}, {1, 0, 0}, {0, 0, -1}, {0, 0, 1}};
+  const float quarter = 0.5f * kPi;
+  for (const float turn : {0.0f, quarter}) {
+    const uint32_t stick = Take(NearestStick());
+    ASSERT_NE(stick, 0u) << "no stick was taken";
+    using platform::math::quaternion;
+    const quaternion held{PlayerAgent().heldOrientation.x, PlayerAgent().heldOrientation.y,
+                          PlayerAgent().heldOrientation.z, PlayerAgent().heldOrientation.w};
+    const quaternion turned = held * quaternion::RotationAxis({0, 1, 0}, turn);
+    PlayerAgent().heldOrientation = {turned.x, turned.y, turned.z, turned.w};
+    for (const float3& out : sides) {
+      // The stones' outer edge on this side, from the pit's middle.
+      const float edge = std::abs(out.x) * ring.extents.x + std::abs(out.z) * ring.extents.z +
+                         (ring.center.x - pitAt.x) * out.x + (ring.center.z - pitAt.z) * out.z;
+      for (const float away : {1.0f, 1.8f}) {
+        SCOPED_TRACE(::testing::Message() << "held turned " << turn << ", the cross out along " << out.x << ", "
+                                          << out.z << ", standing " << away << " beyond it");
+        float furthest = -1;
+        for (int step = 0; step <= 20; ++step) {
+          const float beyond = 0.05f * static_cast<float>(step);
+          float3 aimed = pitAt + out * (edge + beyond);
+          aimed.y = Ground(aimed.x, aimed.z);
+          StandAt(aimed + out * away);
+          Face(aimed);
+          world.Tick(kFrame, 2);
+          ASSERT_EQ(PlayerAgent().heldItem, stick);
+          if ((offered & world::kOfferTakenByTarget) == 0) break;
+          furthest = beyond;
+        }
+        std::printf("held turned %.2f, out along (%.0f, %.0f), %.1f m away: \"Q: drop it in\" up to %.3f m beyond "
+                    "the stones, %.3f m from the middle\n",
+                    static_cast<double>(turn), static_cast<double>(out.x), static_cast<double>(out.z),
+                    static_cast<double>(away), static_cast<double>(furthest), static_cast<double>(edge + furthest));
+        // The README: about 0.55 m beyond the stones, about 1 m from the middle.
+        EXPECT_NEAR(furthest, 0.55f, 0.1f);
+        EXPECT_NEAR(edge + furthest, 1.0f, 0.1f);
+      }
+    }
   }
 }
 

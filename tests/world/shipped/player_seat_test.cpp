@@ -156,6 +156,35 @@ TEST_F(PlayerSeatTest, DiggingUnderAndJustAheadOfTheFeetGoesOnBlowAfterBlow) {
   }
 }
 
+// Blow after blow on the ground near the end of the reach, looking at it
+// at a slant and not stepping closer, the hollow sinks out of reach: the
+// strike is no more offered, and the screen says why, once.
+TEST_F(PlayerSeatTest, DiggingAtASlantSaysWhenTheHollowSinksOutOfReach) {
+  ASSERT_NE(player, 0u);
+  Seat(kWalking, kFirstPerson, kPi);
+  ASSERT_NE(TakePickaxe(), 0u);
+  Seat(kWalking, kFirstPerson, kPi);
+  const auto said = std::make_shared<int>(0);
+  EventBus::AddListener<const char*, std::vector<std::string>>(
+      event_id::CallScript,
+      [said](const char* function, std::vector<std::string>) {
+        if (std::string(function) == "GroundOutOfReach") ++*said;
+      },
+      EventBus::worldGeneration.load(), false);
+  const float3 spot = PoseOf(player).position + Level(kPi) * 1.9f;
+  LookAt({spot.x, Ground(spot.x, spot.z), spot.z});
+  world.Tick(kFrame);
+  ASSERT_NE(offered & AgentInput::Interact, 0u) << "the strike is not offered";
+  int blows = 0;
+  while ((offered & AgentInput::Interact) != 0 && blows < 40) {
+    Click(AgentInput::Interact);
+    ++blows;
+  }
+  world.Tick(kFrame, 3);
+  EXPECT_EQ(offered & AgentInput::Interact, 0u) << "after " << blows << " blows the hollow is still in reach";
+  EXPECT_EQ(*said, 1) << "after " << blows << " blows";
+}
+
 // The drawn trunk of a tree, its left and right edges as well as its
 // middle, low and high, offers the strike of the pickaxe held.
 TEST_F(PlayerSeatTest, ATreeTrunkOffersTheStrikeWhereverTheCrossIsOnIt) {

@@ -146,7 +146,7 @@ class SameLifeTest : public world_test::WorldTest {
       MainThreadQueue::Instance().RunPending();
       // The plant thread runs at its own pace: its results enter on a due
       // tick whatever that pace, so the frame is run as the game runs it.
-      for (const auto& system : world.Get().GetWorldSystems()) system->TickOver(kLifeFrame, all);
+      for (const auto& system : world.Get().GetTickedSystems()) system->TickOver(kLifeFrame, all);
     }
 
     const std::int32_t sphere = world::GameAssetId("sphere");

@@ -104,7 +104,7 @@ void ShippedWorld::Tick(double elapsed, int count) {
     MainThreadQueue::Instance().RunPending();
     if (!world_->IsRunning()) continue;
     // World::Update without its drawing, which a headless run does not see.
-    for (const auto& system : world_->GetWorldSystems()) system->TickOver(elapsed, all);
+    for (const auto& system : world_->GetTickedSystems()) system->TickOver(elapsed, all);
   }
 }
 

@@ -17,6 +17,7 @@
 #include "scene/formats/export/scene_document.h"
 #include "scene/formats/export/scene_name_converter.h"
 #include "scene/geometry/zev_surface_material.h"
+#include "scene/io/zev_creation_failure.h"
 #include "scene/io/zev_io_format_creators.h"
 #include "scene/io/zev_io_option_rows.h"
 #include "scene/io/zev_io_settings.h"
@@ -285,7 +286,12 @@ bool ThreeDsFileWriter::Write(ZevDocument* document)
     mSubtreeIntervals.clear();
     if (!written) {
         // Released on the failure paths too; the old file stays in place.
-        if (mStatus->GetCode() == 0)
+        // A write the file system stopped is told in the one form of a
+        // failed write; the toolkit's own words otherwise.
+        if (ThreeDsSystemError() != 0 && !mMeshRefused)
+            mStatus->SetCode(ZevStatus::kUnknownError, "%s",
+                             ZevCannotWriteText(mFileName.Buffer(), ThreeDsSystemError()).c_str());
+        else if (mStatus->GetCode() == 0)
             mStatus->SetCodeText(ZevStatus::kUnknownError,
                              ThreeDsErrorsPending() ? ThreeDsLastErrorText() : "File not written");
         // A pending error makes the toolkit drop the half-written file.

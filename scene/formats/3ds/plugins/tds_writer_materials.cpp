@@ -283,8 +283,9 @@ ThreeDsMaterial* ThreeDsFileWriter::ExportMaterial(ZevMesh* mesh, int m, int t, 
     } else {
         std::snprintf(name, sizeof(name), "%d.Mat%dTex%d", mMeshCounter, m, t);
     }
-    // A name the format cannot hold, or none at all, gives a numbered one.
-    if (!*name || std::strlen(name) >= 15) {
+    // A name the format cannot hold, or none at all, gives a numbered one;
+    // the 15 characters the renaming cuts a material's name to stand.
+    if (!*name || std::strlen(name) > 15) {
         std::snprintf(name, sizeof(name), "Material#%d", ++mFallbackNames % 100000);
     }
     std::memset(record->name, 0, sizeof(record->name));

@@ -13,6 +13,7 @@
 #include "scene/geometry/zev_patch.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
+#include "scene/io/zev_read_connections.h"
 #include "scene/model/zev_camera.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +110,66 @@ TEST(TdsWriterNames, NamesCutToTheLimitAreSaidWithTheNamesWritten)
     EXPECT_EQ(said, (std::vector<std::string>{
                         "renamed 2 nodes: \"Cube_Left_Arm\" as \"Cube_Left_\", \"caf\\xe9 long name\" as \"caf__long_\"",
                         "renamed 1 material: \"a rather long material name\" as \"a_rather_long_m\""}));
+}
+
+// The 3DS writer has no slot in the converter: the names of the converter's
+// table of written texts, written here and read back. Each mesh and
+// material reads back as given or as the writer said it wrote it, none
+// empty and none two alike, and the file reads with nothing said.
+TEST(TdsWriterNames, EveryNameReadsBackAsGivenOrAsSaidAndApart)
+{
+    const std::string longName(9999, 'm');
+    const std::vector<std::vector<std::string>> sets = {
+        {longName + "a", longName + "b"},
+        {"box 1", "box_1", "a&b", "a<b", "a_b", "caf\xC3\xA9", "caf__", "\xE4\xB8\xAD\xE6\x96\x87",
+         "\xE6\x97\xA5\xE6\x9C\xAC", "c\x01" "d", "c_d"},
+        {"x_ncl1_1", "x", "fooZEVASC038bar", "foo&bar", "Box_ncl2_ul1", "box", "Box(1)", "Box"},
+    };
+    const std::vector<ZevVector4> triangle = {{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}};
+    for (const std::vector<std::string>& names : sets) {
+        SCOPED_TRACE(names.front().substr(0, 12));
+        TdsWriteFixture f;
+        for (const std::string& name : names) {
+            ZevNode* node = f.AddMeshNode(name.c_str(), triangle, {{0, 1, 2}});
+            node->AddMaterial(ZevSurfacePhong::Create(f.scene, ("paint " + name).c_str()));
+        }
+        ASSERT_TRUE(f.Write()) << f.status.GetErrorText();
+        std::vector<std::string> said;
+        ZevNotificationEntry* entry = f.manager->GetUserNotification()->GetEntry(ZevUserNotification::eFileReadOrWrite);
+        for (int i = 0; entry && i < entry->GetDetailCount(); ++i)
+            said.push_back(entry->GetDetail(i)->Buffer());
+        // The name said written instead of the given one (those written hold
+        // nothing the notes quote otherwise); the given one when none is said.
+        const auto writtenAs = [&said](const std::string& given) {
+            const std::string lead = std::string(ZevQuotedInNote(given.c_str()).Buffer()) + " as \"";
+            for (const std::string& line : said) {
+                const size_t at = line.find(lead);
+                if (at != std::string::npos) {
+                    const size_t start = at + lead.size();
+                    return line.substr(start, line.find('"', start) - start);
+                }
+            }
+            return given;
+        };
+        TdsReadFixture back;
+        ASSERT_TRUE(back.Read(f.path)) << back.status.GetErrorText();
+        EXPECT_EQ(back.status.GetErrorText(), std::string()) << "a note on reading";
+        std::vector<std::string> nodes;
+        std::vector<std::string> materials;
+        for (const std::string& name : names) {
+            SCOPED_TRACE(name.substr(0, 12));
+            const std::string node = writtenAs(name);
+            ASSERT_NE(back.Node(node.c_str()), nullptr) << node;
+            EXPECT_FALSE(node.empty());
+            EXPECT_EQ(std::count(nodes.begin(), nodes.end(), node), 0) << node;
+            nodes.push_back(node);
+            ASSERT_EQ(back.Node(node.c_str())->GetMaterialCount(), 1);
+            const std::string material = writtenAs("paint " + name);
+            EXPECT_STREQ(back.Node(node.c_str())->GetMaterial(0)->GetName(), material.c_str());
+            EXPECT_EQ(std::count(materials.begin(), materials.end(), material), 0) << material;
+            materials.push_back(material);
+        }
+    }
 }
 
 TEST(TdsWriterNames, LongFileNamesTakeThe83Form)

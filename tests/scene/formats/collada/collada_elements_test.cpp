@@ -14,6 +14,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -295,6 +296,43 @@ TEST_F(ColladaNames, EncodingClashesAndDecoding)
         ZevObjectName back(name.GetCurrentName());
         decoder.DecodeString(back);
         EXPECT_STREQ(back.GetCurrentName(), c.name) << c.encoded;
+    }
+}
+
+// Names made of pieces the encodings give meaning to, and of bytes a name
+// attribute cannot hold: each gives a name attribute that is an XML name
+// and decodes to it, and an id that is one and no other name's.
+TEST_F(ColladaNames, NameAttributesReadBackAsGivenAndIdsStayApart)
+{
+    const std::vector<std::string> pieces = {"ZEVASC", "ZEVCHR", "_ncl1_", "_ncl2_", "ul", "lu", "(", ")", "3", "0",
+                                             "065", "000E9", "a", "Z", "_", "-", ".", " ", "&", "<", "\"",
+                                             std::string(1, '\x01'), "\xE9", "\xC3\xA9", ":", "/"};
+    std::mt19937 random(168);
+    std::set<std::string> ids;
+    std::set<std::string> given;
+    ColladaRenamingStrategy strategy;
+    for (int n = 0; n < 20000; ++n) {
+        std::string name;
+        const int count = static_cast<int>(random() % 6);
+        for (int i = 0; i < count; ++i)
+            name += pieces[random() % pieces.size()];
+        const ZevString attribute = ColladaNameAttribute(name.c_str());
+        EXPECT_EQ(attribute.IsEmpty(), name.empty()) << name;
+        if (!name.empty()) {
+            EXPECT_EQ(xmlValidateNCName(reinterpret_cast<const xmlChar*>(attribute.Buffer()), 0), 0) << name;
+        }
+        ColladaRenamingStrategy decoder;
+        ZevObjectName back(attribute.Buffer());
+        decoder.DecodeString(back);
+        EXPECT_EQ(std::string(back.GetCurrentName()), name) << attribute.Buffer();
+        // Each name once, as the scene's objects are: every id apart.
+        if (!given.insert(name).second)
+            continue;
+        ZevObjectName id(name.c_str());
+        strategy.EncodeString(id, false);
+        const std::string encoded = id.GetCurrentName();
+        EXPECT_EQ(xmlValidateNCName(reinterpret_cast<const xmlChar*>(encoded.c_str()), 0), 0) << name;
+        EXPECT_TRUE(ids.insert(encoded).second) << name << " as " << encoded;
     }
 }
 

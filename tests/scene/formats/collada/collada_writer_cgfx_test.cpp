@@ -124,12 +124,15 @@ TEST_F(ColladaWriterCgfx, ParametersBecomeSetParamsInBindingOrder)
         {"uPlain", "float4x4",
          "1.000000 0.000000 0.000000 4.000000 0.000000 1.000000 0.000000 2.000000 "
          "0.000000 0.000000 1.000000 3.000000 0.000000 0.000000 0.000000 1.000000"},
-        {"uLabel", "string", "hot"},
+        // A text is an "enum", the one value of a "setparam" that holds one.
+        {"uLabel", "enum", "hot"},
         {"uMap", "surface", "2D stone-image"},
-        {"uFlag"},
-        {""},
+        {"uFlag", "bool", "true"},
     };
     EXPECT_EQ(SetParams("glow"), expected) << WrittenText();
+    // A binding of no property has no value to hold: no "setparam", said.
+    EXPECT_TRUE(HasMessage("Warning: The shader parameter \"\" of material \"glow\" has no value the document "
+                           "can hold: it is not written"));
     EXPECT_NE(Find("library_images", "stone-image"), nullptr);
 }
 

@@ -71,7 +71,8 @@ TEST_F(ColladaWriterLooksAndRig, DiffuseTextureBecomesImageAndEffectTexture)
     ASSERT_NE(Export(), nullptr);
     xmlNode* image = Find("library_images", "skin-image");
     ASSERT_NE(image, nullptr) << WrittenText();
-    EXPECT_EQ(Text(ColladaSupport::FindChildElement(image, "init_from")), "file://C:/x.png");
+    // The reference's host is empty: the drive follows a third "/".
+    EXPECT_EQ(Text(ColladaSupport::FindChildElement(image, "init_from")), "file:///C:/x.png");
     ZevArray<xmlNode*> diffuse;
     ColladaSupport::CollectDescendants(Find("library_effects", "paint-fx"), "diffuse", diffuse);
     ASSERT_EQ(diffuse.GetCount(), 1);
@@ -240,7 +241,8 @@ TEST_F(ColladaWriterLooksAndRig, MorphTargetsAndTheirGeometries)
     EXPECT_EQ(ColladaSupport::GetElementText(weights[0]).Trim(), "0.000000 0.500000");
     xmlNode* frown = Find("library_geometries", "frown-lib");
     ASSERT_NE(frown, nullptr);
-    EXPECT_EQ(ColladaSupport::GetAttribute(frown, "name"), "frownMesh");
+    // Named as the shape, so the target reads back so.
+    EXPECT_EQ(ColladaSupport::GetAttribute(frown, "name"), "frown");
     ZevArray<xmlNode*> positions;
     ColladaSupport::CollectDescendants(frown, "float_array", positions);
     ASSERT_GE(positions.GetCount(), 1);
@@ -287,7 +289,8 @@ TEST_F(ColladaWriterCurves, CurveByCurveAnimations)
     channels.Clear();
     ColladaSupport::CollectDescendants(lampAnimation, "channel", channels);
     ASSERT_EQ(channels.GetCount(), 1);
-    EXPECT_EQ(ColladaSupport::GetAttribute(channels[0], "target"), "lamp-lib/intensity");
+    // The channel names the light's element.
+    EXPECT_EQ(ColladaSupport::GetAttribute(channels[0], "target"), "lamp-light/intensity");
     ZevArray<xmlNode*> arrays;
     ColladaSupport::CollectDescendants(lampAnimation, "float_array", arrays);
     bool outputs = false;
@@ -313,7 +316,7 @@ TEST_F(ColladaWriterCurves, FocalLengthBecomesFieldOfView)
     ZevArray<xmlNode*> channels;
     ColladaSupport::CollectDescendants(Find("library_animations", "eye-anim"), "channel", channels);
     ASSERT_EQ(channels.GetCount(), 1);
-    EXPECT_EQ(ColladaSupport::GetAttribute(channels[0], "target"), "eye-lib/xfov");
+    EXPECT_EQ(ColladaSupport::GetAttribute(channels[0], "target"), "lens/xfov");
     ZevArray<xmlNode*> fov;
     ColladaSupport::CollectDescendants(Find("library_cameras", "lens"), "xfov", fov);
     ASSERT_EQ(fov.GetCount(), 1);

@@ -123,3 +123,40 @@ TEST_F(ColladaWriterTakeNames, TheTakeWrittenReadsBackUnderItsName)
 }
 
 } // namespace
+
+// Two takes that animate only what the format writes no animation of (a
+// material's colour): no clip holds an animation and none is written (a
+// clip and a library of none are no elements of the format); the box reads
+// back where it stood.
+TEST_F(ColladaWriterTakeNames, TakesOfNothingTheFormatAnimatesWriteASoundDocument)
+{
+    for (const bool singleMatrix : {true, false}) {
+        scene = ZevScene::Create(manager, "");
+        ZevMesh* mesh = MeshNode("box", {3});
+        ZevNode* box = mesh->GetNode();
+        box->LclTranslation.Set(ZevDouble3(3, 0, 0));
+        ZevSurfaceLambert* paint = ZevSurfaceLambert::Create(scene, "paint");
+        box->AddMaterial(paint);
+        for (const char* take : {"first", "second"}) {
+            ZevAnimLayer* layer = ColladaTakeOf(scene, take);
+            paint->Diffuse.GetCurveNode(layer, true);
+            ZevAnimCurve* curve = paint->Diffuse.GetCurve(layer, paint->Diffuse.GetName(), "X", true);
+            curve->KeyModifyBegin();
+            for (int k = 0; k < 2; ++k) {
+                ZevTime time;
+                time.SetSeconds(k);
+                curve->KeySetValue(curve->KeyAdd(time), static_cast<float>(k));
+            }
+            curve->KeyModifyEnd();
+        }
+        SetOptions(false, singleMatrix);
+        ASSERT_NE(Export(), nullptr) << singleMatrix;
+        EXPECT_TRUE(writeResult);
+        EXPECT_EQ(ColladaSupport::FindChildElement(written, "library_animation_clips"), nullptr) << singleMatrix;
+        EXPECT_EQ(ColladaSupport::FindChildElement(written, "library_animations"), nullptr) << singleMatrix;
+        scene = ZevScene::Create(manager, "");
+        ASSERT_TRUE(ReadFile(outPath)) << status.GetErrorText();
+        ASSERT_NE(FindNode("box"), nullptr);
+        EXPECT_NEAR(FindNode("box")->EvaluateGlobalTransform().GetTranslation()[0], 3.0, 1e-6) << singleMatrix;
+    }
+}

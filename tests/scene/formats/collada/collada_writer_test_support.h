@@ -17,6 +17,7 @@
 #include "scene/geometry/zev_shape.h"
 #include "scene/io/zev_builtin_io_options.h"
 #include "scene/io/zev_io_settings.h"
+#include "tests/support/written_collada_check.h"
 
 #include <algorithm>
 #include <cctype>
@@ -72,6 +73,8 @@ protected:
         const std::string text = WrittenText();
         if (text.empty())
             return nullptr;
+        // Whatever the scene, what is written is a document other programs read.
+        EXPECT_EQ(test_support::WrittenColladaProblems(outPath), "");
         written = XmlDocumentHelper::ReadMemory(text.data(), text.size());
         return written;
     }

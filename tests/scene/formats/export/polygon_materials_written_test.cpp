@@ -10,6 +10,7 @@
 #include "tests/scene/formats/export/owned_manager.h"
 #include "tests/scene/geometry/material_square.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/written_collada_check.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,9 @@ std::map<int, std::string> WrittenAndRead(OwnedManager& writing, ZevScene* scene
                                            : registry->FindWriterIdByExtension(out.extension().c_str() + 1);
         EXPECT_GE(id, 0);
         EXPECT_TRUE(writing.Write(scene, out, id, error)) << error;
+        if (out.extension() == ".dae") {
+            EXPECT_EQ(test_support::WrittenColladaProblems(out), "");
+        }
     }
     OwnedManager reading;
     ZevScene* back = reading.Read(out, error);

@@ -21,6 +21,7 @@
 #include "tests/scene/core/file_notifications.h"
 #include "tests/scene/formats/export/owned_manager.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/written_collada_check.h"
 
 #include <gtest/gtest.h>
 
@@ -394,6 +395,9 @@ TEST(RealFileRoundTrip, WrittenScenesReadBackAsTheyWere)
                 const std::filesystem::path out =
                     scratch / (file.stem().string() + "." + (target.description.empty() ? format : "zev"));
                 ASSERT_TRUE(writing.Write(scene, out, writer, error)) << error;
+                if (out.extension() == ".dae") {
+                    EXPECT_EQ(test_support::WrittenColladaProblems(out), "");
+                }
                 // What the writer lost of a whole real file, it says.
                 const std::vector<std::string> notes = FileNotificationDetails(*writing.manager);
                 for (const std::string& line : saidByWrite[{name, target.name}]) {

@@ -91,7 +91,7 @@ TEST_F(AsfTest, SectionsFillTheDocument)
     ZevAsfSegment* thigh = Segment("thigh");
     ASSERT_NE(thigh, nullptr);
     ASSERT_NE(thigh->parent, nullptr);
-    EXPECT_STREQ(thigh->parent->name, "hip");
+    EXPECT_STREQ(thigh->parent->name.Buffer(), "hip");
     EXPECT_NEAR(thigh->length, 4 * 2.54 / 0.5, 1e-12);
     EXPECT_NEAR(thigh->direction[1], -1.0, 1e-12);
     EXPECT_TRUE(thigh->hasLimit[zev_asf::eRx][0]);
@@ -231,14 +231,18 @@ TEST_F(AsfTest, DofLetterLWarnsAndIsNotKept)
     EXPECT_TRUE(AsfTestMessages::Saw(AsfTestMessages::Warnings(), "Unknown degree of freedom"));
 }
 
-TEST_F(AsfTest, LongNamesAreCutToTheirField)
+TEST_F(AsfTest, LongNamesAreReadWhole)
 {
+    // Two names that agree in their first 50 characters stay two bones.
     const std::string longName(80, 'n');
-    ASSERT_TRUE(
-        ReadAsf(AsfWithBoneData(AsfBone(longName.c_str(), "    dof rx\n"), "    root " + longName + " \n")));
+    const std::string other = longName + "x";
+    ASSERT_TRUE(ReadAsf(AsfWithBoneData(AsfBone(longName.c_str(), "    dof rx\n") + AsfBone(other.c_str(), "    dof rx\n"),
+                                        "    root " + longName + " \n    " + longName + " " + other + "\n")));
     ZevAsfSegment* bone = document->GetRoot()->GetChild(0);
     ASSERT_NE(bone, nullptr);
-    EXPECT_EQ(std::string(bone->name), std::string(50, 'n'));
+    EXPECT_EQ(std::string(bone->name.Buffer()), longName);
+    ASSERT_EQ(bone->GetChildCount(), 1);
+    EXPECT_EQ(std::string(bone->GetChild(0)->name.Buffer()), other);
 }
 
 TEST_F(AsfTest, BadFilesAreRefused)
@@ -305,7 +309,7 @@ TEST_F(AsfTest, AHierarchyTheFileCutsOffIsRefused)
         if (c.read) {
             ZevAsfSegment* foot = Segment("foot");
             ASSERT_NE(foot, nullptr) << c.what;
-            EXPECT_STREQ(foot->parent->name, "thigh") << c.what;
+            EXPECT_STREQ(foot->parent->name.Buffer(), "thigh") << c.what;
         }
     }
 }
@@ -347,7 +351,7 @@ TEST_F(AsfTest, SceneSkeletonsExportWithDummiesAndRotationLimits)
     EXPECT_STREQ(document->GetName(), "ASF");
     ZevAsfSegment* root = document->GetRoot();
     ASSERT_EQ(root->GetChildCount(), 2);
-    EXPECT_STREQ(root->GetChild(0)->name, "leftDummy");
+    EXPECT_STREQ(root->GetChild(0)->name.Buffer(), "leftDummy");
     EXPECT_NEAR(root->GetChild(0)->length, 1.0 / 2.54, 1e-12);
     ZevAsfSegment* left = Segment("left");
     ASSERT_NE(left, nullptr);

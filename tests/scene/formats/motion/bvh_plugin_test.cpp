@@ -369,7 +369,7 @@ TEST_F(BvhPluginTest, NamesWithSpacesAreListedInTheFailure)
     writer.SetIOSettings(settings);
     ASSERT_TRUE(writer.FileCreate((scratch / "spaces.bvh").string().c_str()));
     EXPECT_FALSE(writer.Write(scene));
-    EXPECT_STREQ(status.GetErrorText(), "Spaces are not allowed in BVH node names:\n    a b\n    c\td");
+    EXPECT_STREQ(status.GetErrorText(), "Spaces are not allowed in BVH node names: \"a b\", \"c\\x09d\"");
 }
 
 TEST_F(BvhPluginTest, WrittenFileReadsBackWithTheSameJointsAndKeys)

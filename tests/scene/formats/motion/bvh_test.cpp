@@ -90,7 +90,7 @@ TEST_F(BvhTest, HierarchyKeywordsMatchAsPrefixesInAnyCase)
     ASSERT_TRUE(file.Open(path.c_str(), "r"));
     ASSERT_TRUE(file.ReadHierarchy());
     ASSERT_EQ(file.GetJoints().GetCount(), 2);
-    EXPECT_STREQ(file.GetJoints()[0]->name, "Hips");
+    EXPECT_STREQ(file.GetJoints()[0]->name.Buffer(), "Hips");
     EXPECT_EQ(file.GetJoints()[0]->offset[1], 2.0);
     EXPECT_EQ(file.GetChannelTotal(), 3);
     // End Site without braces: the "}" behind it was taken as its own.
@@ -210,7 +210,7 @@ TEST_F(BvhTest, WritersPrintTheLayoutThatReadsBack)
     ASSERT_TRUE(file.Open(path.c_str(), "r"));
     ASSERT_TRUE(file.ReadHierarchy());
     ASSERT_EQ(file.GetJoints().GetCount(), 3);
-    EXPECT_STREQ(file.GetJoints()[1]->name, "Spine");
+    EXPECT_STREQ(file.GetJoints()[1]->name.Buffer(), "Spine");
     EXPECT_EQ(file.GetJoints()[1]->offset[0], 0.0);
     EXPECT_EQ(file.GetJoints()[1]->offset[2], -3.0);
     EXPECT_EQ(file.GetChannelTotal(), 9);

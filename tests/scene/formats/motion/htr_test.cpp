@@ -251,7 +251,7 @@ TEST_F(HtrTest, WrittenFileReadsBack)
     EXPECT_EQ(file.GetFrameCount(), 3);
     EXPECT_EQ(file.GetFrameRate(), 60);
     ASSERT_EQ(file.GetSegments().GetCount(), 2);
-    EXPECT_STREQ(file.GetSegments()[1]->name, "Spine");
+    EXPECT_STREQ(file.GetSegments()[1]->name.Buffer(), "Spine");
     EXPECT_STREQ(file.GetSegments()[1]->parentName, "Hips");
     // Written in millimetres: 40 reads as 4 centimetres.
     EXPECT_DOUBLE_EQ(file.GetSegments()[1]->baseTranslation[1], 4.0);

@@ -4,6 +4,7 @@
 #include "tests/scene/formats/motion/bvh_reference_positions.h"
 #include "tests/scene/formats/motion/motion_scene_files.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/written_collada_check.h"
 
 #include "scene/animation/zev_anim_curve_node.h"
 #include "scene/animation/zev_anim_stack.h"
@@ -221,6 +222,7 @@ TEST_F(SkeletonRoundTrip, AsfDeclaresTranslationOnlyWhereAJointMoves)
                 MotionScene original;
                 ASSERT_TRUE(original.Load(bvh)) << what << ": " << original.message;
                 ASSERT_TRUE(original.Save(from)) << what << ": " << original.message;
+                EXPECT_EQ(test_support::WrittenColladaProblems(from), "");
             }
             const std::string stem = (scratch / (std::string(source.what) + "_dofs" + between)).string();
             {

@@ -6,6 +6,7 @@
 #include "tests/scene/core/scratch_folder.h"
 #include "tests/scene/processing/converter/mesh_triangulation_test_support.h"
 #include "tests/scene/startup/manager_test_support.h"
+#include "tests/support/written_collada_check.h"
 
 #include "scene/io/zev_io_base.h"
 #include "scene/model/zev_node.h"
@@ -102,6 +103,9 @@ TEST_F(BentQuadTest, TheDuckKeepsItsTrianglesThroughEveryWriterThatTriangulates)
         ASSERT_TRUE(exporter->Initialize(output.c_str(), -1, nullptr)) << extension;
         ASSERT_TRUE(exporter->Export(source, false)) << extension << ": " << exporter->GetStatus().GetErrorText();
         exporter->Destroy();
+        if (std::string(extension) == ".dae") {
+            EXPECT_EQ(test_support::WrittenColladaProblems(output), "");
+        }
         ZevScene* back = ZevScene::Create(manager, "back");
         ASSERT_TRUE(ImportInto(manager, back, output)) << extension;
         EXPECT_EQ(TrianglesBelow(*back->GetRootNode()), 4212) << extension;
