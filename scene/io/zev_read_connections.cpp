@@ -133,9 +133,12 @@ const ZevObject* OtherHolder(const ZevObject& source, const ZevObject& destinati
 }
 
 // The attributes that are parts of another: a trimmed surface's surface
-// and boundaries, a boundary's curves, a subdivision's level meshes.
+// and boundaries, a boundary's curves, a subdivision's level meshes, the
+// mesh a blend-shape target was made of under its shape.
 bool IsPartOf(const ZevObject& part, const ZevObject& whole)
 {
+    if (IsA(whole, ZevShape::ClassId))
+        return IsA(part, ZevGeometry::ClassId) && !IsA(part, ZevShape::ClassId);
     if (IsA(whole, ZevTrimNurbsSurface::ClassId))
         return IsA(part, ZevNurbsSurface::ClassId) || IsA(part, ZevBoundary::ClassId);
     if (IsA(whole, ZevBoundary::ClassId))

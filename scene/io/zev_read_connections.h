@@ -43,7 +43,8 @@ ZevString ZevNodeLinkRefusal(const ZevNode& child, const ZevNode& parent, const 
 // cluster its one link; node attributes and geometries stand on nodes that
 // hold no other (a subdivision beside its level meshes) or as the parts of
 // another attribute (a trimmed surface's surface and boundaries, a
-// boundary's curves, a subdivision's meshes), shapes on blend shape
+// boundary's curves, a subdivision's meshes, the mesh a shape was made
+// of), shapes on blend shape
 // channels, materials on nodes, deformers on geometries, clusters and
 // channels in one deformer, videos on textures; the root node stands under
 // nothing and holds no attribute or material; curves, curve nodes, layers
