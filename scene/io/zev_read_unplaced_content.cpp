@@ -67,25 +67,6 @@ int NodeMaterialsNamedByMesh(ZevNode& node)
     return named;
 }
 
-// The number of the node's textures its mesh names: the indices of the
-// texture elements whose own array is empty, which name the node's
-// textures in order (as the ZEV 5 and 6 layouts link textures to models).
-int NodeTexturesNamedByMesh(ZevNode& node)
-{
-    ZevGeometry* geometry = node.GetGeometry();
-    int named = 0;
-    for (int layer = 0; geometry && layer < geometry->GetLayerCount(); ++layer) {
-        for (int channel = ZevLayerElement::kFirstChannel; channel <= ZevLayerElement::kLastChannel; ++channel) {
-            ZevLayerElementTexture* element = geometry->GetLayer(layer)->GetTextures(channel);
-            if (!element || element->GetReferenceMode() == ZevLayerElement::Direct ||
-                element->GetDirectArray().GetCount() > 0)
-                continue;
-            named = std::max(named, NamedByIndices(element->GetIndexArray()));
-        }
-    }
-    return named;
-}
-
 // What a node holds against its record: a record of a kind of attribute
 // whose node holds none, or a "Null" or "Mesh" record whose node holds an
 // attribute of another kind.
@@ -130,8 +111,9 @@ void WhyNodeLacks(ZevNode& node, bool materialsRead, const ZevModelKinds* kinds,
         else
             notes.push_back(ZevShortOfMaterialsNote(materials));
     }
-    const int texturesHeld = node.GetSrcObjectCount<ZevTexture>();
-    const int texturesNamed = NodeTexturesNamedByMesh(node);
+    const ZevNodeTextureCounts textures = ZevTextureCountsOf(node);
+    const int texturesHeld = textures.held;
+    const int texturesNamed = textures.named;
     if (texturesNamed > texturesHeld)
         notes.push_back(NamedInNote(node) + " holds " + Counted(texturesHeld, "texture", "textures") +
                         " and its mesh names " + std::to_string(texturesNamed).c_str() +
@@ -171,6 +153,23 @@ ZevString WhyStandingNowhere(ZevObject& object)
 }
 
 } // namespace
+
+ZevNodeTextureCounts ZevTextureCountsOf(ZevNode& node)
+{
+    ZevNodeTextureCounts counts;
+    counts.held = node.GetSrcObjectCount<ZevTexture>();
+    ZevGeometry* geometry = node.GetGeometry();
+    for (int layer = 0; geometry && layer < geometry->GetLayerCount(); ++layer) {
+        for (int channel = ZevLayerElement::kFirstChannel; channel <= ZevLayerElement::kLastChannel; ++channel) {
+            ZevLayerElementTexture* element = geometry->GetLayer(layer)->GetTextures(channel);
+            if (!element || element->GetReferenceMode() == ZevLayerElement::Direct ||
+                element->GetDirectArray().GetCount() > 0)
+                continue;
+            counts.named = std::max(counts.named, NamedByIndices(element->GetIndexArray()));
+        }
+    }
+    return counts;
+}
 
 ZevString ZevShortOfMaterialsNote(const ZevNodeShortOfMaterials& node)
 {

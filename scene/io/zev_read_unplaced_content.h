@@ -26,6 +26,18 @@ struct ZevNodeShortOfMaterials {
     int named = 0;
 };
 
+// How many textures a node holds and how many its mesh names (the
+// indices of the texture elements whose own array is still empty, which
+// name the node's textures in order, as ZEV 5 and 6 link them).
+struct ZevNodeTextureCounts {
+    int held = 0;
+    int named = 0;
+    // The mesh names a texture the node lacks, or the node holds one its
+    // mesh names none of.
+    bool Disagree() const { return named > held || (named > 0 && held > named); }
+};
+ZevNodeTextureCounts ZevTextureCountsOf(ZevNode& node);
+
 // "\"Model::a\" holds 0 materials and its mesh names 1: the polygons of a
 // material the connections do not give it take none".
 ZevString ZevShortOfMaterialsNote(const ZevNodeShortOfMaterials& node);

@@ -18,6 +18,7 @@
 #include "scene/io/zev_file_renaming_strategy.h"
 #include "scene/io/zev_io_base.h"
 #include "scene/io/zev_read_connections.h"
+#include "scene/io/zev_read_material_copies.h"
 #include "scene/io/zev_read_unplaced_content.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/geometry/zev_surface_material.h"
@@ -423,6 +424,7 @@ void Zev6FileReader::FinishScene(ZevScene* scene)
     // what a node short of materials takes is said once it is known.
     std::vector<ZevNodeShortOfMaterials> shortOfMaterials;
     ZevSayUnplacedContent(objects.data(), objects.size(), *mManager, nullptr, &shortOfMaterials);
+    const std::vector<ZevNode*> disagreeingTextures = ZevNodesOfDisagreeingTextures(*scene);
     scene->ReindexMaterialConnections();
     scene->BuildTextureLayersDirectArray();
     scene->FixInheritType(scene->GetRootNode());
@@ -433,6 +435,7 @@ void Zev6FileReader::FinishScene(ZevScene* scene)
     ZevMaterialConverter converter(mManager);
     converter.ConnectTexturesToMaterials(scene);
     SayNodesShortOfMaterials(shortOfMaterials);
+    ZevSayMaterialCopiesOf(disagreeingTextures, *scene, *mManager);
     ApplyLayeredTextureAlphas(scene);
     ZevFileRenamingStrategy().DecodeScene(scene);
     Zev5ApplyLegacyLightAngles(*scene);

@@ -47,7 +47,10 @@ TEST_F(Zev6ConnectionDamageTest, ConnectionsThatCannotStandAreSaidAndTheirNodesK
 // of default values for its textured polygons, said; a texture moved to a
 // box that holds it leaves its box without one, said, and the moved line
 // is named by the box's own line, which it repeats; moved to a box that
-// holds another, the box holds one its mesh does not name, said.
+// holds another, the box holds one its mesh does not name, said. A box
+// whose textures are said so and that shows its material with other
+// textures than the boxes it shares it with takes a copy of it under its
+// name: that is said too.
 TEST_F(Zev6ConnectionDamageTest, LostMaterialAndTextureLinksOfTexturedBoxesAreSaid)
 {
     std::vector<std::string> said;
@@ -80,16 +83,24 @@ TEST_F(Zev6ConnectionDamageTest, LostMaterialAndTextureLinksOfTexturedBoxesAreSa
            "connection \"OO\" \"Texture::CWALL02.JPG\" to \"Model::Box08\": the link stands already, by the connection "
            "at @{\"Texture::CWALL02.JPG\", \"Model::Box08\"}; left out"},
           {"", "\"Model::Box04\" holds 0 textures and its mesh names 1: the polygons of a texture the connections do "
-               "not give it take none"}},
+               "not give it take none"},
+          {"", "\"Model::Box04\" shows \"Material::1 - Default\" with other textures than \"Model::Box02\": it "
+               "takes a copy under the same name, one of 2 materials of that name"}},
          ""},
-        // Box 4 names one texture and now holds two, the moved one first.
+        // Box 4 names one texture and now holds two, the moved one first:
+        // boxes 1 and 4 show their materials with other textures than the
+        // boxes they share them with.
         {"a texture moved to a box that holds another",
          "Connect: \"OO\", \"Texture::IMAGE1.JPG\", \"Model::Box01\"",
          "Connect: \"OO\", \"Texture::IMAGE1.JPG\", \"Model::Box04\"",
          {{"", "\"Model::Box01\" holds 0 textures and its mesh names 1: the polygons of a texture the connections do "
                "not give it take none"},
           {"", "\"Model::Box04\" holds 2 textures and its mesh names 1: the textures past the first 1 stand on no "
-               "polygon"}},
+               "polygon"},
+          {"", "\"Model::Box01\" shows \"Material::2 - Default\" with other textures than \"Model::Box10\": it "
+               "takes a copy under the same name, one of 2 materials of that name"},
+          {"", "\"Model::Box04\" shows \"Material::1 - Default\" with other textures than \"Model::Box02\": it "
+               "takes a copy under the same name, one of 2 materials of that name"}},
          ""},
     };
     ExpectConnectionDamageRead(*manager, scratch.Path(), test_support::ReadFileBytes(Path("boxes6.zev")), cases);
