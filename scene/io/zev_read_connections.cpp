@@ -20,6 +20,7 @@
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
 #include "scene/geometry/zev_trim_nurbs_surface.h"
+#include "scene/io/zev_name_clash_renamer.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_camera_switcher.h"
 #include "scene/model/zev_document.h"
@@ -167,6 +168,18 @@ const ZevNodeAttribute* OtherAttributeOf(const ZevNode& node, const ZevObject& a
     return nullptr;
 }
 
+// Writers tag names that clash ("wood_ncl1_1") and may name the object
+// untagged elsewhere: names the same once their tags are undone.
+bool SameDecodedNames(const char* first, const char* second)
+{
+    ZevNameClashRenamer decoder(ZevNameClashRenamer::eDecode, false);
+    ZevObjectName firstName(first);
+    ZevObjectName secondName(second);
+    decoder.DecodeName(firstName);
+    decoder.DecodeName(secondName);
+    return std::strcmp(firstName.GetCurrentName(), secondName.GetCurrentName()) == 0;
+}
+
 } // namespace
 
 ZevString ZevObjectLinkRefusal(const ZevObject& source, const ZevObject& destination, const ZevNode* root,
@@ -193,9 +206,19 @@ ZevString ZevObjectLinkRefusal(const ZevObject& source, const ZevObject& destina
     if (IsA(source, ZevDocument::ClassId) || IsA(source, ZevAnimCurveBase::ClassId) ||
         IsA(source, ZevAnimCurveNode::ClassId))
         return CannotHold(destination, source, root);
-    // A video is a texture's.
-    if (IsA(source, ZevVideo::ClassId))
-        return IsA(destination, ZevTexture::ClassId) ? ZevString() : CannotHold(destination, source, root);
+    // A video is a texture's, and gives it its file: the one its record
+    // names as its media, when it names one.
+    if (IsA(source, ZevVideo::ClassId)) {
+        if (!IsA(destination, ZevTexture::ClassId))
+            return CannotHold(destination, source, root);
+        if (!IsA(destination, ZevFileTexture::ClassId))
+            return ZevString();
+        const ZevString media(static_cast<const ZevFileTexture&>(destination).GetMediaName());
+        if (media.IsEmpty() || SameDecodedNames(media.Buffer(), ZevObject::StripPrefix(source.GetName()).Buffer()))
+            return ZevString();
+        return ObjectInNote(destination) + " names " + ZevQuotedInNote(("Video::" + media).Buffer()) +
+               " as its media by its record";
+    }
     if (sourceIsNode) {
         if (!IsA(destination, ZevCluster::ClassId))
             return CannotHold(destination, source, root);

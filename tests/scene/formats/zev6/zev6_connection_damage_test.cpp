@@ -50,7 +50,8 @@ TEST_F(Zev6ConnectionDamageTest, ConnectionsThatCannotStandAreSaidAndTheirNodesK
 // holds another, the box holds one its mesh does not name, said. A box
 // whose textures are said so and that shows its material with other
 // textures than the boxes it shares it with takes a copy of it under its
-// name: that is said too.
+// name: that is said too. A video linked to a texture whose record names
+// another as its media is left out, said: the texture keeps its file.
 TEST_F(Zev6ConnectionDamageTest, LostMaterialAndTextureLinksOfTexturedBoxesAreSaid)
 {
     std::vector<std::string> said;
@@ -86,6 +87,14 @@ TEST_F(Zev6ConnectionDamageTest, LostMaterialAndTextureLinksOfTexturedBoxesAreSa
                "not give it take none"},
           {"", "\"Model::Box04\" shows \"Material::1 - Default\" with other textures than \"Model::Box02\": it "
                "takes a copy under the same name, one of 2 materials of that name"}},
+         ""},
+        // A texture takes its file from the video its record names.
+        {"another video onto a texture",
+         "Connect: \"OO\", \"Video::IMAGE1.JPG\", \"Texture::IMAGE1.JPG\"",
+         "Connect: \"OO\", \"Video::CWALL02.JPG\", \"Texture::IMAGE1.JPG\"",
+         {{"\"Video::CWALL02.JPG\", \"Texture::IMAGE1.JPG\"",
+           "connection \"OO\" \"Video::CWALL02.JPG\" to \"Texture::IMAGE1.JPG\": \"Texture::IMAGE1.JPG\" names "
+           "\"Video::IMAGE1.JPG\" as its media by its record; left out"}},
          ""},
         // Box 4 names one texture and now holds two, the moved one first:
         // boxes 1 and 4 show their materials with other textures than the

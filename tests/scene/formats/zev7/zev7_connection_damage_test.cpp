@@ -364,8 +364,21 @@ TEST_F(Zev7ConnectionDamageTest, ConnectionsOfEveryKindOfChildThatCannotStandAre
     ExpectConnectionDamageRead(*manager, scratch.Path(), asciiOf("3ds/cube_with_materials.3ds"), textures);
 
     // The boxes of the 3DS test file share their materials: box 11 loses
-    // material 21, which others still hold.
+    // material 21, which others still hold. Textures 27 and 28 take their
+    // files from videos 24 and 25, which their records name.
     const std::vector<ZevConnectionDamage> sharedMaterial = {
+        {"a video onto another texture",
+         "C: \"OO\",24,27",
+         "C: \"OO\",24,28",
+         {{"C: \"OO\",24,28", "connection \"OO\" 24 to 28: \"Texture::CWALL02.JPG\" names \"Video::CWALL02.JPG\" as "
+                              "its media by its record; left out"}},
+         ""},
+        {"another video onto a texture",
+         "C: \"OO\",24,27",
+         "C: \"OO\",25,27",
+         {{"C: \"OO\",25,27", "connection \"OO\" 25 to 27: \"Texture::IMAGE1.JPG\" names \"Video::IMAGE1.JPG\" as "
+                              "its media by its record; left out"}},
+         ""},
         {"a shared material's connection gone",
          "\tC: \"OO\",21,11\n",
          "",
