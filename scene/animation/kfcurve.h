@@ -199,6 +199,23 @@ public:
     {
         return static_cast<uint64_t>(to) - static_cast<uint64_t>(from);
     }
+    // Whether `to` lies before `from`, or less than `distance` (0 or more)
+    // ticks after it: to - from < distance, exactly.
+    static bool TickCloser(int64_t from, int64_t to, int64_t distance)
+    {
+        return to < from || TickDistance(from, to) < static_cast<uint64_t>(distance);
+    }
+    // origin + (to - from) exactly, held within the tick range: a key
+    // carried by a distance that would take it past an end stands there.
+    static int64_t TickCarried(int64_t origin, int64_t from, int64_t to)
+    {
+        const __int128 t = static_cast<__int128>(origin) + (static_cast<__int128>(to) - static_cast<__int128>(from));
+        if (t > static_cast<__int128>(INT64_MAX))
+            return INT64_MAX;
+        if (t < static_cast<__int128>(INT64_MIN))
+            return INT64_MIN;
+        return static_cast<int64_t>(t);
+    }
 
     // ---- extrapolation settings
     int GetPreExtrapolation() const { return mPreExtrapolation; }
@@ -558,6 +575,9 @@ private:
     void WriteSideWeight(int owner, uint32_t weightedBit, int column, float weight, bool adjustTangent);
     // Finds where a key at time goes: an existing key's index (existing
     // set), or a free slot made for it with the time written.
+    // Where a key at the time stands or would be added, and whether one
+    // stands there already (by the keys' own times).
+    int KeySlotAt(ZevTime time, int* cache, bool& existing);
     int MakeRoomForKey(ZevTime time, int* cache, bool& existing);
     float EvaluateDerivative(ZevTime time, int* cache, bool left);
     bool SetModeAll(bool selectedOnly, uint32_t mode, bool tangentMode);

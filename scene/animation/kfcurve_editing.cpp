@@ -34,6 +34,12 @@ bool KFCurve::KeyOffset(bool selectedOnly, ZevTime timeOffset, float valueOffset
         return true;
     }
     const bool later = timeOffset.Get() >= 1;
+    // A key carried past an end of time would fall on the keys held there:
+    // the offset is refused, the curve left as it was.
+    const __int128 reach =
+        static_cast<__int128>(later ? Key(mKeyCount - 1).time.Get() : Key(0).time.Get()) + timeOffset.Get();
+    if (reach > static_cast<__int128>(INT64_MAX) || reach < static_cast<__int128>(INT64_MIN))
+        return false;
     for (int step = 0; step < mKeyCount; ++step) {
         const int i = later ? mKeyCount - 1 - step : step;
         Key(i).time = Key(i).time + timeOffset;
@@ -54,9 +60,9 @@ void KFCurve::OffsetSelected(ZevTime timeOffset, float valueOffset)
         const int i = later ? n - 1 - step : step;
         if (!IsSelected(Flags(i)))
             continue;
-        int64_t target = Key(i).time.Get() + dt;
-        const bool crowds = later ? i < mKeyCount - 1 && Key(i + 1).time.Get() - target < tolerance
-                                  : i > 0 && target - Key(i - 1).time.Get() < tolerance;
+        int64_t target = TickCarried(Key(i).time.Get(), 0, dt);
+        const bool crowds = later ? i < mKeyCount - 1 && TickCloser(target, Key(i + 1).time.Get(), tolerance)
+                                  : i > 0 && TickCloser(Key(i - 1).time.Get(), target, tolerance);
         if (!crowds) {
             Key(i).time = ZevTime(target);
             RecordChange(KFCurveChange::KeyTime, i);
@@ -76,11 +82,17 @@ void KFCurve::OffsetSelected(ZevTime timeOffset, float valueOffset)
         KFCurveKeyData captured = KeyGet(i);
         captured.value += valueOffset;
         int cache = i;
-        double x = KeyFind(ZevTime(target), &cache);
-        while (x == static_cast<double>(static_cast<int64_t>(x))) {
-            target += tolerance;
-            x = KeyFind(ZevTime(target), &cache);
+        bool taken = false;
+        KeySlotAt(ZevTime(target), &cache, taken);
+        bool stuck = false;
+        while (!stuck && taken) {
+            const int64_t nudged = TickCarried(target, 0, tolerance);
+            stuck = nudged == target;
+            target = nudged;
+            KeySlotAt(ZevTime(target), &cache, taken);
         }
+        if (stuck)
+            continue;
         captured.time = ZevTime(target);
         const KFCurveTangentInfo left = KeyGetLeftDerivativeInfo(i);
         const bool hadNext = i + 1 < mKeyCount;
@@ -282,12 +294,14 @@ void KFCurve::InsertCurve(KFCurve& source, ZevTime time, const KFCurveTangentInf
     if (source.mKeyCount == 0 || &source == this)
         return;
     KFCurveBracket bracket(*this);
-    const ZevTime shift = time - source.Key(0).time;
+    // Each key lands at its own distance from the first, exactly.
+    const int64_t first = source.Key(0).time.Get();
+    auto landing = [&](int i) { return ZevTime(TickCarried(time.Get(), first, source.Key(i).time.Get())); };
     if (mKeyCount > 0 && Key(mKeyCount - 1).time >= time) {
         if (!IsHeld())
             ReserveKeyBlocks(mKeyCount + source.mKeyCount, false);
         for (int i = 0; i < source.mKeyCount; ++i) {
-            const int l = KeyAddFrom(source.Key(i).time + shift, source, i);
+            const int l = KeyAddFrom(landing(i), source, i);
             if (l <= 0)
                 continue;
             // Key l sits where key l - 1 used to describe the next key's left side.
@@ -306,7 +320,7 @@ void KFCurve::InsertCurve(KFCurve& source, ZevTime time, const KFCurveTangentInf
     } else {
         int first = -1;
         for (int i = 0; i < source.mKeyCount; ++i) {
-            const int index = KeyAppendFrom(source.Key(i).time + shift, source, i);
+            const int index = KeyAppendFrom(landing(i), source, i);
             if (first < 0)
                 first = index;
         }

@@ -143,6 +143,15 @@ void KFCurve::RetrieveKeyArrays(ZevFieldFile* file, int keyVersion)
             KFCurveReportCorrupt(file);
             count = 0;
         }
+        // A time no key can stand at, or one not later than the time before,
+        // is damage of the times: said while they are the field read, so a
+        // text file's refusal names their line rather than the curve's end.
+        for (int i = 0; i < count; ++i) {
+            if (!IsKeyTime(times[i]) || (i > 0 && times[i] <= times[i - 1])) {
+                KFCurveReportCorrupt(file);
+                break;
+            }
+        }
         file->FieldReadEnd();
     }
     if (count == 0)

@@ -279,6 +279,21 @@ bool KFCurve::ReserveForOneMore()
     return ReserveKeyAt(mKeyCount);
 }
 
+int KFCurve::KeySlotAt(ZevTime time, int* cache, bool& existing)
+{
+    existing = false;
+    if (mKeyCount == 0)
+        return 0;
+    const double x = KeyFind(time, cache);
+    if (!IsWhole(x))
+        return static_cast<int>(std::ceil(x));
+    // The fraction of a time across a span of the whole tick range can
+    // round to a key's index: only the key's own time is the key's.
+    const int j = static_cast<int>(x);
+    existing = Key(j).time == time;
+    return existing || time < Key(j).time ? j : j + 1;
+}
+
 int KFCurve::MakeRoomForKey(ZevTime time, int* cache, bool& existing)
 {
     existing = false;
@@ -290,12 +305,9 @@ int KFCurve::MakeRoomForKey(ZevTime time, int* cache, bool& existing)
         (cache ? *cache : mLastIndex) = mKeyCount;
         r = mKeyCount;
     } else if (mKeyCount > 0) {
-        const double x = KeyFind(time, cache);
-        r = static_cast<int>(std::ceil(x));
-        if (IsWhole(x)) {
-            existing = true;
+        r = KeySlotAt(time, cache, existing);
+        if (existing)
             return r;
-        }
     }
     if (r < mKeyCount)
         ShiftUpFrom(r);
@@ -471,15 +483,15 @@ bool KFCurve::KeyRemoveTimeSpan(ZevTime start, ZevTime stop, bool inclusive)
 {
     if (mKeyCount == 0)
         return false;
-    const double s = KeyFind(start);
-    int fromLast = mKeyCount - 1;
-    const double e = KeyFind(stop, &fromLast);
-    int first = static_cast<int>(std::ceil(s));
-    if (!inclusive && IsWhole(s))
+    // The first key at or after each end, told by the keys' own times.
+    bool atStart = false;
+    int first = KeySlotAt(start, nullptr, atStart);
+    if (!inclusive && atStart)
         ++first;
-    int last = static_cast<int>(std::floor(e));
-    if (!inclusive && IsWhole(e))
-        --last;
+    int fromLast = mKeyCount - 1;
+    bool atStop = false;
+    const int stopSlot = KeySlotAt(stop, &fromLast, atStop);
+    const int last = inclusive && atStop ? stopSlot : stopSlot - 1;
     if (first > last)
         return true;
     return KeyRemoveRange(first, last);
@@ -494,10 +506,10 @@ int KFCurve::KeyMoveTo(int index, ZevTime time)
     KFCurveBracket bracket(*this);
     const int n = mKeyCount;
     const int64_t tolerance = GetMoveTolerance().Get();
-    const int64_t d = time.Get() - Key(index).time.Get();
-    const bool earlier = d <= 0;
-    const bool crowdsPrevious = earlier && index > 0 && time.Get() - Key(index - 1).time.Get() < tolerance;
-    const bool crowdsNext = !earlier && index < n - 1 && Key(index + 1).time.Get() - time.Get() < tolerance;
+    // Compared, never subtracted: keys may lie at both ends of time.
+    const bool earlier = time.Get() <= Key(index).time.Get();
+    const bool crowdsPrevious = earlier && index > 0 && TickCloser(Key(index - 1).time.Get(), time.Get(), tolerance);
+    const bool crowdsNext = !earlier && index < n - 1 && TickCloser(time.Get(), Key(index + 1).time.Get(), tolerance);
     if (!crowdsPrevious && !crowdsNext) {
         Key(index).time = time;
         RecordChange(KFCurveChange::KeyTime, index);
@@ -505,13 +517,17 @@ int KFCurve::KeyMoveTo(int index, ZevTime time)
     }
     KFCurveKeyData captured = KeyGet(index);
     int cache = index;
-    double x = KeyFind(time, &cache);
-    while (IsWhole(x)) {
-        time = ZevTime(time.Get() + tolerance);
-        x = KeyFind(time, &cache);
+    bool taken = false;
+    int o = KeySlotAt(time, &cache, taken);
+    while (taken) {
+        // Keys up to the last tick leave no time to nudge the key to.
+        const int64_t nudged = TickCarried(time.Get(), 0, tolerance);
+        if (nudged == time.Get())
+            return -1;
+        time = ZevTime(nudged);
+        o = KeySlotAt(time, &cache, taken);
     }
     captured.time = time;
-    const int o = static_cast<int>(std::ceil(x));
     const KFCurveTangentInfo left = KeyGetLeftDerivativeInfo(index);
     const bool hadNext = index + 1 < n;
     const KFCurveTangentInfo next = hadNext ? KeyGetLeftDerivativeInfo(index + 1) : KFCurveTangentInfo();

@@ -36,7 +36,7 @@ void AppendSamples(KFCurve& output, KFCurve& source, ZevTime t, ZevTime next, Ze
         KFCurve::FillKeyData(data, ZevTime(time), source.Evaluate(ZevTime(time), &cache), interpolation, tangentMode,
                              0.0f, 0.0f, 0, kKFCurveOneThird, kKFCurveOneThird, 0.0f, 0.0f);
         output.KeyAdd(ZevTime(time), data);
-        if (step.Get() <= 0 || next.Get() - time <= step.Get())
+        if (step.Get() <= 0 || next.Get() <= time || KFCurve::TickDistance(time, next.Get()) <= static_cast<uint64_t>(step.Get()))
             break;
         time += step.Get();
     } while (time < next.Get());

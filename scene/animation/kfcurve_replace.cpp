@@ -28,7 +28,7 @@ int64_t Shifted(int64_t t, int64_t offset)
 {
     if (t <= -ZevTime::kInfinite || t >= ZevTime::kInfinite)
         return t;
-    return t + offset;
+    return KFCurve::TickCarried(t, 0, offset);
 }
 
 } // namespace
@@ -119,15 +119,16 @@ void KFCurve::ReplaceSpan(KFCurve& source, ZevTime start, ZevTime stop, bool use
         int firstAdded = -1, lastAdded = -1;
         const bool offsetValues = args.kind == ReplaceKind::Offset && std::fabs(args.valueOffset) > 1e-6f;
         for (int i = firstSource; i < sourceCount && source.Key(i).time <= stop; ++i) {
-            const int index = KeyAddFrom(ZevTime(source.Key(i).time.Get() + dt), source, i);
+            const int index = KeyAddFrom(ZevTime(TickCarried(source.Key(i).time.Get(), 0, dt)), source, i);
             if (index < 0)
                 continue;
             if (firstAdded < 0)
                 firstAdded = index;
             lastAdded = index;
             if (args.kind == ReplaceKind::Scaled) {
-                const double span = static_cast<double>(stop.Get() - start.Get());
-                const float a = span != 0.0 ? static_cast<float>((source.Key(i).time.Get() - start.Get()) / span) : 0.0f;
+                const double span = TickSpan(start.Get(), stop.Get());
+                const float a = span != 0.0 ? static_cast<float>(TickSpan(start.Get(), source.Key(i).time.Get()) / span)
+                                            : 0.0f;
                 KeySetValueRaw(index, Key(index).value * ((1.0f - a) * args.scaleStart + a * args.scaleStop));
             } else if (offsetValues) {
                 if (args.mirror) {

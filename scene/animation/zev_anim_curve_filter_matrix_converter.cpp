@@ -478,7 +478,7 @@ bool ZevAnimCurveFilterMatrixConverter::Convert(ZevAnimCurve** curves, ZevVector
         ZevTime first;
         ZevTime stop;
         GetTimeSpan(curves, first, stop);
-        const double reserve = static_cast<double>(stop.Get() - first.Get()) / static_cast<double>(period) + 2.0 -
+        const double reserve = KFCurve::TickSpan(first.Get(), stop.Get()) / static_cast<double>(period) + 2.0 -
                                0.025 * periodSeconds;
         const int reserved = reserve > 0.0 && reserve < 1e8 ? static_cast<int>(reserve) : 0;
         for (ZevAnimCurve* curve : destination.curves) {
@@ -497,11 +497,11 @@ bool ZevAnimCurveFilterMatrixConverter::Convert(ZevAnimCurve** curves, ZevVector
         int findCaches[kCurveCount] = {};
         double previous[kCurveCount] = {};
         ZevVector4 previousUnrolled(0.0, 0.0, 0.0);
-        const int64_t limit = stop.Get() - margin;
+        const int64_t limit = KFCurve::TickCarried(stop.Get(), margin, 0);
         int64_t t = first.Get();
         bool last = !(t < limit);
         if (last)
-            t = mSampleAtStop ? stop.Get() : t + period;
+            t = mSampleAtStop ? stop.Get() : KFCurve::TickCarried(t, 0, period);
         for (int x = 0;; ++x) {
             const ZevTime time(t);
             ZevVector4 s = CurveTriple(curves + 6, time, evalCaches + 6);
@@ -558,7 +558,7 @@ bool ZevAnimCurveFilterMatrixConverter::Convert(ZevAnimCurve** curves, ZevVector
             std::copy(current, current + kCurveCount, previous);
             if (last)
                 break;
-            t += period;
+            t = KFCurve::TickCarried(t, 0, period);
             if (!(t < limit)) {
                 last = true;
                 if (mSampleAtStop)

@@ -458,6 +458,9 @@ private:
     void RetrieveLayerIdAndType(ZevFieldFile* file);
     void RetrieveTimeWarp(ZevFieldFile* file);
     void ApplyTransformFixUps(int sectionVersion);
+    // A child of a layer (of layer 1 or later) follows the base layer's
+    // child of its name, names and all, with its own layers.
+    static void FollowBaseChild(KFCurveNode& child, KFCurveNode& layer);
 
     // Queries
     void AddKeyStatistics(int& curveCount, int& totalKeys, int& minimumKeys, int& maximumKeys) const;

@@ -157,6 +157,13 @@ bool KFCurveNode::ZevRetrieve(ZevFieldFile* file, bool onlyDefaults, bool create
     RetrieveTimeWarp(file);
     file->FieldReadBlockEnd();
     ApplyTransformFixUps(file->GetCurrentSectionVersion());
+    // A node's block may come again in its parent's, the reads merging: its
+    // layers' children meet base children read after them only now, as
+    // they would have in a file that gave the node one block.
+    for (KFCurveNode* layer = mNextLayer; layer; layer = layer->mNextLayer) {
+        for (int i = 0; i < layer->GetChildCount(); ++i)
+            FollowBaseChild(*layer->GetChild(i), *layer);
+    }
     return true;
 }
 
@@ -190,15 +197,29 @@ KFCurveNode* KFCurveNode::ZevRetrieveChild(ZevFieldFile* file, KFCurveNode* pare
     }
     target->ZevRetrieve(file, onlyDefaults, createMissingChildren, readColors);
     file->FieldReadEnd();
-    if (parent && target->mLayerId >= 1) {
-        KFCurveNode* base = parent->GetBaseLayerNode();
-        KFCurveNode* baseChild = base ? base->GetChild(base->FindChildIndexByName(target->GetName())) : nullptr;
-        if (baseChild && baseChild != target) {
-            target->mBaseLayerNode = baseChild;
-            target->SetNameRecord(baseChild->GetNameRecord());
-        }
-    }
+    if (parent)
+        FollowBaseChild(*target, *parent);
     return target;
+}
+
+void KFCurveNode::FollowBaseChild(KFCurveNode& child, KFCurveNode& layer)
+{
+    if (child.mLayerId < 1)
+        return;
+    KFCurveNode* base = layer.GetBaseLayerNode();
+    KFCurveNode* baseChild = base ? base->GetChild(base->FindChildIndexByName(child.GetName())) : nullptr;
+    if (!baseChild || baseChild == &child || child.mBaseLayerNode == baseChild)
+        return;
+    child.mBaseLayerNode = baseChild;
+    // The child's own layers share its names: they take the base child's
+    // with it, or a store would write them apart and the read back give
+    // them the child's again.
+    KFCurveNodeNameRecord* own = child.GetNameRecord();
+    for (KFCurveNode* next = child.GetNextLayer(); next; next = next->GetNextLayer()) {
+        if (next->GetNameRecord() == own)
+            next->SetNameRecord(baseChild->GetNameRecord());
+    }
+    child.SetNameRecord(baseChild->GetNameRecord());
 }
 
 KFCurveNode* KFCurveNode::ZevRetrieveRoot(ZevFieldFile* file, bool onlyDefaults, bool readColors)
@@ -212,7 +233,10 @@ KFCurveNode* KFCurveNode::ZevRetrieveLayer(ZevFieldFile* file, KFCurveNode* node
         return nullptr;
     KFCurveNode* layer = new KFCurveNode(node);
     node->SetNextLayer(layer, true);
-    layer->mBaseLayerNode = node->mBaseLayerNode;
+    // The chain's base is the node whose block holds the first layer, also
+    // when a later block of the node comes after the node followed a base
+    // child of its own (a layer's layer has its layer's base).
+    layer->mBaseLayerNode = node->mInstanceSource ? node->mBaseLayerNode : node;
     layer->ZevRetrieve(file, onlyDefaults, true, false);
     file->FieldReadEnd();
     return layer;

@@ -276,8 +276,11 @@ bool ZevAmcFile::ReadOptions()
             break;
         }
     }
-    if (hasRate && mIOSettings)
-        mIOSettings->GetImportInfo().SetTimeMode(0, mRate);
+    // A rate no frame time follows from is refused, never replaced.
+    if (hasRate && !(mRate > 0.0))
+        return RefuseAtLine(rateLine, "the rate %g is no rate above 0", mRate);
+    if (hasRate)
+        options::UseFileFrameRate(mIOSettings, mRate);
     // The frames present are read; the range only announces a count.
     const long long span = hasRange ? static_cast<long long>(last) - first + 1 : frames;
     mAnnouncedFrames = span > 0x7fffffffLL ? 0x7fffffff : static_cast<int>(span);
@@ -285,10 +288,10 @@ bool ZevAmcFile::ReadOptions()
     const ZevTime period = options::FramePeriod(mIOSettings, false, hasRate ? mRate : 0.0);
     // A rate that puts the next frame beyond the times a curve holds keys
     // nothing but the first.
-    if (!options::FramesFitKeyTimes(ZevTime(), period, 2))
-        return hasRate ? RefuseAtLine(rateLine,
-                                      "the rate %g puts every frame but the first beyond the times a curve holds", mRate)
-                       : Refuse("the frame rate puts every frame but the first beyond the times a curve holds");
+    const ZevString misfit = options::RateMisfit(period, 1);
+    if (!misfit.IsEmpty())
+        return hasRate ? RefuseAtLine(rateLine, "the rate %g %s", mRate, misfit.Buffer())
+                       : Refuse("the frame rate %s", misfit.Buffer());
     mStart = ZevTime();
     if (hasRange && !options::KeyFrameTime(ZevTime(), period, first, mStart))
         return RefuseAtLine(rangeLine, "the frame range starts at frame %d, beyond the times a curve holds", first);

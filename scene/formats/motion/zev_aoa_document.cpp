@@ -1,5 +1,7 @@
 #include "scene/formats/motion/zev_aoa_document.h"
 
+#include "scene/formats/motion/zev_motion_line_block.h"
+#include "scene/formats/motion/zev_motion_line_cursor.h"
 #include "scene/formats/motion/zev_motion_options.h"
 #include "scene/formats/motion/zev_motion_short_report.h"
 
@@ -50,6 +52,7 @@ bool ZevAoaDocument::ReadHeader(int& markerCount, ZevTime& start, int& frameCoun
     mAnnouncedMarkers = 0;
     mMarkers = 0;
     mHeaderReport.Clear();
+    mSkippedLine = 0;
     mFailedFrameLine = 0;
     mFailedLine = 0;
     mFailedFrameLines = 0;
@@ -82,10 +85,8 @@ bool ZevAoaDocument::ReadHeader(int& markerCount, ZevTime& start, int& frameCoun
     // Frames closer than the clock's tick would all be keyed at one time.
     ZevTime period;
     period.SetSeconds(1.0 / rate);
-    if (frames > 1 && period.Get() <= 0)
-        return Refuse("\"Hz = %g\" puts the %d frames less than a tick apart", rate, frames);
-    if (!zev_motion_options::FramesFitKeyTimes(ZevTime(), period, frames))
-        return Refuse("\"Hz = %g\" puts the %d frames beyond the times a curve holds", rate, frames);
+    if (const char* misfit = zev_motion_options::FrameTimesMisfit(ZevTime(), period, frames))
+        return Refuse("\"Hz = %g\" puts the %d frames %s", rate, frames, misfit);
     mMarkers = markers;
     frameCount = frames;
     markerCount = markers;
@@ -145,17 +146,77 @@ bool ZevAoaDocument::FitCountsToLines(int& frames, int& markers)
         markers = rows / frames;
         return true;
     }
+    // Neither count divides the rows: the lines' own pattern tells whether
+    // they follow the marker count. One line that breaks it mid-file (a
+    // line repeated, or one added) is left out where it stands and said.
+    ZevArray<ZevMarkerRow> values;
+    ZevArray<int> lineNumbers;
+    PeekRows(rows, values, lineNumbers);
+    const ZevMarkerLinePattern pattern(values);
+    const int extra = pattern.FindExtraRow(markers);
+    if (extra > 0 && ((rows - 1) % markers == 0 || rows - 1 >= announced)) {
+        mSkippedLine = lineNumbers[extra];
+        char report[192];
+        if (pattern.RepeatsTheRowBefore(extra))
+            std::snprintf(report, sizeof(report),
+                          "line %d is left out: it repeats line %d and breaks the pattern of %d markers the other "
+                          "lines follow",
+                          mSkippedLine, lineNumbers[extra - 1], markers);
+        else
+            std::snprintf(report, sizeof(report),
+                          "line %d is left out: it breaks the pattern of %d markers the other lines follow",
+                          mSkippedLine, markers);
+        mHeaderReport = report;
+        frames = (lines - 1) / markers;
+        return true;
+    }
     // The frames announced all there with fewer lines than a frame, or more
-    // frames, behind them (said as left out or read); or a file whose last
-    // line was cut off with it: the whole frames before the cut stand.
-    if (rows > announced || (everyLineARow && EndsInsideALine())) {
+    // frames, behind them (said as left out or read), where the lines follow
+    // the marker count; or a file whose last line was cut off with it: the
+    // whole frames before the cut stand.
+    const int whole = rows / markers * markers;
+    const bool follows = pattern.Follows(markers, whole);
+    // Lines behind the whole frames that go on as the frames' own are no
+    // stray lines: one too many lies somewhere among the frames.
+    const bool goesOn = rows > announced && follows && pattern.Continues(markers, whole);
+    if ((rows > announced && follows && !goesOn) || (rows < announced && everyLineARow && EndsInsideALine())) {
         frames = lines / markers;
         return true;
     }
+    if (goesOn)
+        return Refuse("\"frames = %d\" and \"markers = %d\" do not fit the %d position line%s: %d frame%s of %d "
+                      "marker%s take %lld, neither count divides %d, and the %d line%s behind %d frame%s go%s on as "
+                      "theirs: a line too many lies among them",
+                      frames, markers, rows, ZevMotionPlural(rows), frames, ZevMotionPlural(frames), markers,
+                      ZevMotionPlural(markers), announced, rows, rows - whole, ZevMotionPlural(rows - whole),
+                      whole / markers, ZevMotionPlural(whole / markers), rows - whole == 1 ? "es" : "");
+    if (rows > announced && !follows)
+        return Refuse("\"frames = %d\" and \"markers = %d\" do not fit the %d position line%s: %d frame%s of %d "
+                      "marker%s take %lld, neither count divides %d, and the lines follow no pattern of %d markers",
+                      frames, markers, rows, ZevMotionPlural(rows), frames, ZevMotionPlural(frames), markers,
+                      ZevMotionPlural(markers), announced, rows, markers);
     return Refuse("\"frames = %d\" and \"markers = %d\" do not fit the %d position line%s: %d frame%s of %d marker%s "
                   "take %lld, and neither count divides %d",
                   frames, markers, rows, ZevMotionPlural(rows), frames, ZevMotionPlural(frames), markers,
                   ZevMotionPlural(markers), announced, rows);
+}
+
+void ZevAoaDocument::PeekRows(int rows, ZevArray<ZevMarkerRow>& values, ZevArray<int>& lineNumbers)
+{
+    ZevMotionLineBlock block;
+    PeekLines(block, rows);
+    if (!values.SetCount(block.GetCount()) || !lineNumbers.SetCount(block.GetCount())) {
+        values.Clear();
+        lineNumbers.Clear();
+        return;
+    }
+    for (int i = 0; i < block.GetCount(); ++i) {
+        ZevMotionLineCursor cursor(*this, block.GetLine(i));
+        ZevMarkerRow& row = values[i];
+        row.known = cursor.ReadDouble(row.x) && cursor.ReadDouble(row.y) && cursor.ReadDouble(row.z) &&
+                    !(row.x == 0.0 && row.y == 0.0 && row.z == 0.0);
+        lineNumbers[i] = block.GetLineNumber(i);
+    }
 }
 
 bool ZevAoaDocument::GetMarkerNames(ZevArray<ZevString*>& names, bool)
@@ -181,6 +242,12 @@ bool ZevAoaDocument::ReadFrame(ZevArray<ZevVector4>& points, int markerCount, Ze
             if (i == 0)
                 return Refuse("the file ends before the next frame");
             return Refuse("the file ends %d lines into a frame of %d markers", i, markerCount);
+        }
+        // The line that breaks the pattern of the others is no frame's.
+        if (GetLineNumber() == mSkippedLine && !NextLine()) {
+            mFailedFrameLines = i;
+            mFailedLine = i > 0 ? -1 : 0;
+            return Refuse("the file ends before the next frame");
         }
         if (i == 0)
             mFailedFrameLine = GetLineNumber();

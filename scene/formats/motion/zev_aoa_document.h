@@ -5,6 +5,7 @@
 // marker. Markers are named Marker1, Marker2, ...; frames run from 0 at
 // the header's rate.
 
+#include "scene/formats/motion/zev_marker_line_pattern.h"
 #include "scene/formats/motion/zev_motion_document.h"
 #include "scene/formats/motion/zev_motion_text_file.h"
 
@@ -57,12 +58,18 @@ private:
     // The frames and markers read, by the header's counts and the lines
     // behind it; false, refused, where the rows fit neither count.
     bool FitCountsToLines(int& frames, int& markers);
+    // The next `rows` lines read as x, y and z, with their line numbers,
+    // the file left where it is.
+    void PeekRows(int rows, ZevArray<ZevMarkerRow>& values, ZevArray<int>& lineNumbers);
 
     bool mCutRow = false;
     int mAnnouncedFrames = 0;
     int mAnnouncedMarkers = 0;
     int mMarkers = 0;
     ZevString mHeaderReport;
+    // The line left out of the frames, breaking the pattern the others
+    // follow (0 for none).
+    int mSkippedLine = 0;
     // Where the last frame that failed began and failed (physical line
     // numbers; 0 when none failed), and its lines read up to that one.
     int mFailedFrameLine = 0;

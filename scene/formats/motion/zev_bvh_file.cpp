@@ -5,7 +5,6 @@
 #include "scene/formats/motion/zev_motion_options.h"
 #include "scene/io/zev_io_settings.h"
 
-#include <cfloat>
 #include <cstdio>
 #include <cmath>
 #include <new>
@@ -250,23 +249,17 @@ bool ZevBvhFile::ReadMotionHeader()
 
 bool ZevBvhFile::PublishFrameRate()
 {
-    if (mFrameTime > 0.0 && mFrameTime < DBL_MAX) {
-        double integral = 0.0;
-        const double fraction = std::modf(1.0 / mFrameTime, &integral);
-        if (fraction > 0.5)
-            integral += 1.0;
-        if (mIOSettings)
-            mIOSettings->GetImportInfo().SetTimeMode(0, integral);
-    } else {
-        // A frame time of 0 (or not finite) says nothing: the time comes
-        // from the rate option, and without a rate the file is refused
-        // rather than divided by zero.
-        const double rate = zev_motion_options::GetDouble(mIOSettings, zev_motion_options::kImportFrameRate, 0.0);
-        if (!(rate > 0.0) || !std::isfinite(rate)) {
-            return Refuse("no frame time and no frame rate");
-        }
-        mFrameTime = 1.0 / rate;
-    }
+    // The frames are keyed at the file's own frame time, through the import
+    // frame period of its rate as every motion reader keys them; a frame
+    // time no curve can hold the frames at is refused, never replaced.
+    if (!(mFrameTime > 0.0))
+        return Refuse("\"Frame Time: %g\" is no frame time above 0", mFrameTime);
+    ZevTime period;
+    period.SetSeconds(mFrameTime);
+    const ZevString misfit = zev_motion_options::RateMisfit(period, mFrameCount);
+    if (!misfit.IsEmpty())
+        return Refuse("\"Frame Time: %g\" %s", mFrameTime, misfit.Buffer());
+    zev_motion_options::UseFileFrameRate(mIOSettings, 1.0 / mFrameTime);
     if (mIOSettings)
         mIOSettings->SetIntProp(zev_motion_options::kImportFrameCount, mFrameCount);
     return true;

@@ -257,8 +257,8 @@ bool ZevBvhFile::ReadMotion()
     namespace options = zev_motion_options;
     const int count = ZevImportFrameCount(mIOSettings, mFrameCount);
     const ZevTime start = options::GetTime(mIOSettings, options::kImportStart, ZevTime());
-    const ZevTime period =
-        options::FramePeriod(mIOSettings, false, mFrameTime > 0.0 && mFrameTime < 1e300 ? 1.0 / mFrameTime : 0.0);
+    // The header refused a frame time no curve can key frames at.
+    const ZevTime period = options::FramePeriod(mIOSettings, false, mFrameTime > 0.0 ? 1.0 / mFrameTime : 0.0);
     if (!options::FramesFitKeyTimes(start, period, count))
         return Refuse("the %d frames from %g s, %g s apart, reach beyond the times a curve holds", count,
                       start.GetSeconds(), period.GetSeconds());

@@ -120,12 +120,20 @@ bool ZevHtrFile::ReadHeaderLine()
             if (mIOSettings)
                 mIOSettings->SetIntProp(zev_motion_options::kImportFrameCount, mFrameCount);
             break;
-        case kHtrDataFrameRate:
-            if (!ReadInt(mFrameRate))
+        case kHtrDataFrameRate: {
+            // Read as the file gives it, 29.97 as well as 30: the frames are
+            // keyed at the file's own times. A rate no frame time follows
+            // from is refused, never replaced.
+            double rate = 0.0;
+            if (!ReadDouble(rate))
                 return Fail("Can't read data frame rate");
-            if (mIOSettings)
-                mIOSettings->GetImportInfo().SetTimeMode(0, mFrameRate);
+            if (!(rate > 0.0) || !std::isfinite(rate))
+                return Refuse("\"DataFrameRate %g\" is no rate above 0", rate);
+            mFrameRate = rate;
+            mFrameRateLine = GetLineNumber();
+            zev_motion_options::UseFileFrameRate(mIOSettings, rate);
             break;
+        }
         case kHtrEulerRotationOrder:
             if ((value = MatchValue(kHtrEulerOrders, 6)) < 0)
                 return Fail("Unknown euler rotation order");

@@ -86,7 +86,7 @@ public:
     int GetDataType() const { return mDataType; }
     int GetSegmentCount() const { return mSegmentCount; }
     int GetFrameCount() const { return mFrameCount; }
-    int GetFrameRate() const { return mFrameRate; }
+    double GetFrameRate() const { return mFrameRate; }
     int GetRotationOrder() const { return mRotationOrder; }
     int GetBoneLengthAxis() const { return mBoneLengthAxis; }
     double GetLengthFactor() const { return mLengthFactor; }
@@ -115,7 +115,9 @@ private:
     int mFileVersion = 1;
     int mSegmentCount = 0;
     int mFrameCount = 0;
-    int mFrameRate = 60;
+    double mFrameRate = 60.0;
+    // The line of "DataFrameRate", which a refusal of the rate names.
+    int mFrameRateLine = 0;
     int mEulerOrder = 0;
     int mCalibrationUnits = 0;
     int mRotationUnits = 0;

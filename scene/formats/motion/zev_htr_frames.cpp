@@ -207,6 +207,9 @@ bool ZevHtrFile::ReadFrames(ZevNode& /*parent*/)
     const int count = ZevImportFrameCount(mIOSettings, mFrameCount);
     const ZevTime start = options::GetTime(mIOSettings, options::kImportStart, ZevTime());
     const ZevTime period = options::FramePeriod(mIOSettings, false, mFrameRate);
+    const ZevString misfit = options::RateMisfit(period, count);
+    if (!misfit.IsEmpty())
+        return RefuseAtLine(mFrameRateLine, "\"DataFrameRate %g\" %s", mFrameRate, misfit.Buffer());
     if (!options::FramesFitKeyTimes(start, period, count))
         return RefuseAtLine(0, "the %d frames from %g s, %g s apart, reach beyond the times a curve holds", count,
                             start.GetSeconds(), period.GetSeconds());

@@ -241,7 +241,7 @@ void ZevMotionFileReader::UseFileTiming(const ZevTime& start, int frameCount, do
     mIOSettings->SetIntProp(options::kImportFrameCount, frameCount);
     // The frame period follows the file's rate, not the settings' mode.
     if (rate > 0.0 && std::isfinite(rate))
-        mIOSettings->GetImportInfo().SetTimeMode(0, rate);
+        options::UseFileFrameRate(mIOSettings, rate);
     mIOSettings->SetDoubleProp(options::kImportFrameRate, rate);
 }
 

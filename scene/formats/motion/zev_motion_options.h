@@ -4,7 +4,9 @@
 // answer the default when there are no settings at all.
 
 #include <cstdint>
+#include <cstdio>
 
+#include "scene/core/zev_string.h"
 #include "scene/core/zev_time.h"
 #include "scene/io/zev_io_settings.h"
 
@@ -62,6 +64,16 @@ inline ZevTime FramePeriod(ZevIOSettings* settings, bool exportDirection, double
     return period;
 }
 
+// The import frame period of a file's rate (frames a second, above 0 and
+// finite), as every motion reader keys its frames by: one frame of the time
+// mode within 0.001 of the rate, else a frame of the rate itself.
+inline ZevTime UseFileFrameRate(ZevIOSettings* settings, double rate)
+{
+    if (settings)
+        settings->GetImportInfo().SetTimeMode(0, rate);
+    return FramePeriod(settings, false, rate);
+}
+
 // The time of frame `index` from `start`, one `period` a frame, held at the
 // ends of the tick range: a file's absurd rate or frame number must not
 // overflow the time.
@@ -95,6 +107,34 @@ inline bool FramesFitKeyTimes(const ZevTime& start, const ZevTime& period, long 
     ZevTime time;
     return count <= 0 || (KeyFrameTime(start, period, 0, time) && KeyFrameTime(start, period, count - 1, time) &&
                           (count == 1 || period.Get() > 0));
+}
+
+// Why `count` frames from `start`, one `period` apart, cannot each stand at
+// a key time of their own ("less than a tick apart", "beyond the times a
+// curve holds"); null where they can.
+inline const char* FrameTimesMisfit(const ZevTime& start, const ZevTime& period, long long count)
+{
+    if (count > 1 && period.Get() <= 0)
+        return "less than a tick apart";
+    return FramesFitKeyTimes(start, period, count) ? nullptr : "beyond the times a curve holds";
+}
+
+// Why frames one `period` apart from 0 cannot each stand at a key time of
+// their own, said after the rate's own words ("puts the 14 frames beyond
+// the times a curve holds"); a file of fewer than two frames still needs a
+// rate a curve holds ("puts every frame but the first less than a tick
+// apart"). Empty where they can.
+inline ZevString RateMisfit(const ZevTime& period, int count)
+{
+    const char* misfit = FrameTimesMisfit(ZevTime(), period, count > 1 ? count : 2);
+    if (!misfit)
+        return ZevString();
+    char text[96];
+    if (count > 1)
+        std::snprintf(text, sizeof(text), "puts the %d frames %s", count, misfit);
+    else
+        std::snprintf(text, sizeof(text), "puts every frame but the first %s", misfit);
+    return ZevString(text);
 }
 
 } // namespace zev_motion_options

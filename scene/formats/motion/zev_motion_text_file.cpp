@@ -399,6 +399,33 @@ int ZevMotionTextFile::ReadLines(ZevMotionLineBlock& block, int count)
     return block.GetCount();
 }
 
+int ZevMotionTextFile::PeekLines(ZevMotionLineBlock& block, int count)
+{
+    block.Clear();
+    if (!mStream)
+        return 0;
+    const long start = std::ftell(mStream);
+    if (start < 0)
+        return 0;
+    // The current line, the cursor in it and the counts come back as they
+    // were; the buffer only grows, so the line fits it again.
+    ZevMotionLineBlock current;
+    if (!current.Add(mLine, mLineNumber))
+        return 0;
+    const ptrdiff_t cursor = mCursor - mLine;
+    const bool endOfFile = mEndOfFile;
+    const bool lineEnded = mLineEnded;
+    ReadLines(block, count);
+    std::clearerr(mStream);
+    std::fseek(mStream, start, SEEK_SET);
+    std::memcpy(mLine, current.GetLine(0), std::strlen(current.GetLine(0)) + 1);
+    mCursor = mLine + cursor;
+    mLineNumber = current.GetLineNumber(0);
+    mEndOfFile = endOfFile;
+    mLineEnded = lineEnded;
+    return block.GetCount();
+}
+
 bool ZevMotionTextFile::Message(ZevMotionMessageCallback callback, const char* kind, int lineNumber,
                                 const char* format, va_list arguments)
 {

@@ -97,6 +97,9 @@ public:
     // non-delimiter, each with its line number, to be read elsewhere
     // (ZevMotionLineCursor); fewer at the end of the file. The count copied.
     int ReadLines(ZevMotionLineBlock& block, int count);
+    // The same lines copied without moving: the position, the current line
+    // and the cursor in it are left as they were.
+    int PeekLines(ZevMotionLineBlock& block, int count);
 
     // A message reaches the callback of its kind when messages are on.
     bool Debug(const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -670,11 +670,12 @@ bool ZevField::GetBinaryArray(int index, bool bigEndian, int elementSize, Compre
     uint32_t elements = zevformat::LoadU32(payload, bigEndian);
     const uint8_t encoding = payload[4];
     const uint32_t stored = zevformat::LoadU32(payload + 8, bigEndian);
-    if (encoding >= 2 || (elements == 0 && stored == 0))
+    if (encoding < 2 && elements == 0 && stored == 0)
         return false;
-    // From here on the value contradicts itself.
+    // From here on the value contradicts itself: an encoding other than
+    // raw (0) or deflated (1) included, whose elements no reader can take.
     mArrayDamaged = true;
-    if (stored > available - 12 || elements > static_cast<uint64_t>(zevformat::kMaxArrayElements))
+    if (encoding >= 2 || stored > available - 12 || elements > static_cast<uint64_t>(zevformat::kMaxArrayElements))
         return false;
     if (elements == 0 && encoding == 0 && stored % static_cast<uint32_t>(elementSize) == 0 &&
         stored / static_cast<uint32_t>(elementSize) <= static_cast<uint32_t>(zevformat::kMaxArrayElements)) {

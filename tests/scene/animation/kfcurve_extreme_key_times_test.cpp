@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -195,6 +197,153 @@ TEST_F(KFCurveExtremeKeyTimesTest, SegmentsAcrossTheWholeRangeAreMeasuredWithout
             EXPECT_GE(longest.Get(), shortest.Get());
             EXPECT_GE(average.Get(), shortest.Get());
             EXPECT_LE(average.Get(), longest.Get());
+        }
+    }
+}
+
+namespace {
+
+constexpr int64_t kNearFirst = -INT64_MAX + 1;
+constexpr int64_t kNearLast = INT64_MAX - 1;
+
+void BuildLinear(KFCurve& curve, const std::vector<int64_t>& times)
+{
+    for (size_t k = 0; k < times.size(); ++k) {
+        KFCurveKeyData data;
+        KFCurve::FillKeyData(data, ZevTime(times[k]), kValues[k], Flag::Linear, 0, 0.0f, 0.0f, 0, kKFCurveOneThird,
+                             kKFCurveOneThird, 0.0f, 0.0f);
+        curve.KeyAdd(ZevTime(times[k]), data);
+    }
+}
+
+bool Select(KFCurve& curve, int index)
+{
+    KFCurveKeyData selected = curve.KeyGet(index);
+    selected.flags |= Flag::Selected;
+    return curve.KeySet(index, selected);
+}
+
+std::vector<int64_t> KeyTimesOf(const KFCurve& curve)
+{
+    std::vector<int64_t> times;
+    for (int k = 0; k < curve.KeyGetCount(); ++k)
+        times.push_back(curve.KeyGetTime(k).Get());
+    return times;
+}
+
+std::vector<float> KeyValuesOf(const KFCurve& curve)
+{
+    std::vector<float> values;
+    for (int k = 0; k < curve.KeyGetCount(); ++k)
+        values.push_back(curve.KeyGetValue(k));
+    return values;
+}
+
+} // namespace
+
+// Keys moved, offset, inserted and replaced across the whole tick range:
+// each lands at its own time (held at an end of the range where carried
+// past it) and the keys stay in strictly increasing order; a move onto the
+// last tick's key, with no time left to nudge it to, is refused; the curve
+// then evaluates to each key's value at its time.
+TEST_F(KFCurveExtremeKeyTimesTest, KeysMovedInsertedAndReplacedAtTheEndsOfTimeStayInOrder)
+{
+    struct Case {
+        const char* what;
+        std::vector<int64_t> keys;
+        std::function<int(KFCurve&)> edit;
+        int result;
+        std::vector<int64_t> times;
+        std::vector<float> values;
+    };
+    const auto source = [](std::vector<int64_t> times) {
+        auto curve = std::make_shared<KFCurve>();
+        BuildLinear(*curve, times);
+        return curve;
+    };
+    const std::shared_ptr<KFCurve> wide = source({kNearFirst, 0});
+    const std::shared_ptr<KFCurve> whole = source({kNearFirst, kNearLast});
+    const std::shared_ptr<KFCurve> near = source({0, 10});
+    const std::shared_ptr<KFCurve> reaching = source({kNearFirst, 10});
+    const Case cases[] = {
+        {"move the first key to the last tick but one", {kNearFirst, 0},
+         [](KFCurve& c) { return c.KeyMoveTo(0, ZevTime(kNearLast)); }, 1, {0, kNearLast}, {4.0f, 1.0f}},
+        {"move the last key to the first tick but one", {0, kNearLast},
+         [](KFCurve& c) { return c.KeyMoveTo(1, ZevTime(kNearFirst)); }, 0, {kNearFirst, 0}, {4.0f, 1.0f}},
+        {"move across the range between two keys", {kFirstTick, 0, kLastTick},
+         [](KFCurve& c) { return c.KeyMoveTo(0, ZevTime(kNearLast)); }, 1, {0, kNearLast, kLastTick},
+         {4.0f, 1.0f, -2.0f}},
+        {"move onto the key at the last tick", {0, kLastTick},
+         [](KFCurve& c) { return c.KeyMoveTo(0, ZevTime(kLastTick)); }, -1, {0, kLastTick}, {1.0f, 4.0f}},
+        {"move in place near the first tick", {kNearFirst, 5},
+         [](KFCurve& c) { return c.KeyMoveTo(0, ZevTime(kFirstTick)); }, 0, {kFirstTick, 5}, {1.0f, 4.0f}},
+        {"offset a selected key a tick earlier across the range", {kNearFirst, kNearLast},
+         [](KFCurve& c) { return Select(c, 1) && c.KeyOffset(true, ZevTime(-1), 0.0f) ? 1 : 0; }, 1,
+         {kNearFirst, kNearLast - 1}, {1.0f, 4.0f}},
+        {"offset a selected key past the last tick", {0, 5, kNearLast},
+         [](KFCurve& c) { return Select(c, 2) && c.KeyOffset(true, ZevTime(5), 0.0f) ? 1 : 0; }, 1,
+         {0, 5, kLastTick}, {1.0f, 4.0f, -2.0f}},
+        {"offset a selected key past its neighbour onto the last tick's key", {0, kLastTick},
+         [](KFCurve& c) { return Select(c, 0) && c.KeyOffset(true, ZevTime(INT64_MAX), 0.0f) ? 1 : 0; }, 1,
+         {0, kLastTick}, {1.0f, 4.0f}},
+        {"offset every key past the last tick", {0, kNearLast},
+         [](KFCurve& c) { return c.KeyOffset(false, ZevTime(2), 0.0f) ? 1 : 0; }, 0, {0, kNearLast}, {1.0f, 4.0f}},
+        {"offset every key to the first tick", {-1, 5},
+         [](KFCurve& c) { return c.KeyOffset(false, ZevTime(-INT64_MAX), 0.0f) ? 1 : 0; }, 1,
+         {kFirstTick, 5 - INT64_MAX}, {1.0f, 4.0f}},
+        {"insert a curve spanning the range at the last tick but one", {},
+         [wide](KFCurve& c) {
+             c.InsertCurve(*wide, ZevTime(kNearLast), KFCurveTangentInfo());
+             return 0;
+         },
+         0, {kNearLast, kLastTick}, {1.0f, 4.0f}},
+        {"insert near the first tick before a key", {0},
+         [near](KFCurve& c) {
+             c.InsertCurve(*near, ZevTime(kNearFirst), KFCurveTangentInfo());
+             return 0;
+         },
+         0, {kNearFirst, kNearFirst + 10, 0}, {1.0f, 4.0f, 1.0f}},
+        {"remove a span between keys at both ends", {kFirstTick, 5, kLastTick},
+         [](KFCurve& c) { return c.KeyRemoveTimeSpan(ZevTime(6), ZevTime(100), true) ? 1 : 0; }, 1,
+         {kFirstTick, 5, kLastTick}, {1.0f, 4.0f, -2.0f}},
+        {"add a key a tick after a key before the last tick", {kFirstTick, 5, kLastTick},
+         [](KFCurve& c) {
+             KFCurveKeyData data = c.KeyGet(1);
+             data.value = 3.0f;
+             return c.KeyAdd(ZevTime(6), data);
+         },
+         2, {kFirstTick, 5, 6, kLastTick}, {1.0f, 4.0f, 3.0f, -2.0f}},
+        {"replace by a curve spanning the range", {0},
+         [whole](KFCurve& c) {
+             c.Replace(*whole, ZevTime(KFCurve::kMinusInfinity), ZevTime(KFCurve::kNoTime), false, false, ZevTime(0));
+             return 0;
+         },
+         0, {kNearFirst, kNearLast}, {1.0f, 4.0f}},
+        {"replace scaled along a span of the whole range", {0},
+         [whole](KFCurve& c) {
+             c.ReplaceScaled(*whole, ZevTime(KFCurve::kMinusInfinity), ZevTime(KFCurve::kNoTime), 1.0f, 3.0f, false, false, ZevTime(0));
+             return 0;
+         },
+         0, {kNearFirst, kNearLast}, {1.0f, 12.0f}},
+        {"replace offset past the last tick", {},
+         [reaching](KFCurve& c) {
+             c.Replace(*reaching, ZevTime(KFCurve::kMinusInfinity), ZevTime(KFCurve::kNoTime), false, false, ZevTime(INT64_MAX));
+             return 0;
+         },
+         0, {1, kLastTick}, {1.0f, 4.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KFCurve curve;
+        BuildLinear(curve, c.keys);
+        EXPECT_EQ(c.edit(curve), c.result);
+        EXPECT_EQ(KeyTimesOf(curve), c.times);
+        EXPECT_EQ(KeyValuesOf(curve), c.values);
+        EXPECT_TRUE(curve.IsValid());
+        for (int k = 0; k < curve.KeyGetCount(); ++k) {
+            int cache = 0;
+            EXPECT_EQ(curve.Evaluate(curve.KeyGetTime(k), &cache), curve.KeyGetValue(k)) << "key " << k;
+            EXPECT_EQ(curve.KeyFind(curve.KeyGetTime(k)), static_cast<double>(k)) << "key " << k;
         }
     }
 }

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -370,4 +371,117 @@ TEST_F(KFCurveNodeFileTest, LayerTypeOutsideTheKnownKindsIsIgnored)
     CurveNodePtr read(KFCurveNode::ZevRetrieveRoot(&file, false, false));
     ASSERT_TRUE(read);
     EXPECT_EQ(0, read->GetLayerType());
+}
+
+namespace {
+
+// One field of a tree written by hand: a channel or layer block with its
+// fields, or a named value.
+struct ChannelField {
+    const char* field;
+    const char* text;
+    int number;
+    std::vector<ChannelField> block;
+};
+
+void WriteChannelField(ZevFieldFile& file, const ChannelField& entry)
+{
+    file.FieldWriteBegin(entry.field);
+    if (std::strcmp(entry.field, "LayerID") == 0) {
+        file.FieldWriteInt(entry.number);
+        file.FieldWriteEnd();
+        return;
+    }
+    file.FieldWriteString(entry.text);
+    if (std::strcmp(entry.field, "UserName") == 0) {
+        file.FieldWriteEnd();
+        return;
+    }
+    file.FieldWriteBlockBegin();
+    for (const ChannelField& inner : entry.block)
+        WriteChannelField(file, inner);
+    file.FieldWriteBlockEnd();
+    file.FieldWriteEnd();
+}
+
+// Names, user names and layer ids of every node and layer, children in
+// order, as one text to compare.
+std::string DescribeTree(const KFCurveNode* node)
+{
+    std::string text;
+    for (; node; node = node->GetNextLayer()) {
+        text += std::string("[") + node->GetName() + "/" + node->GetUserName() + " " +
+                std::to_string(node->GetLayerId());
+        for (int i = 0; i < node->GetChildCount(); ++i)
+            text += " " + DescribeTree(node->GetChild(i));
+        text += "]";
+    }
+    return text;
+}
+
+} // namespace
+
+// A child of a later layer takes the names of the base layer's child of its
+// name; the layers of that child share them too, so a tree stores and reads
+// back as it was read, whatever order its blocks came in.
+TEST_F(KFCurveNodeFileTest, LayerChildrenFollowTheirBaseChildrensNamesThroughStoreAndRetrieve)
+{
+    using F = ChannelField;
+    struct Case {
+        const char* what;
+        ChannelField root;
+        std::string read;
+    };
+    const Case cases[] = {
+        // The layer child's own layer block holds no user name: it shares
+        // the base child's "T" with the layer child, not its own "Z".
+        {"a layer child's layer",
+         F{"Channel", "R", 0,
+           {F{"Channel", "Z", 0, {F{"UserName", "T", 0, {}}}},
+            F{"LayerChannel", "R", 0,
+              {F{"LayerID", "", 1, {}},
+               F{"Channel", "Z", 0, {F{"LayerID", "", 1, {}}, F{"LayerChannel", "Z", 0, {F{"LayerID", "", 2, {}}}}}}}}}},
+         "[R/R 0 [Z/T 0]][R/R 1 [Z/T 1][Z/T 2]]"},
+        // The node's block comes twice: its layer, in the first, holds a
+        // child whose base child the second block brings.
+        {"a node's block given twice",
+         F{"Channel", "S", 0,
+           {F{"Channel", "T", 0,
+              {F{"LayerChannel", "T", 0,
+                 {F{"LayerID", "", 1, {}},
+                  F{"Channel", "R", 0, {F{"UserName", "Y", 0, {}}, F{"LayerID", "", 1, {}}}}}}}},
+            F{"Channel", "T", 0, {F{"Channel", "R", 0, {}}}}}},
+         "[S/S 0 [T/T 0 [R/R 0]][T/T 1 [R/R 1]]]"},
+        // A layer child's block comes twice, the second after it followed
+        // its base child (and taking its layer id back to 0): the layer the
+        // second block holds has the layer child as its base, as one block
+        // would give it.
+        {"a layer child's block given twice",
+         F{"Channel", "R", 0,
+           {F{"Channel", "Z", 0, {}},
+            F{"LayerChannel", "R", 0,
+              {F{"LayerID", "", 1, {}}, F{"Channel", "Z", 0, {F{"LayerID", "", 1, {}}, F{"Channel", "Y", 0, {}}}},
+               F{"Channel", "Z", 0,
+                 {F{"LayerChannel", "Z", 0,
+                    {F{"LayerID", "", 2, {}},
+                     F{"Channel", "Y", 0, {F{"UserName", "Q", 0, {}}, F{"LayerID", "", 2, {}}}}}}}}}}}},
+         "[R/R 0 [Z/Z 0]][R/R 1 [Z/Z 0 [Y/Y 0]][Z/Z 2 [Y/Y 2]]]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZevMemoryFieldFile file(false);
+        WriteChannelField(file, c.root);
+        file.Rewind();
+        CurveNodePtr read(KFCurveNode::ZevRetrieveRoot(&file, false, false));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(DescribeTree(read.get()), c.read);
+        for (const bool binary : {false, true}) {
+            ZevMemoryFieldFile again(binary);
+            read->ZevStore(&again, false, false, false, "Channel", true, KFCurve::kKeyVersion);
+            again.Rewind();
+            CurveNodePtr back(KFCurveNode::ZevRetrieveRoot(&again, false, true));
+            ASSERT_TRUE(back);
+            EXPECT_EQ(DescribeTree(back.get()), c.read) << (binary ? "binary" : "ASCII");
+        }
+    }
 }

@@ -143,10 +143,12 @@ TEST_F(BvhTest, MotionWithoutHierarchyReadsNoJoints)
 
 TEST_F(BvhTest, FrameTimeSetsTheRate)
 {
+    // A frame time within 0.001 frames a second of a time mode's keys its
+    // frames; any other keys them a frame time apart.
     const struct {
         const char* time;
-        double rate;
-    } cases[] = {{"0.0083333", 120.0}, {"0.04", 25.0}, {"0.033333", 30.0}};
+        double period;
+    } cases[] = {{"0.0083333", 1.0 / 120.0}, {"0.04", 0.04}, {"0.033333", 1.0 / 30.0}, {"0.03", 0.03}, {"0.3", 0.3}};
     for (const auto& row : cases) {
         const std::string path = WriteMotionFile("rate.bvh", std::string("MOTION\nFrames: 7\nFrame Time: ") +
                                                                  row.time + "\n0\n0\n0\n0\n0\n0\n0\n");
@@ -154,25 +156,30 @@ TEST_F(BvhTest, FrameTimeSetsTheRate)
         file.SetIOSettings(settings);
         ASSERT_TRUE(file.Open(path.c_str(), "r"));
         ASSERT_TRUE(file.ReadFrameInfo()) << row.time;
-        EXPECT_NEAR(settings->GetDoubleProp("Import|AdvOptGrp|FileFormat|Motion_Base|MotionFrameRate", 0.0),
-                    row.rate, 1e-9)
+        EXPECT_DOUBLE_EQ(settings->GetDoubleProp("Import|AdvOptGrp|FileFormat|Motion_Base|MotionFrameRate", 0.0),
+                         1.0 / std::stod(row.time))
             << row.time;
+        ZevTime period;
+        settings->GetImportInfo().GetFramePeriod(period);
+        EXPECT_NEAR(period.GetSeconds(), row.period, 1e-10) << row.time;
         EXPECT_EQ(settings->GetIntProp("Import|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount", 0), 7);
     }
 }
 
-TEST_F(BvhTest, FrameTimeOfZeroTakesTheRateOptionOrIsRefused)
+TEST_F(BvhTest, FrameTimeOfZeroIsRefusedWithItsLine)
 {
+    // Whatever rate the options hold: the frames would be timed by other
+    // than the file.
     const std::string path = WriteMotionFile("zero.bvh", "MOTION\nFrames: 2\nFrame Time: 0\n");
     {
         ZevBvhFile file;
         file.SetIOSettings(settings);
         settings->SetDoubleProp("Import|AdvOptGrp|FileFormat|Motion_Base|MotionFrameRate", 50.0);
         ASSERT_TRUE(file.Open(path.c_str(), "r"));
-        ASSERT_TRUE(file.ReadFrameInfo());
-        EXPECT_DOUBLE_EQ(file.GetFrameTime(), 0.02);
+        EXPECT_FALSE(file.ReadFrameInfo());
+        EXPECT_STREQ(file.GetRefusal().Buffer(), "line 3: \"Frame Time: 0\" is no frame time above 0");
     }
-    // No rate to fall back on: refused, nothing divided by zero.
+    // No rate at all: refused, nothing divided by zero.
     ZevBvhFile file;
     ASSERT_TRUE(file.Open(path.c_str(), "r"));
     EXPECT_FALSE(file.ReadFrameInfo());

@@ -91,6 +91,25 @@ TEST(MotionHeaderDisagreement, DataPresentAreReadAndTheDisagreementSaidOrTheFile
     const std::string repeatedFour = "frame number 4 on line " + std::to_string(DisagreementLineAt(amc, frameFive + 1)) +
                                      " repeats or goes back; keyed as frame 5";
 
+    // The walking markers as an MCD file: 40 markers of 112 frames, one
+    // line each, many of them gaps (0 0 0).
+    std::string walkMcd;
+    {
+        MotionScene walk;
+        ASSERT_TRUE(walk.Load(DisagreementDataFile("std_walking5_markers.trc"))) << walk.message;
+        ASSERT_TRUE(walk.Save((scratch / "walking.mcd").string())) << walk.message;
+        walkMcd = test_support::ReadFileBytes(scratch / "walking.mcd");
+    }
+    ASSERT_EQ(walkMcd.find("frames = 112 markers = 40 Hz = "), 0u);
+    // A line of the walk's frame 50 (line 1962) that holds a position.
+    const size_t walkLine = [&] {
+        size_t at = 0;
+        for (int line = 1; line < 1962; ++line)
+            at = walkMcd.find('\n', at) + 1;
+        return at;
+    }();
+    const std::string walkRepeated = walkMcd.substr(walkLine, walkMcd.find('\n', walkLine) + 1 - walkLine);
+    ASSERT_NE(walkRepeated, "0 0 0\n");
     const std::string trc = test_support::ReadFileBytes(DisagreementDataFile("exampleFormat.trc"));
     const std::string walkTrc = test_support::ReadFileBytes(DisagreementDataFile("std_walking5_markers.trc"));
     const std::string aoa = test_support::ReadFileBytes(DisagreementDataFile("exampleFormat.aoa"));
@@ -121,6 +140,13 @@ TEST(MotionHeaderDisagreement, DataPresentAreReadAndTheDisagreementSaidOrTheFile
     auto markersInDoubt = [](int markers) {
         return "\"markers = " + std::to_string(markers) +
                "\" does not fit the 15 position lines; read as 3, the 5 frames announced fit";
+    };
+    auto noPattern = [](int frames, int markers, int lines, int take) {
+        return "File is corrupted (or invalid): line 1: \"frames = " + std::to_string(frames) + "\" and \"markers = " +
+               std::to_string(markers) + "\" do not fit the " + std::to_string(lines) + " position lines: " +
+               std::to_string(frames) + " frames of " + std::to_string(markers) + " markers take " +
+               std::to_string(take) + ", neither count divides " + std::to_string(lines) +
+               ", and the lines follow no pattern of " + std::to_string(markers) + " markers";
     };
     const std::string neitherCount =
         "File is corrupted (or invalid): line 1: \"frames = 6\" and \"markers = 4\" do not fit the 15 position lines: "
@@ -162,6 +188,41 @@ TEST(MotionHeaderDisagreement, DataPresentAreReadAndTheDisagreementSaidOrTheFile
          none},
         {"example.aoa", aoa, "frames = 5 markers = 3", "frames = 6 markers = 4", false, neitherCount, none},
         {"example.mcd", aoa, "frames = 5 markers = 3", "frames = 6 markers = 4", false, neitherCount, none},
+        // Pairs that neither fit where the lines hold more than they take:
+        // read by the marker count, the lines would be re-cut. The lines'
+        // own pattern (each marker's line a frame later lies nearest) does
+        // not follow it: refused naming both.
+        {"example.aoa", aoa, "frames = 5 markers = 3", "frames = 4 markers = 2", false, noPattern(4, 2, 15, 8),
+         none},
+        {"example.mcd", aoa, "frames = 5 markers = 3", "frames = 0 markers = 2", false, noPattern(0, 2, 15, 0),
+         none},
+        {"walking.mcd", walkMcd, "frames = 112 markers = 40", "frames = 109 markers = 41", false,
+         noPattern(109, 41, 4480, 4469), none},
+        {"walking.mcd", walkMcd, "frames = 112 markers = 40", "frames = 0 markers = 41", false,
+         noPattern(0, 41, 4480, 0), none},
+        // The largest marker count a header can give weighs no step past it.
+        {"example.aoa", aoa, "frames = 5 markers = 3", "frames = 4 markers = 2147483647", false,
+         "File is corrupted (or invalid): line 1: \"frames = 4\" and \"markers = 2147483647\" do not fit the 15 "
+         "position lines: 4 frames of 2147483647 markers take 8589934588, and neither count divides 15",
+         none},
+        // A line repeated mid-file: left out where it stands and said, the
+        // frames read as the whole file's; a gap repeated among gaps too.
+        {"example.aoa", aoa, "0 0 0\n-5.17", "0 0 0\n0 0 0\n-5.17", true,
+         "line 10 is left out: it repeats line 9 and breaks the pattern of 3 markers the other lines follow", none},
+        {"example.mcd", aoa, "0 0 0\n-5.17 30.5 -170\n", "0 0 0\n-5.17 30.5 -170\n-5.17 30.5 -170\n", true,
+         "line 11 is left out: it repeats line 10 and breaks the pattern of 3 markers the other lines follow", none},
+        {"example.aoa", aoa, "-27.3 7.45 -157\n0 0 0\n", "-27.3 7.45 -157\n-1 2 3\n0 0 0\n", true,
+         "line 9 is left out: it breaks the pattern of 3 markers the other lines follow", none},
+        {"walking.mcd", walkMcd, walkMcd.substr(0, walkLine), walkMcd.substr(0, walkLine) + walkRepeated, true,
+         "line 1963 is left out: it repeats line 1962 and breaks the pattern of 40 markers the other lines follow",
+         none},
+        // The first line repeated shifts every line behind it alike: where
+        // it stands cannot be told, and the last line goes on as a frame's.
+        {"example.aoa", aoa, "Hz = 100\n", "Hz = 100\n0 0 0\n", false,
+         "File is corrupted (or invalid): line 1: \"frames = 5\" and \"markers = 3\" do not fit the 16 position "
+         "lines: 5 frames of 3 markers take 15, neither count divides 16, and the 1 line behind 5 frames goes on as "
+         "theirs: a line too many lies among them",
+         none},
         {"walking.c3d", c3d, headerPoints, std::string("\x02\x50\x27\x00", 4), true, pointsSaid(39, 40), none},
         {"walking.c3d", c3d, headerPoints, std::string("\x02\x50\x29\x00", 4), true, pointsSaid(41, 40), none},
         {"walking.c3d", c3d, usedRecord, usedRecord.substr(0, 10) + std::string("\x27\x00", 2), true,

@@ -72,12 +72,16 @@ TEST(MotionKeyTimesBeyond, AFrameNoKeyCanStandAtIsRefusedOrLeftOutAndSaid)
         {"tiny rate.trc", trc, 0.0, false,
          corrupted + "line 3: \"DataRate\" 1e-300 and the first row's time 0 s put the 5 rows beyond the times a "
                      "curve holds"},
-        {"no frame time.bvh", bvh, 1e-300, false,
-         corrupted + "line 443: the 14 frames from 0 s, 1.997e+08 s apart, reach beyond the times a curve holds"},
+        // A frame time of 0 is refused whatever the rate option holds.
+        {"no frame time.bvh", bvh, 1e-300, false, corrupted + "line 443: \"Frame Time: 0\" is no frame time above 0"},
         // The frame number the fuzz target met: the frame is left out and
         // said, the frames after it keyed at their own times.
         {"far frame.amc", frames + "-1e308\nroot 0 0 0 0 0 0\nthigh 5 0 0\n" + AmcFrame(4, 10) + AmcFrame(5, 20), 0.0,
          true, "frame -1e+308 on line 3 lies beyond the times a curve holds; left out; 3 frames announced, 2 read"},
+        {"zero rate.amc", ":FULLY-SPECIFIED\n:SAMPLES-PER-SECOND 0\n:DEGREES\n" + AmcFrame(1, 10) + AmcFrame(2, 20), 0.0,
+         false, "File is corrupted: line 2: the rate 0 is no rate above 0"},
+        {"negative rate.amc", ":FULLY-SPECIFIED\n:SAMPLES-PER-SECOND -25\n:DEGREES\n" + AmcFrame(1, 10) + AmcFrame(2, 20),
+         0.0, false, "File is corrupted: line 2: the rate -25 is no rate above 0"},
         {"tiny rate.amc",
          ":FULLY-SPECIFIED\n:SAMPLES-PER-SECOND 1e-300\n:DEGREES\n" + AmcFrame(1, 10) + AmcFrame(2, 20), 0.0, false,
          "File is corrupted: line 2: the rate 1e-300 puts every frame but the first beyond the times a curve holds"},
