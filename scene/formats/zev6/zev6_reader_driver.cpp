@@ -382,7 +382,7 @@ void Zev6FileReader::SayNodesShortOfMaterials(const std::vector<ZevNodeShortOfMa
         }
         ZevSayRead(*mManager, ZevQuotedInNote(node.node->GetNameWithPrefix().Buffer()) +
                                   " holds 0 materials and its mesh names " + std::to_string(node.named).c_str() +
-                                  ": its textured polygons take " +
+                                  ": its polygons take " +
                                   ZevQuotedInNote(given->GetNameWithPrefix().Buffer()) +
                                   ", made of default values, for the material the connections do not give it");
     }
@@ -420,8 +420,9 @@ void Zev6FileReader::FinishScene(ZevScene* scene)
     std::vector<ZevObject*> objects;
     for (const auto& [name, object] : mObjectTable)
         objects.push_back(object);
-    // The converter gives a textured mesh of no material one of its own:
-    // what a node short of materials takes is said once it is known.
+    // The converter gives a mesh of texture elements (even empty ones) and
+    // no material one of its own: what a node short of materials takes is
+    // said once it is known.
     std::vector<ZevNodeShortOfMaterials> shortOfMaterials;
     ZevSayUnplacedContent(objects.data(), objects.size(), *mManager, nullptr, &shortOfMaterials);
     const std::vector<ZevNode*> disagreeingTextures = ZevNodesOfDisagreeingTextures(*scene);

@@ -44,7 +44,7 @@ TEST_F(Zev6ConnectionDamageTest, ConnectionsThatCannotStandAreSaidAndTheirNodesK
 
 // The boxes of the 3DS test file, each with a material and a texture that
 // other boxes share: a box whose material link is lost is given a material
-// of default values for its textured polygons, said; a texture moved to a
+// of default values for its polygons, said; a texture moved to a
 // box that holds it leaves its box without one, said, and the moved line
 // is named by the box's own line, which it repeats; moved to a box that
 // holds another, the box holds one its mesh does not name, said. A box
@@ -65,7 +65,7 @@ TEST_F(Zev6ConnectionDamageTest, LostMaterialAndTextureLinksOfTexturedBoxesAreSa
         {"a shared material's connection gone",
          "\tConnect: \"OO\", \"Material::2 - Default\", \"Model::Box01\"\n",
          "",
-         {{"", "\"Model::Box01\" holds 0 materials and its mesh names 1: its textured polygons take "
+         {{"", "\"Model::Box01\" holds 0 materials and its mesh names 1: its polygons take "
                "\"Material::Box01Mat\", made of default values, for the material the connections do not give it"}},
          ""},
         {"a material moved to a box that holds it",
@@ -74,7 +74,7 @@ TEST_F(Zev6ConnectionDamageTest, LostMaterialAndTextureLinksOfTexturedBoxesAreSa
          {{"\"Material::3 - Default\", \"Model::Box07\"\n\tConnect: \"OO\", \"Texture::IMAGE2.JPG\", \"Model::Box07\"",
            "connection \"OO\" \"Material::3 - Default\" to \"Model::Box07\": the link stands already, by the "
            "connection at @{\"Material::3 - Default\", \"Model::Box07\"}; left out"},
-          {"", "\"Model::Box06\" holds 0 materials and its mesh names 1: its textured polygons take "
+          {"", "\"Model::Box06\" holds 0 materials and its mesh names 1: its polygons take "
                "\"Material::Box06Mat\", made of default values, for the material the connections do not give it"}},
          ""},
         {"a texture moved to a box that holds it",
@@ -113,6 +113,29 @@ TEST_F(Zev6ConnectionDamageTest, LostMaterialAndTextureLinksOfTexturedBoxesAreSa
          ""},
     };
     ExpectConnectionDamageRead(*manager, scratch.Path(), test_support::ReadFileBytes(Path("boxes6.zev")), cases);
+}
+
+// The Cornell box's walls hold no texture, but the writer gives each mesh
+// a texture element all the same: a wall whose material link is lost takes
+// a material of default values too, said.
+TEST_F(Zev6ConnectionDamageTest, AnUntexturedWallWhoseMaterialLinkIsLostIsSaidToTakeADefaultOne)
+{
+    std::vector<std::string> said;
+    std::string failure;
+    ZevScene* box = ZevReadWithNotes(*manager, std::string(TEST_SOURCE_DIR) + "/../../../data/models/obj/cornell_box.obj",
+                                     said, failure);
+    ASSERT_NE(box, nullptr) << failure;
+    ASSERT_EQ(WriteFile(box, "box6.zev", "ZEV201000", 0), "");
+    box->Destroy();
+    const std::vector<ZevConnectionDamage> cases = {
+        {"the red wall's material connection gone",
+         "\tConnect: \"OO\", \"Material::red\", \"Model::red_wall\"\n",
+         "",
+         {{"", "\"Model::red_wall\" holds 0 materials and its mesh names 1: its polygons take "
+               "\"Material::red_wallMat\", made of default values, for the material the connections do not give it"}},
+         ""},
+    };
+    ExpectConnectionDamageRead(*manager, scratch.Path(), test_support::ReadFileBytes(Path("box6.zev")), cases);
 }
 
 // A node holds one attribute, but a subdivision stands beside its level
