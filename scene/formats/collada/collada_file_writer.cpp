@@ -293,8 +293,10 @@ bool ColladaFileWriter::Write(ZevDocument* document)
         // A node whose attribute failed said so as an error; whether the
         // rest is saved does not hang on which node came last.
         mSuccess = sceneElement != nullptr;
-        if (sceneElement)
+        if (sceneElement && mVisualScenes.element && xmlFirstElementChild(mVisualScenes.element))
             xmlAddChild(root, sceneElement);
+        else if (sceneElement)
+            xmlFreeNode(sceneElement);
     }
     if (mSuccess)
         mSuccess = ExportAnimationTakes(scene);
@@ -337,13 +339,15 @@ bool ColladaFileWriter::Write(ZevDocument* document)
     mTurnedNodes.Clear();
     if (saved) {
         // The document keeps every node and take; of the meshes it keeps
-        // the normals, and no form for smoothing groups.
+        // the normals, and no form for smoothing groups; the animation of
+        // materials it does not write.
         ZevWrittenContent content;
         content.holds = "normals, not smoothing groups";
         content.writesNode = [](const ZevNode&) { return true; };
         content.holdsMotion = true;
         content.holdsDeformers = true;
         content.dropsSmoothingGroups = true;
+        content.dropsMaterialAnimation = true;
         ZevNoteLeftOut(*this, *scene, content);
     }
     return saved;

@@ -104,7 +104,13 @@ bool ColladaFileReader::ReadScene(xmlNode* root)
     // physics scenes, is sound, only nothing this reader builds a scene of.
     xmlNode* scene = ColladaSupport::FindChildElement(root, "scene");
     if (!scene) {
-        ReportWarning("There is no <scene> element in this COLLADA file.");
+        // A document of nothing but its asset is an empty scene, and reads
+        // as one; libraries no scene instantiates are left out, which is said.
+        bool holdsLibrary = false;
+        for (xmlNode* child = ColladaFirstElementChild(root); child && !holdsLibrary; child = ColladaNextElement(child))
+            holdsLibrary = xmlStrncmp(child->name, ZevXmlText("library_"), 8) == 0;
+        if (holdsLibrary)
+            ReportWarning("There is no <scene> element in this COLLADA file.");
         return false;
     }
     mUnknownElements.Note(scene);

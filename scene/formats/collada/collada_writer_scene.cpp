@@ -136,7 +136,15 @@ xmlNode* ColladaFileWriter::ExportVisualScene(ZevScene* scene)
     xmlNode* instance = ColladaSupport::NewChild(sceneElement, "instance_visual_scene");
     ColladaSupport::SetAttribute(instance, "url", (ZevString("#") + mVisualSceneId).Buffer());
     ExportSceneAmbientLight(visualScene);
-    AddToLibrary(mVisualScenes, visualScene);
+    // A visual scene holds at least one node: a scene of none is a document
+    // of no visual scene, which the caller leaves without its <scene>.
+    bool holdsNode = false;
+    for (xmlNode* child = xmlFirstElementChild(visualScene); child && !holdsNode; child = xmlNextElementSibling(child))
+        holdsNode = xmlStrEqual(child->name, ZevXmlText("node"));
+    if (holdsNode)
+        AddToLibrary(mVisualScenes, visualScene);
+    else
+        xmlFreeNode(visualScene);
     return sceneElement;
 }
 

@@ -294,6 +294,30 @@ std::string DxfFileReader::DamageText()
     return text;
 }
 
+std::string DxfFileReader::CutValuesText(const char* before)
+{
+    const std::map<int64_t, int64_t>& cut = mGroups.CutValues();
+    if (cut.empty())
+        return "";
+    const std::string kept = std::to_string(DxfGroupReader::kLineSize - 1);
+    std::string text = before;
+    text += "Cut " + std::to_string(cut.size()) + (cut.size() == 1 ? " value" : " values") + " past " + kept +
+            " bytes to " + (cut.size() == 1 ? "its" : "their") + " first " + kept + ":";
+    // The first few by line; counting lines reads the file up to there.
+    constexpr size_t kListed = 3;
+    size_t listed = 0;
+    for (const auto& [start, bytes] : cut) {
+        if (listed == kListed)
+            break;
+        text += std::string(listed == 0 ? " " : ", ") + "line " + std::to_string(mGroups.LineAt(start)) + " (" +
+                std::to_string(bytes) + " bytes)";
+        ++listed;
+    }
+    if (cut.size() > listed)
+        text += " and " + std::to_string(cut.size() - listed) + " more";
+    return text + ".";
+}
+
 void DxfFileReader::ReportSkipped()
 {
     // Each thing the drawing holds and the read leaves out, a sentence each,
@@ -316,6 +340,7 @@ void DxfFileReader::ReportSkipped()
             text += " " + std::to_string(count) + " of \"" + name + "\",";
         text.back() = '.';
     }
+    text += CutValuesText(text.empty() ? "" : " ");
     if (text.empty())
         return;
     // A read that gives nothing must not look like a plain success: the

@@ -240,6 +240,9 @@ private:
     // The damage said, a sentence each, in the file's order; lines are
     // counted in one pass.
     std::string DamageText();
+    // The values the reader's line length cut, after `before`; empty when
+    // none.
+    std::string CutValuesText(const char* before);
     // An entity the pass has no use for, from the group after its code 0:
     // counted as skipped; VERTEX records outside a POLYLINE (its code 0
     // damaged) are read up to their SEQEND and said with the POLYLINE lost.

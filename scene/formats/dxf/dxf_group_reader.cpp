@@ -32,6 +32,7 @@ void DxfGroupReader::Attach(ZevFile* file)
     mPosition = 0;
     mCountedTo = 0;
     mCountedLine = 1;
+    mCutValues.clear();
 }
 
 bool DxfGroupReader::Seek(int64_t position)
@@ -67,9 +68,11 @@ bool DxfGroupReader::Fill()
     return mSize > 0;
 }
 
-bool DxfGroupReader::ReadLine(char* line)
+bool DxfGroupReader::ReadLine(char* line, int64_t& whole)
 {
     int length = 0;
+    whole = 0;
+    int returns = 0;
     bool any = false;
     for (;;) {
         if (mPosition >= mSize && !Fill())
@@ -78,9 +81,12 @@ bool DxfGroupReader::ReadLine(char* line)
         any = true;
         if (c == '\n')
             break;
+        ++whole;
+        returns = c == '\r' ? returns + 1 : 0;
         if (length < kLineSize - 1)
             line[length++] = static_cast<char>(c);
     }
+    whole -= returns;
     while (length > 0 && line[length - 1] == '\r')
         --length;
     line[length] = '\0';
@@ -92,7 +98,8 @@ bool DxfGroupReader::ReadGroup(int& code, char* value)
     mBadCode = false;
     mGroupStart = Tell();
     char line[kLineSize];
-    if (!ReadLine(line))
+    int64_t length = 0;
+    if (!ReadLine(line, length))
         return false;
     // A byte-order mark before the first code is no part of it.
     const char* text = line;
@@ -107,7 +114,8 @@ bool DxfGroupReader::ReadGroup(int& code, char* value)
             mBadCodeText[n - 1] = '\0';
         return false;
     }
-    if (!ReadLine(line))
+    const int64_t valueStart = Tell();
+    if (!ReadLine(line, length))
         return false;
     const char* p = line;
     while (IsDxfBlank(*p))
@@ -116,6 +124,9 @@ bool DxfGroupReader::ReadGroup(int& code, char* value)
     while (*p && !IsDxfBlank(*p))
         value[n++] = *p++;
     value[n] = '\0';
+    // A word that runs up to the cut may go on past it.
+    if (length > static_cast<int64_t>(p - line) && !*p && n > 0)
+        mCutValues.emplace(valueStart, length);
     return true;
 }
 

@@ -5,12 +5,14 @@
 // started, go back to it" steps of the reader cost no system call.
 
 #include <cstdint>
+#include <map>
 
 class ZevFile;
 
 class DxfGroupReader {
 public:
-    // Longest code or value line kept; the rest of a longer line is skipped.
+    // Longest code or value line kept; the rest of a longer line is skipped,
+    // and a value it cuts is listed in CutValues().
     static constexpr int kLineSize = 1240;
 
     DxfGroupReader() = default;
@@ -39,10 +41,15 @@ public:
     // from the last position asked for before it; for messages only, as it
     // reads the file up to there.
     long long LineAt(int64_t position);
+    // The value lines read whose value the line's length cut, by where the
+    // line starts, with the bytes the whole line holds: one entry however
+    // often the line is read.
+    const std::map<int64_t, int64_t>& CutValues() const { return mCutValues; }
 
 private:
-    // One line without its end; false at the end of the file.
-    bool ReadLine(char* line);
+    // One line without its end, and the bytes the whole of it holds; false
+    // at the end of the file.
+    bool ReadLine(char* line, int64_t& length);
     bool Fill();
 
     ZevFile* mFile = nullptr;
@@ -56,6 +63,7 @@ private:
     // The line LineAt reached last, and where.
     int64_t mCountedTo = 0;
     long long mCountedLine = 1;
+    std::map<int64_t, int64_t> mCutValues;
 };
 
 // A code line: an integer and nothing else but blanks.

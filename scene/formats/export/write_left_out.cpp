@@ -412,14 +412,47 @@ std::string ZevTakeNameOfFile(const char* path)
     return ZevPathUtils::GetFileName(path ? path : "", false).Buffer();
 }
 
+namespace {
+
+std::vector<const ZevAnimLayer*> LayersOf(const ZevAnimStack& stack)
+{
+    std::vector<const ZevAnimLayer*> layers;
+    const ZevCriteria layerType = ZevCriteria::ObjectType(ZevAnimLayer::ClassId);
+    for (int i = 0; i < stack.GetMemberCount(layerType); ++i)
+        layers.push_back(static_cast<const ZevAnimLayer*>(stack.GetMember(layerType, i)));
+    return layers;
+}
+
+// The materials of the scene's nodes some take moves; each once.
+std::set<const ZevSurfaceMaterial*> MovingMaterials(ZevScene& scene, const ZevAnimStack* only)
+{
+    std::vector<const ZevAnimLayer*> layers;
+    for (int i = 0; i < scene.GetSrcObjectCount<ZevAnimStack>(); ++i) {
+        const ZevAnimStack* stack = scene.GetSrcObject<ZevAnimStack>(i);
+        if (!only || stack == only) {
+            const std::vector<const ZevAnimLayer*> own = LayersOf(*stack);
+            layers.insert(layers.end(), own.begin(), own.end());
+        }
+    }
+    std::set<const ZevSurfaceMaterial*> seen;
+    std::set<const ZevSurfaceMaterial*> moving;
+    VisitNodes(scene, [&](const ZevNode& node) {
+        for (int m = 0; m < node.GetMaterialCount(); ++m) {
+            const ZevSurfaceMaterial* material = node.GetMaterial(m);
+            if (material && seen.insert(material).second && ObjectMoves(*material, layers))
+                moving.insert(material);
+        }
+    });
+    return moving;
+}
+
+} // namespace
+
 bool ZevTakeMoves(ZevScene& scene, const ZevAnimStack* stack)
 {
     if (!stack)
         return false;
-    std::vector<const ZevAnimLayer*> layers;
-    const ZevCriteria layerType = ZevCriteria::ObjectType(ZevAnimLayer::ClassId);
-    for (int i = 0; i < stack->GetMemberCount(layerType); ++i)
-        layers.push_back(static_cast<const ZevAnimLayer*>(stack->GetMember(layerType, i)));
+    const std::vector<const ZevAnimLayer*> layers = LayersOf(*stack);
     bool moves = false;
     VisitNodes(scene, [&](const ZevNode& node) {
         if (moves)
@@ -427,7 +460,7 @@ bool ZevTakeMoves(ZevScene& scene, const ZevAnimStack* stack)
         const ZevNodeAttribute* attribute = node.GetNodeAttribute();
         moves = ObjectMoves(node, layers) || (attribute && ObjectMoves(*attribute, layers));
     });
-    return moves;
+    return moves || !MovingMaterials(scene, stack).empty();
 }
 
 std::vector<std::string> ZevWordLeftOut(ZevScene& scene, const ZevWrittenContent& content, const std::string& extension)
@@ -477,6 +510,10 @@ std::vector<std::string> ZevWordLeftOut(ZevScene& scene, const ZevWrittenContent
         notWritten.push_back("the take's name " + Quoted(content.take->GetName()));
     if (moves && !content.holdsMotion)
         notWritten.push_back("the animation");
+    if (content.holdsMotion && content.dropsMaterialAnimation) {
+        if (const int materials = int(MovingMaterials(scene, nullptr).size()))
+            notWritten.push_back("the animation of " + CountedWord(materials, "material", "materials"));
+    }
     if (content.dropsSceneInformation && HasSceneInformation(scene))
         notWritten.push_back("the scene information");
 

@@ -78,6 +78,10 @@ struct ZevWrittenContent {
     bool dropsNormals = false;
     UVSets uvSetsHeld = UVSets::kAll;
     bool dropsVertexColours = false;
+    // Formats that hold motion but not that of materials (their colours and
+    // amounts keyed in a take): the materials of the written nodes a take
+    // animates, counted.
+    bool dropsMaterialAnimation = false;
 };
 
 // The lines, without line ends, for a file of the extension ("obj"); names
@@ -87,6 +91,7 @@ struct ZevWrittenContent {
 //   not written: 1 node without a mesh, 4 material names (.dxf holds meshes only)
 //   not written: 2 material names, 1 texture, the smoothing groups of 1 mesh (.dxf holds meshes only)
 //   not written: 1 material no polygon uses, the extra UV sets of 2 meshes (.obj holds meshes only)
+//   not written: the animation of 1 material (.dae holds normals, not smoothing groups)
 //   wrote take "bend"; left out "turn"
 //   written as gaps: 3 positions at exactly (0, 0, 0) (.aoa writes a gap as 0 0 0)
 //   written as triangles: 1 surface (.obj holds meshes only)
@@ -110,6 +115,7 @@ std::string ZevWordSmoothingGroups(int meshes);
 // path: its file name without folders and extension.
 std::string ZevTakeNameOfFile(const char* path);
 
-// Whether the take moves anything: a curve on one of its layers, of a node
-// or of a node's object, whose keys hold more than one value.
+// Whether the take moves anything: a curve on one of its layers, of a node,
+// of a node's object or of one of its materials, whose keys hold more than
+// one value.
 bool ZevTakeMoves(ZevScene& scene, const ZevAnimStack* stack);

@@ -39,18 +39,18 @@ void CutTo(std::string& text, size_t length)
 
 class Numbering {
 public:
-    Numbering(const ZevNameAsWritten& fit, std::unordered_set<std::string>& taken) : mFit(fit), mTaken(taken) {}
+    Numbering(const ZevNameAsWrittenAt& fit, std::unordered_set<std::string>& taken) : mFit(fit), mTaken(taken) {}
 
     // The base numbered with the first number that gives a name the file
-    // holds as it stands and no object has yet.
-    std::string Next(const std::string& base)
+    // holds as it stands, at the index, and no object has yet.
+    std::string Next(const std::string& base, size_t index)
     {
         int& number = mNext[base];
         for (;;) {
             const std::string tag = kClashTag + std::to_string(++number);
             std::string stem = base;
             std::string candidate = stem + tag;
-            std::string held = mFit(candidate);
+            std::string held = mFit(candidate, index);
             while (held != candidate && !stem.empty()) {
                 // A length the format cuts to: the stem makes room for the
                 // number at once, then goes a character at a time.
@@ -60,7 +60,7 @@ public:
                 else
                     DropLastCharacter(stem);
                 candidate = stem + tag;
-                held = mFit(candidate);
+                held = mFit(candidate, index);
             }
             // A format that holds no numbered name at all keeps what it holds.
             if (held != candidate)
@@ -71,7 +71,7 @@ public:
     }
 
 private:
-    const ZevNameAsWritten& mFit;
+    const ZevNameAsWrittenAt& mFit;
     std::unordered_set<std::string>& mTaken;
     std::unordered_map<std::string, int> mNext;
 };
@@ -81,12 +81,19 @@ private:
 std::vector<std::string> ZevUniqueWrittenNames(const std::vector<std::string>& given, const ZevNameAsWritten& fit,
                                                ZevRenamedTexts* renamed)
 {
+    return ZevUniqueWrittenNames(
+        given, ZevNameAsWrittenAt([&fit](const std::string& name, size_t) { return fit(name); }), renamed);
+}
+
+std::vector<std::string> ZevUniqueWrittenNames(const std::vector<std::string>& given, const ZevNameAsWrittenAt& fit,
+                                               ZevRenamedTexts* renamed)
+{
     std::vector<std::string> written(given.size());
     std::vector<std::string> held(given.size());
     std::vector<bool> placed(given.size(), false);
     std::unordered_set<std::string> taken;
     for (size_t i = 0; i < given.size(); ++i) {
-        held[i] = fit(given[i]);
+        held[i] = fit(given[i], i);
         if (!held[i].empty() && held[i] == given[i] && taken.insert(held[i]).second) {
             written[i] = held[i];
             placed[i] = true;
@@ -99,7 +106,7 @@ std::vector<std::string> ZevUniqueWrittenNames(const std::vector<std::string>& g
         if (!held[i].empty() && taken.insert(held[i]).second)
             written[i] = held[i];
         else
-            written[i] = numbering.Next(held[i]);
+            written[i] = numbering.Next(held[i], i);
     }
     if (renamed) {
         for (size_t i = 0; i < given.size(); ++i)

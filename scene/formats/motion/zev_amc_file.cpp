@@ -8,6 +8,7 @@
 #include "scene/animation/zev_imported_rotation_settings.h"
 #include "scene/formats/motion/zev_asf_document.h"
 #include "scene/formats/motion/zev_motion_options.h"
+#include "scene/formats/motion/zev_motion_rate_text.h"
 #include "scene/formats/motion/zev_skeleton_curves.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/model/zev_scene.h"
@@ -537,7 +538,7 @@ void ZevAmcFile::WriteHeader(ZevAsfDocument& /*document*/, bool rateFlag, double
                              int last)
 {
     if (rateFlag)
-        Print(0, "%s %g\n", ":SAMPLES-PER-SECOND", rate);
+        Print(0, "%s %s\n", ":SAMPLES-PER-SECOND", ZevRateText(rate, "%g").c_str());
     if (rangeFlag)
         Print(0, "%s %d-%d\n", ":FRAME-RANGE", first, last);
     Print(0, "%s\n", ":FULLY-SPECIFIED");

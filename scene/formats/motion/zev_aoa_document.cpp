@@ -3,6 +3,7 @@
 #include "scene/formats/motion/zev_motion_line_block.h"
 #include "scene/formats/motion/zev_motion_line_cursor.h"
 #include "scene/formats/motion/zev_motion_options.h"
+#include "scene/formats/motion/zev_motion_rate_text.h"
 #include "scene/formats/motion/zev_motion_short_report.h"
 
 #include <cmath>
@@ -298,7 +299,7 @@ ZevString ZevAoaDocument::ReportLeftOver()
 
 void ZevAoaDocument::WriteHeader(int markerCount, const ZevTime&, int frameCount, double frameRate, double)
 {
-    Print(0, "frames = %d markers = %d Hz = %g\n", frameCount, markerCount, frameRate);
+    Print(0, "frames = %d markers = %d Hz = %s\n", frameCount, markerCount, ZevRateText(frameRate, "%g").c_str());
 }
 
 void ZevAoaDocument::WriteFrame(const ZevArray<ZevVector4>& points, int count, const ZevTime&, int)

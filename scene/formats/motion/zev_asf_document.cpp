@@ -291,7 +291,7 @@ void ZevAsfSegment::PruneEndSegments()
         ZevAsfSegment* child = children[i];
         const bool animated = (child->translationNode && child->translationNode->IsAnimated(true)) ||
                               (child->rotationNode && child->rotationNode->IsAnimated(true));
-        if (child->children.GetCount() == 0 && child->length == 0.0 && !animated) {
+        if (child->endSite && child->children.GetCount() == 0 && child->length == 0.0 && !animated) {
             RemoveChild(child);
             child->DestroyAndFree();
         }

@@ -89,7 +89,8 @@ public:
     void ComputeBaseTransforms(bool baseTInOffset, bool baseRInPreRotation);
     // Segments without dofs give their children to their parent.
     void RemoveDummySegments(bool baseTInOffset, bool baseRInPreRotation);
-    // Leaves of length 0 without animation are dropped.
+    // The end sites a reader made (endSite), leaves of length 0 without
+    // animation, are dropped: the bone above reaches them.
     void PruneEndSegments();
 
     // Owned curves: translation x, y, z then rotation x, y, z.
@@ -105,6 +106,8 @@ public:
     // A segment a writer put between a node and children its bone does not
     // reach ("...Dummy"), standing for no node of the scene.
     bool dummy = false;
+    // A segment built of a reader's end site node (zev_end_site.h).
+    bool endSite = false;
     int dofCount = 0;
     int dofs[kMaxDofs] = {};
     double limits[kMaxDofs][2] = {};

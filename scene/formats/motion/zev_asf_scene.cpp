@@ -8,6 +8,7 @@
 #include "scene/animation/zev_limits.h"
 #include "scene/core/zev_property.h"
 #include "scene/formats/motion/zev_asf_document.h"
+#include "scene/formats/motion/zev_end_site.h"
 #include "scene/formats/motion/zev_motion_export_range.h"
 #include "scene/formats/motion/zev_skeleton_curves.h"
 #include "scene/model/zev_node.h"
@@ -389,6 +390,7 @@ void AsfSceneWalk::SegmentsFromNodes(ZevNode& node, ZevAsfSegment& segment, cons
             above = between;
         }
         HangBelow(*above, *childSegment);
+        childSegment->endSite = ZevIsEndSiteNode(*child);
         FillFromNode(*childSegment, *child);
         SegmentsFromNodes(*child, *childSegment, runningScale);
     }

@@ -3,6 +3,7 @@
 #include "scene/core/zev_alloc.h"
 #include "scene/formats/motion/zev_motion_document.h"
 #include "scene/formats/motion/zev_motion_options.h"
+#include "scene/formats/motion/zev_motion_rate_text.h"
 #include "scene/io/zev_io_settings.h"
 
 #include <cstdio>
@@ -321,7 +322,7 @@ void ZevBvhFile::WriteMotionHeader(int frameCount, double frameTime)
 {
     Print(0, "MOTION\n");
     Print(0, "%s\t%d\n", "Frames:", frameCount);
-    Print(0, "%s\t%g\n", "Frame Time:", frameTime);
+    Print(0, "%s\t%s\n", "Frame Time:", ZevFrameTimeText(frameTime, "%g").c_str());
 }
 
 void ZevBvhFile::WriteFrameValues(bool isRoot, const ZevVector4& translation, const ZevVector4& rotation,

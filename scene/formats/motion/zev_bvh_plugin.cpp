@@ -1,6 +1,5 @@
 #include "scene/formats/motion/zev_bvh_plugin.h"
 
-#include "scene/animation/zev_anim_curve_node.h"
 #include "scene/animation/zev_limits_utilities.h"
 #include "scene/core/zev_affine_matrix.h"
 #include "scene/core/zev_path.h"
@@ -8,26 +7,18 @@
 #include "scene/formats/export/held_transform_values.h"
 #include "scene/formats/export/scene_document.h"
 #include "scene/formats/motion/zev_bvh_file.h"
+#include "scene/formats/motion/zev_end_site.h"
 #include "scene/formats/motion/zev_motion_export_range.h"
 #include "scene/formats/motion/zev_motion_options.h"
 #include "scene/io/zev_io_format_creators.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
-#include "scene/model/zev_skeleton.h"
-
-#include <cstring>
 
 namespace {
 
 constexpr const char kBvhImportReference[] = "Import|AdvOptGrp|FileFormat|Biovision_BVH|MotionCreateReferenceNode";
 constexpr const char kBvhExportTranslation[] = "Export|AdvOptGrp|FileFormat|Biovision_BVH|MotionTranslation";
-
-bool BvhChannelAnimated(ZevProperty& property)
-{
-    ZevAnimCurveNode* curves = property.GetCurveNode(false);
-    return curves && curves->IsAnimated();
-}
 
 // The offset of a joint whose position channels are written: the default
 // translation its translation limits keep (a read BVH file's offset, whose
@@ -213,12 +204,9 @@ bool BvhFileWriter::IsEndSite(ZevNode* node)
     ZevNode* parent = node->GetParent();
     if (parent && parent->GetChildCount() != 1)
         return false;
-    ZevSkeleton* skeleton = node->GetSkeleton();
-    if (!skeleton || skeleton->GetSkeletonType() != ZevSkeleton::eLimbNode)
-        return true;
-    if (!BvhChannelAnimated(node->LclTranslation) && !BvhChannelAnimated(node->LclRotation))
-        return true;
-    return std::strstr(node->GetName(), "_End") != nullptr;
+    // A joint is written as one, with an end site beyond it when it is a
+    // leaf, unless a reader made it of a file's end site.
+    return !node->GetSkeleton() || ZevIsEndSiteNode(*node);
 }
 
 void BvhFileWriter::WriteHierarchy(ZevNode* node, int depth, bool noTranslation, bool convert,

@@ -37,7 +37,8 @@ public:
     bool GetWriteOptions() override;
     bool Write(ZevDocument* document) override;
 
-    // A leaf that is written as an "End Site" rather than a joint.
+    // A leaf written as an "End Site" rather than a joint: one without a
+    // skeleton, or a reader's end site (zev_end_site.h).
     bool IsEndSite(ZevNode* node);
     // Whether the joint's channels hold its position (six) or its rotation
     // alone (three).

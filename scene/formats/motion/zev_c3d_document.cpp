@@ -688,7 +688,7 @@ void ZevC3dDocument::WriteHeader(int markerCount, const ZevTime& start, int fram
         WriteBytes(0, static_cast<int>(kBlockSize - position));
 }
 
-ZevString ZevC3dDocument::MarkerNameAsWritten(const ZevString& name) const
+ZevString ZevC3dDocument::MarkerNameAsWritten(const ZevString& name, int) const
 {
     // What SetText copies of a row and the reader takes back of it.
     const char* text = name.Buffer();

@@ -49,7 +49,7 @@ public:
     void WriteMarkerNames(const ZevArray<ZevString*>& names) override;
     // A label row holds ASCII up to its first byte below 2 or of 0x80 and
     // above, at most 255 of them, and is read without its trailing blanks.
-    ZevString MarkerNameAsWritten(const ZevString& name) const override;
+    ZevString MarkerNameAsWritten(const ZevString& name, int index) const override;
     void WriteFrame(const ZevArray<ZevVector4>& points, int count, const ZevTime& time, int frameNumber) override;
     void EndWrite() override;
     const char* GetWriteError() const override { return mWriteError; }

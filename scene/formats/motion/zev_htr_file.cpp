@@ -3,6 +3,7 @@
 #include "scene/core/zev_alloc.h"
 #include "scene/formats/motion/zev_motion_document.h"
 #include "scene/formats/motion/zev_motion_options.h"
+#include "scene/formats/motion/zev_motion_rate_text.h"
 #include "scene/io/zev_io_settings.h"
 
 #include <cmath>
@@ -368,7 +369,7 @@ ZevVector4 ZevHtrFile::EulerAngles(const ZevAffineMatrix& rotation) const
     return angles;
 }
 
-void ZevHtrFile::WriteHeader(int segmentCount, int frameCount, int frameRate)
+void ZevHtrFile::WriteHeader(int segmentCount, int frameCount, double frameRate)
 {
     Print(0, "[Header]\n");
     Print(0, "FileType HTR\n");
@@ -376,7 +377,7 @@ void ZevHtrFile::WriteHeader(int segmentCount, int frameCount, int frameRate)
     Print(0, "FileVersion 1\n");
     Print(0, "NumSegments %d\n", segmentCount);
     Print(0, "NumFrames %d\n", frameCount);
-    Print(0, "DataFrameRate %d\n", frameRate);
+    Print(0, "DataFrameRate %s\n", ZevRateText(frameRate, "%g").c_str());
     Print(0, "EulerRotationOrder ZYX\n");
     Print(0, "CalibrationUnits mm\n");
     Print(0, "RotationUnits Degrees\n");

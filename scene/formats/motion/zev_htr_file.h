@@ -60,7 +60,7 @@ public:
     bool CreateRestPose(ZevManager& manager, ZevScene& scene, const char* name);
     static ZevPose* FindRestPose(ZevScene& scene, const char* name);
 
-    void WriteHeader(int segmentCount, int frameCount, int frameRate);
+    void WriteHeader(int segmentCount, int frameCount, double frameRate);
     void WriteHierarchyHeader();
     void WriteHierarchyLine(const char* segment, const char* parent);
     // A segment name as the file holds it and its reader gives it back: a

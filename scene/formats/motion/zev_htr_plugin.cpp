@@ -9,6 +9,7 @@
 #include "scene/core/zev_path.h"
 #include "scene/formats/export/held_transform_values.h"
 #include "scene/formats/export/scene_document.h"
+#include "scene/formats/motion/zev_end_site.h"
 #include "scene/formats/motion/zev_htr_file.h"
 #include "scene/formats/motion/zev_motion_export_range.h"
 #include "scene/formats/motion/zev_motion_options.h"
@@ -19,7 +20,6 @@
 #include "scene/model/zev_scene.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -129,7 +129,7 @@ bool HtrFileWriter::GetWriteOptions()
 
 bool HtrFileWriter::IsSegment(ZevNode* node)
 {
-    return node->GetChildCount() > 0 || std::strstr(node->GetName(), "_End") == nullptr;
+    return !ZevIsEndSiteNode(*node);
 }
 
 int HtrFileWriter::CountSegments(ZevNode* node)
@@ -348,7 +348,7 @@ bool HtrFileWriter::Write(ZevDocument* document)
     ZevHtrFile& file = Document();
     const double stepSeconds = timing.step.GetSeconds();
     file.WriteHeader(CountSegments(mRoot), timing.count > 0 ? timing.count : 0,
-                     stepSeconds > 0.0 ? static_cast<int>(std::lround(1.0 / stepSeconds)) : 0);
+                     stepSeconds > 0.0 ? 1.0 / stepSeconds : 0.0);
     file.WriteHierarchyHeader();
     WriteSegmentHierarchy(mRoot, nullptr);
     file.WriteBasePositionHeader();

@@ -43,7 +43,7 @@ public:
     bool GetWriteOptions() override;
     bool Write(ZevDocument* document) override;
 
-    // A leaf named with "_End" is no segment; every other node is.
+    // A reader's end site (zev_end_site.h) is no segment; every other node is.
     static bool IsSegment(ZevNode* node);
     static int CountSegments(ZevNode* node);
     // Rotation offsets and pre-rotations from a rest pose's local matrices.

@@ -94,8 +94,9 @@ public:
     virtual bool HoldsStart() const { return true; }
     virtual bool HoldsOriginPositions() const { return true; }
     // The marker name as the file holds it and its reader gives it back,
-    // for a format whose names cannot hold every byte or length.
-    virtual ZevString MarkerNameAsWritten(const ZevString& name) const { return name; }
+    // for a format whose names cannot hold every byte or length, or whose
+    // reader names some markers by their place (index, from 0).
+    virtual ZevString MarkerNameAsWritten(const ZevString& name, int /*index*/) const { return name; }
     // Why the frames written cannot be stored as given (a value the format
     // cannot hold); null when every value was stored. The writer then
     // refuses the file rather than put another value in its place.

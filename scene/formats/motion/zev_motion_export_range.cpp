@@ -5,6 +5,7 @@
 #include "scene/core/zev_time_mode.h"
 #include "scene/core/zev_time_span.h"
 #include "scene/formats/motion/zev_motion_options.h"
+#include "scene/formats/motion/zev_motion_rate_text.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/model/zev_global_settings.h"
 #include "scene/model/zev_node.h"
@@ -82,11 +83,7 @@ ZevMotionExportRange ZevGetMotionExportRange(ZevIOSettings* settings, ZevScene& 
     double rate = ZevSceneFrameRate(scene);
     if (!(rate > 0.0))
         rate = fallbackRate > 0.0 ? fallbackRate : 30.0;
-    const int mode = ZevGetTimeModeFromFrameRate(rate, 1e-6);
-    if (mode > 0 && mode != eZevCustom)
-        range.step.SetTime(0, 0, 0, 1, 0, mode);
-    else
-        range.step.SetSeconds(1.0 / rate);
+    range.step = ZevWrittenRatePeriod(rate);
     range.rate = rate;
     if (count > 0) {
         range.count = count;

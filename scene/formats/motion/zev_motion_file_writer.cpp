@@ -210,10 +210,11 @@ bool ZevMotionFileWriter::Write(ZevDocument* document)
     const ZevMotionDocument& format = *mDocument;
     const std::vector<std::string> writtenNames = ZevUniqueWrittenNames(
         given,
-        [&format](const std::string& name) {
-            const ZevString held = format.MarkerNameAsWritten(ZevString(name.data(), name.size()));
+        ZevNameAsWrittenAt([&format](const std::string& name, size_t index) {
+            const ZevString held =
+                format.MarkerNameAsWritten(ZevString(name.data(), name.size()), static_cast<int>(index));
             return std::string(held.Buffer(), held.GetLength());
-        },
+        }),
         &renamed);
     ZevArray<ZevString*> names;
     ZevArray<ZevVector4> points;

@@ -4,6 +4,7 @@
 #include "scene/core/zev_classic_locale.h"
 #include "scene/formats/export/number_text.h"
 #include "scene/formats/motion/zev_motion_line_block.h"
+#include "scene/formats/motion/zev_motion_classic_locale.h"
 #include "scene/formats/motion/zev_motion_line_cursor.h"
 
 #include <cctype>
@@ -19,18 +20,6 @@ namespace {
 
 constexpr int kMotionLineGrowth = 10239;
 constexpr int kMotionMessageSize = 1024;
-
-// Switches the calling thread to the "C" locale for one formatted write.
-class MotionClassicLocaleScope {
-public:
-    MotionClassicLocaleScope() : mPrevious(uselocale(ZevClassicLocale())) {}
-    ~MotionClassicLocaleScope() { uselocale(mPrevious); }
-    MotionClassicLocaleScope(const MotionClassicLocaleScope&) = delete;
-    MotionClassicLocaleScope& operator=(const MotionClassicLocaleScope&) = delete;
-
-private:
-    locale_t mPrevious;
-};
 
 } // namespace
 

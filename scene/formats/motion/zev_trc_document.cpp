@@ -3,6 +3,7 @@
 #include "scene/formats/motion/zev_motion_options.h"
 
 #include "scene/core/zev_path.h"
+#include "scene/formats/motion/zev_motion_rate_text.h"
 #include "scene/formats/motion/zev_motion_short_report.h"
 
 #include <cmath>
@@ -16,6 +17,17 @@ bool IsTrcWhiteSpace(char character)
 {
     return character == ' ' || character == '\t' || character == '\r' || character == '\n' || character == '\v' ||
            character == '\f';
+}
+
+// A marker whose name holds this is named by its place on reading.
+constexpr char kTrcUnnamed[] = "Unnamed";
+
+// The name the reader gives the marker at the index (from 0) so.
+ZevString TrcUnnamedName(int index)
+{
+    char name[32];
+    std::snprintf(name, sizeof(name), "*Unnamed_%d", index + 1);
+    return ZevString(name);
 }
 
 } // namespace
@@ -239,10 +251,8 @@ bool ZevTrcDocument::ReadNameLines(int count, ZevArray<ZevString*>* names)
             if (word[static_cast<int>(c)] == ' ')
                 word[static_cast<int>(c)] = '_';
         }
-        if (std::strstr(word.Buffer(), "Unnamed")) {
-            char name[32];
-            std::snprintf(name, sizeof(name), "*Unnamed_%d", i + 1);
-            *(*names)[i] = name;
+        if (std::strstr(word.Buffer(), kTrcUnnamed)) {
+            *(*names)[i] = TrcUnnamedName(i);
         } else {
             *(*names)[i] = word;
         }
@@ -351,11 +361,12 @@ void ZevTrcDocument::WriteHeader(int markerCount, const ZevTime& start, int fram
                                : static_cast<int>(std::floor(start.GetSeconds() * frameRate + 1.0 + 0.5));
     Print(0, "PathFileType\t4\t(X/Y/Z)\t%s\t\n", mFileName.Buffer());
     Print(0, "DataRate\tCameraRate\tNumFrames\tNumMarkers\tUnits\tOrigDataRate\tOrigDataStartFrame\tOrigNumFrames\t\n");
-    Print(0, "%.2f\t%.2f\t%d\t%d\tmm\t%.2f\t%d\t%d\t\n", frameRate, frameRate, frameCount, markerCount, frameRate,
+    const std::string rate = ZevRateText(frameRate, "%.2f");
+    Print(0, "%s\t%s\t%d\t%d\tmm\t%s\t%d\t%d\t\n", rate.c_str(), rate.c_str(), frameCount, markerCount, rate.c_str(),
           startFrame, frameCount);
 }
 
-ZevString ZevTrcDocument::MarkerNameAsWritten(const ZevString& name) const
+ZevString ZevTrcDocument::MarkerNameAsWritten(const ZevString& name, int index) const
 {
     ZevString written = name;
     for (size_t i = 0; i < written.GetLength(); ++i) {
@@ -363,6 +374,11 @@ ZevString ZevTrcDocument::MarkerNameAsWritten(const ZevString& name) const
         if (IsTrcWhiteSpace(character))
             character = '_';
     }
+    if (written == TrcUnnamedName(index))
+        return written;
+    for (char* unnamed = std::strstr(written.Buffer(), kTrcUnnamed); unnamed;
+         unnamed = std::strstr(unnamed + 1, kTrcUnnamed))
+        *unnamed = 'u';
     return written;
 }
 

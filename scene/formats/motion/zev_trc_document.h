@@ -38,8 +38,10 @@ public:
                      double pointScale) override;
     void WriteMarkerNames(const ZevArray<ZevString*>& names) override;
     // A name is one field between tabs, read with its blanks as "_": every
-    // blank, tab and line end becomes "_".
-    ZevString MarkerNameAsWritten(const ZevString& name) const override;
+    // blank, tab and line end becomes "_". The reader names a marker whose
+    // name holds "Unnamed" by its place ("*Unnamed_3"): such a name is kept
+    // where it is that name, elsewhere its "Unnamed" is written "unnamed".
+    ZevString MarkerNameAsWritten(const ZevString& name, int index) const override;
     void WriteFrame(const ZevArray<ZevVector4>& points, int count, const ZevTime& time, int frameNumber) override;
     void EndWrite() override {}
 

@@ -19,6 +19,7 @@
 #include "scene/processing/zev_material_converter.h"
 #include "scene/processing/zev_renaming_strategy_zev5.h"
 
+#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -86,7 +87,14 @@ bool Zev5SceneWriter::FileCreate(const char* fileName)
     ZevFileHeaderInfo* header = HeaderInfo(fallback);
     const ZevString path = ZevPathUtils::Join(ZevPathUtils::GetCurrentFolder().Buffer(), fileName, true);
     mGivenFileName = fileName;
-    return mFieldFile->Create(path.Buffer(), this, mFileMode == 1 || mFileMode == 2, mFileMode == 2, header);
+    errno = 0;
+    if (mFieldFile->Create(path.Buffer(), this, mFileMode == 1 || mFileMode == 2, mFileMode == 2, header))
+        return true;
+    // A file that cannot be made is told as every writer tells it, with the
+    // system's reason.
+    const int error = errno;
+    mStatus->SetCode(ZevStatus::kUnknownError, "%s", ZevCannotWriteText(fileName, error).c_str());
+    return false;
 }
 
 bool Zev5SceneWriter::FileCreate(ZevStream* stream, void* streamData)
@@ -106,6 +114,10 @@ bool Zev5SceneWriter::FileClose()
         return false;
     }
     const bool closed = mFieldFile->Close();
+    // What the file's end could not write, told as a failed write.
+    if (!closed && mFieldFile->GetWriteError() != 0 && !mGivenFileName.IsEmpty())
+        mStatus->SetCode(ZevStatus::kUnknownError, "%s",
+                         ZevCannotWriteText(mGivenFileName.Buffer(), mFieldFile->GetWriteError()).c_str());
     mFieldFile->~ZevStreamFieldFile();
     ZevFree(mFieldFile);
     mFieldFile = nullptr;

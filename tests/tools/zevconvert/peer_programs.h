@@ -68,8 +68,8 @@ inline std::vector<std::string> QuotedTexts(const std::string& line)
 }
 
 // The source's facts from the toolkit's dump, and the joints without a
-// joint below them that are no end site ("_End"): a BVH gives each an end
-// site, which a reader takes for a joint.
+// joint below them that are no end site ("<joint>_End"): a BVH gives each
+// an end site, which a reader takes for a joint.
 struct SourceFacts {
     Facts facts;
     long long leafJoints = 0;
@@ -176,8 +176,13 @@ inline SourceFacts FactsOfDump(const std::string& dump)
         bool jointBelow = false;
         for (size_t j = i + 1; j < nodes.size() && nodes[j].depth > nodes[i].depth; ++j)
             jointBelow = jointBelow || (nodes[j].depth == nodes[i].depth + 1 && nodes[j].skeleton);
-        const std::string& name = nodes[i].name;
-        const bool endSite = name.size() >= 4 && name.compare(name.size() - 4, 4, "_End") == 0;
+        // An end site as the readers name it: its joint's name and "_End".
+        std::string parent;
+        for (size_t j = i; j-- > 0 && parent.empty();) {
+            if (nodes[j].depth == nodes[i].depth - 1)
+                parent = nodes[j].name + "_End";
+        }
+        const bool endSite = !parent.empty() && nodes[i].name == parent;
         if (!jointBelow && !endSite)
             ++source.leafJoints;
     }

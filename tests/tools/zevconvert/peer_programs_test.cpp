@@ -37,25 +37,10 @@ TEST(PeerProgramsDxf, EveryRealFileWrittenReadsWhole)
     EXPECT_GE(written, 10);
 }
 
-// What the BVH writer does today that the programs see otherwise than the
-// source: each line must still be found, so a mended one is taken off.
-const char* const kBvhDeparturesToday[] = {
-    // The last joint, "joint5", is written as the end site of "joint4":
-    // an end site has no name, and the joint is lost, unsaid.
-    "skin_2_influence.dae -> out.bvh: assimp: bones: the source holds 6, read 5\n",
-};
-
 TEST(PeerProgramsBvh, EveryRealFileWrittenReadsWhole)
 {
     int written = 0;
-    std::string departures = PeerDepartures("bvh", {"assimp"}, written);
-    for (const char* known : kBvhDeparturesToday) {
-        const std::size_t at = departures.find(known);
-        EXPECT_NE(at, std::string::npos) << known << "is mended: take it off the list";
-        if (at != std::string::npos)
-            departures.erase(at, std::string(known).size());
-    }
-    EXPECT_EQ(departures, "");
+    EXPECT_EQ(PeerDepartures("bvh", {"assimp"}, written), "");
     EXPECT_GE(written, 4);
 }
 

@@ -11,9 +11,10 @@
 //
 // Then the names alone, in sets of their own: names of 10,000 characters
 // (two of which differ only in the last), names that clash once a writer
-// has changed them (blanks, signs, letters only of non-ASCII), and names
+// has changed them (blanks, signs, letters only of non-ASCII), names
 // that look like a writer's own escapes beside the names they would stand
-// for. Each reads back as given, or as the name the converter said it
+// for, and names a reader would give otherwise (a TRC marker holding
+// "Unnamed"). Each reads back as given, or as the name the converter said it
 // wrote; no two objects of a kind read back under one name or an empty
 // one, and the written file reads with nothing said.
 
@@ -516,6 +517,12 @@ std::vector<NameSet> NameSets()
          {"m_ncl1_1", "m", "mZEVASC038n", "m&n", "Mat_ncl2_ul1", "mat", "mat(2)", "Mat"},
          {"j_ncl1_1", "j", "jZEVASC038k", "j&k", "Hip_ncl2_ul1", "hip", "hip(3)", "Hip"},
          {"t_ncl1_1", "t", "tZEVASC038u", "t&u", "Toe_ncl2_ul1", "toe", "toe(4)", "Toe"}},
+        // A TRC reader names a marker holding "Unnamed" by its place.
+        {"names a reader gives in its own way",
+         {"Unnamed7", "*Unnamed_2"},
+         {"Unnamed7", "*Unnamed_2"},
+         {"Unnamed7", "*Unnamed_2"},
+         {"Unnamed7", "*Unnamed_2", "*Unnamed_1", "unnamed7", "toeUnnamedUnnamed"}},
     };
 }
 

@@ -26,6 +26,7 @@
 #include "scene/model/zev_scene.h"
 #include "scene/processing/zev_material_converter.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -180,9 +181,13 @@ bool ThreeDsFileWriter::FileCreate(const char* fileName)
     // Each write starts from a clean error list.
     ThreeDsClearErrors();
     mFileName = fileName;
+    errno = 0;
     mFile = ThreeDsOpenFile(fileName, "wb");
     if (!mFile) {
-        mStatus->SetCodeText(ZevStatus::kUnknownError, ThreeDsLastErrorText());
+        // Told as every writer tells a file it cannot make, with the
+        // system's reason.
+        const int error = errno;
+        mStatus->SetCode(ZevStatus::kUnknownError, "%s", ZevCannotWriteText(fileName, error).c_str());
         return false;
     }
     return true;
@@ -239,6 +244,7 @@ bool ThreeDsFileWriter::Write(ZevDocument* document)
     mScene = scene;
     mMeshRefused = false;
     mCopiedTextures.clear();
+    mWrittenMaterials.clear();
 
     const ZevString active = scene->ActiveAnimStackName.Get();
     mAnimStack = static_cast<ZevAnimStack*>(
@@ -257,11 +263,20 @@ bool ThreeDsFileWriter::Write(ZevDocument* document)
         ZevRenamedTexts renamedNodes("node", "nodes");
         nodeNames.AddRenamed(nodes, renamedNodes);
         renamedNodes.Note(*mManager);
-        ZevRenamedTexts renamedMaterials("material", "materials");
-        for (const auto& [material, given] : materialNames)
-            renamedMaterials.Add(given, material->GetName());
-        renamedMaterials.Note(*mManager);
         ExportNode(mRootNode);
+        // Each material under the names its records took, or the one the
+        // renaming gave it where no mesh wrote it.
+        ZevRenamedTexts renamedMaterials("material", "materials");
+        for (const auto& [material, given] : materialNames) {
+            const auto records = mWrittenMaterials.find(material);
+            if (records == mWrittenMaterials.end()) {
+                renamedMaterials.Add(given, material->GetName());
+                continue;
+            }
+            for (const std::string& name : records->second)
+                renamedMaterials.Add(given, name);
+        }
+        renamedMaterials.Note(*mManager);
         ZevColor ambient(0.0, 0.0, 0.0, 1.0);
         if (mAmbientLight && scene->GetGlobalSettings())
             ambient = scene->GetGlobalSettings()->GetAmbientColor();

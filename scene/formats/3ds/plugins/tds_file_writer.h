@@ -27,6 +27,7 @@ class ZevLight;
 class ZevMesh;
 class ZevNode;
 class ZevScene;
+class ZevSurfaceMaterial;
 struct ThreeDsCamera;
 struct ThreeDsCameraMotion;
 struct ThreeDsDatabase;
@@ -193,6 +194,10 @@ private:
     // when it fails.
     std::vector<std::string> mCopiedTextures;
     int mFallbackNames = 0;
+    // The name each material record of this write took, by the material it
+    // stands for (null for none): a textured one is named after its mesh
+    // and textures, which is said.
+    std::unordered_map<const ZevSurfaceMaterial*, std::vector<std::string>> mWrittenMaterials;
     // One-key curves standing for still channels, handed from node to node
     // instead of made and freed for each (with their key blocks).
     ZevArray<KFCurve*> mSpareFixedCurves;

@@ -15,6 +15,7 @@
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -290,6 +291,9 @@ ThreeDsMaterial* ThreeDsFileWriter::ExportMaterial(ZevMesh* mesh, int m, int t, 
     }
     std::memset(record->name, 0, sizeof(record->name));
     std::memcpy(record->name, name, strnlen(name, 15));
+    std::vector<std::string>& written = mWrittenMaterials[material];
+    if (std::find(written.begin(), written.end(), record->name) == written.end())
+        written.push_back(record->name);
 
     if (first) {
         for (int slot = 0; slot < 2; ++slot) {

@@ -16,11 +16,19 @@
 #include "scene/io/zev_read_connections.h"
 #include "scene/model/zev_camera.h"
 
+#include "tests/support/file_size_limit.h"
+#include "tests/support/unprivileged_run.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -247,6 +255,46 @@ TEST(TdsWriterTextures, APictureThatCannotBePutBesideTheFileRefusesTheWrite)
     }
 }
 
+// A textured material's record takes a name of the mesh and its texture
+// ("1.Mat0Tex0"), which is what a reader gives back: it is said with the
+// material's own name, and a material written untextured too keeps both.
+TEST(TdsWriterTextures, ATexturedMaterialsMadeUpNameIsSaid)
+{
+    TdsWriteFixture f;
+    ScratchFolder::WriteFile(f.folder.Sub("a.png"), "picture");
+    const std::vector<ZevVector4> triangle = {{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}};
+    ZevSurfacePhong* skin = ZevSurfacePhong::Create(f.scene, "Skin");
+    for (const char* name : {"Body", "Leg"}) {
+        ZevNode* node = f.AddMeshNode(name, triangle, {{0, 1, 2}});
+        node->AddMaterial(skin);
+        ZevMesh* mesh = node->GetMesh();
+        mesh->InitMaterialIndices(ZevLayerElement::AllSame);
+        mesh->InitTextureUV(ZevLayerElement::ByControlPoint, ZevLayerElement::TextureDiffuse);
+    }
+    ZevFileTexture* texture = ZevFileTexture::Create(f.scene, "a");
+    texture->SetFileName(f.folder.Sub("a.png").c_str());
+    skin->FindProperty(ZevSurfaceMaterial::sDiffuse).ConnectSrcObject(texture);
+    // A material with no texture keeps its name, unsaid.
+    f.AddMeshNode("Plain", triangle, {{0, 1, 2}})->AddMaterial(ZevSurfacePhong::Create(f.scene, "Paint"));
+    ASSERT_TRUE(f.Write()) << f.status.GetErrorText();
+    std::vector<std::string> said;
+    ZevNotificationEntry* entry = f.manager->GetUserNotification()->GetEntry(ZevUserNotification::eFileReadOrWrite);
+    for (int i = 0; entry && i < entry->GetDetailCount(); ++i)
+        said.push_back(entry->GetDetail(i)->Buffer());
+    EXPECT_EQ(said, (std::vector<std::string>{
+                        "renamed 2 materials: \"Skin\" as \"1.Mat0Tex0\", \"Skin\" as \"2.Mat0Tex0\""}));
+    TdsReadFixture back;
+    ASSERT_TRUE(back.Read(f.path)) << back.status.GetErrorText();
+    EXPECT_EQ(back.status.GetErrorText(), std::string()) << "a note on reading";
+    const std::pair<const char*, const char*> expected[] = {{"Body", "1.Mat0Tex0"}, {"Leg", "2.Mat0Tex0"},
+                                                            {"Plain", "Paint"}};
+    for (const auto& [node, material] : expected) {
+        ASSERT_NE(back.Node(node), nullptr) << node;
+        ASSERT_EQ(back.Node(node)->GetMaterialCount(), 1) << node;
+        EXPECT_STREQ(back.Node(node)->GetMaterial(0)->GetName(), material) << node;
+    }
+}
+
 TEST(TdsWriterAxes, PositionsAndRotationsTurnToZUp)
 {
     const ZevVector4 position = ThreeDsToZUp(ZevVector4(1, 2, 3, 1));
@@ -306,14 +354,66 @@ TEST(TdsWriterMesh, APlanarProjectionOverAFlatExtentGivesZero)
     ThreeDsFreeMeshObject(&record);
 }
 
-TEST(TdsWriterFiles, AFileThatCannotBeCreatedIsRefusedWithTheToolkitText)
+TEST(TdsWriterFiles, AFileThatCannotBeCreatedIsRefusedInTheOneFormOfAFailedWrite)
 {
     TdsWriteFixture f;
     ThreeDsFileWriter writer(*f.manager, 0, f.status);
-    EXPECT_FALSE(writer.FileCreate(f.folder.Sub("no/such/folder/scene.3ds").c_str()));
+    const std::string path = f.folder.Sub("no/such/folder/scene.3ds");
+    EXPECT_FALSE(writer.FileCreate(path.c_str()));
     EXPECT_FALSE(writer.IsFileOpen());
-    EXPECT_NE(std::string(f.status.GetErrorText()).find("3DS-ERR"), std::string::npos);
+    EXPECT_EQ(std::string(f.status.GetErrorText()).rfind("cannot write " + path + ": ", 0), 0u)
+        << f.status.GetErrorText();
     EXPECT_FALSE(writer.Write(f.scene));
+}
+
+// A write the file system stops is told in the one form every writer tells
+// it in, "cannot write <file>: <reason>", the reason the system's, and the
+// file there before stays whole with nothing beside it: a file that grows
+// past what may be written (a full disk alike), a folder no one may write in.
+TEST(TdsWriterFiles, AWriteTheFileSystemStopsIsSaidInTheOneFormAndLeavesTheOldFile)
+{
+    enum class How { kFileStopsShort, kFolderLocked };
+    for (const How how : {How::kFileStopsShort, How::kFolderLocked}) {
+        SCOPED_TRACE(how == How::kFileStopsShort ? "stops short" : "folder locked");
+        TdsWriteFixture f;
+        std::vector<ZevVector4> points;
+        std::vector<std::vector<int>> polygons;
+        for (int i = 0; i < 300; ++i) {
+            points.push_back({double(i), double(i % 7), 0, 1});
+            if (i >= 2)
+                polygons.push_back({i - 2, i - 1, i});
+        }
+        f.AddMeshNode("Strip", points, polygons);
+        const std::string folder = f.folder.Sub("out");
+        std::filesystem::create_directory(folder);
+        const std::string path = folder + "/scene.3ds";
+        ScratchFolder::WriteFile(path, "old 3ds");
+        ThreeDsFileWriter writer(*f.manager, 0, f.status);
+        if (how == How::kFileStopsShort) {
+            ASSERT_TRUE(writer.FileCreate(path.c_str())) << f.status.GetErrorText();
+            test_support::FileSizeLimit limit(1024);
+            ASSERT_TRUE(limit.IsSet());
+            EXPECT_FALSE(writer.Write(f.scene));
+        } else {
+            std::filesystem::permissions(f.folder.Path(), std::filesystem::perms(0755));
+            std::filesystem::permissions(folder, std::filesystem::perms(0555));
+            const std::optional<std::string> said = test_support::RunUnprivileged([&] {
+                return writer.FileCreate(path.c_str()) && writer.Write(f.scene) ? std::string("written")
+                                                                                 : f.status.GetErrorText();
+            });
+            std::filesystem::permissions(folder, std::filesystem::perms(0755));
+            ASSERT_TRUE(said.has_value()) << "no child could run as another user";
+            f.status.SetCodeText(ZevStatus::kUnknownError, said->c_str());
+        }
+        const std::string reason =
+            how == How::kFileStopsShort ? std::strerror(EFBIG) : "folder " + folder + ": " + std::strerror(EACCES);
+        EXPECT_EQ(std::string(f.status.GetErrorText()), "cannot write " + path + ": " + reason);
+        EXPECT_EQ(ScratchFolder::ReadFile(path), "old 3ds");
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"scene.3ds"});
+    }
 }
 
 TEST(TdsWriterMaterials, ShininessExponentBecomesTheFileShininess)

@@ -53,8 +53,13 @@ TEST_F(ColladaReaderScene, StructuralFailures)
 {
     EXPECT_FALSE(ReadText("<collada version=\"1.4.1\"/>"));
     EXPECT_STREQ(status.GetErrorText(), "Unable to parse xml/dae file");
+    // A document of libraries alone is sound: the format makes <scene>
+    // optional. What its libraries hold is left out, which is said; one of
+    // nothing (what a scene of no node is written as) reads as empty.
     EXPECT_TRUE(ReadText("<COLLADA version=\"1.4.1\"/>"));
-    // A document of libraries alone is sound: the format makes <scene> optional.
+    EXPECT_FALSE(HasMessage("Warning: There is no <scene> element in this COLLADA file."));
+    EXPECT_TRUE(ReadText("<COLLADA version=\"1.4.1\"><library_materials><material id=\"m\"/></library_materials>"
+                         "</COLLADA>"));
     EXPECT_TRUE(HasMessage("Warning: There is no <scene> element in this COLLADA file."));
     EXPECT_FALSE(ReadText("<COLLADA><unclosed></COLLADA>"));
 }

@@ -335,7 +335,7 @@ TEST_F(AsfTest, SceneSkeletonsExportWithDummiesAndRotationLimits)
         const char* name;
         const char* tip;
         double x;
-    } legs[] = {{"left", "leftTip", 1.0}, {"right", "rightTip", -1.0}};
+    } legs[] = {{"left", "left_End", 1.0}, {"right", "right_End", -1.0}};
     for (const auto& leg : legs) {
         ZevNode* node = ZevCreateLimbNode(*manager, leg.name);
         node->SetRotationOffset(ZevNode::kSourcePivot, ZevVector4(leg.x, 0.0, 0.0, 0.0));
@@ -361,8 +361,9 @@ TEST_F(AsfTest, SceneSkeletonsExportWithDummiesAndRotationLimits)
     EXPECT_TRUE(zev_asf::IsRotationDof(left->dofs[0]));
     EXPECT_TRUE(left->hasLimit[zev_asf::eRx][0]);
     EXPECT_EQ(left->limits[zev_asf::eRx][0], -45.0);
-    // The tips are unanimated leaves of length 0: pruned.
-    EXPECT_EQ(Segment("leftTip"), nullptr);
+    // The tips are end sites as a reader makes them, unanimated leaves of
+    // length 0: pruned, the bones above reach them.
+    EXPECT_EQ(Segment("left_End"), nullptr);
     EXPECT_NEAR(left->length, 2.0 / 2.54, 1e-12);
 }
 

@@ -125,8 +125,8 @@ TEST_F(HtrPluginTest, EndLeavesAreNoSegmentsAndValuesAreInMillimetres)
     ASSERT_TRUE(WriteHtr(path, 2, 29.97, false)) << status.GetErrorText();
     EXPECT_EQ(HtrPluginHeaderValue(path, "NumSegments"), "3");
     EXPECT_EQ(HtrPluginHeaderValue(path, "NumFrames"), "2");
-    // The whole rate nearest 29.97 frames per second.
-    EXPECT_EQ(HtrPluginHeaderValue(path, "DataFrameRate"), "30");
+    // The rate as the scene holds it, not the whole rate nearest it.
+    EXPECT_EQ(HtrPluginHeaderValue(path, "DataFrameRate"), "29.97");
     const std::vector<std::string> armFrames = HtrPluginSection(path, "[Arm]");
     ASSERT_EQ(armFrames.size(), 2u);
     EXPECT_EQ(armFrames[0].substr(0, 2), "1\t");

@@ -303,7 +303,7 @@ TEST_F(SkeletonRoundTrip, SkeletonsReadFromAmcOrHtrWriteBackAsBvh)
 }
 
 // A still skeleton is one frame of motion: its pose comes back, its last
-// joint as the end of the bone before it.
+// joint a joint of its own.
 TEST_F(SkeletonRoundTrip, OneFrameMotionKeepsItsPose)
 {
     const std::string amc = (scratch / "still.amc").string();
@@ -317,7 +317,7 @@ TEST_F(SkeletonRoundTrip, OneFrameMotionKeepsItsPose)
     MotionScene back;
     ASSERT_TRUE(back.Load(amc)) << back.message;
     const std::pair<const char*, const char*> joints[] = {
-        {"joint1", "root"}, {"joint2", "joint2"}, {"joint3", "joint3"}, {"joint4", "joint4"}, {"joint5", "joint4_End"}};
+        {"joint1", "root"}, {"joint2", "joint2"}, {"joint3", "joint3"}, {"joint4", "joint4"}, {"joint5", "joint5"}};
     for (const auto& [name, written] : joints) {
         ZevNode* before = original.scene->FindNodeByName(name);
         ZevNode* after = back.scene->FindNodeByName(written);

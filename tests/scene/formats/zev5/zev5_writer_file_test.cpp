@@ -9,7 +9,17 @@
 #include "scene/core/zev_property_flags.h"
 #include "scene/model/zev_take_info.h"
 
+#include "tests/support/file_size_limit.h"
+#include "tests/support/unprivileged_run.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -232,6 +242,56 @@ TEST_F(Zev5WriterFileTest, LegacyPreprocessingMakesNamesUniqueAndTakesNamespaces
     EXPECT_STREQ(first->GetName(), "Box");
     EXPECT_STREQ(second->GetName(), "Box_ncl1_1");
     EXPECT_STREQ(spaced->GetNameSpace().Buffer(), "rig");
+}
+
+} // namespace
+
+namespace {
+
+// A write the file system stops is told in the one form every writer tells
+// it in, "cannot write <file>: <reason>", the reason the system's, binary
+// and ASCII alike, and the file there before stays whole with nothing
+// beside it: a file that grows past what may be written (a full disk
+// alike), a folder no one may write in.
+TEST_F(Zev5WriterFileTest, AWriteTheFileSystemStopsIsSaidInTheOneFormAndLeavesTheOldFile)
+{
+    TriangleAndQuad("tri");
+    const std::string folder = dir.File("out");
+    std::filesystem::create_directory(folder);
+    std::filesystem::permissions(dir.Path(), std::filesystem::perms(0755));
+    const std::string path = folder + "/scene.zev";
+    for (const int mode : {1, 0}) {
+        for (const bool locked : {false, true}) {
+            SCOPED_TRACE(std::string(mode == 1 ? "binary, " : "ascii, ") + (locked ? "folder locked" : "stops short"));
+            {
+                std::ofstream old(path, std::ios::binary);
+                old << "old zev";
+            }
+            lastStatus.Clear();
+            std::string said;
+            if (!locked) {
+                test_support::FileSizeLimit limit(512);
+                ASSERT_TRUE(limit.IsSet());
+                EXPECT_FALSE(WriteFile(path, mode));
+                said = lastStatus.GetErrorText();
+            } else {
+                std::filesystem::permissions(folder, std::filesystem::perms(0555));
+                const std::optional<std::string> text = test_support::RunUnprivileged(
+                    [&] { return WriteFile(path, mode) ? std::string("written") : std::string(lastStatus.GetErrorText()); });
+                std::filesystem::permissions(folder, std::filesystem::perms(0755));
+                ASSERT_TRUE(text.has_value()) << "no child could run as another user";
+                said = *text;
+            }
+            const std::string reason = locked ? "folder " + folder + ": " + std::strerror(EACCES) : std::strerror(EFBIG);
+            EXPECT_EQ(said, "cannot write " + path + ": " + reason);
+            std::ifstream in(path, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "old zev");
+            std::vector<std::string> left;
+            for (const auto& entry : std::filesystem::directory_iterator(folder))
+                left.push_back(entry.path().filename().string());
+            EXPECT_EQ(left, std::vector<std::string>{"scene.zev"});
+        }
+    }
 }
 
 } // namespace
