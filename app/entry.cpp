@@ -1,6 +1,9 @@
 #include "app/entry.h"
 
+#include <errno.h>
+
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -9,11 +12,14 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <utility>
 
 #include "app/display_check.h"
 #include "app/folder_lock.h"
 #include "app/game.h"
 #include "app/window_procedure.h"
+#include "core/durable_file.h"
 #include "platform/stop_signals.h"
 
 namespace fs = std::filesystem;
@@ -40,6 +46,40 @@ std::unique_ptr<std::ofstream> FrameLogFromEnvironment() {
     return nullptr;
   }
   return log;
+}
+
+// GAME_FILE_FAULT="<what>@<path text>": every write and rename of a file
+// whose path holds the text fails with the errno named (ENOSPC, EACCES,
+// EROFS, EBUSY, EIO), or, for "hang", the first write never returns (an
+// opening renames journals aside, and writes nothing).
+void InstallFileFaultFromEnvironment() {
+  const char* text = std::getenv("GAME_FILE_FAULT");
+  if (text == nullptr) return;
+  const std::string value(text);
+  const size_t at = value.find('@');
+  if (at == std::string::npos || at + 1 >= value.size()) {
+    std::fprintf(stderr, "GAME_FILE_FAULT is not <what>@<path text>: %s\n", text);
+    return;
+  }
+  const std::string what = value.substr(0, at);
+  const std::string part = value.substr(at + 1);
+  static const std::pair<const char*, int> kErrors[] = {
+      {"ENOSPC", ENOSPC}, {"EACCES", EACCES}, {"EROFS", EROFS}, {"EBUSY", EBUSY}, {"EIO", EIO}};
+  int error = 0;
+  for (const auto& [name, number] : kErrors)
+    if (what == name) error = number;
+  if (error == 0 && what != "hang") {
+    std::fprintf(stderr, "GAME_FILE_FAULT names no fault it knows: %s\n", what.c_str());
+    return;
+  }
+  SetFileFaultHook([error, part](FileOperation operation, const std::filesystem::path& path) {
+    const bool renames = operation == FileOperation::kRename || operation == FileOperation::kExchange;
+    const bool refused = operation == FileOperation::kWrite || (error != 0 && renames);
+    if (!refused || path.string().find(part) == std::string::npos) return FileFault{};
+    if (error == 0)
+      for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+    return FileFault{true, 0, error};
+  });
 }
 
 bool EnterWorkingFolder(int argc, char** argv) {
@@ -95,8 +135,11 @@ int RunGame(int argc, char** argv) {
   }
   if (!EnterWorkingFolder(argc, argv)) return 1;
   // From here a stop signal is a close of the window, taken once the loop
-  // runs: the world open then is saved.
+  // runs: the world open then is saved. One more while the game ends ends
+  // it at once (a save may hang on a stalled disk).
   platform::CatchStopSignals();
+  platform::SetStopAgainEnding("the game ends at once", 0);
+  InstallFileFaultFromEnvironment();
   // Held until the process ends: a second copy on this folder stops here.
   const FolderLock lock(fs::current_path());
   if (!lock.IsHeld()) {
@@ -129,7 +172,8 @@ int RunGame(int argc, char** argv) {
     const std::unique_ptr<std::ofstream> frameLog = FrameLogFromEnvironment();
     const int exitCode = RunMessageLoop(*window, procedure, game, QuitAfterFramesFromEnvironment(), frameLog.get());
     game.Shutdown();
-    return exitCode;
+    if (exitCode != 0) return exitCode;
+    return game.LastSaveFailed() ? Game::kNotSavedExitCode : 0;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s\n", error.what());
     return 1;

@@ -120,6 +120,10 @@ class Game : public WindowTarget {
   // open world (or cancels a generation) and says whether closing must wait
   // for that; the loop keeps drawing frames until it returns false.
   bool DeferQuit();
+  // Whether the last save of a world did not complete (its last whole save
+  // stays on disk): the game then ends with kNotSavedExitCode.
+  bool LastSaveFailed() const { return lastSaveFailed_; }
+  static constexpr int kNotSavedExitCode = 2;
   std::filesystem::path GetSavesFolder() const;
   const JsonParser& GetConfig() const { return config_; }
 
@@ -165,19 +169,39 @@ class Game : public WindowTarget {
   // kept (loaded unless stopped), or nothing kept; `failure` says why a
   // generation that was not stopped kept nothing.
   void OnWorldGenerated(const std::string& name, bool load, bool kept, const std::string& failure);
-  // Hands the current world to the "World_Saving" thread, which saves and
-  // releases it; the main menu opens once it is done (unless quitting).
+  // Hands the current world, paused, to the "World_Saving" thread, which
+  // saves it whole (World::Save); the frames meanwhile draw the saving
+  // screen. Saved, the world is closed and the main menu opens (unless
+  // quitting); not saved, Close World gives it back paused, with the
+  // reason, and quitting closes it unsaved.
   void SaveWorldInBackground();
   // Waits for a save started above and takes back its hand-over.
   void WaitForWorldSave();
-  // Saves and releases the open world at once, on this thread, saying so on
-  // the standard output and why it failed on the standard error.
+  // The same, for a handler about to replace the world: whether the save
+  // failed and gave the world back, which is then kept (and said so).
+  bool KeptAfterItsSave();
+  // Saves and closes the open world at once, on this thread, saying so on
+  // the standard output, and why it failed on the standard error.
   void SaveAtShutdown();
-  // Why the save failed; empty when it did not.
-  void OnWorldSaved(const std::string& name, const std::string& failure);
-  // Releases (and so saves) the world; why a file of its folder could not
-  // be written, empty when all could.
-  static std::string SaveAndRelease(std::unique_ptr<World>& world, const std::filesystem::path& folder);
+  // Why a save failed, in the player's words, and what to do about it;
+  // empty when it did not.
+  struct SaveFailure {
+    std::string reason;
+    std::string remedy;
+    bool Failed() const { return !reason.empty(); }
+  };
+  // The save's hand-over.
+  void OnWorldSaved(const std::shared_ptr<std::unique_ptr<World>>& closing, const SaveFailure& failure);
+  // Saves the world whole (World::Save).
+  static SaveFailure SaveWhole(World& world);
+  // Closes a world saved already, or one not to be saved: nothing more is
+  // written.
+  static void CloseUnsaved(std::unique_ptr<World>& world);
+  // Notes the save's result for the exit code, and what a stop signal
+  // during the game's end then says.
+  void NoteSaveResult(bool saved);
+  // The one line for a save that failed.
+  static std::string NotSavedLine(const std::string& name, const SaveFailure& failure, bool staysOpen);
   // The saving screen's bar, moved a little every frame while a save runs.
   void AdvanceSavingBar(double seconds);
   void StartSavingFrames();
@@ -231,6 +255,7 @@ class Game : public WindowTarget {
   bool saving_ = false;
   bool generationSaving_ = false;
   bool quitting_ = false;
+  bool lastSaveFailed_ = false;
   bool preparingView_ = false;
   // The view was made whole; the next frame resumes the world.
   bool viewReady_ = false;

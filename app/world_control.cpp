@@ -3,6 +3,7 @@
 #include <errno.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -23,6 +24,7 @@
 #include "core/file_failure_note.h"
 #include "core/main_thread_queue.h"
 #include "core/task_manager.h"
+#include "platform/stop_signals.h"
 #include "world/seed_from_text.h"
 #include "render/render_system.h"
 #include "world/region_manager.h"
@@ -35,6 +37,14 @@ namespace {
 
 constexpr const char* kGenerationThreadName = "World_Generation";
 constexpr const char* kSavingThreadName = "World_Saving";
+
+// What a stop signal while the game ends says (platform/stop_signals.h).
+constexpr const char* kEndsAtOnce = "the game ends at once";
+constexpr const char* kEndsNotSaved = "the game ends at once; the world was not saved, its last whole save is kept";
+constexpr const char* kSaveNotFinished =
+    "the game ends at once; the world's save was not finished, its last whole save is kept";
+constexpr const char* kFirstSaveNotFinished =
+    "the game ends at once; the new world's first save was not finished, the next start removes it";
 
 bool ThisThreadAskedToStop() {
   const std::shared_ptr<WorkerThread> current = TaskManager::Instance().CurrentThread();
@@ -72,7 +82,7 @@ std::filesystem::path Game::GetSavesFolder() const { return root_ / "Saves"; }
 
 bool Game::LoadWorld(const std::string& requested) {
   // The world being saved may be the one asked for.
-  WaitForWorldSave();
+  if (KeptAfterItsSave()) return false;
   std::string name = requested.empty() ? ReadConfigText(config_, "CurrentWorld") : requested;
   // A game.json the player broke has lost it: the game's own record has it.
   if (name.empty()) name = ReadLastWorldFile(GetLastWorldFile());
@@ -151,7 +161,7 @@ void Game::NewWorld(const std::string& name, std::int32_t seed, std::map<std::st
   // The current world is saved before its folder could be removed below
   // (same name) and before the new world's listeners join the event bus
   // under its generation.
-  WaitForWorldSave();
+  if (KeptAfterItsSave()) return;
   ReplaceWorld(nullptr);
   AssetManager::Instance()->UnloadWorldAssets();
 
@@ -228,6 +238,7 @@ void Game::GenerateWorld(std::shared_ptr<Game*> self, std::filesystem::path save
     // The teardown saves the new world to its folder. Saving writes every
     // region and takes long, so it stays here, while the main thread goes
     // on drawing the loading screen; the world is no one else's yet.
+    platform::SetStopAgainEnding(kFirstSaveNotFinished, kNotSavedExitCode);
     MainThreadQueue::Instance().Post([self] {
       if (Game* game = *self) {
         game->generationSaving_ = true;
@@ -295,6 +306,8 @@ void Game::OnWorldGenerated(const std::string& name, bool load, bool kept, const
   // Only a world whose first save completed is reported saved.
   if (generationSaving_ && kept) ReportSavingFrames();
   generationSaving_ = false;
+  // A generation stopped before it was whole saved nothing.
+  NoteSaveResult(kept || (failure.empty() && !lastSaveFailed_));
   if (!kept) {
     std::printf("[game] the world \"%s\" was not finished; nothing of it is kept\n", name.c_str());
     std::fflush(stdout);
@@ -330,34 +343,44 @@ void Game::StopWorldGeneration() {
 void Game::SaveWorldInBackground() {
   if (!world_) return;
   WaitForWorldSave();
-  // What touches the frame and the event bus runs here; the thread only saves.
-  world_->BeginClose();
-  const std::string name = world_->GetName();
-  const std::filesystem::path folder = world_->GetFolder();
+  // The frames go on without the world while it is saved: it stays as saved.
+  world_->Pause();
   // The thread's reset is the only one: no copy of the closure can release
   // the world on this thread.
   auto closing = std::make_shared<std::unique_ptr<World>>(std::move(world_));
   preparingView_ = false;
   saving_ = true;
   StartSavingFrames();
+  platform::SetStopAgainEnding(kSaveNotFinished, kNotSavedExitCode);
   EventBus::Raise<std::string>(event_id::OpenMenu, "loading");
   AdvanceSavingBar(0);
   try {
-    savingThreadId_ =
-        TaskManager::Instance().CreateThread(kSavingThreadName, [self = self_, closing, name, folder] {
-          const std::string failure = SaveAndRelease(*closing, folder);
-          AssetManager::Instance()->UnloadWorldAssets();
-          MainThreadQueue::Instance().Post([self, name, failure] {
-            if (Game* game = *self) game->OnWorldSaved(name, failure);
-          });
-        });
+    savingThreadId_ = TaskManager::Instance().CreateThread(kSavingThreadName, [self = self_, closing] {
+      const SaveFailure failure = SaveWhole(**closing);
+      MainThreadQueue::Instance().Post([self, closing, failure] {
+        if (Game* game = *self) {
+          game->OnWorldSaved(closing, failure);
+        } else {
+          CloseUnsaved(*closing);
+        }
+      });
+    });
   } catch (...) {
-    // No thread: saved here, as before.
+    // No thread: closed here, saved by its teardown, as before.
     closing->reset();
     AssetManager::Instance()->UnloadWorldAssets();
     saving_ = false;
     throw;
   }
+}
+
+bool Game::KeptAfterItsSave() {
+  const bool waited = saving_;
+  WaitForWorldSave();
+  // Given back open: replacing it would drop what was not saved.
+  if (!waited || !world_) return false;
+  ShowError("The world \"" + world_->GetName() + "\" stays open: its save failed");
+  return true;
 }
 
 void Game::WaitForWorldSave() {
@@ -367,38 +390,109 @@ void Game::WaitForWorldSave() {
   if (saving_) MainThreadQueue::Instance().RunPending();
 }
 
-std::string Game::SaveAndRelease(std::unique_ptr<World>& world, const std::filesystem::path& folder) {
-  FileFailureNote failures(folder);
+namespace {
+
+// The file the player knows of a temporary one a save writes beside it.
+std::string ShownFile(const std::filesystem::path& path) {
+  const std::string text = path.string();
+  const size_t temporary = text.rfind(".tmp.");
+  return temporary == std::string::npos ? text : text.substr(0, temporary);
+}
+
+}  // namespace
+
+Game::SaveFailure Game::SaveWhole(World& world) {
+  FileFailureNote failures(world.GetFolder());
+  std::string thrown;
+  try {
+    if (world.Save()) return {};
+  } catch (const std::exception& error) {
+    thrown = error.what();
+  }
+  const int error = failures.FirstError();
+  if (error == 0) return {thrown.empty() ? "its files could not all be written" : thrown, "try again"};
+  // The disk says it all for a full one.
+  const bool full = error == ENOSPC || error == EDQUOT;
+  return {FailureReason(error) + (full ? std::string() : " (" + ShownFile(failures.FirstPath()) + ")"),
+          FileErrorRemedy(error, "the Saves folder")};
+}
+
+void Game::CloseUnsaved(std::unique_ptr<World>& world) {
+  if (!world) return;
+  world->BeginClose();
+  world->Discard();
   world.reset();
-  return failures.FirstError() != 0 ? FailureReason(failures.FirstError()) : std::string();
+  AssetManager::Instance()->UnloadWorldAssets();
+}
+
+void Game::NoteSaveResult(bool saved) {
+  lastSaveFailed_ = !saved;
+  if (saved)
+    platform::SetStopAgainEnding(kEndsAtOnce, 0);
+  else
+    platform::SetStopAgainEnding(kEndsNotSaved, kNotSavedExitCode);
+}
+
+std::string Game::NotSavedLine(const std::string& name, const SaveFailure& failure, bool staysOpen) {
+  std::string line = "The world \"" + name + "\" was not saved: " + failure.reason + "; its last whole save is kept";
+  if (staysOpen) line += ", and the world stays open: " + failure.remedy + ", then close it again";
+  return line;
 }
 
 void Game::SaveAtShutdown() {
-  // No frame is drawn any more (the window may be gone with its display):
-  // the world is saved here.
+  // No frame is drawn any more (the window may be gone with its display),
+  // and nothing takes a stop signal: one now ends the game at once.
+  platform::SetStopAgainEnding(kSaveNotFinished, kNotSavedExitCode);
+  platform::NoteStopUnderWay();
   const std::string name = world_->GetName();
-  const std::filesystem::path folder = world_->GetFolder();
   std::printf("[game] saving the world before the game ends\n");
   std::fflush(stdout);
   const auto start = std::chrono::steady_clock::now();
-  const std::string failure = SaveAndRelease(world_, folder);
+  world_->Pause();
+  const SaveFailure failure = SaveWhole(*world_);
+  CloseUnsaved(world_);
+  NoteSaveResult(!failure.Failed());
+  if (failure.Failed()) {
+    const std::string line = NotSavedLine(name, failure, false);
+    ShowError(line);
+    std::printf("[game] %s\n", line.c_str());
+    std::fflush(stdout);
+    return;
+  }
   std::printf("[game] world saved before the game ends, in %.1f s\n",
               std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   std::fflush(stdout);
-  if (!failure.empty()) ShowError("The world \"" + name + "\" was not saved whole: " + failure);
 }
 
-void Game::OnWorldSaved(const std::string& name, const std::string& failure) {
+void Game::OnWorldSaved(const std::shared_ptr<std::unique_ptr<World>>& closing, const SaveFailure& failure) {
   if (std::shared_ptr<WorkerThread> saver = TaskManager::Instance().FindThread(savingThreadId_)) saver->Join();
   savingThreadId_ = 0;
   saving_ = false;
-  ReportSavingFrames();
-  if (!failure.empty()) {
-    const std::string line = "The world \"" + name + "\" was not saved whole: " + failure;
-    ShowError(line);
-    ShowWorldProblem(line);
+  const std::string name = *closing ? (*closing)->GetName() : std::string();
+  const bool failedBefore = lastSaveFailed_;
+  NoteSaveResult(!failure.Failed());
+  if (!failure.Failed()) {
+    ReportSavingFrames();
+    CloseUnsaved(*closing);
+    // The line of the save that failed before is no longer true.
+    if (failedBefore) ShowWorldProblem("");
+    if (!quitting_) EventBus::Raise<std::string>(event_id::OpenMenu, "main");
+    return;
   }
-  if (!quitting_) EventBus::Raise<std::string>(event_id::OpenMenu, "main");
+  const std::string line = NotSavedLine(name, failure, !quitting_);
+  ShowError(line);
+  if (quitting_) {
+    // The game ends: what was not saved goes with it.
+    CloseUnsaved(*closing);
+    std::printf("[game] %s\n", line.c_str());
+    std::fflush(stdout);
+    return;
+  }
+  // Nothing of it is lost: the player can make room and close it again.
+  world_ = std::move(*closing);
+  if (mouse_) mouse_->SetMode(platform::Mouse::Mode::Absolute);
+  EventBus::Raise<std::string>(event_id::OpenMenu, "game_paused");
+  ShowWorldProblem(line);
 }
 
 void Game::StartSavingFrames() {

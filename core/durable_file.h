@@ -16,7 +16,9 @@ class AnchoredFolder;
 // worlds, asset files). Every change to a file passes one fault hook, so
 // tests can stop a save at any single step as a crash would.
 
-enum class FileOperation { kWrite, kSync, kRename, kRemove };
+// kExchange: two files of a folder swapped at one step (ExchangeFiles); a
+// fault of EINVAL is taken as a file system that cannot swap.
+enum class FileOperation { kWrite, kSync, kRename, kRemove, kExchange };
 
 struct FileFault {
   bool fail = false;

@@ -10,3 +10,17 @@ std::string DescribeFileError(int error) {
   char buffer[256];
   return ::strerror_r(error, buffer, sizeof buffer);
 }
+
+std::string FileErrorRemedy(int error, const std::string& folder) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+      return "free some space";
+    case EROFS:
+    case EACCES:
+    case EPERM:
+      return "let " + folder + " be written";
+    default:
+      return "see to the disk";
+  }
+}

@@ -13,6 +13,7 @@
 #include "core/anchored_folder.h"
 #include "core/durable_file.h"
 #include "core/file_failure_note.h"
+#include "core/replace_staging.h"
 #include "core/save_batch.h"
 
 namespace {
@@ -134,8 +135,12 @@ bool ReplaceFilesAtomically(const AnchoredFolder& folder, const std::vector<File
     }
   }
 
+  bool renamed = false;
   for (std::size_t index = 0; index < files.size(); ++index) {
     const std::string target(files[index].name);
+    // A save with one commit point puts the new file in place itself.
+    if (replace_staging::Stage(folder, temporaries[index], target, files[index].pieces)) continue;
+    renamed = true;
     if (const FileFault fault = AskFileFaultHook(FileOperation::kRename, folder.PathOf(target)); fault.fail) {
       FailChange(error, folder.PathOf(target), fault.error);
       return fail(index);  // as after a crash: the temporary files stay behind
@@ -146,7 +151,7 @@ bool ReplaceFilesAtomically(const AnchoredFolder& folder, const std::vector<File
       return fail(index);
     }
   }
-  if (!SyncOpenFolder(at.Get(), folder.GetPath(), error)) return fail(files.size());
+  if (renamed && !SyncOpenFolder(at.Get(), folder.GetPath(), error)) return fail(files.size());
   return true;
 }
 
@@ -181,6 +186,22 @@ bool RenameFile(const AnchoredFolder& folder, std::string_view from, std::string
   if (!at.IsOpen()) return false;
   if (::renameat(at.Get(), std::string(from).c_str(), at.Get(), std::string(to).c_str()) != 0)
     return FailChange(error, folder.PathOf(to), errno);
+  return true;
+}
+
+bool ExchangeFiles(const AnchoredFolder& folder, std::string_view first, std::string_view second, int* error) {
+  // A file system without the exchange refused nothing on the disk.
+  const auto failed = [&](int reason) {
+    if (reason != EINVAL && reason != ENOSYS) return FailChange(error, folder.PathOf(second), reason);
+    SetReplaceError(error, EINVAL);
+    return false;
+  };
+  if (const FileFault fault = AskFileFaultHook(FileOperation::kExchange, folder.PathOf(second)); fault.fail)
+    return failed(fault.error);
+  FileDescriptor at = folder.Open(error);
+  if (!at.IsOpen()) return false;
+  if (::renameat2(at.Get(), std::string(first).c_str(), at.Get(), std::string(second).c_str(), RENAME_EXCHANGE) != 0)
+    return failed(errno);
   return true;
 }
 

@@ -16,7 +16,9 @@ class AnchoredFolder;
 // Writes the bytes to a new file beside the target, flushes it, renames it
 // over the target and flushes the folder: afterwards the target holds
 // either its old or its new bytes, never a mixture. A replaced file keeps
-// its permissions; a new one gets 0644.
+// its permissions; a new one gets 0644. Under a live ReplaceStaging
+// (core/replace_staging.h) the new file is left beside the target for the
+// staging's commit point.
 bool ReplaceFileAtomically(const AnchoredFolder& folder, std::string_view name,
                            const std::vector<std::string_view>& pieces, int* error = nullptr);
 bool ReplaceFileAtomically(const AnchoredFolder& folder, std::string_view name, std::string_view bytes,
@@ -51,6 +53,13 @@ bool WriteFileInPlace(const AnchoredFolder& folder, std::string_view name, std::
 
 // Renames `from` over `to` in the folder (no folder flush).
 bool RenameFile(const AnchoredFolder& folder, std::string_view from, std::string_view to, int* error = nullptr);
+
+// Swaps the two files of the folder at one step (no folder flush): each
+// name then holds what the other held. False with EINVAL (nothing changed,
+// nothing noted) where the file system cannot swap. Asks the fault hook as
+// kExchange.
+bool ExchangeFiles(const AnchoredFolder& folder, std::string_view first, std::string_view second,
+                   int* error = nullptr);
 
 // Removes the file and flushes the folder; a missing file counts as removed.
 bool RemoveFileDurably(const AnchoredFolder& folder, std::string_view name, int* error = nullptr);

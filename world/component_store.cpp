@@ -1,5 +1,7 @@
 #include "world/component_store.h"
 
+#include <errno.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -15,7 +17,9 @@
 #include "core/file_error.h"
 #include "core/file_read.h"
 #include "core/file_replace.h"
+#include "core/said_once.h"
 #include "core/save_batch.h"
+#include "world/checksum.h"
 #include "world/little_endian.h"
 #include "world/save_leftovers.h"
 
@@ -24,46 +28,6 @@ namespace {
 constexpr std::string_view kJournalMagic = "CSJOURN1";
 constexpr uint64_t kChunkSize = 12;
 constexpr uint64_t kJournalFooter = 24;  // u64 index length, u64 record count, u64 checksum
-
-// FNV-1a over 8-byte words (then the last few bytes), fed in pieces: the
-// result does not depend on where the pieces split.
-class JournalHash {
- public:
-  void Update(std::string_view bytes) {
-    while (!bytes.empty() && carried > 0 && carried < 8) {
-      carry[carried++] = bytes.front();
-      bytes.remove_prefix(1);
-    }
-    if (carried == 8) {
-      Mix(carry);
-      carried = 0;
-    }
-    while (bytes.size() >= 8) {
-      Mix(bytes.data());
-      bytes.remove_prefix(8);
-    }
-    for (char byte : bytes) carry[carried++] = byte;
-  }
-  uint64_t Final() const {
-    uint64_t result = hash;
-    for (size_t i = 0; i < carried; ++i) {
-      result ^= static_cast<unsigned char>(carry[i]);
-      result *= kPrime;
-    }
-    return result;
-  }
-
- private:
-  static constexpr uint64_t kPrime = 1099511628211ull;
-  void Mix(const char* word) {
-    hash ^= world::FromLittleEndian<uint64_t>(word);
-    hash *= kPrime;
-  }
-
-  uint64_t hash = 14695981039346656037ull;
-  char carry[8] = {};
-  size_t carried = 0;
-};
 
 // Reads little-endian values out of a byte string, refusing to run past it.
 class ByteReader {
@@ -94,6 +58,12 @@ DamagedStoreFile Damaged(const std::filesystem::path& path, const std::string& w
 
 void LogFileError(const std::string& action, const std::filesystem::path& path, int error) {
   DebugLog("component store: cannot " + action + " \"" + path.string() + "\": " + DescribeFileError(error));
+}
+
+// Said once for the file, however often its records are asked for.
+void SayCutShort(const std::filesystem::path& path) {
+  SayOnce("component store file \"" + path.string() +
+          "\" is cut short: it ends before records its index names, and those are not read");
 }
 
 }  // namespace
@@ -151,7 +121,7 @@ struct ComponentStore::Journal {
   std::string name;
   DurableFile file;
   uint64_t size = 0;  // magic and records written so far
-  JournalHash hash;   // over those bytes
+  world::WordChecksum hash;   // over those bytes
   std::vector<Record> records;
   bool committed = false;
   // Completed with the index and footer; writing more records undoes it.
@@ -220,7 +190,7 @@ void ComponentStore::ParseIndex(const std::string& bytes, const std::string& sou
   if (!reader.Take(dataEnd))
     throw Damaged(source, "it is too short to be an index (" + std::to_string(bytes.size()) + " bytes)");
   if (dataEnd > kMaxDataFileSize)
-    throw Damaged(source, "it says its data file is larger than a store can be");
+    throw Damaged(source, "its header is not a store's: it puts the end of the data past the 4 GiB a store file holds");
   while (reader.Remaining() > 0) {
     uint64_t mask = 0, count = 0;
     if (!reader.Take(mask) || !reader.Take(count))
@@ -343,8 +313,11 @@ bool ComponentStore::ReadChunk(DurableFile& file, const StoreChunk& chunk, char*
   if (!covered) {
     if (!file.IsOpen()) file = DurableFile(folder, dataName, DurableFile::Mode::kRead);
     if (!file.IsOpen() || !file.ReadAt(chunk.offset, out, chunk.size)) {
-      LogFileError("read " + std::to_string(chunk.size) + " bytes at offset " + std::to_string(chunk.offset) + " of",
-                   dataPath, file.LastError());
+      if (file.IsOpen() && file.LastError() == ENODATA)
+        SayCutShort(dataPath);
+      else
+        LogFileError("read " + std::to_string(chunk.size) + " bytes at offset " + std::to_string(chunk.offset) + " of",
+                     dataPath, file.LastError());
       return false;
     }
   }
@@ -389,8 +362,11 @@ bool ComponentStore::DataFileHolds(uint64_t mask) const {
   uint64_t present = 0;
   const bool sized = file.IsOpen() && file.GetSize(present);
   if (sized && needed <= present) return true;
-  DebugLog("component store \"" + dataPath.string() + "\": mask " + std::to_string(mask) + " needs " +
-           std::to_string(needed) + " bytes but the data file holds " + (sized ? std::to_string(present) : "none"));
+  if (sized) {
+    SayCutShort(dataPath);
+    return false;
+  }
+  DebugLog("component store \"" + dataPath.string() + "\": its data file is missing or cannot be read");
   return false;
 }
 
@@ -469,10 +445,7 @@ bool ComponentStore::Write(uint64_t mask, const void* data, uint64_t length, flo
       std::string zeros(spare - rest, '\0');
       appended = file.WriteAt(dataEnd + 2 * rest, zeros.data(), zeros.size());
     }
-    if (!appended) {
-      LogFileError("append to", dataPath, file.LastError());
-      return false;
-    }
+    if (!appended) return false;
   }
 
   if (!overwrites.empty() && !AddToJournal(overwrites, bytes)) return false;
@@ -520,15 +493,9 @@ bool ComponentStore::StartJournal() {
   started->name = PreparedJournalName();
   // Written over from the start; sealing cuts off what lies beyond.
   int error = 0;
-  if (!TakeUpSpentJournal(folder, JournalName(), &error)) {
-    LogFileError("take up", folder.PathOf(SpentJournalName(JournalName())), error);
-    return false;
-  }
+  if (!TakeUpSpentJournal(folder, JournalName(), &error)) return false;
   started->file = DurableFile(folder, started->name, DurableFile::Mode::kReadWriteCreate);
-  if (!started->file.IsOpen() || !started->file.WriteAt(0, kJournalMagic.data(), kJournalMagic.size())) {
-    LogFileError("start", started->Path(), started->file.LastError());
-    return false;
-  }
+  if (!started->file.IsOpen() || !started->file.WriteAt(0, kJournalMagic.data(), kJournalMagic.size())) return false;
   started->size = kJournalMagic.size();
   started->hash.Update(kJournalMagic);
   journal = std::move(started);
@@ -541,7 +508,7 @@ bool ComponentStore::AddToJournal(const std::vector<Overwrite>& overwrites, cons
 
   // All of this write's rewrites or none of them.
   uint64_t size = journal->size;
-  JournalHash hash = journal->hash;
+  world::WordChecksum hash = journal->hash;
   std::vector<Journal::Record> added;
   for (const Overwrite& overwrite : overwrites) {
     std::string header;
@@ -549,10 +516,7 @@ bool ComponentStore::AddToJournal(const std::vector<Overwrite>& overwrites, cons
     world::AppendLittleEndian(header, overwrite.length);
     std::string_view bytes(data + overwrite.from, overwrite.length);
     if (!journal->file.WriteAt(size, header.data(), header.size()) ||
-        !journal->file.WriteAt(size + header.size(), bytes.data(), bytes.size())) {
-      LogFileError("write", journal->Path(), journal->file.LastError());
-      return false;
-    }
+        !journal->file.WriteAt(size + header.size(), bytes.data(), bytes.size())) return false;
     hash.Update(header);
     hash.Update(bytes);
     added.push_back({overwrite.chunkOffset, size + header.size(), overwrite.length});
@@ -588,10 +552,7 @@ bool ComponentStore::SyncAppends() {
     return true;
   }
   DurableFile file(folder, dataName, DurableFile::Mode::kReadWriteCreate);
-  if (!file.IsOpen() || !file.Sync()) {
-    LogFileError("flush", dataPath, file.LastError());
-    return false;
-  }
+  if (!file.IsOpen() || !file.Sync()) return false;
   appendsUnsynced = false;
   return true;
 }
@@ -605,10 +566,7 @@ bool ComponentStore::WriteIndex() {
 
   if (!journal) {
     int error = 0;
-    if (!ReplaceFileAtomically(folder, indexName, index, &error)) {
-      LogFileError("replace", indexPath, error);
-      return false;
-    }
+    if (!ReplaceFileAtomically(folder, indexName, index, &error)) return false;
     return true;
   }
   return CommitJournal(index) && FinishCommittedJournal();
@@ -642,10 +600,7 @@ bool ComponentStore::AdoptPreparedCommit() {
   NoteCommitPoint();
   if (!journal->committedElsewhere) return true;
   int error = 0;
-  if (!RenameFile(folder, journal->name, JournalName(), &error)) {
-    LogFileError("adopt", journal->Path(), error);
-    return false;
-  }
+  if (!RenameFile(folder, journal->name, JournalName(), &error)) return false;
   journal->committed = true;
   journal->name = JournalName();
   return true;
@@ -655,7 +610,7 @@ bool ComponentStore::SealJournal(const std::string& index) {
   std::string footer;
   world::AppendLittleEndian(footer, uint64_t(index.size()));
   world::AppendLittleEndian(footer, uint64_t(journal->records.size()));
-  JournalHash hash = journal->hash;
+  world::WordChecksum hash = journal->hash;
   hash.Update(index);
   hash.Update(footer);
   world::AppendLittleEndian(footer, hash.Final());
@@ -665,10 +620,7 @@ bool ComponentStore::SealJournal(const std::string& index) {
   // Written at the records' end each time, so a failed try is simply redone.
   if (!file.WriteAt(journal->size, index.data(), index.size()) ||
       !file.WriteAt(journal->size + index.size(), footer.data(), footer.size()) || !file.Truncate(end) ||
-      !file.Sync()) {
-    LogFileError("write", journal->Path(), file.LastError());
-    return false;
-  }
+      !file.Sync()) return false;
   journal->sealed = true;
   journal->index = index;
   return true;
@@ -677,10 +629,7 @@ bool ComponentStore::SealJournal(const std::string& index) {
 bool ComponentStore::CommitJournal(const std::string& index) {
   if (!SealJournal(index)) return false;
   int error = 0;
-  if (!RenameFile(folder, journal->name, JournalName(), &error)) {
-    LogFileError("commit", GetJournalPath(), error);
-    return false;
-  }
+  if (!RenameFile(folder, journal->name, JournalName(), &error)) return false;
   journal->committed = true;
   journal->name = JournalName();
   return true;
@@ -693,10 +642,7 @@ bool ComponentStore::ApplyCommittedJournal() {
   int error = 0;
   // The commit's rename must survive a crash before the data file changes.
   // A caller's commit point that names this journal makes it durable instead.
-  if (!journal->committedElsewhere && !SyncFolder(folder, &error)) {
-    LogFileError("flush the folder of", indexPath, error);
-    return false;
-  }
+  if (!journal->committedElsewhere && !SyncFolder(folder, &error)) return false;
   // While the journal is there an opening redoes all of this, so the
   // index is written in place rather than replaced.
   if (!CopyRewritesIntoData() || !WriteIndexInPlace(journal->index)) return false;
@@ -712,19 +658,11 @@ bool ComponentStore::CopyRewritesIntoData() {
     if (!applied) break;
     applied = data.CopyFrom(journal->file, record.at, record.chunkOffset, record.length);
   }
-  if (!applied || !data.Sync()) {
-    LogFileError("rewrite chunks of", dataPath, data.LastError());
-    return false;
-  }
+  if (!applied || !data.Sync()) return false;
   return true;
 }
 
-bool ComponentStore::WriteIndexInPlace(const std::string& index) {
-  int error = 0;
-  if (WriteFileInPlace(folder, indexName, index, &error)) return true;
-  LogFileError("write", indexPath, error);
-  return false;
-}
+bool ComponentStore::WriteIndexInPlace(const std::string& index) { return WriteFileInPlace(folder, indexName, index); }
 
 bool ComponentStore::CommitInPlace() {
   if (!dirty) return true;
@@ -739,10 +677,7 @@ bool ComponentStore::CommitInPlace() {
 bool ComponentStore::FinishCommittedJournal() {
   if (!ApplyCommittedJournal()) return false;
   int error = 0;
-  if (!RetireJournal(folder, journal->name, &error)) {
-    LogFileError("set aside", journal->Path(), error);
-    return false;
-  }
+  if (!RetireJournal(folder, journal->name, &error)) return false;
   journal.reset();
   return true;
 }
@@ -774,7 +709,7 @@ void ComponentStore::RecoverFromJournal() {
   std::string_view footer = all.substr(all.size() - kJournalFooter);
   uint64_t indexLength = world::FromLittleEndian<uint64_t>(footer.data());
   uint64_t count = world::FromLittleEndian<uint64_t>(footer.data() + 8);
-  JournalHash hash;
+  world::WordChecksum hash;
   hash.Update(all.substr(0, all.size() - 8));
   if (world::FromLittleEndian<uint64_t>(footer.data() + 16) != hash.Final()) throw damaged();
   if (indexLength > all.size() - kJournalMagic.size() - kJournalFooter) throw damaged();

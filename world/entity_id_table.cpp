@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/debug_log.h"
 #include "core/file_error.h"
 #include "core/file_read.h"
 #include "core/file_replace.h"
 #include "world/entity_table_file.h"
+#include "world/save_commit.h"
 
 namespace {
 
@@ -35,6 +35,10 @@ EntityIdTable::EntityIdTable(AnchoredFolder folder) : saveFolder(std::move(folde
 EntityIdTable::EntityIdTable(const std::filesystem::path& folder) : EntityIdTable(AnchoredFolder(folder)) {}
 
 EntityIdTable::~EntityIdTable() {
+  {
+    std::lock_guard guard(saveMutex);
+    if (!saving) return;
+  }
   // A table that follows region saves has written what they left already.
   if (followsRegionSaves)
     CommitSaved();
@@ -94,7 +98,8 @@ void EntityIdTable::Load() {
 }
 
 bool EntityIdTable::Save() {
-  std::lock_guard saving(saveMutex);
+  std::lock_guard guard(saveMutex);
+  if (!saving) return false;
   world::EntityTableContent content;
   bool viewWritten = false;
   {
@@ -122,9 +127,8 @@ bool EntityIdTable::Save() {
   // A file naming an id beyond its count would not load again.
   if (!content.named.empty()) content.count = std::max(content.count, content.named.back().first);
   const std::string bytes = world::EncodeEntityTable(content);
-  int error = 0;
-  if (!ReplaceFileAtomically(saveFolder, kFileName, bytes, &error)) {
-    DebugLog("entity id table: cannot save \"" + GetPath().string() + "\": " + DescribeFileError(error));
+  // A file the disk refuses is noted for whoever saves (core/file_failure_note.h).
+  if (!ReplaceFileAtomically(saveFolder, kFileName, bytes)) {
     if (viewWritten) {
       std::lock_guard viewing(viewMutex);
       savedChanged = true;
@@ -137,10 +141,39 @@ bool EntityIdTable::Save() {
 
 bool EntityIdTable::CommitIds() {
   {
-    std::lock_guard saving(saveMutex);
+    std::lock_guard guard(saveMutex);
     if (Count() <= committedCount && !UnplaceRemoved()) return true;
   }
   return Save();
+}
+
+void EntityIdTable::JoinCommit(world::SaveCommit& commit) {
+  std::scoped_lock lock(saveMutex, viewMutex);
+  if (!followsRegionSaves) return;
+  // What the file and the stores on disk hold until the commit point.
+  struct Before {
+    Entries saved;
+    bool savedChanged;
+    std::vector<uint32_t> removedSince;
+    uint32_t committedCount;
+  };
+  auto before = std::make_shared<Before>(Before{saved, savedChanged, removedSince, committedCount});
+  commit.OnAbandoned([this, before] {
+    std::scoped_lock restoring(saveMutex, viewMutex);
+    saved = std::move(before->saved);
+    savedChanged = before->savedChanged;
+    // Removed while the save ran too: those stay to be placed nowhere.
+    before->removedSince.insert(before->removedSince.end(), removedSince.begin(), removedSince.end());
+    removedSince = std::move(before->removedSince);
+    committedCount = before->committedCount;
+  });
+  for (const uint32_t id : removedSince) savedChanged = saved.erase(id) != 0 || savedChanged;
+  removedSince.clear();
+}
+
+void EntityIdTable::StopSaving() {
+  std::lock_guard guard(saveMutex);
+  saving = false;
 }
 
 void EntityIdTable::NoteRemoved(uint32_t id) {

@@ -11,6 +11,10 @@
 #include "core/anchored_folder.h"
 #include "world/region_save_ledger.h"
 
+namespace world {
+class SaveCommit;
+}
+
 // An entity's component mask and the grid cell of the region holding its
 // components.
 struct EntityIdTableEntry {
@@ -83,6 +87,16 @@ class EntityIdTable {
   void NoteRegionSaved(uint32_t regionX, uint32_t regionZ, const world::SavedRegionContent& content);
   // Saves unless the file holds the saved entries and every id already.
   bool CommitSaved();
+  // A save of every region at one commit point (world/save_commit.h), the
+  // file among its files: the saved entries noted from now on stand once
+  // the commit point is made, and are put back as they were, with the ids
+  // counted as saved, when the commit is abandoned. The entities removed
+  // since the last save are placed nowhere in them at once: the stores of
+  // such a save no longer hold them.
+  void JoinCommit(world::SaveCommit& commit);
+  // From now on the file is never written again, not even as the table
+  // goes: a closed or dropped world's table stays as its last save left it.
+  void StopSaving();
   // The entity's mask became 0: a removal, which is final. Its entry goes
   // (pointers to it die); the next CommitIds places it nowhere in the file,
   // and from then on no opening takes it back from a store.
@@ -142,6 +156,8 @@ class EntityIdTable {
   bool savedChanged = false;
   // Ids removed since the last CommitIds (NoteRemoved).
   std::vector<uint32_t> removedSince;
+  // Set by StopSaving; guarded by saveMutex.
+  bool saving = true;
   // Ids placed nowhere that are not live, in id order: those a file of the
   // current form placed so, and those an opening found held by no store
   // (lost until their store comes back).

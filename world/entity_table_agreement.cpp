@@ -9,7 +9,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/debug_log.h"
 #include "world/entity_id_table.h"
 #include "world/region.h"
 #include "world/stored_record_check.h"
@@ -192,17 +191,8 @@ std::vector<LostEntities> AgreeWithStores(const Grid& grid, EntityIdTable& table
   table.ForgetLoadedNowhere();
 
   std::vector<LostEntities> lost;
+  // The opening says them once, in words (DescribeLostEntities).
   for (auto& [where, entities] : losses) lost.push_back(std::move(entities));
-  // One line a region, as the menu says it, with the folder it is in.
-  for (size_t first = 0; first < lost.size();) {
-    size_t end = first;
-    while (end < lost.size() && lost[end].i == lost[first].i && lost[end].j == lost[first].j) ++end;
-    const std::vector<LostEntities> ofRegion(lost.begin() + first, lost.begin() + end);
-    const Region* region = RegionAt(grid, lost[first].i, lost[first].j);
-    DebugLog("The world opens without what " + (region ? "\"" + region->folder.string() + "\"" : "its entity table") +
-             " should hold: " + DescribeLostEntities(ofRegion));
-    first = end;
-  }
   return lost;
 }
 

@@ -56,6 +56,11 @@ void GlobalStore::Load() {
 }
 
 bool GlobalStore::Save() {
+  const bool written = WriteComponents();
+  return store.WriteIndex() && written;
+}
+
+bool GlobalStore::WriteComponents() {
   bool saved = true;
   for (auto& [key, component] : keyTable) {
     if (IsUnreadable(key)) continue;
@@ -67,5 +72,5 @@ bool GlobalStore::Save() {
     component->Write(out);
     saved = store.Write(key, std::move(out).str(), 1.0f) && saved;
   }
-  return store.WriteIndex() && saved;
+  return saved;
 }

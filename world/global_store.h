@@ -52,6 +52,9 @@ class GlobalStore {
   // then commits the index. False when a file could not be written (the old
   // content then stays).
   bool Save();
+  // The writes of Save without its commit, for a save that commits the
+  // store with others (world/region_saver.h).
+  bool WriteComponents();
 
   bool IsUnreadable(uint64_t key) const { return unreadableKeys.contains(key); }
   // The file the opening found damaged and set aside (the store started

@@ -239,18 +239,23 @@ std::vector<std::shared_ptr<Entity>> PersistenceEntityManager::FindStoredEntitie
   return result;
 }
 
+void PersistenceEntityManager::NoteUnsaved(const fs::path& path, const std::string& why) {
+  ++unsavedFiles;
+  if (saveProblem.empty()) saveProblem = path.string() + ": " + why;
+}
+
 bool PersistenceEntityManager::WriteNextEntityId() {
   int error = 0;
   if (ReplaceFileAtomically(saveFolder, kNextEntityFile, std::to_string(nextEntityId), &error)) return true;
-  DebugLog("Could not save " + saveFolder.PathOf(kNextEntityFile).string() + ": " + DescribeFileError(error));
+  NoteUnsaved(saveFolder.PathOf(kNextEntityFile), DescribeFileError(error));
   return false;
 }
 
 int PersistenceEntityManager::WriteLoadedComponents(int id, const Entity& entity) {
   int failures = 0;
-  auto fail = [&failures](const fs::path& path, const std::string& why) {
+  auto fail = [this, &failures](const fs::path& path, const std::string& why) {
     ++failures;
-    DebugLog("Could not save " + path.string() + ": " + why);
+    NoteUnsaved(path, why);
   };
   for (const std::shared_ptr<Components::Component>& component : entity.GetLoadedComponents()) {
     std::string name = component->GetName();
@@ -284,20 +289,27 @@ int PersistenceEntityManager::WriteLoadedComponents(int id, const Entity& entity
 
 bool PersistenceEntityManager::Save() {
   std::lock_guard<std::mutex> guard(lock);
+  unsavedFiles = 0;
+  saveProblem.clear();
   // The next id goes first: a save cut short then leaves it above every stored id.
-  int failures = WriteNextEntityId() ? 0 : 1;
+  WriteNextEntityId();
   std::vector<std::pair<int, std::shared_ptr<Entity>>> loaded(entities.begin(), entities.end());
   std::sort(loaded.begin(), loaded.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (const auto& [id, entity] : loaded) failures += WriteLoadedComponents(id, *entity);
-  if (failures > 0) {
-    ShowError("Saving entity manager failed: " + std::to_string(failures) + " file(s) not written");
-    return false;
-  }
-  return true;
+  for (const auto& [id, entity] : loaded) WriteLoadedComponents(id, *entity);
+  return unsavedFiles == 0;
+}
+
+std::string PersistenceEntityManager::GetSaveProblem() const {
+  std::lock_guard<std::mutex> guard(lock);
+  if (unsavedFiles == 0) return {};
+  return std::to_string(unsavedFiles) + (unsavedFiles == 1 ? " file was" : " files were") + " not written, " +
+         saveProblem;
 }
 
 bool PersistenceEntityManager::SaveEntity(const std::shared_ptr<Entity>& entity) {
   std::lock_guard<std::mutex> guard(lock);
   if (!entity || entity->IsDeleted()) return false;
+  unsavedFiles = 0;
+  saveProblem.clear();
   return WriteNextEntityId() && WriteLoadedComponents(entity->GetId(), *entity) == 0;
 }

@@ -34,9 +34,12 @@ class PersistenceEntityManager : public BaseEntityManager {
   bool GetEntity(const int& id, std::shared_ptr<Entity>& out) override;
 
   // Writes every loaded component and the next id, each file replaced
-  // atomically. False, with the reasons in the debug log, when any file
-  // could not be written; the rest is still written.
+  // atomically. False when any file could not be written (GetSaveProblem
+  // says which and why; the caller reports it); the rest is still written.
   bool Save();
+  // What the last Save or SaveEntity could not write: how many files, the
+  // first and why. Empty when everything was written.
+  std::string GetSaveProblem() const;
   // Makes one entity durable at once: the next id first, then the entity's
   // loaded components. False when a file could not be written.
   bool SaveEntity(const std::shared_ptr<Entity>& entity);
@@ -68,6 +71,12 @@ class PersistenceEntityManager : public BaseEntityManager {
   // The number of files that could not be written.
   int WriteLoadedComponents(int id, const Entity& entity);
 
+  // Need `lock` held.
+  void NoteUnsaved(const std::filesystem::path& file, const std::string& why);
+
   // Component files reported as unreadable; guarded by `lock`.
   std::set<std::filesystem::path> reportedFiles;
+  // What the last save could not write; guarded by `lock`.
+  int unsavedFiles = 0;
+  std::string saveProblem;
 };

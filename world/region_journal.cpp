@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "core/anchored_folder.h"
-#include "core/debug_log.h"
 #include "core/durable_file.h"
 #include "core/file_error.h"
 #include "core/file_names.h"
@@ -14,6 +13,7 @@
 #include "world/component_store.h"
 #include "world/checksum.h"
 #include "world/little_endian.h"
+#include "world/save_commit.h"
 #include "world/save_leftovers.h"
 
 namespace world {
@@ -61,18 +61,9 @@ std::vector<std::string> Decode(const std::string& bytes, const std::filesystem:
 
 // Written over the spent region journal, when there is one.
 bool WriteRegionJournal(const AnchoredFolder& folder, const std::string& name, const std::string& bytes) {
-  int error = 0;
-  if (!TakeUpSpentJournal(folder, kRegionJournalName, &error)) {
-    DebugLog("region journal: cannot take up \"" + folder.PathOf(SpentJournalName(kRegionJournalName)).string() +
-             "\": " + DescribeFileError(error));
-    return false;
-  }
+  if (!TakeUpSpentJournal(folder, kRegionJournalName)) return false;
   DurableFile file(folder, name, DurableFile::Mode::kReadWriteCreate);
-  if (file.IsOpen() && file.WriteAt(0, bytes.data(), bytes.size()) && file.Truncate(bytes.size()) && file.Sync())
-    return true;
-  DebugLog("region journal: cannot write \"" + folder.PathOf(name).string() + "\": " +
-           DescribeFileError(file.LastError()));
-  return false;
+  return file.IsOpen() && file.WriteAt(0, bytes.data(), bytes.size()) && file.Truncate(bytes.size()) && file.Sync();
 }
 
 }  // namespace
@@ -104,27 +95,29 @@ bool SealStoreCommit(const AnchoredFolder& folder, const std::vector<ComponentSt
     if (store->HasPreparedCommit()) names.push_back(store->GetIndexName());
   }
   if (names.empty()) return true;
-  int error = 0;
   if (!WriteRegionJournal(folder, PartialRegionJournalName(), Encode(names))) return false;
   // The sealed journals and new data files must be found after a crash
   // once the region journal names them.
-  if (!SyncFolder(folder, &error)) {
-    DebugLog("region journal: cannot flush \"" + folder.GetPath().string() + "\": " + DescribeFileError(error));
-    return false;
-  }
+  if (!SyncFolder(folder)) return false;
   sealed = true;
   return true;
 }
 
-bool MakeStoreCommit(const AnchoredFolder& folder, const std::vector<ComponentStore*>& stores) {
-  int error = 0;
-  if (!RenameFile(folder, PartialRegionJournalName(), kRegionJournalName, &error)) {
-    DebugLog("region journal: cannot commit \"" + folder.PathOf(kRegionJournalName).string() +
-             "\": " + DescribeFileError(error));
-    return false;
-  }
-  // Committed: from here on the stores are only finished.
+bool SealStoreCommitInto(SaveCommit& commit, const AnchoredFolder& folder, const std::vector<ComponentStore*>& stores,
+                         bool& sealed) {
+  if (!SealStoreCommit(folder, stores, sealed)) return false;
+  if (sealed) commit.StageRename(folder, PartialRegionJournalName(), kRegionJournalName);
+  return true;
+}
+
+void NoteStoreCommitPoint(const std::vector<ComponentStore*>& stores) {
   for (ComponentStore* store : stores) store->NoteCommitPoint();
+}
+
+bool MakeStoreCommit(const AnchoredFolder& folder, const std::vector<ComponentStore*>& stores) {
+  if (!RenameFile(folder, PartialRegionJournalName(), kRegionJournalName)) return false;
+  // Committed: from here on the stores are only finished.
+  NoteStoreCommitPoint(stores);
   return true;
 }
 
@@ -173,12 +166,6 @@ void RecoverStoreCommit(const AnchoredFolder& folder) {
   RemoveSaveLeftovers(folder);
 }
 
-bool DropRegionJournal(const AnchoredFolder& folder) {
-  int error = 0;
-  if (RetireJournal(folder, kRegionJournalName, &error)) return true;
-  DebugLog("region journal: cannot set aside \"" + folder.PathOf(kRegionJournalName).string() +
-           "\": " + DescribeFileError(error));
-  return false;
-}
+bool DropRegionJournal(const AnchoredFolder& folder) { return RetireJournal(folder, kRegionJournalName); }
 
 }  // namespace world

@@ -16,6 +16,8 @@ class ComponentStore;
 // a save that never committed and are removed.
 namespace world {
 
+class SaveCommit;
+
 inline constexpr const char* kRegionJournalName = "region.journal";
 
 // Commits everything written to the stores since their last commit. False
@@ -39,6 +41,15 @@ bool CommitStores(const AnchoredFolder& folder, const std::vector<ComponentStore
 bool SealStoreCommit(const AnchoredFolder& folder, const std::vector<ComponentStore*>& stores, bool& sealed);
 bool MakeStoreCommit(const AnchoredFolder& folder, const std::vector<ComponentStore*>& stores);
 bool ApplyStoreCommit(const std::vector<ComponentStore*>& stores);
+
+// For a save with a commit point of its own (world/save_commit.h), in place
+// of the first two steps: seals the stores as SealStoreCommit does and hands
+// the commit the rename of the region journal into place, which it makes
+// after its commit point. Once that commit point is made,
+// NoteStoreCommitPoint; then steps 3 and 4 as above.
+bool SealStoreCommitInto(SaveCommit& commit, const AnchoredFolder& folder, const std::vector<ComponentStore*>& stores,
+                         bool& sealed);
+void NoteStoreCommitPoint(const std::vector<ComponentStore*>& stores);
 
 // Completes a commit whose finishing failed; true when none is pending.
 bool FinishStoreCommit(const AnchoredFolder& folder, const std::vector<ComponentStore*>& stores);

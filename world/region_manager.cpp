@@ -10,9 +10,11 @@
 #include <string>
 
 #include "core/debug_log.h"
+#include "core/save_batch.h"
 #include "world/entity_table_agreement.h"
+#include "world/region_journal.h"
 #include "world/region_saver.h"
-#include "world/save_leftovers.h"
+#include "world/save_commit.h"
 
 // What the manager's event listeners reach, and what its regions' saves
 // tell the entity table through. Listeners are never removed, so they hold
@@ -28,12 +30,10 @@ struct RegionManager::Listening : world::RegionSaveLedger {
   std::shared_mutex tableMutex;
   EntityIdTable* entityIds = nullptr;
 
+  // A table that cannot be written stops the region's save, which says so.
   bool CoverIds() override {
     std::shared_lock lock(tableMutex);
-    if (!entityIds || entityIds->CommitIds()) return true;
-    ShowError("The entity id table \"" + entityIds->GetPath().string() +
-              "\" could not be saved; regions are not saved before it is");
-    return false;
+    return !entityIds || entityIds->CommitIds();
   }
   // Without the table nothing says the entity is placed elsewhere.
   bool KeepsDeparted(uint32_t entityId, uint32_t i, uint32_t j) override {
@@ -46,15 +46,17 @@ struct RegionManager::Listening : world::RegionSaveLedger {
   }
   bool Commit() override {
     std::shared_lock lock(tableMutex);
-    if (!entityIds || entityIds->CommitSaved()) return true;
-    DebugLog("The entity id table \"" + entityIds->GetPath().string() +
-             "\" could not be saved after a region's save; the next save writes it");
-    return false;
+    return !entityIds || entityIds->CommitSaved();
+  }
+  void JoinCommit(world::SaveCommit& commit) override {
+    std::shared_lock lock(tableMutex);
+    if (entityIds) entityIds->JoinCommit(commit);
   }
 
-  // Set by Close: regions leaving the loaded set now are saved with all
-  // the others rather than each on its own.
+  // Set by Close, and while Save runs: regions leaving the loaded set now
+  // are saved with all the others rather than each on its own.
   std::atomic<bool> closing{false};
+  std::atomic<bool> saving{false};
 
   // "Region_Saver" threads started for regions that left the loaded set.
   std::mutex saversMutex;
@@ -102,10 +104,13 @@ int64_t Truncate(float value) {
   return static_cast<int64_t>(clamped);
 }
 
-// Interrupted saves of the global store and the entity table leave
-// temporary files beside them; they are dropped before either opens.
-const AnchoredFolder& WithoutSaveLeftovers(const AnchoredFolder& folder) {
-  RemoveSaveLeftovers(folder);
+// What interrupted saves of the folder left (a save of the manager's own
+// commit, world/save_commit.h; the global store's commit; the temporary
+// files of the entity table's) is finished or dropped before anything in
+// it opens.
+const AnchoredFolder& Recovered(const AnchoredFolder& folder) {
+  world::RecoverSaveCommit(folder);
+  world::RecoverStoreCommit(folder);
   return folder;
 }
 
@@ -120,9 +125,12 @@ RegionManager::RegionManager(const AnchoredFolder& folder, uint32_t worldWidth, 
       regionWidth(regionSide),
       regionsPerSide(CheckedRegionsPerSide(worldWidth, regionSide)),
       loadRange(range),
-      globalStore(WithoutSaveLeftovers(folder)),
-      entityIds(folder),
+      saveFolder(Recovered(folder)),
+      globalStore(saveFolder),
+      entityIds(saveFolder),
       listening(std::make_shared<Listening>()) {
+  // The global store has finished its journal: the commit has served.
+  world::DropRegionJournal(saveFolder);
   globalStore.Bind(GlobalStore::kDeferredTasksKey, globalStore.deferredTasks);
   globalStore.Bind(GlobalStore::kAtmosphereKey, globalStore.atmosphere);
   typeTable.SetStandardBits();
@@ -164,7 +172,7 @@ RegionManager::RegionManager(const AnchoredFolder& folder, uint32_t worldWidth, 
       event_id::RegionUnloaded,
       [weak](RegionPtr region) {
         const auto alive = weak.lock();
-        if (!alive || !region || region->typeTable != alive->typeTable || alive->closing) return;
+        if (!alive || !region || region->typeTable != alive->typeTable || alive->closing || alive->saving) return;
         alive->SaverStarted();
         world::StartRegionSaver(std::move(region), [alive] { alive->SaverFinished(); });
       },
@@ -173,7 +181,46 @@ RegionManager::RegionManager(const AnchoredFolder& folder, uint32_t worldWidth, 
 
 RegionManager::~RegionManager() { Close(); }
 
-bool RegionManager::Close() {
+std::vector<world::Region*> RegionManager::AllRegionPointers() const {
+  std::vector<world::Region*> regions;
+  for (const auto& row : grid)
+    for (const RegionPtr& region : row) regions.push_back(region.get());
+  return regions;
+}
+
+bool RegionManager::Save() {
+  if (closed) return false;
+  // A new world's files load only once its first save ends: each straight into place.
+  if (save_batch::IsFirstSave(saveFolder.GetPath())) {
+    listening->WaitForSavers();
+    bool saved = globalStore.Save();
+    saved = entityIds.CommitIds() && saved;
+    saved = world::SaveRegionsInPlace(saveFolder.GetPath(), AllRegionPointers()) && saved;
+    return entityIds.Save() && saved;
+  }
+  return Save(saveFolder, {});
+}
+
+bool RegionManager::Save(const AnchoredFolder& root, const std::function<bool(world::SaveCommit&)>& alsoSave) {
+  if (closed) return false;
+  // Regions leaving the loaded set meanwhile are in this save; those that
+  // left before have saved, table and all, before the commit stages a file.
+  listening->saving = true;
+  listening->WaitForSavers();
+  bool saved = false;
+  {
+    world::SaveCommit commit(root);
+    saved = (!alsoSave || alsoSave(commit)) &&
+            world::SaveRegionsInCommit(commit, AllRegionPointers(), {{saveFolder, {&globalStore.store}}},
+                                       [this] { return globalStore.WriteComponents(); });
+  }
+  listening->saving = false;
+  return saved;
+}
+
+bool RegionManager::Close() { return Close(saveFolder, {}); }
+
+bool RegionManager::Close(const AnchoredFolder& root, const std::function<bool(world::SaveCommit&)>& alsoSave) {
   if (closed) return *closed;
   listening->manager = nullptr;
   listening->closing = true;
@@ -184,35 +231,8 @@ bool RegionManager::Close() {
   }
   // Regions that left the loaded set before are saved on their own.
   listening->WaitForSavers();
-  bool saved = globalStore.Save();
-  // Every id first; then the regions write the entity table as their
-  // stores hold it.
-  saved = entityIds.CommitIds() && saved;
-  std::vector<world::Region*> regions;
-  for (const auto& row : grid)
-    for (const RegionPtr& region : row) regions.push_back(region.get());
-  const std::vector<bool> whole = world::SaveRegions(grid[0][0]->folder.parent_path(), regions);
-  size_t k = 0;
-  for (auto& row : grid) {
-    for (RegionPtr& cell : row) {
-      if (whole[k]) cell->saveOnRelease = false;
-      saved = saved && whole[k];
-      ++k;
-    }
-  }
-  // Row by row; each region whose last reference this is and that was not
-  // saved whole tries again as it goes.
-  for (auto& row : grid) {
-    for (auto& cell : row) cell.reset();
-  }
-  grid.clear();
-  listening->WaitForSavers();
-  // Written whatever changed: every saved world has its table.
-  saved = entityIds.Save() && saved;
-  {
-    std::unique_lock lock(listening->tableMutex);
-    listening->entityIds = nullptr;
-  }
+  const bool saved = save_batch::IsFirstSave(saveFolder.GetPath()) ? Save() : Save(root, alsoSave);
+  Release();
   closed = saved;
   return saved;
 }
@@ -226,6 +246,13 @@ void RegionManager::Discard() {
     loadedRegions.clear();
   }
   listening->WaitForSavers();
+  Release();
+  closed = false;
+}
+
+void RegionManager::Release() {
+  // Saved whole or not at all: a region saving itself as it goes would
+  // mix its new save into the old one.
   for (auto& row : grid) {
     for (RegionPtr& cell : row) {
       cell->saveOnRelease = false;
@@ -234,11 +261,11 @@ void RegionManager::Discard() {
   }
   grid.clear();
   listening->WaitForSavers();
+  entityIds.StopSaving();
   {
     std::unique_lock lock(listening->tableMutex);
     listening->entityIds = nullptr;
   }
-  closed = false;
 }
 
 void RegionManager::UpdateLoadedRegions(float x, float z, float range) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -26,6 +27,10 @@
 #include "world/region_caches.h"
 #include "world/region_order.h"
 
+namespace world {
+class SaveCommit;
+}
+
 // The world's entity-component store: the square grid of regions, the
 // component type bits, the world's global components and the table from
 // entity id to mask and region. Keeps the set of regions loaded around the
@@ -46,17 +51,31 @@ class RegionManager {
   // Close, unless it ran.
   ~RegionManager();
 
-  // Saves the global components, the entity table and every region (the
-  // regions as one save: world::SaveRegions), waits for region saves still
-  // running and lets the regions go; raises event 2 for each loaded one
-  // first. False when something was not saved (reported). Later calls
-  // repeat the result; the manager serves nothing more afterwards. A
-  // region saved whole is not saved again when its last reference goes,
-  // wherever that is held: whoever changes it after Close saves it
-  // (world::SaveRegion).
+  // Saves the global components, the entity table and every region as one
+  // save, at one commit point (world/save_commit.h) over `root` (the
+  // manager's folder, or the world's around it), so that whatever fails,
+  // and wherever the process dies, the folder holds the last whole save or
+  // the new one; inside a new world's first save (core/save_batch.h,
+  // kFirstSave) each file straight into place. Waits for region saves
+  // still running first; regions leaving the loaded set meanwhile are
+  // saved with the rest. `alsoSave` stages what else belongs in the save
+  // (a world's terrain and assets) once the commit is there, before the
+  // manager's own files; false from it abandons the save. The manager goes
+  // on serving. False when the save did not commit: the old save then
+  // stays on disk, and nothing the next save writes is lost. The failure
+  // is for the caller to report (the first file error is told to
+  // core/file_failure_note.h).
+  bool Save();
+  bool Save(const AnchoredFolder& root, const std::function<bool(world::SaveCommit&)>& alsoSave);
+  // Save, then lets the regions go without saving them again; raises
+  // event 2 for each loaded one first. The result is Save's; later calls
+  // repeat it, and the manager serves nothing more afterwards. Whoever
+  // changes a region held elsewhere after Close saves it
+  // (world::SaveRegion): letting it go saves nothing.
   bool Close();
+  bool Close(const AnchoredFolder& root, const std::function<bool(world::SaveCommit&)>& alsoSave);
   // Lets the regions go without saving anything: for a world that is
-  // dropped, not kept. Later calls, and Close after it, do nothing.
+  // dropped, or saved already. Later calls, and Close after it, do nothing.
   void Discard();
 
   // The entities that the opening left out because no region store held
@@ -126,6 +145,8 @@ class RegionManager {
   const uint32_t regionWidth;
   const uint32_t regionsPerSide;
   const float loadRange;
+  // The manager's folder; its interrupted saves are taken up as it opens.
+  const AnchoredFolder saveFolder;
   std::recursive_mutex mutex;
   ComponentTypeTable typeTable;
   GlobalStore globalStore;
@@ -135,6 +156,10 @@ class RegionManager {
 
  private:
   struct Listening;
+
+  std::vector<world::Region*> AllRegionPointers() const;
+  // Lets every region go unsaved; the entity table writes nothing more.
+  void Release();
 
   // The region of an entry's cell; empty for a cell outside the grid (a
   // damaged table).

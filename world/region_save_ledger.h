@@ -7,6 +7,8 @@
 
 namespace world {
 
+class SaveCommit;
+
 // What one region's save wrote into its stores.
 struct SavedRegionContent {
   // The masks written whole: what the stores hold of them is exactly the
@@ -42,6 +44,12 @@ class RegionSaveLedger {
   // Writes the table as the noted saves left the stores; false when it
   // cannot be written (the next save writes it).
   virtual bool Commit() = 0;
+  // A save of every region at one commit point (world/save_commit.h), the
+  // table's file among its files: what is noted from now on stands once
+  // the commit point is made, and is undone when the commit is abandoned.
+  // The entities removed since the last save are placed nowhere at once:
+  // the stores of such a save no longer hold them.
+  virtual void JoinCommit(SaveCommit& commit) = 0;
 };
 
 }  // namespace world

@@ -3,7 +3,8 @@
 #include <exception>
 #include <functional>
 #include <future>
-#include <optional>
+#include <mutex>
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -11,18 +12,38 @@
 
 #include "core/debug_log.h"
 #include "core/file_error.h"
-#include "core/save_batch.h"
+#include "core/file_failure_note.h"
 #include "core/task.h"
 #include "core/task_manager.h"
 #include "world/region.h"
 #include "world/region_journal.h"
+#include "world/save_commit.h"
 
 namespace world {
 
 namespace {
 
 void ReportFailedSave(const Region& region, const std::string& why) {
-  ShowError("Region " + std::to_string(region.id) + " (" + region.folder.string() + ") was not saved: " + why);
+  ShowError("Region " + std::to_string(region.i) + "," + std::to_string(region.j) + " (" + region.folder.string() +
+            ") was not saved: " + why);
+}
+
+// A region left unsaved by what the disk refused (`failures`, noted over
+// its folder) is said once for each cause in a world, not once a region: a
+// full disk refuses every region that leaves the loaded set. It stays in
+// memory, and the world's save writes it. Other causes were said where
+// they arose.
+void ReportRefusedSave(const Region& region, const FileFailureNote& failures) {
+  const int error = failures.FirstError();
+  if (error == 0) return;
+  static std::mutex saidMutex;
+  static std::set<std::pair<std::filesystem::path, int>> said;
+  {
+    std::lock_guard lock(saidMutex);
+    if (!said.emplace(region.folder.parent_path(), error).second) return;
+  }
+  DebugLog("The regions leaving the loaded area are not saved as they go: " + DescribeFileError(error) + " (" +
+           failures.FirstPath().string() + "); they are saved with the world when it is closed");
 }
 
 // The bits of the region's own stores: the save must not depend on the
@@ -72,106 +93,84 @@ bool SaveContents(Region& region) {
   return true;
 }
 
-// The steps of SaveRegions, inside its task.
-std::vector<bool> SaveTogether(const std::filesystem::path& folder, const std::vector<Region*>& regions) {
-  const size_t count = regions.size();
-  std::vector<bool> saved(count, false);
-  std::vector<bool> going(count, false);
-  std::vector<std::vector<ComponentStore*>> stores(count);
-  for (size_t k = 0; k < count; ++k) {
-    Region& region = *regions[k];
-    if (region.IsDamaged()) {
-      saved[k] = true;  // nothing was read, so nothing is written over
-      continue;
-    }
-    stores[k] = StoresOf(region);
-    // An earlier commit left unfinished is finished with syncs of its own.
-    going[k] = FinishStoreCommit(region.saveFolder, stores[k]);
-  }
-  // Nothing loads before a first save ends: each store goes straight into place.
-  if (save_batch::IsFirstSave(folder)) {
-    for (size_t k = 0; k < count; ++k) {
-      Region& region = *regions[k];
-      bool written = going[k] && region.WriteCaches() && CoverIds(region);
-      for (ComponentStore* store : stores[k]) written = written && store->CommitInPlace();
-      if (written) NoteSaved(region);
-      saved[k] = saved[k] || written;
-    }
-    CommitTable(regions);
-    return saved;
-  }
-  // Before the batch: the table's own replace is durable before any store
-  // names the ids, which a replace inside the batch would not be.
+// The steps of SaveRegionsInPlace, inside its task. Nothing loads before a
+// first save ends: each store goes straight into place.
+bool SaveInPlace(const std::vector<Region*>& regions) {
+  bool saved = true;
   for (Region* region : regions) {
-    if (!region->ledger) continue;
-    if (!region->ledger->CoverIds()) return saved;
-    break;  // the regions of one folder share their ledger
+    if (region->IsDamaged()) continue;  // nothing was read, so nothing is written over
+    const std::vector<ComponentStore*> stores = StoresOf(*region);
+    // An earlier commit left unfinished is finished with syncs of its own.
+    bool written = FinishStoreCommit(region->saveFolder, stores) && region->WriteCaches() && CoverIds(*region);
+    for (ComponentStore* store : stores) written = written && store->CommitInPlace();
+    if (written) NoteSaved(*region);
+    saved = saved && written;
   }
-  // Inside a batch already its commit serves.
-  std::optional<SaveBatch> batch;
-  if (!save_batch::LeavesSyncToBatch(folder)) batch.emplace(folder);
-  int error = 0;
-  const auto sync = [&] {
-    if (!batch || batch->Sync(&error)) return true;
-    ShowError("The regions in \"" + folder.string() + "\" were not saved: " + DescribeFileError(error));
-    return false;
-  };
-  const auto each = [&](const std::function<bool(size_t)>& step) {
-    for (size_t k = 0; k < count; ++k)
-      if (going[k]) going[k] = step(k);
-  };
-  each([&](size_t k) {
-    Region& region = *regions[k];
-    bool sealed = false;
-    if (!region.WriteCaches() || !SealStoreCommit(region.saveFolder, stores[k], sealed)) return false;
-    saved[k] = !sealed;  // nothing to commit
-    if (!sealed) NoteSaved(region);
-    return sealed;
-  });
-  if (!sync()) return saved;
-  each([&](size_t k) { return MakeStoreCommit(regions[k]->saveFolder, stores[k]); });
-  if (!sync()) return saved;
-  // Committed: the table may place their entities now.
-  for (size_t k = 0; k < count; ++k)
-    if (going[k]) NoteSaved(*regions[k]);
-  each([&](size_t k) { return ApplyStoreCommit(stores[k]); });
-  if (!sync()) return saved;
-  each([&](size_t k) { return FinishStoreCommit(regions[k]->saveFolder, stores[k]); });
-  // The journals' removal need not be durable (an opening that finds one
-  // redoes its commit), but the next save must not find it again.
-  const bool removed = !batch || batch->Commit(&error);
-  for (size_t k = 0; k < count; ++k) saved[k] = saved[k] || (going[k] && removed);
-  // After the batch, so that the table's replace syncs its bytes first.
   CommitTable(regions);
   return saved;
 }
 
-bool RunSave(Region& region, const LockSet& locks) {
-  bool saved = true;
-  TaskManager::Instance().RunTask(Task("Region_Save", locks, [&region, &saved] { saved = SaveContents(region); }));
-  return saved;
+// The steps of SaveRegionsInCommit, inside its task.
+bool SaveInCommit(SaveCommit& commit, const std::vector<Region*>& regions, const std::vector<StoreFolder>& others,
+                  const std::function<bool()>& writeOthers) {
+  std::vector<StoreFolder> folders = others;
+  std::vector<Region*> written;
+  for (Region* region : regions) {
+    if (region->IsDamaged()) continue;  // nothing was read, so nothing is written over
+    folders.push_back({region->saveFolder, StoresOf(*region)});
+    written.push_back(region);
+  }
+  // An earlier commit left unfinished comes first: its stores take nothing new before.
+  for (const StoreFolder& folder : folders)
+    if (!FinishStoreCommit(folder.folder, folder.stores)) return false;
+  if (writeOthers && !writeOthers()) return false;
+  for (Region* region : written)
+    if (!region->WriteCaches()) return false;
+  // The table as the stores will hold the regions, staged with them.
+  RegionSaveLedger* ledger = nullptr;
+  for (Region* region : written)
+    if (region->ledger) ledger = region->ledger.get();  // the regions of one folder share their ledger
+  if (ledger) {
+    ledger->JoinCommit(commit);
+    for (Region* region : written) NoteSaved(*region);
+    if (!ledger->Commit()) return false;
+  }
+  std::vector<const StoreFolder*> sealed;
+  for (const StoreFolder& folder : folders) {
+    bool any = false;
+    if (!SealStoreCommitInto(commit, folder.folder, folder.stores, any)) return false;
+    if (any) sealed.push_back(&folder);
+  }
+  if (!commit.Seal()) return false;
+  const bool durable = commit.MakeCommitPoint();
+  if (!commit.IsCommitted()) return false;
+  // Committed: what follows only finishes the save, now or at the next opening.
+  for (const StoreFolder* folder : sealed) NoteStoreCommitPoint(folder->stores);
+  // The stores' files change only once the commit point is on the disk.
+  if (!durable) return true;
+  bool finished = commit.Apply();
+  for (const StoreFolder* folder : sealed) finished = ApplyStoreCommit(folder->stores) && finished;
+  if (finished && commit.Sync()) {
+    for (const StoreFolder* folder : sealed) finished = FinishStoreCommit(folder->folder, folder->stores) && finished;
+    if (finished) commit.Finish();
+  }
+  return true;
 }
 
-}  // namespace
-
-LockSet SaveLocks(const Region& region) {
-  const uint32_t bits = StoreBits(region);
-  return LockSet(bits, bits, {region.id});
-}
-
-bool SaveRegion(Region& region) { return RunSave(region, SaveLocks(region)); }
-
-std::vector<bool> SaveRegions(const std::filesystem::path& folder, const std::vector<Region*>& regions) {
+// Runs `save` as one "Region_Save" task holding every region's locks, on a
+// "Region_Saver" thread that this thread waits for, or on this thread when
+// it holds locks the save needs. False when the save could not run.
+bool RunOverAll(const std::filesystem::path& folder, const std::vector<Region*>& regions,
+                const std::function<bool()>& save) {
   uint32_t bits = 0;
   std::unordered_set<uint32_t> ids;
   for (const Region* region : regions) {
     bits |= StoreBits(*region);
     ids.insert(region->id);
   }
-  std::vector<bool> saved(regions.size(), false);
+  bool saved = false;
   const auto run = [&](const LockSet& locks) {
-    TaskManager::Instance().RunTask(
-        Task("Region_Save", locks, [&folder, &regions, &saved] { saved = SaveTogether(folder, regions); }));
+    TaskManager::Instance().RunTask(Task("Region_Save", locks, [&save, &saved] { saved = save(); }));
   };
   try {
     TaskManager& tasks = TaskManager::Instance();
@@ -193,8 +192,34 @@ std::vector<bool> SaveRegions(const std::filesystem::path& folder, const std::ve
     finished.get();
   } catch (const std::exception& e) {
     ShowError("The regions in \"" + folder.string() + "\" were not saved: " + e.what());
+    return false;
   }
   return saved;
+}
+
+bool RunSave(Region& region, const LockSet& locks) {
+  bool saved = true;
+  TaskManager::Instance().RunTask(Task("Region_Save", locks, [&region, &saved] { saved = SaveContents(region); }));
+  return saved;
+}
+
+}  // namespace
+
+LockSet SaveLocks(const Region& region) {
+  const uint32_t bits = StoreBits(region);
+  return LockSet(bits, bits, {region.id});
+}
+
+bool SaveRegion(Region& region) { return RunSave(region, SaveLocks(region)); }
+
+bool SaveRegionsInPlace(const std::filesystem::path& folder, const std::vector<Region*>& regions) {
+  return RunOverAll(folder, regions, [&regions] { return SaveInPlace(regions); });
+}
+
+bool SaveRegionsInCommit(SaveCommit& commit, const std::vector<Region*>& regions,
+                         const std::vector<StoreFolder>& others, const std::function<bool()>& writeOthers) {
+  return RunOverAll(commit.GetRoot().GetPath(), regions,
+                    [&] { return SaveInCommit(commit, regions, others, writeOthers); });
 }
 
 uint32_t StartRegionSaver(std::shared_ptr<Region> region, std::function<void()> finished) {
@@ -202,10 +227,11 @@ uint32_t StartRegionSaver(std::shared_ptr<Region> region, std::function<void()> 
   const uint32_t threadId = TaskManager::Instance().CreateThread(
       "Region_Saver", [region = std::move(region), finished = std::move(finished)]() mutable {
         try {
+          FileFailureNote failures(region->folder);
           if (SaveRegion(*region))
             ProgressLog("[game] Region " + std::to_string(region->i) + "," + std::to_string(region->j) + " saved");
           else
-            ReportFailedSave(*region, "a store could not be written");
+            ReportRefusedSave(*region, failures);
         } catch (const std::exception& e) {
           ReportFailedSave(*region, e.what());
         }
@@ -225,9 +251,10 @@ void SaveOnRelease(Region& region) noexcept {
     // can reach the region, so read locks do: asking to write a bit that
     // this thread reads would wait for the other readers of that bit, who
     // may be waiting for this thread.
+    FileFailureNote failures(region.folder);
     if (auto current = tasks.CurrentThread(); current && current->HeldLocks().Conflicts(SaveLocks(region))) {
       const uint32_t bits = StoreBits(region);
-      if (!RunSave(region, LockSet(bits, 0, {region.id}))) ReportFailedSave(region, "a store could not be written");
+      if (!RunSave(region, LockSet(bits, 0, {region.id}))) ReportRefusedSave(region, failures);
       return;
     }
     auto done = std::make_shared<std::promise<bool>>();
@@ -242,7 +269,7 @@ void SaveOnRelease(Region& region) noexcept {
     });
     // Waiting for the save itself rather than joining by thread id: a
     // finished thread's id may already name another thread.
-    if (!saved.get()) ReportFailedSave(region, "a store could not be written");
+    if (!saved.get()) ReportRefusedSave(region, failures);
   } catch (const std::exception& e) {
     ReportFailedSave(region, e.what());
   }

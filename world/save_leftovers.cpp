@@ -23,6 +23,14 @@ bool RemoveSaveLeftovers(const AnchoredFolder& folder) {
   return removed;
 }
 
+bool RemoveSaveLeftoversBelow(const AnchoredFolder& folder) {
+  std::vector<AnchoredFolder::Entry> entries;
+  bool removed = folder.List(entries);
+  for (const AnchoredFolder::Entry& entry : entries)
+    if (entry.kind == AnchoredFolder::EntryKind::kFolder) removed = RemoveSaveLeftovers(folder.Child(entry.name)) && removed;
+  return RemoveSaveLeftovers(folder) && removed;
+}
+
 std::string SpentJournalName(std::string_view committedJournal) { return std::string(committedJournal) + ".spent"; }
 
 bool RetireJournal(const AnchoredFolder& folder, std::string_view committedJournal, int* error) {

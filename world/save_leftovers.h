@@ -11,6 +11,8 @@ class AnchoredFolder;
 // only while no save runs in the folder. False when something could not be
 // removed.
 bool RemoveSaveLeftovers(const AnchoredFolder& folder);
+// The same in the folder and in each folder inside it.
+bool RemoveSaveLeftoversBelow(const AnchoredFolder& folder);
 
 // Spent journals. A committed journal "<x>.journal" whose save is done is
 // renamed to "<x>.journal.spent" rather than removed, and the next save

@@ -18,6 +18,8 @@
 #include "world/agents/neural_net_format.h"
 #include "world/entity_id_table.h"
 #include "world/region_manager.h"
+#include "world/save_commit.h"
+#include "world/save_leftovers.h"
 #include "world/world_assets.h"
 #include "world/world_name.h"
 #include "world/world_system_factory.h"
@@ -182,9 +184,15 @@ void World::ReadConfig() {
     ReadTemplateSettings(templateFolder);
   }
 
+  // A save that a process left before or after its commit point is put
+  // back or finished before anything of the world is read.
+  if (worldKind == AnchoredFolder::EntryKind::kFolder) world::RecoverSaveCommit(saved);
+
   CreateFolder(folder.parent_path());
   CreateSavedFolder(saved);
   for (const char* part : {"Assets", "Component", "System"}) CreateSavedFolder(saved.Child(part));
+  // What such a save staged in the asset set, and no journal named.
+  RemoveSaveLeftoversBelow(saved.Child("Assets"));
   if (!hasConfig) CopyTemplate(templateFolder, configFolder.GetPath());
 
   WorldSettings settings = ReadSavedSettings(configFolder);

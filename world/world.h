@@ -22,6 +22,7 @@ class DeviceContext;
 
 namespace world {
 class RenderSystem;
+class SaveCommit;
 }
 
 // One open world: its folder under the saves folder, its configuration
@@ -81,6 +82,19 @@ class World : public SystemManager {
   // count frames.
   virtual void Update(const double& elapsed);
 
+  // Saves the world whole, at one commit point (world/save_commit.h): the
+  // queued deferred tasks run first, then the terrain's changed height map,
+  // the world's asset set, and the region manager's global components,
+  // entity table and regions. A new world's first save instead writes each
+  // file in place and then completes the world (world/world_loading.h).
+  // Whatever fails, and wherever the process dies, the folder afterwards
+  // holds the last whole save or this one. The world stays open, and
+  // nothing in memory is lost: false when the save did not commit, and a
+  // later Save writes it all. The first file error reaches
+  // core/file_failure_note.h; the caller says why. Pause the world first:
+  // its frames must not run meanwhile.
+  bool Save();
+
   // The teardown's steps that reach the frame and the event bus (stop,
   // queued deferred tasks, event 11, the next world generation), so that
   // the thread that draws can run them and leave the saving, which the
@@ -98,9 +112,9 @@ class World : public SystemManager {
 
   // True once Create ran to its end without being asked to stop.
   bool IsGeneratedWhole() const { return generatedWhole; }
-  // The world is to be dropped, not kept: the teardown then saves nothing
-  // (a new world stopped or failed before it was whole, whose folder the
-  // caller removes).
+  // The teardown saves nothing: for a world saved already (Save), or one
+  // to be dropped (a new world stopped or failed before it was whole, whose
+  // folder the caller removes).
   void Discard() { discarded = true; }
 
   bool IsRunning() const { return running.load(); }
@@ -137,6 +151,11 @@ class World : public SystemManager {
   // Create's work after the folder is marked unfinished; leaves off at the
   // next step once the calling thread is asked to stop.
   void Generate(int32_t seed);
+  // Save's work; the region manager is closed with it when `closing`.
+  bool SaveWhole(bool closing);
+  bool SaveFirst(bool closing);
+  // The terrain's changed height map, as part of the commit.
+  bool SaveTerrain(world::SaveCommit* commit);
 
   // Declared in the reverse of the order in which teardown releases them:
   // the systems go last, after the region manager has saved the regions.

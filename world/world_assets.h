@@ -6,14 +6,15 @@
 class AnchoredFolder;
 
 // What a world asks of the asset set kept in its "Assets" folder: loaded when
-// the world sets up its folders, saved at the end of its teardown. The asset
-// manager lives above this library and installs itself here when created;
-// with nothing installed a world runs without a world asset set.
+// the world sets up its folders, saved with the world (World::Save). The
+// asset manager lives above this library and installs itself here when
+// created; with nothing installed a world runs without a world asset set.
 class WorldAssetSet {
  public:
   // The folder is a saved one: nothing in it may be reached through a link.
   virtual void LoadWorldAssets(const AnchoredFolder& folder) = 0;
-  virtual void SaveWorldAssets() = 0;
+  // False when a file could not be written (the world's save says so).
+  virtual bool SaveWorldAssets() = 0;
   // Whether the asset set of `source` (0 the game's, 1 the world's) holds a
   // model asset of that id: what a saved record that names a model is
   // checked against. True while that set is not loaded, which says nothing.

@@ -1,18 +1,22 @@
 #include <exception>
 #include <functional>
-#include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/debug_log.h"
 #include "core/event_bus.h"
 #include "core/event_ids.h"
-#include "core/file_error.h"
 #include "core/file_replace.h"
 #include "core/main_thread_queue.h"
 #include "core/save_batch.h"
+#include "core/task.h"
+#include "core/task_manager.h"
 #include "world/deferred_tasks.h"
 #include "world/region_manager.h"
+#include "world/save_commit.h"
+#include "world/terrain/terrain_system.h"
+#include "world/terrain_component.h"
 #include "world/world_assets.h"
 #include "world/world.h"
 #include "world/world_loading.h"
@@ -76,47 +80,59 @@ void World::Close() noexcept {
   }
   Step("opening the loading menu", [] { RaiseOnMainThread<std::string>(event_id::OpenMenu, "loading"); });
   Step("progress report", [] { RaiseProgress("Saving Entities", "0.75"); });
-
-  bool saved = setUp;
-  // Until its first save completes, a new world is marked unfinished and
-  // never loads: its files need one sync before the marker goes, not one each.
-  std::optional<SaveBatch> batch;
-  if (setUp && unfinishedMarked) {
-    Step("starting the save",
-         [this, &batch] { batch.emplace(GetSaveFolder().GetPath(), SaveBatch::Kind::kFirstSave); });
-  }
-  if (regionManager) {
-    // The manager must hold the last references: it saves the regions it
-    // holds alone as one save, and a region held elsewhere again when let go.
-    allRegions.clear();
-    Step("saving the components", [this, &saved] {
-      if (regionManager->Close()) return;
-      saved = false;
-      ShowError("World teardown: the world's components were not all saved");
-    });
-    regionManager.reset();
-  }
-
+  // Saved whole or not at all; the caller that needs to know asks the disk
+  // (world/world_loading.h) or saved already (Save).
+  if (setUp) Step("saving the world", [this] { SaveWhole(true); });
+  allRegions.clear();
+  if (regionManager) Step("dropping the regions", [this] { regionManager->Discard(); });
+  regionManager.reset();
   Step("event 24", [] { EventBus::Raise<>(event_id::AfterPause); });
-  Step("saving the world's assets", [setUp] {
-    WorldAssetSet* assets = world::GetWorldAssetSet();
-    if (setUp && assets != nullptr) assets->SaveWorldAssets();
-  });
-  if (batch) {
-    Step("flushing the save", [this, &batch, &saved] {
-      int error = 0;
-      if (batch->Commit(&error)) return;
-      saved = false;
-      ShowError("World teardown: the world \"" + name + "\" was not saved whole: " + DescribeFileError(error));
-    });
-  }
-  // The last step of a new world's first save: from now on it loads.
-  if (unfinishedMarked && generatedWhole && saved) {
-    Step("completing the world", [this] {
-      int error = 0;
-      if (!RemoveFileDurably(GetSaveFolder(), world::kUnfinishedWorldFile, &error))
-        ShowError("World teardown: the world \"" + name + "\" stays unfinished: " + DescribeFileError(error));
-    });
-  }
   Step("progress report", [] { RaiseProgress("Done", "1"); });
+}
+
+bool World::Save() {
+  if (!regionManager || discarded) return false;
+  return SaveWhole(false);
+}
+
+bool World::SaveWhole(bool closing) {
+  // Entity creations and removals still queued belong in the saved world.
+  RunQueuedDeferredTasks(regionManager->deferredTasks);
+  if (unfinishedMarked) return SaveFirst(closing);
+  const auto terrainAndAssets = [this](world::SaveCommit& commit) {
+    WorldAssetSet* assets = world::GetWorldAssetSet();
+    return SaveTerrain(&commit) && (assets == nullptr || assets->SaveWorldAssets());
+  };
+  return closing ? regionManager->Close(GetSaveFolder(), terrainAndAssets)
+                 : regionManager->Save(GetSaveFolder(), terrainAndAssets);
+}
+
+bool World::SaveFirst(bool closing) {
+  // Until its first save completes, a new world is marked unfinished and
+  // never loads: its files need one sync before the marker goes, not one
+  // each, and go straight into place.
+  SaveBatch batch(GetSaveFolder().GetPath(), SaveBatch::Kind::kFirstSave);
+  bool saved = SaveTerrain(nullptr);
+  saved = (closing ? regionManager->Close() : regionManager->Save()) && saved;
+  WorldAssetSet* assets = world::GetWorldAssetSet();
+  if (assets != nullptr) saved = assets->SaveWorldAssets() && saved;
+  saved = batch.Commit() && saved;
+  if (!saved || !generatedWhole) return false;
+  // The last step of a new world's first save: from now on it loads.
+  if (!RemoveFileDurably(GetSaveFolder(), world::kUnfinishedWorldFile)) return false;
+  unfinishedMarked = false;
+  return true;
+}
+
+bool World::SaveTerrain(world::SaveCommit* commit) {
+  const std::shared_ptr<world::TerrainSystem> terrain = GetSystem<world::TerrainSystem>("TerrainSystem");
+  if (!terrain) return true;
+  // Read where the terrain's writers would write: none of them runs meanwhile.
+  std::unordered_set<uint32_t> ids;
+  for (const auto& region : allRegions) ids.insert(region->id);
+  const auto bit = static_cast<uint32_t>(regionManager->typeTable.Bit<world::Terrain>());
+  bool saved = false;
+  TaskManager::Instance().RunTask(Task("Terrain_Save", LockSet(bit, 0, std::move(ids)),
+                                       [&] { saved = terrain->SaveModifiedRegions(commit); }));
+  return saved;
 }

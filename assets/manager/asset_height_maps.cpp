@@ -189,9 +189,6 @@ bool AssetManager::UpdateHeightMap(const std::string& name, const std::vector<co
                   row.size() * kVertexBytes);
     }
   }
-  if (!ReplaceFileAtomically(folder, name + ".map", bytes, &error)) {
-    DebugLog("Height map " + file.string() + " not updated: " + DescribeFileError(error));
-    return false;
-  }
-  return true;
+  // What the disk refused is noted for the save that asked (core/file_failure_note.h), which says it once.
+  return ReplaceFileAtomically(folder, name + ".map", bytes);
 }

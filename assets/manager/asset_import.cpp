@@ -77,9 +77,9 @@ void AssetManager::LoadWorldAssets(const AnchoredFolder& folder) {
 
 void AssetManager::LoadWorldAssets(const std::filesystem::path& folder) { LoadWorldAssets(AnchoredFolder(folder)); }
 
-void AssetManager::SaveWorldAssets() {
+bool AssetManager::SaveWorldAssets() {
   std::shared_ptr<AssetEntityManager> world = SetManager(kWorldSource);
-  if (world && !world->Save()) ShowError("The world's assets were not all saved");
+  return !world || world->Save();
 }
 
 void AssetManager::UnloadWorldAssets() {
@@ -119,7 +119,7 @@ void AssetManager::ImportModels() {
   if (std::filesystem::exists(materials)) sources.insert(sources.begin(), materials);
   ImportSources(sources, models);
   std::shared_ptr<AssetEntityManager> game = SetManager(kGameSource);
-  if (game && !game->Save()) ShowError("The game's assets were not all saved");
+  if (game && !game->Save()) ShowError("The game's assets were not all saved: " + game->GetSaveProblem());
 }
 
 void AssetManager::ImportModel(const std::filesystem::path& file) { ImportSources({file}, file.parent_path()); }

@@ -103,8 +103,10 @@ class AssetManager : public WorldAssetSet {
   // world's files are never reached through a link below the folder.
   void LoadWorldAssets(const AnchoredFolder& folder) override;
   void LoadWorldAssets(const std::filesystem::path& folder);
-  // Saves the world set's entities; nothing without a world set.
-  void SaveWorldAssets() override;
+  // Saves the world set's entities; nothing without a world set. False
+  // when a file could not be written (the first file error reaches
+  // core/file_failure_note.h; the world's save says why).
+  bool SaveWorldAssets() override;
   // An entity of the source's set with a PathID (what LoadModel loads from).
   bool HoldsModel(std::int32_t id, std::int32_t source) override;
   // Each height map the world set lists: its path and sizes readable, its

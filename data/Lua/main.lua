@@ -728,6 +728,13 @@ local function OpenPaused()
     Global.Invoke(EVENT_CLOSE_WORLD)
   end)
   menu:Open()
+  -- Paused again after a Close World whose save failed: the world stays
+  -- open, the reason stands here, and a choice made meanwhile is dropped.
+  afterSave = nil
+  if worldProblem then
+    local line = Find("world_problem")
+    if line then line:SetText(worldProblem) end
+  end
 end
 
 -- The latest value of each diagnostic the running systems report.

@@ -30,9 +30,11 @@ void ZevTakeReadCameraSwitcher(ZevScene& scene, ZevNode& node, const ZevSwitcher
         return;
     ZevGlobalCameraSettings& cameras = scene.GlobalCameraSettings();
     ZevCameraSwitcher* previous = cameras.GetCameraSwitcher();
-    if (previous == switcher)
-        return;
+    // Two records naming one switcher attribute are two switchers too: the
+    // later takes it, as it would take a switcher of its own.
     ZevNode* previousNode = previous ? previous->GetNode(0) : nullptr;
+    if (previous == switcher && previousNode == &node)
+        return;
     if (previousNode && previousNode != &node) {
         if (manager) {
             const ZevString place = PlaceOf(places, node);
@@ -42,6 +44,13 @@ void ZevTakeReadCameraSwitcher(ZevScene& scene, ZevNode& node, const ZevSwitcher
                 ZevQuotedInNote(previousNode->GetNameWithPrefix().Buffer()) +
                 (previousPlace.IsEmpty() ? ZevString() : " at " + previousPlace) + ", is replaced and left out";
             ZevSayRead(*manager, place.IsEmpty() ? note : place + ": " + note);
+        }
+        if (previous == switcher) {
+            // The first node lets the shared switcher go before it goes.
+            previousNode->RemoveNodeAttribute(switcher);
+            forget(*previousNode);
+            previousNode->Destroy(false);
+            return;
         }
         forget(*previousNode);
     }

@@ -3,17 +3,29 @@
 #include "scene/core/zev_manager.h"
 #include "scene/core/zev_object.h"
 #include "scene/core/zev_unicode_steps.h"
+#include "scene/animation/zev_anim_curve.h"
+#include "scene/animation/zev_anim_curve_node.h"
+#include "scene/animation/zev_anim_layer.h"
+#include "scene/animation/zev_anim_stack.h"
 #include "scene/geometry/zev_blend_shape_channel.h"
+#include "scene/geometry/zev_boundary.h"
 #include "scene/geometry/zev_cluster.h"
 #include "scene/geometry/zev_deformer.h"
 #include "scene/geometry/zev_geometry.h"
+#include "scene/geometry/zev_mesh.h"
+#include "scene/geometry/zev_nurbs_curve.h"
+#include "scene/geometry/zev_nurbs_surface.h"
 #include "scene/geometry/zev_shape.h"
+#include "scene/geometry/zev_subdiv.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
+#include "scene/geometry/zev_trim_nurbs_surface.h"
+#include "scene/io/zev_name_clash_renamer.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_camera_switcher.h"
 #include "scene/model/zev_document.h"
 #include "scene/model/zev_global_camera_settings.h"
+#include "scene/model/zev_media_clip.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 #include "scene/processing/zev_user_notification.h"
@@ -25,6 +37,7 @@
 #include <cstring>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -40,7 +53,8 @@ ZevString ZevHoldsNothingFor(const ZevObject& node, const char* what, const ZevO
     return ObjectInNote(node) + " holds no " + what + " for " + ObjectInNote(source);
 }
 
-ZevString ZevNodeLinkRefusal(const ZevNode& child, const ZevNode& parent, const ZevNode* root)
+ZevString ZevNodeLinkRefusal(const ZevNode& child, const ZevNode& parent, const ZevNode* root,
+                             const ZevReadLinkPlaces* places)
 {
     if (&child == &parent)
         return ZevSelfLinkRefusal(child);
@@ -50,13 +64,27 @@ ZevString ZevNodeLinkRefusal(const ZevNode& child, const ZevNode& parent, const 
     if (current == &parent)
         return ZevString();
     if (current)
-        return ObjectInNote(child) + " stands under " + ObjectInNote(*current) + " already";
+        return ObjectInNote(child) + " stands under " + ObjectInNote(*current) + " already" +
+               (places ? places->By(child, *current) : ZevString());
     // Only a node with children can be an ancestor of another: a tree built
     // leaf by leaf is not walked up at every link.
     if (child.GetChildCount() > 0) {
-        for (const ZevNode* above = parent.GetParent(); above; above = above->GetParent()) {
-            if (above == &child)
-                return ObjectInNote(parent) + " stands below " + ObjectInNote(child) + ": the link would close a loop";
+        // The links between: one of them may be the damaged one.
+        std::vector<ZevString> through;
+        for (const ZevNode* below = &parent; below->GetParent(); below = below->GetParent()) {
+            const ZevString place = places ? places->Of(*below, *below->GetParent()) : ZevString();
+            if (!place.IsEmpty())
+                through.push_back(place);
+            if (below->GetParent() != &child)
+                continue;
+            ZevString by;
+            for (size_t i = 0; i < through.size(); ++i)
+                by += (i == 0 ? ZevString() : i + 1 == through.size() ? ZevString(" and ") : ZevString(", ")) +
+                      through[i];
+            if (!by.IsEmpty())
+                by = (through.size() == 1 ? ", by the connection at " : ", by the connections at ") + by;
+            return ObjectInNote(parent) + " stands below " + ObjectInNote(child) + by +
+                   ": the link would close a loop";
         }
     }
     return ZevString();
@@ -73,11 +101,22 @@ bool IsSceneContent(const ZevObject& object)
 {
     return IsA(object, ZevNode::ClassId) || IsA(object, ZevNodeAttribute::ClassId) ||
            IsA(object, ZevSurfaceMaterial::ClassId) || IsA(object, ZevTexture::ClassId) ||
-           IsA(object, ZevDeformer::ClassId) || IsA(object, ZevSubDeformer::ClassId);
+           IsA(object, ZevDeformer::ClassId) || IsA(object, ZevSubDeformer::ClassId) || IsA(object, ZevVideo::ClassId);
 }
 
-ZevString CannotHold(const ZevObject& destination, const ZevObject& source)
+// Curves, curve nodes, layers and stacks hold only one another: curves
+// stand on curve nodes' properties, curve nodes on layers and properties,
+// layers in stacks.
+bool IsAnimation(const ZevObject& object)
 {
+    return IsA(object, ZevAnimCurveBase::ClassId) || IsA(object, ZevAnimCurveNode::ClassId) ||
+           IsA(object, ZevAnimLayer::ClassId) || IsA(object, ZevAnimStack::ClassId);
+}
+
+ZevString CannotHold(const ZevObject& destination, const ZevObject& source, const ZevNode* root)
+{
+    if (&destination == root)
+        return "the root node cannot hold " + ObjectInNote(source);
     return ObjectInNote(destination) + " cannot hold " + ObjectInNote(source);
 }
 
@@ -94,54 +133,124 @@ const ZevObject* OtherHolder(const ZevObject& source, const ZevObject& destinati
     return nullptr;
 }
 
+// The attributes that are parts of another: a trimmed surface's surface
+// and boundaries, a boundary's curves, a subdivision's level meshes, the
+// mesh a blend-shape target was made of under its shape.
+bool IsPartOf(const ZevObject& part, const ZevObject& whole)
+{
+    if (IsA(whole, ZevShape::ClassId))
+        return IsA(part, ZevGeometry::ClassId) && !IsA(part, ZevShape::ClassId);
+    if (IsA(whole, ZevTrimNurbsSurface::ClassId))
+        return IsA(part, ZevNurbsSurface::ClassId) || IsA(part, ZevBoundary::ClassId);
+    if (IsA(whole, ZevBoundary::ClassId))
+        return IsA(part, ZevNurbsCurve::ClassId);
+    if (IsA(whole, ZevSubDiv::ClassId))
+        return IsA(part, ZevMesh::ClassId);
+    return false;
+}
+
+// A node holds one attribute: beside it only a subdivision's meshes.
+const ZevNodeAttribute* OtherAttributeOf(const ZevNode& node, const ZevObject& attribute)
+{
+    const int count = node.GetNodeAttributeCount();
+    bool subdivision = IsA(attribute, ZevSubDiv::ClassId);
+    for (int i = 0; i < count && !subdivision; ++i)
+        subdivision = IsA(*node.GetNodeAttributeByIndex(i), ZevSubDiv::ClassId);
+    for (int i = 0; i < count; ++i) {
+        const ZevNodeAttribute* held = node.GetNodeAttributeByIndex(i);
+        if (held == &attribute)
+            continue;
+        const bool levels = subdivision && (IsA(*held, ZevSubDiv::ClassId) || IsA(*held, ZevMesh::ClassId)) &&
+                            (IsA(attribute, ZevSubDiv::ClassId) || IsA(attribute, ZevMesh::ClassId));
+        if (!levels)
+            return held;
+    }
+    return nullptr;
+}
+
+// Writers tag names that clash ("wood_ncl1_1") and may name the object
+// untagged elsewhere: names the same once their tags are undone.
+bool SameDecodedNames(const char* first, const char* second)
+{
+    ZevNameClashRenamer decoder(ZevNameClashRenamer::eDecode, false);
+    ZevObjectName firstName(first);
+    ZevObjectName secondName(second);
+    decoder.DecodeName(firstName);
+    decoder.DecodeName(secondName);
+    return std::strcmp(firstName.GetCurrentName(), secondName.GetCurrentName()) == 0;
+}
+
 } // namespace
 
-ZevString ZevObjectLinkRefusal(const ZevObject& source, const ZevObject& destination, const ZevNode* root)
+ZevString ZevObjectLinkRefusal(const ZevObject& source, const ZevObject& destination, const ZevNode* root,
+                               const ZevReadLinkPlaces* places)
 {
+    const auto by = [places](const ZevObject& child, const ZevObject& holder) {
+        return places ? places->By(child, holder) : ZevString();
+    };
     if (&source == &destination)
         return ZevSelfLinkRefusal(source);
     if (root && &source == root)
         return "would put the root node under " + ObjectInNote(destination);
     const bool sourceIsNode = IsA(source, ZevNode::ClassId);
     if (sourceIsNode && IsA(destination, ZevNode::ClassId))
-        return ZevNodeLinkRefusal(static_cast<const ZevNode&>(source), static_cast<const ZevNode&>(destination), root);
+        return ZevNodeLinkRefusal(static_cast<const ZevNode&>(source), static_cast<const ZevNode&>(destination), root,
+                                  places);
+    // A curve or a video holds no part of the scene.
+    if (IsAnimation(destination) || IsA(destination, ZevVideo::ClassId))
+        return IsSceneContent(source) ? CannotHold(destination, source, root) : ZevString();
     if (!IsSceneContent(destination))
         return ZevString();
-    // A document holds the scene; no part of the scene holds a document.
-    if (IsA(source, ZevDocument::ClassId))
-        return CannotHold(destination, source);
+    // A document holds the scene; no part of the scene holds a document, a
+    // curve or a curve node (they stand on properties).
+    if (IsA(source, ZevDocument::ClassId) || IsA(source, ZevAnimCurveBase::ClassId) ||
+        IsA(source, ZevAnimCurveNode::ClassId))
+        return CannotHold(destination, source, root);
+    // A video is a texture's, and gives it its file: the one its record
+    // names as its media, when it names one.
+    if (IsA(source, ZevVideo::ClassId)) {
+        if (!IsA(destination, ZevTexture::ClassId))
+            return CannotHold(destination, source, root);
+        if (!IsA(destination, ZevFileTexture::ClassId))
+            return ZevString();
+        const ZevString media(static_cast<const ZevFileTexture&>(destination).GetMediaName());
+        if (media.IsEmpty() || SameDecodedNames(media.Buffer(), ZevObject::StripPrefix(source.GetName()).Buffer()))
+            return ZevString();
+        return ObjectInNote(destination) + " names " + ZevQuotedInNote(("Video::" + media).Buffer()) +
+               " as its media by its record";
+    }
     if (sourceIsNode) {
         if (!IsA(destination, ZevCluster::ClassId))
-            return CannotHold(destination, source);
+            return CannotHold(destination, source, root);
         const ZevNode* link = static_cast<const ZevCluster&>(destination).GetLink();
         if (link && link != &source)
-            return ObjectInNote(destination) + " links " + ObjectInNote(*link) + " already";
+            return ObjectInNote(destination) + " links " + ObjectInNote(*link) + " already" + by(*link, destination);
         return ZevString();
     }
-    const bool onNode = IsA(source, ZevSurfaceMaterial::ClassId) ||
-                        (IsA(source, ZevNodeAttribute::ClassId) && !IsA(source, ZevShape::ClassId));
-    if (onNode) {
-        // Trim boundaries and the like stand on other attributes.
-        const bool onAttribute = IsA(source, ZevNodeAttribute::ClassId) && IsA(destination, ZevNodeAttribute::ClassId);
-        if (onAttribute)
-            return ZevString();
-        if (!IsA(destination, ZevNode::ClassId))
-            return CannotHold(destination, source);
-        if (&destination == root)
-            return "the root node cannot hold " + ObjectInNote(source);
+    const bool isAttribute = IsA(source, ZevNodeAttribute::ClassId) && !IsA(source, ZevShape::ClassId);
+    if (isAttribute || IsA(source, ZevSurfaceMaterial::ClassId)) {
+        if (isAttribute && IsA(destination, ZevNodeAttribute::ClassId))
+            return IsPartOf(source, destination) ? ZevString() : CannotHold(destination, source, root);
+        if (!IsA(destination, ZevNode::ClassId) || &destination == root)
+            return CannotHold(destination, source, root);
+        if (isAttribute) {
+            const auto& node = static_cast<const ZevNode&>(destination);
+            if (const ZevNodeAttribute* held = OtherAttributeOf(node, source))
+                return ObjectInNote(node) + " holds " + ObjectInNote(*held) + " already" + by(*held, node);
+        }
         return ZevString();
     }
     if (IsA(source, ZevShape::ClassId))
-        return IsA(destination, ZevBlendShapeChannel::ClassId) ? ZevString() : CannotHold(destination, source);
+        return IsA(destination, ZevBlendShapeChannel::ClassId) ? ZevString() : CannotHold(destination, source, root);
     if (IsA(source, ZevSubDeformer::ClassId)) {
         if (!IsA(destination, ZevDeformer::ClassId))
-            return CannotHold(destination, source);
+            return CannotHold(destination, source, root);
         if (const ZevObject* holder = OtherHolder(source, destination, ZevDeformer::ClassId))
-            return ObjectInNote(source) + " stands in " + ObjectInNote(*holder) + " already";
+            return ObjectInNote(source) + " stands in " + ObjectInNote(*holder) + " already" + by(source, *holder);
         return ZevString();
     }
     if (IsA(source, ZevDeformer::ClassId))
-        return IsA(destination, ZevGeometry::ClassId) ? ZevString() : CannotHold(destination, source);
+        return IsA(destination, ZevGeometry::ClassId) ? ZevString() : CannotHold(destination, source, root);
     return ZevString();
 }
 
@@ -167,12 +276,18 @@ ZevString ZevQuotedInNote(const char* text)
     return ZevString((quoted + "\"").c_str());
 }
 
-ZevString ZevMakeReadConnection(const ZevReadConnectionEnds& ends, const ZevNode* root, bool mayRepeat)
+ZevString ZevMakeReadConnection(const ZevReadConnectionEnds& ends, const ZevNode* root, bool mayRepeat,
+                                ZevReadLinkPlaces* places, const ZevString& place)
 {
     ZevObject* source = ends.source;
     ZevObject* destination = ends.destination;
     if (source == destination)
         return ZevSelfLinkRefusal(*source);
+    // The root node stands on no property of the scene's content (a
+    // material's colour takes a texture there).
+    if (root && source == root && ends.destinationProperty.IsValid() && IsSceneContent(*destination))
+        return "would put the root node on " + ObjectInNote(*destination) + " " +
+               ZevQuotedInNote(ends.destinationProperty.GetHierarchicalName().Buffer());
     if (ends.sourceProperty.IsValid() && ends.destinationProperty.IsValid()) {
         ZevProperty property = ends.destinationProperty;
         if (!property.IsConnectedSrcProperty(ends.sourceProperty))
@@ -186,19 +301,29 @@ ZevString ZevMakeReadConnection(const ZevReadConnectionEnds& ends, const ZevNode
         if (!property.IsConnectedSrcObject(source))
             property.ConnectSrcObject(source);
     } else {
-        const ZevString refusal = ZevObjectLinkRefusal(*source, *destination, root);
+        const ZevString refusal = ZevObjectLinkRefusal(*source, *destination, root, places);
         if (!refusal.IsEmpty())
             return refusal;
         ZevProperty& property = destination->GetRootProperty();
-        if (!property.IsConnectedSrcObject(source) || mayRepeat)
+        if (!property.IsConnectedSrcObject(source) || mayRepeat) {
             property.ConnectSrcObject(source);
+            if (places)
+                places->Made(*source, *destination, place);
+        } else if (places) {
+            // A connection the file gives twice: a damaged line that named
+            // a link another line makes, one of the two.
+            const ZevString by = places->By(*source, *destination);
+            if (!by.IsEmpty())
+                return "the link stands already" + by;
+        }
     }
     return ZevString();
 }
 
 ZevConnectionRecord::ZevConnectionRecord(ZevStreamFieldFile& file, const char* kind, bool byId, bool sourceProperty,
                                          bool destinationProperty, bool fromDocument)
-    : mKind(kind), mById(byId), mSourceProperty(sourceProperty), mDestinationProperty(destinationProperty)
+    : mKind(kind), mPlace(file.FieldReadPlace()), mById(byId), mSourceProperty(sourceProperty),
+      mDestinationProperty(destinationProperty)
 {
     if (fromDocument) {
         file.FieldReadString();
@@ -283,7 +408,7 @@ ZevProperty ZevConnectionRecord::PropertyOf(ZevObject* object, const std::string
 
 void ZevConnectionRecord::Link(ZevReadConnectionEnds& ends, const ZevNode* root,
                                bool (*mayRepeat)(const ZevObject* source, const ZevObject* destination),
-                               bool hierarchical)
+                               bool hierarchical, ZevReadLinkPlaces* places)
 {
     // A property end counts only when its object has it.
     if (mSourceProperty)
@@ -293,7 +418,7 @@ void ZevConnectionRecord::Link(ZevReadConnectionEnds& ends, const ZevNode* root,
     if (!ends.source || !ends.destination || mSourceProperty != ends.sourceProperty.IsValid() ||
         mDestinationProperty != ends.destinationProperty.IsValid())
         return;
-    Because(ZevMakeReadConnection(ends, root, mayRepeat && mayRepeat(ends.source, ends.destination)));
+    Because(ZevMakeReadConnection(ends, root, mayRepeat && mayRepeat(ends.source, ends.destination), places, mPlace));
 }
 
 void ZevConnectionRecord::SayWhenLeftOut(ZevStreamFieldFile& file, ZevManager& manager) const

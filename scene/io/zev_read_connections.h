@@ -11,6 +11,7 @@
 
 #include "scene/core/zev_property.h"
 #include "scene/core/zev_string.h"
+#include "scene/io/zev_read_link_places.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,17 +33,25 @@ ZevString ZevHoldsNothingFor(const ZevObject& node, const char* what, const ZevO
 
 // Why child may not go under parent: empty when it may (also when it stands
 // there already), else the reason for a note ("\"Model::b\" stands under
-// \"Model::a\" already").
-ZevString ZevNodeLinkRefusal(const ZevNode& child, const ZevNode& parent, const ZevNode* root);
+// \"Model::a\" already"), with the places of the links that stand in the
+// way when places knows them (", by the connection at line 12").
+ZevString ZevNodeLinkRefusal(const ZevNode& child, const ZevNode& parent, const ZevNode* root,
+                             const ZevReadLinkPlaces* places = nullptr);
 
 // Why source may not stand under destination in an object-to-object link:
 // empty when it may. Nodes make the tree (ZevNodeLinkRefusal) and give a
-// cluster its one link; node attributes and geometries stand on nodes or
-// other attributes (shapes on blend shape channels), materials on nodes, deformers on geometries,
-// clusters and channels in one deformer; the root node stands under nothing
-// and holds no attribute or material. Objects of other kinds link as the
-// file says.
-ZevString ZevObjectLinkRefusal(const ZevObject& source, const ZevObject& destination, const ZevNode* root);
+// cluster its one link; node attributes and geometries stand on nodes that
+// hold no other (a subdivision beside its level meshes) or as the parts of
+// another attribute (a trimmed surface's surface and boundaries, a
+// boundary's curves, a subdivision's meshes, the mesh a shape was made
+// of), shapes on blend shape
+// channels, materials on nodes, deformers on geometries, clusters and
+// channels in one deformer, videos on textures; the root node stands under
+// nothing and holds no attribute or material; curves, curve nodes, layers
+// and stacks hold no part of the scene and stand in none, nor does a video
+// hold one. Objects of other kinds link as the file says.
+ZevString ZevObjectLinkRefusal(const ZevObject& source, const ZevObject& destination, const ZevNode* root,
+                               const ZevReadLinkPlaces* places = nullptr);
 
 // The ends of one connection record as a reader found them: objects, and
 // a property of either when the record names one.
@@ -56,8 +65,13 @@ struct ZevReadConnectionEnds {
 // Links the ends once: property to property, property to object, object to
 // property, or object to object (again only when mayRepeat). Empty when the
 // link is made or stands already; else why it is not made: an object
-// linked to itself, or a link of two nodes that cannot stand.
-ZevString ZevMakeReadConnection(const ZevReadConnectionEnds& ends, const ZevNode* root, bool mayRepeat);
+// linked to itself, the root node on a property of the scene's content, a
+// link of two objects that cannot stand (ZevObjectLinkRefusal), or one that
+// another connection of the read made already (not made again, unless
+// mayRepeat). A link of two objects made is kept in places, when given, at
+// place.
+ZevString ZevMakeReadConnection(const ZevReadConnectionEnds& ends, const ZevNode* root, bool mayRepeat,
+                                ZevReadLinkPlaces* places = nullptr, const ZevString& place = ZevString());
 
 // A text read from the file as a note quotes it: between double quotes,
 // each byte of a control character, a quote, a backslash or what is no
@@ -101,9 +115,10 @@ public:
     // The properties the record names looked up on the objects found
     // (hierarchically, or by their whole names), and the link made when
     // every end stands (ZevMakeReadConnection; mayRepeat, when given,
-    // decides for two objects).
+    // decides for two objects), kept in places at the record's place.
     void Link(ZevReadConnectionEnds& ends, const ZevNode* root,
-              bool (*mayRepeat)(const ZevObject* source, const ZevObject* destination), bool hierarchical = true);
+              bool (*mayRepeat)(const ZevObject* source, const ZevObject* destination), bool hierarchical = true,
+              ZevReadLinkPlaces* places = nullptr);
     // Says the record when it is left out ("line 12: connection "OO" 4 to
     // 9: no object has the id 9; left out"), and when it holds values past
     // its own (another record's, run into it).
@@ -121,6 +136,8 @@ private:
     bool ReadValue(ZevStreamFieldFile& file, const char* what, bool property, End& end);
 
     ZevString mKind;
+    // "line 12", "byte 863": where the record stands.
+    ZevString mPlace;
     ZevString mWhy;
     bool mById;
     int mValuesOver = 0;

@@ -842,7 +842,9 @@ TEST_F(MainMenu, ANewWorldThatCannotBeWrittenSaysWhyOnTheMenu) {
 }
 
 // A save that the disk refuses when the world is closed is said on the
-// menu; the world saved before still opens.
+// menu: the world stays open, paused, the reason and what to do under Close
+// World; once the disk takes it, Close World saves it, the main menu says
+// nothing of the failure any more, and the world saved opens.
 TEST_F(MainMenu, ASaveThatCannotBeWrittenSaysWhyOnTheMenu) {
   ClickOn("new_world");
   harness.FramesUntil([&] { return WorldRunning(harness); });
@@ -850,11 +852,20 @@ TEST_F(MainMenu, ASaveThatCannotBeWrittenSaysWhyOnTheMenu) {
     return path.string().find("/Saves/World 1/") != std::string::npos ? FileFault{true, 0, EDQUOT} : FileFault{};
   });
   CloseWorld();
-  harness.FramesUntil([&] { return AtMainMenu(harness); });
+  harness.FramesUntil([&] { return !harness.game->IsSavingWorld(); });
   SetFileFaultHook(nullptr);
+  ASSERT_NE(harness.game->GetWorld(), nullptr) << "the open world was thrown away";
+  EXPECT_FALSE(harness.game->GetWorld()->IsRunning());
+  harness.Frame(1.0 / 60.0);
+  ASSERT_TRUE(Element("close_world")) << "not on the pause menu";
   ASSERT_TRUE(Element("world_problem"));
   EXPECT_EQ(Element("world_problem")->text,
-            "The world \"World 1\" was not saved whole: the disk quota is used up");
+            "The world \"World 1\" was not saved: the disk quota is used up; its last whole save is kept, and the "
+            "world stays open: free some space, then close it again");
+  CloseWorld();
+  harness.FramesUntil([&] { return AtMainMenu(harness); });
+  ASSERT_TRUE(Element("world_problem"));
+  EXPECT_EQ(Element("world_problem")->text, "");
   ClickOn("continue");
   harness.FramesUntil([&] { return WorldRunning(harness); });
 }

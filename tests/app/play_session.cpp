@@ -38,26 +38,28 @@ bool SeedTheScript(const fs::path& gameFolder, int seed) {
 
 namespace {
 
-std::vector<std::string> SessionEnvironment(const fs::path& outputFolder, const std::string& displayName) {
-  std::vector<std::string> environment{"GAME_FRAME_LOG=" + (outputFolder / "frames.txt").string()};
+std::vector<std::string> SessionEnvironment(const fs::path& outputFolder, const std::string& displayName,
+                                            std::vector<std::string> environment) {
+  environment.push_back("GAME_FRAME_LOG=" + (outputFolder / "frames.txt").string());
   if (!displayName.empty()) environment.push_back("DISPLAY=" + displayName);
   return environment;
 }
 
+// A file fault of the test's own environment never reaches the game.
 std::vector<std::string> SessionDropped(const std::string& displayName) {
-  if (displayName.empty()) return {"GAME_FRAME_LOG"};
-  return {"GAME_FRAME_LOG", "DISPLAY", "WAYLAND_DISPLAY"};
+  if (displayName.empty()) return {"GAME_FRAME_LOG", "GAME_FILE_FAULT"};
+  return {"GAME_FRAME_LOG", "GAME_FILE_FAULT", "DISPLAY", "WAYLAND_DISPLAY"};
 }
 
 }  // namespace
 
 PlaySession::PlaySession(Display* display, const fs::path& workingFolder, const fs::path& outputFolder,
-                         const std::string& displayName)
+                         const std::string& displayName, const std::vector<std::string>& environment)
     : display_(display),
       output_(outputFolder),
       log_(outputFolder / "stdout.txt"),
       frames_(outputFolder / "frames.txt"),
-      game_(workingFolder, SessionEnvironment(outputFolder, displayName), SessionDropped(displayName),
+      game_(workingFolder, SessionEnvironment(outputFolder, displayName, environment), SessionDropped(displayName),
             outputFolder / "stderr.txt", outputFolder / "stdout.txt") {}
 
 std::string PlaySession::Log() const {
@@ -317,7 +319,9 @@ void PlaySession::ClickFirstPanelRow() {
 void PlaySession::ClickPauseMenuButton(int index) {
   int width = 0, height = 0;
   Size(width, height);
-  ClickLeft(display_, window_, width / 2, height / 2 - 90 + 60 + 6 + 24 + 60 * index);
+  // Title 60, buttons 44 with 6 above and below, the problem line 72 with 12.
+  constexpr int kColumn = 60 + 2 * 56 + 96;
+  ClickLeft(display_, window_, width / 2, height / 2 - kColumn / 2 + 60 + 28 + 56 * index);
 }
 
 std::string PlaySession::LastSaveReport() const {

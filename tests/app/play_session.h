@@ -65,9 +65,11 @@ inline std::optional<std::pair<double, double>> Ground(const std::string& text) 
 class PlaySession {
  public:
   // `displayName` names the display the game opens its window on, when it
-  // is not the tests' own ($DISPLAY).
+  // is not the tests' own ($DISPLAY); `environment` ("NAME=value") is the
+  // game's besides.
   PlaySession(Display* display, const std::filesystem::path& workingFolder,
-              const std::filesystem::path& outputFolder, const std::string& displayName = "");
+              const std::filesystem::path& outputFolder, const std::string& displayName = "",
+              const std::vector<std::string>& environment = {});
 
   bool started() const { return game_.started(); }
   Window window() const { return window_; }
@@ -168,7 +170,8 @@ class PlaySession {
   // The first row of the main menu's panel (80% of the height, centred;
   // rows 32 high after a 4-pixel margin).
   void ClickFirstPanelRow();
-  // The pause menu: title 60 and two 60-high buttons centred; 1 is Close World.
+  // The pause menu: title 60, two 56-high buttons and the 96-high line of
+  // a save that failed, centred; 1 is Close World.
   void ClickPauseMenuButton(int index);
 
   // The line the game printed when its last save ended, empty when none.

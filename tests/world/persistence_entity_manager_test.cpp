@@ -309,7 +309,11 @@ TEST(PersistenceEntityManagerTest, SaveThatCannotWriteReportsFailureAndStillWrit
     LogCapture log;
     EXPECT_FALSE(store.Save()) << c.name;
     EXPECT_EQ(log.Text().find("Finished"), std::string::npos) << c.name;
-    EXPECT_NE(log.Text().find("Saving entity manager failed"), std::string::npos) << c.name;
+    // Said once, by whoever saves: the first file not written, and why.
+    const std::string problem = store.GetSaveProblem();
+    EXPECT_EQ(problem.find("1 file was not written, "), 0u) << c.name << ": " << problem;
+    EXPECT_NE(problem.find(c.blockingFolder ? c.blockingFolder : c.blockingFile), std::string::npos)
+        << c.name << ": " << problem;
     EXPECT_TRUE(fs::is_regular_file(scratch.path / "Item" / "1.dat")) << c.name;
   }
 }
@@ -327,9 +331,8 @@ TEST(PersistenceEntityManagerTest, ComponentNamesThatLeaveTheFolderAreRefused) {
     std::shared_ptr<Entity> good = store.CreateEntity();
     good->AdoptComponent(new PathID("fine"));
 
-    LogCapture log;
     EXPECT_FALSE(store.Save()) << name;
-    EXPECT_NE(log.Text().find("not a plain folder name"), std::string::npos) << name;
+    EXPECT_NE(store.GetSaveProblem().find("not a plain folder name"), std::string::npos) << name;
     EXPECT_EQ(ListTree(scratch.path),
               (std::set<std::string>{"Store/", "Store/Next_Entity.txt", "Store/PathID/", "Store/PathID/2.dat"}))
         << name;

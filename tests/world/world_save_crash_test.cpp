@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <errno.h>
 
 #include <filesystem>
 #include <map>
@@ -11,7 +12,10 @@
 
 #include "tests/world/crash_losing_unsynced.h"
 #include "tests/world/store_test_support.h"
+#include "core/anchored_folder.h"
+#include "world/entity_table_file.h"
 #include "world/region_manager.h"
+#include "world/save_commit.h"
 #include "world_test_support.h"
 
 // A loaded world's save takes each step of every region's commit before
@@ -146,8 +150,59 @@ class WorldSaveCrashTest : public world_test::WorldTest {
     EXPECT_EQ(Read(*Open()), after) << "a second opening agrees, crash " << crash;
   }
 
+  // The entity table as a save left it on disk, once what a crash left of
+  // the save is taken up: one "T id mask i j" line per named id.
+  std::vector<std::string> SavedTable() const {
+    RecoverSaveCommit(AnchoredFolder(Folder()));
+    const EntityTableContent table =
+        DecodeEntityTable(store_test::ReadBytes(Folder() / "entity.index"), Folder() / "entity.index");
+    std::vector<std::string> lines{"count " + std::to_string(table.count)};
+    for (const auto& [id, entry] : table.named)
+      lines.push_back("T" + std::to_string(id) + " " + std::to_string(entry.mask) + " " +
+                      std::to_string(entry.regionX) + " " + std::to_string(entry.regionZ));
+    return lines;
+  }
+
+  // What the folder holds as saved: its table and every region's records.
+  std::pair<std::vector<std::string>, WorldContent> SavedWorld() {
+    auto table = SavedTable();
+    return {std::move(table), Read(*Open())};
+  }
+
+  // The same of a copy of the folder, taken while a manager still has it
+  // open: what a crash at this moment would leave.
+  std::pair<std::vector<std::string>, WorldContent> SavedWorldOfACopy() {
+    const std::filesystem::path kept = Root() / "open";
+    std::filesystem::remove_all(kept);
+    std::filesystem::rename(Folder(), kept);
+    std::filesystem::copy(kept, Folder(), std::filesystem::copy_options::recursive);
+    auto saved = SavedWorld();
+    std::filesystem::remove_all(Folder());
+    std::filesystem::rename(kept, Folder());
+    return saved;
+  }
+
   static constexpr uint32_t kWidth = 128;  // 2 x 2 regions of 64
   store_test::QuickScratchFolder quick;
+};
+
+// Fails only the n-th file change of those counted, with the error a full
+// disk gives: one write the disk refused, the rest going through.
+class FailOneChange {
+ public:
+  explicit FailOneChange(int failingStep) {
+    SetFileFaultHook([this, failingStep](FileOperation, const std::filesystem::path&) {
+      if (++steps != failingStep) return FileFault{};
+      fired = true;
+      return FileFault{true, 0, ENOSPC};
+    });
+  }
+  ~FailOneChange() { SetFileFaultHook(nullptr); }
+  FailOneChange(const FailOneChange&) = delete;
+  FailOneChange& operator=(const FailOneChange&) = delete;
+
+  int steps = 0;
+  bool fired = false;
 };
 
 TEST_F(WorldSaveCrashTest, EveryReopenAfterACrashGivesEachRegionOldOrNew) {
@@ -190,6 +245,80 @@ TEST_F(WorldSaveCrashTest, EveryReopenAfterACrashThatLosesUnsyncedChangesGivesEa
     EXPECT_TRUE(sawOld) << lost;
     EXPECT_TRUE(sawNew) << lost;
   }
+}
+
+// A world's save is one save: whatever file operation a crash stops it at,
+// the reopened world is the whole old one or the whole new one, its entity
+// table and every region alike, never new regions beside old ones.
+TEST_F(WorldSaveCrashTest, EveryReopenAfterACrashGivesTheWholeWorldOldOrNew) {
+  MakeOldWorld();
+  const auto old = SavedWorld();
+  WorldContent oldRegions, newRegions;
+  ReadOldAndNew(oldRegions, newRegions);
+  const auto fresh = SavedWorld();
+  ASSERT_NE(old.first, fresh.first);
+  ASSERT_NE(old.second, fresh.second);
+
+  for (const auto loss : {std::optional<CrashLosingUnsyncedChanges::Loss>{},
+                          std::optional{CrashLosingUnsyncedChanges::Loss::kAllLost},
+                          std::optional{CrashLosingUnsyncedChanges::Loss::kBytesLost}}) {
+    bool sawOld = false, sawNew = false;
+    for (int step = 1;; ++step) {
+      bool crashed = false;
+      if (loss) {
+        const auto crash = CloseNewWorldCrashing<CrashLosingUnsyncedChanges>(Folder(), step);
+        crashed = crash->fired;
+        crash->Lose(*loss);
+      } else {
+        crashed = CloseNewWorldCrashing<store_test::CrashAfter>(step)->fired;
+      }
+      const std::string label = "crash at step " + std::to_string(step) +
+                                (!loss ? "" : *loss == CrashLosingUnsyncedChanges::Loss::kAllLost ? ", all lost"
+                                                                                                 : ", bytes lost");
+      const auto after = SavedWorld();
+      EXPECT_TRUE(after == old || after == fresh) << label;
+      sawOld = sawOld || after == old;
+      sawNew = sawNew || after == fresh;
+      if (!crashed) break;
+      ASSERT_LT(step, 1000) << "the save never completed";
+    }
+    EXPECT_TRUE(sawOld);
+    EXPECT_TRUE(sawNew);
+  }
+}
+
+// A save that one file operation fails (a full disk) is not made at all:
+// the folder keeps the last whole save, the manager keeps what it holds,
+// and once the disk takes it the same save is made whole.
+TEST_F(WorldSaveCrashTest, ASaveThatFailsAtAnyFileKeepsTheLastWholeSaveAndIsMadeLater) {
+  MakeOldWorld();
+  const auto old = SavedWorld();
+  WorldContent oldRegions, newRegions;
+  ReadOldAndNew(oldRegions, newRegions);
+  const auto fresh = SavedWorld();
+
+  bool sawFailed = false;
+  for (int step = 1;; ++step) {
+    MakeOldWorld();
+    auto manager = Open();
+    ChangeToNew(*manager);
+    bool saved = false, fired = false;
+    {
+      FailOneChange fault(step);
+      saved = manager->Save();
+      fired = fault.fired;
+    }
+    const std::string label = "failure at step " + std::to_string(step);
+    EXPECT_EQ(SavedWorldOfACopy(), saved ? fresh : old) << label << (saved ? ", saved" : ", not saved");
+    sawFailed = sawFailed || !saved;
+    EXPECT_TRUE(manager->Save()) << label;
+    EXPECT_EQ(SavedWorldOfACopy(), fresh) << label << ", saved again";
+    manager.reset();
+    EXPECT_EQ(SavedWorld(), fresh) << label << ", closed";
+    if (!fired) break;
+    ASSERT_LT(step, 1000) << "the save never completed";
+  }
+  EXPECT_TRUE(sawFailed);
 }
 
 // The syncs of a save do not grow with the regions it holds.

@@ -13,6 +13,7 @@
 #include "core/debug_log.h"
 #include "core/event_bus.h"
 #include "core/event_ids.h"
+#include "core/file_error.h"
 #include "core/file_replace.h"
 #include "core/lock_set.h"
 #include "core/random.h"
@@ -397,20 +398,20 @@ float3 AiSystem::SpawnPoint(const std::shared_ptr<TerrainSystem>& terrain) const
 bool AiSystem::SaveStatistics() { return SaveStatistics(*state, saveFolder); }
 
 bool AiSystem::SaveStatistics(const AiState& state, const AnchoredFolder& folder) {
-  bool saved = true;
+  int firstError = 0;
   const auto save = [&](const std::string& file, const auto& series) {
     std::ostringstream text;
     series.Write(text);
     int error = 0;
-    if (!ReplaceFileAtomically(folder, file, text.str(), &error)) {
-      DebugLog("AiSystem: \"" + folder.PathOf(file).string() + "\" could not be written (error " +
-               std::to_string(error) + ")");
-      saved = false;
-    }
+    if (!ReplaceFileAtomically(folder, file, text.str(), &error) && firstError == 0) firstError = error;
   };
   save("fitness.json", state.fitness);
   save("population.json", state.population);
-  return saved;
+  if (firstError == 0) return true;
+  // One line for both files: they fail for one reason.
+  DebugLog("The agents' statistics (fitness.json, population.json) were not written to \"" +
+           folder.GetPath().string() + "\": " + DescribeFileError(firstError));
+  return false;
 }
 
 }  // namespace world

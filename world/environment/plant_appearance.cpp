@@ -8,6 +8,8 @@
 
 #include "assets/manager/asset_manager.h"
 #include "core/debug_log.h"
+#include "core/file_error.h"
+#include "core/file_failure_note.h"
 #include "core/lock_set.h"
 #include "core/said_once.h"
 #include "core/task.h"
@@ -77,12 +79,30 @@ Plant PlantOf(const PlantSystem::AppearanceKey& key) {
 
 }  // namespace
 
+namespace {
+
+// Why the model was not made, and what to do: the first file the disk
+// refused, where there was one (what failed after it, such as taking the
+// model's entity back, says less).
+std::string ModelFailureLine(const FileFailureNote& failures, const std::exception& thrown) {
+  const int error = failures.FirstError();
+  const std::string why =
+      error != 0 ? DescribeFileError(error) + " (" + failures.FirstPath().string() + ")" : std::string(thrown.what());
+  return "Plant models are not made (the first: " + why +
+         "); the plants that would show them are not drawn until they can be: " +
+         FileErrorRemedy(error, "the Saves folder");
+}
+
+}  // namespace
+
 int32_t PlantSystem::RegisterPlantModel(const Plant& plant) {
+  AssetManager* assets = AssetManager::Instance();
+  const FileFailureNote failures(assets->GetAssetPath("", AssetManager::kWorldSource, "").parent_path());
   try {
-    return AssetManager::Instance()->AddModel(BuildPlantModel(plant), AssetManager::kWorldSource);
+    return assets->AddModel(BuildPlantModel(plant), AssetManager::kWorldSource);
   } catch (const std::exception& e) {
     // Not cached: a later request tries again.
-    DebugLog(std::string("Plant model not made: ") + e.what());
+    if (!modelFailureSaid.exchange(true)) DebugLog(ModelFailureLine(failures, e));
     return 0;
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -318,6 +319,9 @@ class PlantSystem : public WorldSystem {
   std::mutex modelMutex;
   std::map<AppearanceKey, int32_t> modelCache;
   bool modelsMade = false;
+  // A model that could not be made was said: the rest fail for the same
+  // reason (a full disk refuses them all), so they are not.
+  std::atomic<bool> modelFailureSaid{false};
   bool geneticPlants = false;
   mutable std::mutex countsMutex;
   LifeCounts lifeCounts;

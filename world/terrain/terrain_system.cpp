@@ -15,6 +15,7 @@
 #include "world/asset_entity_manager.h"
 #include "world/region.h"
 #include "world/region_manager.h"
+#include "world/save_commit.h"
 
 namespace world {
 
@@ -73,16 +74,8 @@ void TerrainSystem::RegisterListeners() {
   } else {
     SayOnce("The game asset \"Dirt\" is missing: dirt items do not turn back into ground");
   }
-  // The updater is stopped before the modified records are written back,
-  // while the world's asset set is still in place.
-  EventBus::AddListener<>(
-      event_id::WorldTeardown,
-      [updater = lodUpdater, h = handle] {
-        updater->StopAndJoin();
-        std::shared_lock lock(h->mutex);
-        if (h->system != nullptr) h->system->SaveModifiedRegions();
-      },
-      key, false);
+  // The world's save writes the modified records back (World::Save).
+  EventBus::AddListener<>(event_id::WorldTeardown, [updater = lodUpdater] { updater->StopAndJoin(); }, key, false);
 }
 
 TerrainSystem::~TerrainSystem() {
@@ -91,7 +84,7 @@ TerrainSystem::~TerrainSystem() {
     handle->system = nullptr;
   }
   lodUpdater->StopAndJoin();
-  SaveModifiedRegions();
+  if (!savedByWorld) SaveModifiedRegions();
 }
 
 // The terrain's work runs in its updater, its listeners and the queries of
@@ -200,7 +193,8 @@ std::shared_ptr<TerrainRegion> TerrainSystem::LoadRegion(int i, int j, int spaci
   return record;
 }
 
-void TerrainSystem::SaveModifiedRegions() {
+bool TerrainSystem::SaveModifiedRegions(SaveCommit* commit) {
+  if (commit != nullptr) savedByWorld = true;
   std::vector<const Samples*> modified;
   std::vector<TerrainRegion*> saved;
   for (std::size_t r = 0; r < static_cast<std::size_t>(regionsPerSide) * regionsPerSide; ++r) {
@@ -210,12 +204,19 @@ void TerrainSystem::SaveModifiedRegions() {
     modified.push_back(&record.GetSamples());
     saved.push_back(&record);
   }
-  if (modified.empty()) return;
+  if (modified.empty()) return true;
   if (!AssetManager::Instance()->UpdateHeightMap(kTerrainAsset, modified)) {
-    ShowError("The terrain's changes could not be saved");
-    return;
+    // Within a world's save, that save says it failed.
+    if (commit == nullptr) ShowError("The terrain's changes could not be saved");
+    return false;
   }
   for (TerrainRegion* record : saved) record->modified.store(false);
+  // An abandoned save has written nothing: the next one writes them.
+  if (commit != nullptr)
+    commit->OnAbandoned([saved] {
+      for (TerrainRegion* record : saved) record->modified.store(true);
+    });
+  return true;
 }
 
 }  // namespace world

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,6 +32,8 @@ struct MeshVertex;
 
 namespace world {
 
+class SaveCommit;
+
 // The world's terrain; registered as "TerrainSystem", reports "Terrain".
 //
 // A new world's system generates the whole terrain into `wholeWorldMap`,
@@ -41,7 +44,8 @@ namespace world {
 // (1024) for reading on the regions it touches and acquires them first,
 // which loads their full-resolution samples. Writes land only in records
 // held at full resolution; modified records are written back to the file
-// after the world's teardown event and when the system dies.
+// by the world's save (World::Save), or when a system of no world's save
+// dies.
 //
 // Listens under the world's generation: events 1 and 2 (nothing), 33
 // (restarts the "Terrain_LOD_Updater" thread), 36 (levels a disc), 37 (a
@@ -55,8 +59,8 @@ class TerrainSystem : public WorldSystem {
   using Progress = std::function<void(float, std::string)>;
 
   TerrainSystem(std::string registrationName, World* world);
-  // Stops an updater that no teardown has stopped and saves the modified
-  // records.
+  // Stops an updater that no teardown has stopped and, unless a world's
+  // save writes them, saves the modified records.
   ~TerrainSystem() override;
 
   std::string GetName() override { return "Terrain"; }
@@ -126,8 +130,12 @@ class TerrainSystem : public WorldSystem {
   // map is missing, unreadable or the read was cancelled.
   std::shared_ptr<TerrainRegion> LoadRegion(int i, int j, int spacing, std::function<bool()> cancel);
   // Writes the modified full-resolution records back to "terrain.map";
-  // afterwards none is modified.
-  void SaveModifiedRegions();
+  // afterwards none is modified. False when they could not be written. With
+  // a commit, as part of a world's save (World::Save): when the commit is
+  // abandoned they are modified again, and from the first such save on the
+  // system's own teardown writes nothing, its world saving it whole or not
+  // at all.
+  bool SaveModifiedRegions(SaveCommit* commit = nullptr);
 
   // --- writes ---
 
@@ -307,6 +315,9 @@ class TerrainSystem : public WorldSystem {
   mutable std::mutex handedLevelsMutex;
   std::vector<uint32_t> handedLevels;
   std::shared_ptr<Handle> handle = std::make_shared<Handle>();
+  // A world's save has written the records (SaveModifiedRegions with a
+  // commit): the system's teardown leaves them to it.
+  std::atomic<bool> savedByWorld{false};
 };
 
 }  // namespace world

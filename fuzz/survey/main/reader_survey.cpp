@@ -55,6 +55,8 @@ constexpr char kUsage[] =
     "  --file TEXT     only the files whose path holds the text (repeatable)\n"
     "  --keep DIR      write each crash, hang, silent loss and said read there, with\n"
     "                  index.tsv (what was said, how the scene stands to the whole)\n"
+    "  --keep-class C  with --keep: keep the reads of class C instead (repeatable):\n"
+    "                  crash hang refused said same changed silent\n"
     "  --code-bytes    DXF row: only one byte of a group-code line changed\n"
     "  --keywords      OBJ and MTL rows: only one byte of a line's first word changed\n"
     "  --zeroed-headers  binary ZEV rows: only each record header set to zeros\n"
@@ -84,6 +86,8 @@ struct Options {
   std::vector<std::string> fileTexts;
   std::string root = SURVEY_SOURCE_DIR;
   std::string keep;
+  // The classes --keep writes; empty for crash, hang, silent loss and said.
+  std::set<ReadClass> keepClasses;
   bool listFiles = false;
   bool zeroedHeaders = false;
   bool codeBytes = false;
@@ -142,6 +146,21 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.root = argv[++i];
     } else if (argument == "--keep" && hasValue) {
       options.keep = argv[++i];
+    } else if (argument == "--keep-class" && hasValue) {
+      const std::string name = argv[++i];
+      bool known = false;
+      for (int c = 0; c < static_cast<int>(ReadClass::kClassCount); ++c) {
+        const auto readClass = static_cast<ReadClass>(c);
+        const std::string className = fuzz::survey::ReadClassName(readClass);
+        if (name == className || (name == "silent" && readClass == ReadClass::kSilentLoss)) {
+          options.keepClasses.insert(readClass);
+          known = true;
+        }
+      }
+      if (!known) {
+        std::fprintf(stderr, "reader_survey: unknown class %s\n%s", name.c_str(), kUsage);
+        return false;
+      }
     } else if (argument == "--files") {
       options.listFiles = true;
     } else if (argument == "--zeroed-headers") {
@@ -504,8 +523,12 @@ int main(int argc, char** argv) {
                 }
                 ++tally.mutants;
                 ++tally.counts[static_cast<int>(judgement.value)];
-                if (judgement.value == ReadClass::kCrash || judgement.value == ReadClass::kHang ||
-                    judgement.value == ReadClass::kSilentLoss || judgement.value == ReadClass::kSaid)
+                const bool kept = options.keepClasses.empty()
+                                      ? judgement.value == ReadClass::kCrash || judgement.value == ReadClass::kHang ||
+                                            judgement.value == ReadClass::kSilentLoss ||
+                                            judgement.value == ReadClass::kSaid
+                                      : options.keepClasses.count(judgement.value) > 0;
+                if (kept)
                   keeper.Keep(readers[r], files[f], number, *shared, judgement);
                 progress.Show(++judged, expected, tally);
               });

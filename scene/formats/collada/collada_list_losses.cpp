@@ -83,11 +83,13 @@ void ColladaListLosses::Note(const xmlNode* primitive, const ColladaListTally& t
         NoteKind(kShort, label, text);
         lost = true;
     }
-    if (tally.unsizedValues > 0) {
-        const ZevString values = tally.unsizedValues == tally.listedValues
-                                     ? "all " + ColladaNumber(tally.listedValues)
-                                     : ColladaNumber(tally.unsizedValues) + " of the " + ColladaNumber(tally.listedValues);
-        NoteKind(kUnsized, label, values + " values of <p> left out: <vcount> gives no polygon for them");
+    const ZevString unsized = tally.unsizedValues == tally.listedValues
+                                  ? "all " + ColladaNumber(tally.listedValues)
+                                  : ColladaNumber(tally.unsizedValues) + " of the " + ColladaNumber(tally.listedValues);
+    // A <vcount> word that is no size ends the sizes: the values no size
+    // takes are said with it, where it stands.
+    if (tally.unsizedValues > 0 && tally.notSizeAt == 0) {
+        NoteKind(kUnsized, label, unsized + " values of <p> left out: <vcount> gives no polygon for them");
         lost = true;
     }
     if (tally.notIndexAt > 0) {
@@ -101,7 +103,8 @@ void ColladaListLosses::Note(const xmlNode* primitive, const ColladaListTally& t
         NoteKind(kNotASize, label,
                  "entry " + ColladaNumber(tally.notSizeAt) + " of <vcount> at line " +
                      ColladaNumber(tally.notSizeLine) + " (\"" + tally.notSizeWord +
-                     "\") is no polygon size: the rest of <vcount> is left out");
+                     "\") is no polygon size: the rest of <vcount> is left out" +
+                     (tally.unsizedValues > 0 ? ", and with it " + unsized + " values of <p>" : ZevString()));
         lost = true;
     }
     if (tally.holes > 0) {

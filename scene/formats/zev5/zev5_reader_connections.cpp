@@ -63,7 +63,11 @@ void Zev5ContentReader::ReadConnection()
         if (!ends.destination)
             record.Because(ZevHoldsNothingFor(*node, "geometry", *ends.source));
     }
-    record.Link(ends, mScene ? mScene->GetRootNode() : nullptr, nullptr, false);
+    // A link redirected to a geometry is no line given twice when another
+    // node's deformer link reached it too.
+    const bool redirected = ends.destination && record.destination.read &&
+                            ends.destination != FindObject(record.destination.name.c_str());
+    record.Link(ends, mScene ? mScene->GetRootNode() : nullptr, nullptr, false, redirected ? nullptr : &mLinkPlaces);
     if (manager)
         record.SayWhenLeftOut(mFile, *manager);
 }

@@ -68,6 +68,7 @@ void Zev5ContentReader::EmptyMaps()
     mBackgroundMap.Clear();
     mObjectMap.clear();
     mRecordNames.clear();
+    mLinkPlaces.Clear();
     mDefinitions.clear();
     mSwitcherPlaces.clear();
 }

@@ -9,6 +9,7 @@
 #include "scene/core/zev_sorted_map.h"
 #include "scene/core/zev_string.h"
 #include "scene/io/zev_read_camera_switcher.h"
+#include "scene/io/zev_read_link_places.h"
 
 #include <map>
 #include <set>
@@ -218,6 +219,9 @@ private:
     // The full name of every object record of the file, its object made or
     // not: a connection naming another names nothing the file holds.
     std::set<std::string> mRecordNames;
+    // Where each link of two objects was made, for the notes of the links
+    // refused beside it.
+    ZevReadLinkPlaces mLinkPlaces;
     ZevSwitcherPlaces mSwitcherPlaces;
     // The scene being read, while ReadContent runs.
     ZevScene* mScene = nullptr;

@@ -8,6 +8,7 @@
 
 #include "scene/core/zev_property.h"
 #include "scene/io/zev_file_renaming_strategy.h"
+#include "scene/io/zev_read_material_copies.h"
 #include "scene/model/zev_character.h"
 #include "scene/model/zev_constraint.h"
 #include "scene/model/zev_global_camera_settings.h"
@@ -41,6 +42,8 @@ std::vector<const char*> Zev5ConstrainedObjectProperties(int type)
 
 void Zev5ContentReader::FixUpScene(ZevScene& scene)
 {
+    // Taken while the meshes still name the nodes' textures by index.
+    const std::vector<ZevNode*> disagreeingTextures = ZevNodesOfDisagreeingTextures(scene);
     if (!IsLegacy()) {
         scene.BuildMaterialLayersDirectArray();
         scene.BuildTextureLayersDirectArray();
@@ -49,6 +52,7 @@ void Zev5ContentReader::FixUpScene(ZevScene& scene)
     if (ZevManager* manager = scene.GetZevManager()) {
         ZevMaterialConverter converter(manager);
         converter.ConnectTexturesToMaterials(&scene);
+        ZevSayMaterialCopiesOf(disagreeingTextures, scene, *manager);
     }
     RemapCameraSwitcherIndices(scene);
     ZevFileRenamingStrategy names;

@@ -16,6 +16,8 @@
 #include "scene/formats/zev7/zev7_property_templates.h"
 #include "scene/io/zev_file_reader.h"
 #include "scene/io/zev_read_camera_switcher.h"
+#include "scene/io/zev_read_link_places.h"
+#include "scene/io/zev_read_unplaced_content.h"
 #include "scene/core/zev_system_unit.h"
 #include "scene/model/zev_axis_system.h"
 
@@ -441,6 +443,10 @@ private:
     void SayWhatWasReadOtherwise(ZevStreamFieldFile& file);
     void ResolveAgainstManagerDocuments(ZevDocument* document, Zev6ReferenceList& references);
     void FinishScene(ZevScene* scene);
+    // Says each node whose mesh names more materials than the connections
+    // gave it, after the material converter: a node of none that it gave one
+    // (a textured mesh's) takes that one, made of default values.
+    void SayNodesShortOfMaterials(const std::vector<ZevNodeShortOfMaterials>& nodes);
     void ForgetObject(ZevObject* object);
     // A geometry record's fields by its subtype; false for other subtypes.
     bool ReadGeometryRecord(ZevObject* geometry, const char* subtype);
@@ -468,6 +474,9 @@ private:
     // The full name of every object record of the file, its object made or
     // not: a connection naming another names nothing the file holds.
     std::set<std::string> mRecordNames;
+    // Where each link of two objects was made, for the notes of the links
+    // refused beside it.
+    ZevReadLinkPlaces mLinkPlaces;
     // The "Model" nodes in the order read.
     std::vector<ZevNode*> mModelList;
     ZevSwitcherPlaces mSwitcherPlaces;

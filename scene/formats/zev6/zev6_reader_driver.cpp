@@ -18,8 +18,10 @@
 #include "scene/io/zev_file_renaming_strategy.h"
 #include "scene/io/zev_io_base.h"
 #include "scene/io/zev_read_connections.h"
+#include "scene/io/zev_read_material_copies.h"
 #include "scene/io/zev_read_unplaced_content.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
+#include "scene/geometry/zev_surface_material.h"
 #include "scene/model/zev_camera.h"
 #include "scene/model/zev_camera_switcher.h"
 #include "scene/model/zev_document.h"
@@ -32,6 +34,7 @@
 #include "scene/processing/zev_scene_check_utility.h"
 
 #include <algorithm>
+#include <string>
 
 void Zev6FileReader::GetVersion(int& major, int& minor, int& revision)
 {
@@ -238,6 +241,7 @@ bool Zev6FileReader::ReadDriver(ZevDocument* document, ZevStreamFieldFile* given
     mDataTypes.Clear();
     mObjectTable.clear();
     mRecordNames.clear();
+    mLinkPlaces.Clear();
     mRuntimeClasses = Zev7RuntimeClassBudget();
 
     ZevStreamFieldFile* ownFile = mFieldFile;
@@ -368,6 +372,22 @@ void Zev6FileReader::SayWhatWasReadOtherwise(ZevStreamFieldFile& file)
         ZevAddFileNotification(*mManager, (ZevString(notes.GetStringAt(i)) + "\n").Buffer());
 }
 
+void Zev6FileReader::SayNodesShortOfMaterials(const std::vector<ZevNodeShortOfMaterials>& nodes)
+{
+    for (const ZevNodeShortOfMaterials& node : nodes) {
+        const ZevSurfaceMaterial* given = node.held == 0 ? node.node->GetMaterial(0) : nullptr;
+        if (!given) {
+            ZevSayRead(*mManager, ZevShortOfMaterialsNote(node));
+            continue;
+        }
+        ZevSayRead(*mManager, ZevQuotedInNote(node.node->GetNameWithPrefix().Buffer()) +
+                                  " holds 0 materials and its mesh names " + std::to_string(node.named).c_str() +
+                                  ": its polygons take " +
+                                  ZevQuotedInNote(given->GetNameWithPrefix().Buffer()) +
+                                  ", made of default values, for the material the connections do not give it");
+    }
+}
+
 void Zev6FileReader::FinishScene(ZevScene* scene)
 {
     ZevGlobalCameraSettings& cameras = scene->GlobalCameraSettings();
@@ -400,7 +420,12 @@ void Zev6FileReader::FinishScene(ZevScene* scene)
     std::vector<ZevObject*> objects;
     for (const auto& [name, object] : mObjectTable)
         objects.push_back(object);
-    ZevSayUnplacedContent(objects.data(), objects.size(), *mManager);
+    // The converter gives a mesh of texture elements (even empty ones) and
+    // no material one of its own: what a node short of materials takes is
+    // said once it is known.
+    std::vector<ZevNodeShortOfMaterials> shortOfMaterials;
+    ZevSayUnplacedContent(objects.data(), objects.size(), *mManager, nullptr, &shortOfMaterials);
+    const std::vector<ZevNode*> disagreeingTextures = ZevNodesOfDisagreeingTextures(*scene);
     scene->ReindexMaterialConnections();
     scene->BuildTextureLayersDirectArray();
     scene->FixInheritType(scene->GetRootNode());
@@ -410,6 +435,8 @@ void Zev6FileReader::FinishScene(ZevScene* scene)
     MoveShapeWeightProperties(scene);
     ZevMaterialConverter converter(mManager);
     converter.ConnectTexturesToMaterials(scene);
+    SayNodesShortOfMaterials(shortOfMaterials);
+    ZevSayMaterialCopiesOf(disagreeingTextures, *scene, *mManager);
     ApplyLayeredTextureAlphas(scene);
     ZevFileRenamingStrategy().DecodeScene(scene);
     Zev5ApplyLegacyLightAngles(*scene);

@@ -325,6 +325,7 @@ void Zev6FileReader::ReadConnection(ZevDocument* document)
     if (!ends.destination)
         record.NotFound(record.destination, mRecordNames.count(record.destination.name) > 0);
     const std::string& property = record.destination.property;
+    ZevObject* named = ends.destination;
     if (objects || (Zev6IsConnectionKind(text, "OP") &&
                     (property == "Background Texture" || property == "Foreground Texture"))) {
         ZevObject* node = ends.destination;
@@ -333,7 +334,10 @@ void Zev6FileReader::ReadConnection(ZevDocument* document)
             record.Because(ZevHoldsNothingFor(*node, "attribute", *ends.source));
     }
     const ZevScene* scene = ZevScene::Cast(document);
-    record.Link(ends, scene ? scene->GetRootNode() : nullptr, nullptr);
+    // Nodes sharing an attribute each link their deformer to it: a link
+    // redirected there is no line given twice.
+    record.Link(ends, scene ? scene->GetRootNode() : nullptr, nullptr, true,
+                ends.destination == named ? &mLinkPlaces : nullptr);
     record.SayWhenLeftOut(file, *mManager);
 }
 

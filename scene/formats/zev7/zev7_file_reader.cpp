@@ -397,6 +397,8 @@ bool Zev7FileReader::ReadDriver(ZevDocument* document, ZevStreamFieldFile* given
     state.objectsById.clear();
     state.idsByObject.clear();
     state.recordIds.clear();
+    state.linkPlaces.Clear();
+    state.shapePlaces.clear();
 
     ZevStreamFieldFile* previousFile = state.fieldFile;
     bool ok = true;
@@ -436,6 +438,7 @@ bool Zev7FileReader::ReadDriver(ZevDocument* document, ZevStreamFieldFile* given
         state.scene->Clear();
         state.readNodes.clear();
         state.switcherPlaces.clear();
+        state.modelKinds.clear();
     }
     if (state.headerDocumentInfo) {
         document->SetDocumentInfo(state.headerDocumentInfo);
@@ -579,7 +582,7 @@ void Zev7FileReader::SayUnplacedContent()
     objects.reserve(mImpl->objectsById.size());
     for (const auto& [id, object] : mImpl->objectsById)
         objects.push_back(object);
-    ZevSayUnplacedContent(objects.data(), objects.size(), *mManager);
+    ZevSayUnplacedContent(objects.data(), objects.size(), *mManager, &mImpl->modelKinds);
 }
 
 void Zev7FileReader::ForgetReadNode(ZevNode* node)
@@ -588,6 +591,7 @@ void Zev7FileReader::ForgetReadNode(ZevNode* node)
     if (found != mImpl->readNodes.end())
         mImpl->readNodes.erase(found);
     mImpl->switcherPlaces.erase(node);
+    mImpl->modelKinds.erase(node);
     // Its attribute and deformers go with it.
     ZevForgetDestroyedWith(*node, false, [this](ZevObject& object) { ForgetObject(&object); });
 }

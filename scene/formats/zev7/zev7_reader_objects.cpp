@@ -205,6 +205,7 @@ bool Zev7FileReader::ReadObjects(ZevDocument* document, Zev7TypeNameList& typeNa
                     if (holder->GetClassId().Is(ZevDocument::ClassId))
                         container = static_cast<ZevDocument*>(holder);
             }
+            mImpl->recordPlace = file.FieldReadPlace();
             if (file.FieldReadBlockBegin()) {
                 // Connections name objects by id: a second object of an id
                 // is connected to nothing (a material not even made).
@@ -445,8 +446,10 @@ bool Zev7FileReader::ReadObject(ZevDocument* container, const char* kind, const 
         file.FieldReadNamedInt("Version", 100);
         ReadObjectProperties(object);
     }
-    if (std::strcmp(kind, "Model") == 0)
+    if (std::strcmp(kind, "Model") == 0) {
         mImpl->readNodes.push_back(static_cast<ZevNode*>(object));
+        mImpl->modelKinds[static_cast<ZevNode*>(object)] = subtype;
+    }
     RegisterAndConnectObject(id, object, container);
     if (!mStatus->IsError() && remembered.IsError())
         *mStatus = remembered;

@@ -481,7 +481,8 @@ void Zev7FileReader::ReadConnection(ZevDocument* document)
         record.NotFound(record.source, mImpl->recordIds.count(record.source.id) > 0);
     if (!ends.destination)
         record.NotFound(record.destination, mImpl->recordIds.count(record.destination.id) > 0);
-    record.Link(ends, mImpl->scene ? mImpl->scene->GetRootNode() : nullptr, Zev7ConnectionMayRepeat);
+    record.Link(ends, mImpl->scene ? mImpl->scene->GetRootNode() : nullptr, Zev7ConnectionMayRepeat, true,
+                &mImpl->linkPlaces);
     record.SayWhenLeftOut(file, *mManager);
 }
 

@@ -20,12 +20,14 @@
 #include "scene/geometry/zev_layer_element_array_storage.h"
 #include "scene/geometry/zev_mesh.h"
 #include "scene/geometry/zev_shape.h"
+#include "scene/io/zev_read_connections.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -374,20 +376,35 @@ void Zev7FileReader::CompleteShapes(ZevScene* scene)
         sparse.positionOfPoint.assign(size_t(basePoints), -1);
         const int listed = shape->GetControlPointIndicesCount();
         const int offsets = shape->GetControlPointsCount();
+        int pastBase = -1;
         const ZevVector4* offsetValues = shape->GetControlPoints();
         std::vector<int> keptPositions;
         for (int k = 0; k < listed; ++k) {
             const int point = shape->GetControlPointIndices()[k];
-            if (point < 0 || point >= basePoints)
+            if (point < 0 || point >= basePoints) {
+                if (pastBase < 0)
+                    pastBase = point;
                 continue;
+            }
             sparse.positionOfPoint[size_t(point)] = int(sparse.indices.size());
             sparse.indices.push_back(point);
             sparse.offsets.push_back(k < offsets && offsetValues ? offsetValues[k] : ZevVector4(0, 0, 0, 0));
             keptPositions.push_back(k);
         }
         if (int(keptPositions.size()) != listed) {
-            // Points the base lacks are skipped with their normal offsets.
-            ReportInvalidParameter("shape vertices");
+            // Points the base lacks are skipped with their normal offsets;
+            // the read is over, so the note names the shape's record.
+            const auto place = mImpl->shapePlaces.find(shape);
+            const ZevString at =
+                place == mImpl->shapePlaces.end() || place->second.IsEmpty() ? ZevString() : place->second + ": ";
+            const ZevString detail = ": " + ZevQuotedInNote(shape->GetNameWithPrefix().Buffer()) + " lists point " +
+                                     std::to_string(pastBase).c_str() + ", outside the " +
+                                     std::to_string(basePoints).c_str() + " points of " +
+                                     ZevQuotedInNote(base->GetNameWithPrefix().Buffer());
+            // The first error the read met stays the one it gives.
+            if (!mStatus->IsError())
+                mStatus->SetCodeText(ZevStatus::kInvalidParameter,
+                                     (at + "Invalid parameter while reading shape vertices" + detail).Buffer());
             shape->SetControlPointIndicesCount(int(sparse.indices.size()));
             for (size_t k = 0; k < sparse.indices.size(); ++k)
                 shape->GetControlPointIndices()[k] = sparse.indices[k];

@@ -25,6 +25,7 @@
 bool Zev7FileReader::ReadShape(ZevShape* shape)
 {
     ZevStreamFieldFile& file = *mImpl->fieldFile;
+    mImpl->shapePlaces[shape] = mImpl->recordPlace;
     file.FieldReadNamedInt("Version", 100);
     if (!Zev7ReadShapeOffsetFields(file, *shape, true, Zev7ListForm::eArrays)) {
         ReportInvalidParameter("shape vertices");

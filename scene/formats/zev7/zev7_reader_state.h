@@ -10,6 +10,8 @@
 #include "scene/formats/zev7/zev7_property_block_reader.h"
 #include "scene/formats/zev7/zev7_property_templates.h"
 #include "scene/io/zev_read_camera_switcher.h"
+#include "scene/io/zev_read_link_places.h"
+#include "scene/io/zev_read_unplaced_content.h"
 
 #include <cstdint>
 #include <functional>
@@ -98,6 +100,15 @@ struct Zev7FileReaderImpl {
     // The ids every object record of the file holds, its object made or
     // not: a connection naming another id names nothing the file holds.
     std::set<int64_t> recordIds;
+    // Where each link of two objects was made, for the notes of the links
+    // refused beside it.
+    ZevReadLinkPlaces linkPlaces;
+    // The kind each Model record named, by its node.
+    ZevModelKinds modelKinds;
+    // Where the record being read stands, and each shape record, for what
+    // the shapes' completion after the read says of them.
+    ZevString recordPlace;
+    std::map<const ZevObject*, ZevString> shapePlaces;
     ZevDocumentInfo* headerDocumentInfo = nullptr;
     bool peekGlobalSettings = false;
     ZevGlobalSettings* openTimeGlobalSettings = nullptr;

@@ -207,8 +207,10 @@ public:
     ZevString mCorruption;
     // ASCII: the lines of the places readers name, counted on as asked.
     ZevLineCounter mLines;
+    // The version a text's first line names; -1 for none (a binary file).
+    int mBannerVersion = -1;
     // Where the field begun last starts, and the one begun last when the
-    // status took its first error (-1: none), with that error's text: a
+    // status took the error it holds (-1: none), with that error's text: a
     // reader's refusal of an ASCII file is given the line it stood on.
     int64_t mLastFieldStart = -1;
     int64_t mErrorFieldStart = -1;

@@ -106,9 +106,11 @@ void ZevStreamFieldFile::ReportCorrupt(const char* reason)
     if (reason && *reason) {
         mImpl->mCorruption = reason;
         mStatus->SetCode(ZevStatus::kInvalidFile, "File is corrupted %s: %s", mImpl->mGivenName.Buffer(), reason);
+        mImpl->mErrorText = mStatus->GetErrorText();
         return;
     }
     mStatus->SetCode(ZevStatus::kInvalidFile, "File is corrupted %s", mImpl->mGivenName.Buffer());
+    mImpl->mErrorText = mStatus->GetErrorText();
 }
 
 const char* ZevStreamFieldFile::GetCorruptionReason() const { return mImpl->mCorruption.Buffer(); }
@@ -291,6 +293,7 @@ bool ZevStreamFieldFile::ReadHeader(bool mustBeZev, bool checkCrc, bool openMain
         headerInfo->mDefaultRenderResolution.mIsOK = false;
     }
     const int64_t start = stream->Tell();
+    impl.mBannerVersion = -1;
     uint8_t header[zevformat::kBinaryHeaderSize];
     const bool haveHeader = stream->Read(header, sizeof(header)) == sizeof(header);
     const bool magic = haveHeader &&
@@ -308,6 +311,7 @@ bool ZevStreamFieldFile::ReadHeader(bool mustBeZev, bool checkCrc, bool openMain
         impl.mBigEndian = false;
         if (version >= 0) {
             impl.mFileVersion = version;
+            impl.mBannerVersion = version;
         } else if (mustBeZev) {
             // A text that holds the header extension is a ZEV file whose
             // first line was damaged; any other text is no ZEV file.
@@ -400,9 +404,27 @@ bool ZevStreamFieldFile::ReadHeaderExtension(ZevFileHeaderInfo* headerInfo)
     impl.mBlock = list;
     impl.mCurrentField = nullptr;
     const int headerVersion = FieldReadNamedInt("ZEVHeaderVersion", 0);
-    impl.mFileVersion = FieldReadNamedInt("ZEVVersion", impl.mFileVersion);
+    // The banners of ZEV 5 and later name the version the extension gives.
+    const int bannerVersion = impl.mBannerVersion;
+    const bool bannerNamesVersion = !impl.mBinary && bannerVersion >= 5000;
+    ZevString versionPlace;
+    if (FieldReadBegin("ZEVVersion")) {
+        versionPlace = FieldReadPlace();
+        impl.mFileVersion = FieldReadInt();
+        FieldReadEnd();
+    }
     impl.mVersion2000 = impl.mFileVersion > 1999;
     bool ok = true;
+    // A text's first line and its header extension name one version: one
+    // of another major version is damaged, and no reader of it would do.
+    if (bannerNamesVersion && impl.mFileVersion / 1000 != bannerVersion / 1000) {
+        char reason[160];
+        std::snprintf(reason, sizeof(reason), "%s: ZEVVersion %d is no version of ZEV %d, which line 1 names",
+                      versionPlace.IsEmpty() ? "the header extension" : versionPlace.Buffer(), impl.mFileVersion,
+                      bannerVersion / 1000);
+        ReportCorrupt(reason);
+        ok = false;
+    }
     if (impl.mBinary) {
         const int encryption = FieldReadNamedInt("EncryptionType", 0);
         if (encryption != 0 && encryption != 1) {

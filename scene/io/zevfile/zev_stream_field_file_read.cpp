@@ -16,7 +16,8 @@ void ZevStreamFieldFile::NoteErrorField()
         impl.mErrorNoted = false;
         return;
     }
-    if (impl.mErrorNoted)
+    // A later error that replaced the one noted is noted where it came.
+    if (impl.mErrorNoted && std::strcmp(mStatus->GetErrorText(), impl.mErrorText.Buffer()) == 0)
         return;
     impl.mErrorNoted = true;
     impl.mErrorFieldStart = impl.mLastFieldStart;
@@ -29,6 +30,10 @@ void ZevStreamFieldFile::PlaceStatusError()
     if (impl.mBinary || !impl.mErrorNoted || impl.mErrorFieldStart < 0 ||
         std::strcmp(mStatus->GetErrorText(), impl.mErrorText.Buffer()) != 0 ||
         std::strncmp(impl.mErrorText.Buffer(), "File is corrupted", 17) == 0)
+        return;
+    // A text that names a line itself (a nested read's) keeps it.
+    const char* named = std::strstr(impl.mErrorText.Buffer(), "line ");
+    if (named && named[5] >= '0' && named[5] <= '9')
         return;
     const int64_t line = impl.mLines.LineAt(impl.mStream, impl.mErrorFieldStart);
     if (line <= 0)

@@ -11,6 +11,7 @@
 #include "scene/model/zev_scene.h"
 #include "scene/processing/zev_user_notification.h"
 #include "tests/scene/core/file_notifications.h"
+#include "tests/support/text_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,9 @@
 #include <vector>
 
 // One line the read says: "line N: " before text, N the line of lineOf in
-// the changed file, or text alone when lineOf is empty.
+// the changed file, or text alone when lineOf is empty. In text, "@{what}"
+// stands for "line N", N the line of what in the changed file: a note that
+// names the line of another connection.
 struct ZevExpectedNote {
     std::string lineOf;
     std::string text;
@@ -36,13 +39,22 @@ struct ZevConnectionDamage {
     std::string underRoot;
 };
 
-// The line, from 1, where the text first holds what; 0 when it does not.
-inline int ZevLineOf(const std::string& text, const std::string& what)
+// The text with each "@{what}" replaced by "line N", N the line of what in
+// file; empty when one is not found.
+inline std::string ZevWithLinesOf(const std::string& file, std::string text)
 {
-    const size_t at = text.find(what);
-    if (at == std::string::npos)
-        return 0;
-    return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+    for (size_t at = text.find("@{"); at != std::string::npos; at = text.find("@{", at)) {
+        const size_t end = text.find('}', at);
+        if (end == std::string::npos)
+            return std::string();
+        const int line = test_support::LineOf(file, text.substr(at + 2, end - at - 2));
+        if (line == 0)
+            return std::string();
+        const std::string place = "line " + std::to_string(line);
+        text.replace(at, end + 1 - at, place);
+        at += place.size();
+    }
+    return text;
 }
 
 // Reads the file into a new scene (null when the import fails), the file
@@ -90,9 +102,11 @@ inline void ExpectConnectionDamageRead(ZevManager& manager, const std::filesyste
         text.replace(at, damage.from.size(), damage.to);
         std::vector<std::string> expected;
         for (const ZevExpectedNote& note : damage.said) {
-            const int line = note.lineOf.empty() ? 0 : ZevLineOf(text, note.lineOf);
+            const int line = note.lineOf.empty() ? 0 : test_support::LineOf(text, note.lineOf);
             ASSERT_TRUE(note.lineOf.empty() || line > 0) << note.lineOf;
-            expected.push_back((line > 0 ? "line " + std::to_string(line) + ": " : std::string()) + note.text + "\n");
+            const std::string said = ZevWithLinesOf(text, note.text);
+            ASSERT_FALSE(said.empty()) << note.text;
+            expected.push_back((line > 0 ? "line " + std::to_string(line) + ": " : std::string()) + said + "\n");
         }
         ZevScene* scene = ZevReadWithNotes(manager, write(text, "damaged.zev"), said, failure);
         ASSERT_NE(scene, nullptr) << failure;
@@ -127,7 +141,8 @@ inline std::vector<ZevConnectionDamage> ZevNamedConnectionDamages()
          "Connect: \"OO\", \"Model::rock\", \"Model::quad\"",
          {{"Connect: \"OO\", \"Model::quad\", \"Model::level0\"",
            "connection \"OO\" \"Model::quad\" to \"Model::level0\": \"Model::level0\" stands below "
-           "\"Model::quad\": the link would close a loop; left out"},
+           "\"Model::quad\", by the connections at @{\"Model::level0\", \"Model::rock\"} and "
+           "@{\"Model::rock\", \"Model::quad\"}: the link would close a loop; left out"},
           {"", "\"Model::quad\" stands under no node the connections name: kept under the root"}},
          "quad"},
         {"a second parent",
@@ -136,14 +151,16 @@ inline std::vector<ZevConnectionDamage> ZevNamedConnectionDamages()
          "\"Model::collision\"",
          {{"\"Model::level0\", \"Model::collision\"",
            "connection \"OO\" \"Model::level0\" to \"Model::collision\": \"Model::level0\" stands under "
-           "\"Model::rock\" already; left out"}},
+           "\"Model::rock\" already, by the connection at @{\"Model::level0\", \"Model::rock\"}; left out"}},
          "rock"},
         {"a material under the root",
          "Connect: \"OO\", \"Material::granite\", \"Model::quad\"",
          "Connect: \"OO\", \"Material::granite\", \"Model::Scene\"",
          {{"\"Material::granite\", \"Model::Scene\"",
            "connection \"OO\" \"Material::granite\" to \"Model::Scene\": the root node cannot hold "
-           "\"Material::granite\"; left out"}},
+           "\"Material::granite\"; left out"},
+          {"", "\"Model::quad\" holds 0 materials and its mesh names 1: the polygons of a material the connections "
+               "do not give it take none"}},
          "rock"},
         {"a node under a material",
          "Connect: \"OO\", \"Model::collision\", \"Model::Scene\"",
@@ -153,6 +170,21 @@ inline std::vector<ZevConnectionDamage> ZevNamedConnectionDamages()
            "\"Model::collision\"; left out"},
           {"", "\"Model::collision\" stands under no node the connections name: kept under the root"}},
          "collision"},
+        {"a material's connection gone",
+         "\tConnect: \"OO\", \"Material::granite\", \"Model::quad\"\n",
+         "",
+         {{"", "\"Model::quad\" holds 0 materials and its mesh names 1: the polygons of a material the connections "
+               "do not give it take none"}},
+         ""},
+        // The second of two like lines is said, naming the first.
+        {"a connection given twice",
+         "Connect: \"OO\", \"Model::collision\", \"Model::Scene\"",
+         "Connect: \"OO\", \"Model::collision\", \"Model::Scene\"\n\tConnect: \"OO\", \"Model::collision\", "
+         "\"Model::Scene\"",
+         {{"\"Model::collision\", \"Model::Scene\"\n\tConnect: \"OO\", \"Model::level0\"",
+           "connection \"OO\" \"Model::collision\" to \"Model::Scene\": the link stands already, by the connection at "
+           "@{\"Model::collision\", \"Model::Scene\"}; left out"}},
+         ""},
         {"a record no longer named a connection",
          rockToScene,
          "Conect: \"OO\", \"Model::rock\", \"Model::Scene\"",

@@ -17,6 +17,7 @@
 #include "scene/model/zev_scene.h"
 #include "scene/processing/zev_user_notification.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/text_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -332,6 +333,49 @@ TEST(ZevImporterSectionNames, AnAsciiFileWithoutItsBannerIsRefusedNamingItsFirst
     const SectionReadOutcome read = ReadSectionScene(words);
     EXPECT_FALSE(read.read);
     EXPECT_EQ(read.text, "Unexpected file type");
+}
+
+// An ASCII ZEV file whose header extension's "ZEVVersion" was changed to a
+// version of another major than its first line names is refused naming the
+// version's line, where no reader would take it ("Unexpected file type"
+// before); another version of the same major reads as it did.
+TEST(ZevImporterSectionNames, AnAsciiFileWhoseHeaderVersionLeftItsMajorIsRefusedNamingItsLine)
+{
+    struct Case {
+        const char* file;
+        const char* version;
+        const char* changedTo;
+        int major;
+    };
+    const Case cases[] = {
+        {"zev5_reader/objects_ascii.zev", "ZEVVersion: 5800", "11601", 5},
+        {"zev5_reader/objects_ascii.zev", "ZEVVersion: 5800", "-2147483648", 5},
+        {"zev6_reader/scene_ascii.zev", "ZEVVersion: 6100", "65535", 6},
+        {"zev7_reader/curves_legacy_keys_ascii.zev", "ZEVVersion: 7100", "15001", 7},
+        {"zev7_reader/curves_legacy_keys_ascii.zev", "ZEVVersion: 7100", "6100", 7},
+    };
+    test_support::ScratchFolder scratch;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.changedTo);
+        std::string text = test_support::ReadFileBytes(kSectionCorpus / c.file);
+        const int line = test_support::LineOf(text, c.version);
+        ASSERT_GT(line, 0);
+        text.replace(text.find(c.version), std::strlen(c.version), std::string("ZEVVersion: ") + c.changedTo);
+        const fs::path damaged = scratch.Path() / "version.zev";
+        std::ofstream(damaged, std::ios::binary | std::ios::trunc) << text;
+        const SectionReadOutcome read = ReadSectionScene(damaged);
+        EXPECT_FALSE(read.read);
+        EXPECT_EQ(read.code, ZevStatus::kInvalidFile);
+        EXPECT_EQ(read.text, "File is corrupted " + damaged.string() + ": line " + std::to_string(line) +
+                                 ": ZEVVersion " + c.changedTo + " is no version of ZEV " + std::to_string(c.major) +
+                                 ", which line 1 names");
+    }
+    std::string text = test_support::ReadFileBytes(kSectionCorpus / "zev7_reader/curves_legacy_keys_ascii.zev");
+    text.replace(text.find("ZEVVersion: 7100"), 16, "ZEVVersion: 7200");
+    const fs::path minor = scratch.Path() / "minor.zev";
+    std::ofstream(minor, std::ios::binary) << text;
+    const SectionReadOutcome read = ReadSectionScene(minor);
+    EXPECT_TRUE(read.read) << read.text;
 }
 
 } // namespace

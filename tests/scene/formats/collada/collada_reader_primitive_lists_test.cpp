@@ -129,11 +129,9 @@ std::vector<ColladaListCase> PolygonListCases()
                                Values(6 * n) + " values" + PerVertex(n))}});
         cases.push_back({inputs + "polylist, a word in <vcount>",
                          ListElement("polylist", "2", n, "<vcount>3 x</vcount>" + whole), 1,
-                         {Said("polylist: " + Values(3 * n) + " of the " + Values(6 * n) +
-                               " values of <p> left out: <vcount> gives no polygon for them"),
-                          Said("polylist: entry 2 of <vcount> at line " + ListLine() +
-                               " (\"x\") is no polygon size: the rest of <vcount> is "
-                               "left out")}});
+                         {Said("polylist: entry 2 of <vcount> at line " + ListLine() +
+                               " (\"x\") is no polygon size: the rest of <vcount> is left out, and with it " +
+                               Values(3 * n) + " of the " + Values(6 * n) + " values of <p>")}});
         cases.push_back({inputs + "polylist, a word in <p>",
                          ListElement("polylist", "2", n, "<vcount>3 3</vcount>" + notIndex), 1,
                          {Said("polylist: value " + Values(4 * n + 1) +
@@ -349,9 +347,9 @@ TEST_F(ColladaPrimitiveLists, AWordHoldingMoreThanAnIntegerIsNoIndexQuotedWhole)
          {Said("polygons: value 3 of <p> at line " + ListLine() + " (\"3.0\")" + rest)}},
         {"trifans", ListElement("trifans", "1", 1, "<p>0 1 2 3,</p>"), 1, {Said("trifans: value 4 of <p> at line " + ListLine() + " (\"3,\")" + rest)}},
         {"vcount", ListElement("polylist", "2", 1, "<vcount>3 3.0</vcount><p>0 1 2 0 2 3</p>"), 1,
-         {Said("polylist: 3 of the 6 values of <p> left out: <vcount> gives no polygon for them"),
-          Said("polylist: entry 2 of <vcount> at line " + ListLine() +
-               " (\"3.0\") is no polygon size: the rest of <vcount> is left out")}},
+         {Said("polylist: entry 2 of <vcount> at line " + ListLine() +
+               " (\"3.0\") is no polygon size: the rest of <vcount> is left out, and with it 3 of the 6 values of "
+               "<p>")}},
     };
     for (const ColladaListCase& c : cases)
         ExpectCase(c);

@@ -19,22 +19,7 @@
 
 namespace {
 
-class Zev6ModelsTest : public Zev6ObjectsTest {
-protected:
-    ZevMesh* TriangleMesh(const char* name)
-    {
-        ZevMesh* mesh = ZevMesh::Create(scene, name);
-        mesh->InitControlPoints(3);
-        mesh->SetControlPointAt(ZevVector4(0, 0, 0), 0);
-        mesh->SetControlPointAt(ZevVector4(1, 0, 0), 1);
-        mesh->SetControlPointAt(ZevVector4(0, 1, 0), 2);
-        mesh->BeginPolygon();
-        for (int i = 0; i < 3; ++i)
-            mesh->AddPolygon(i);
-        mesh->EndPolygon();
-        return mesh;
-    }
-};
+using Zev6ModelsTest = Zev6ObjectsTest;
 
 } // namespace
 

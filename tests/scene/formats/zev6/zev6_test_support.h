@@ -12,6 +12,7 @@
 #include "scene/core/zev_status.h"
 #include "scene/formats/zev6/zev6_file_reader.h"
 #include "scene/formats/zev6/zev6_file_writer.h"
+#include "scene/geometry/zev_mesh.h"
 #include "scene/io/zev_builtin_io_options.h"
 #include "scene/io/zev_default_io_options.h"
 #include "scene/io/zev_io_settings.h"
@@ -94,6 +95,21 @@ protected:
     }
 
     static ZevDataType Type(ZevBuiltInDataType which) { return ZevGetBuiltInDataType(which); }
+
+    // A mesh of the scene of one triangle.
+    ZevMesh* TriangleMesh(const char* name)
+    {
+        ZevMesh* mesh = ZevMesh::Create(scene, name);
+        mesh->InitControlPoints(3);
+        mesh->SetControlPointAt(ZevVector4(0, 0, 0), 0);
+        mesh->SetControlPointAt(ZevVector4(1, 0, 0), 1);
+        mesh->SetControlPointAt(ZevVector4(0, 1, 0), 2);
+        mesh->BeginPolygon();
+        for (int i = 0; i < 3; ++i)
+            mesh->AddPolygon(i);
+        mesh->EndPolygon();
+        return mesh;
+    }
 
     ZevProperty UserProperty(ZevObject* object, ZevBuiltInDataType which, const char* name, bool animatable = false)
     {

@@ -16,6 +16,7 @@
 #include "tests/scene/core/file_notifications.h"
 #include "tests/scene/formats/zev_connection_damage.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/text_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -108,8 +109,8 @@ TEST_F(Zev7AsciiCountsTest, RefusalsNameTheirLines)
 {
     const std::string text = RockText();
     const std::string indices = "PolygonVertexIndex: *4 {\n\t\t\ta: 0,1,2,-4";
-    const std::string line = std::to_string(ZevLineOf(text, indices));
-    const std::string count = std::to_string(ZevLineOf(text, "Documents:  {"));
+    const std::string line = std::to_string(test_support::LineOf(text, indices));
+    const std::string count = std::to_string(test_support::LineOf(text, "Documents:  {"));
     const Zev7TextChange cases[] = {
         {indices.c_str(), "PolygonVertexIndex: *4 {\n\t\t\ta: 0,1,2,-40",
          {"line " + line + ": Invalid parameter while reading PolygonVertexIndex"}},
@@ -158,8 +159,13 @@ TEST_F(Zev7AsciiCountsTest, KeyArraysAreTheirListsWhateverTheirLengthAnnounces)
     whole->Destroy();
 }
 
-// The tri1 mesh without its node.
+// The tri1 mesh without its node, the node without its mesh, and the node
+// whose material the connections lost.
 const char kTri1MeshLeftOut[] = "\"Geometry::tri1_mesh\" stands on no node the connections name; left out\n";
+const char kTri1Bare[] = "\"Model::tri1\" is a \"Mesh\" model by its record, and the connections give it no node "
+                         "attribute\n";
+const char kTri2WithoutMoss[] = "\"Model::tri2\" holds 0 materials and its mesh names 1: the polygons of a material "
+                                "the connections do not give it take none\n";
 
 // Connections name objects by id: of two records of one id the first gets
 // them; the second is said (a mesh left unconnected, a material not made),
@@ -171,17 +177,18 @@ TEST_F(Zev7AsciiCountsTest, ASecondObjectOfAnIdIsSaid)
         {"Geometry: 4, \"Geometry::tri1_mesh\"", "Geometry: 3, \"Geometry::tri1_mesh\"",
          {"Geometry \"tri1_mesh\" has the id 3 of \"quad_mesh\" read before: the connections of that id go to the "
           "first\n",
-          "line 531: connection \"OO\" 4 to 12: no object has the id 4; left out\n"}},
+          "line 531: connection \"OO\" 4 to 12: no object has the id 4; left out\n", kTri1Bare}},
         {"Material: 19, \"Material::moss\"", "Material: 18, \"Material::moss\"",
          {"Material \"moss\" has the id 18 of \"granite\" read before: the connections of that id go to the first\n",
-          "line 543: connection \"OO\" 19 to 14: no object has the id 19; left out\n"}},
+          "line 543: connection \"OO\" 19 to 14: no object has the id 19; left out\n", kTri2WithoutMoss}},
         // Models are read before geometry.
         {"Model: 12, \"Model::tri1\"", "Model: 3, \"Model::tri1\"",
          {"Geometry \"quad_mesh\" has the id 3 of \"tri1\" read before: the connections of that id go to the first\n",
           "line 528: connection \"OO\" 12 to 11: no object has the id 12; left out\n",
           "line 531: connection \"OO\" 4 to 12: no object has the id 12; left out\n",
-          "line 534: connection \"OO\" 18 to 12: no object has the id 12; left out\n",
-          kTri1MeshLeftOut}},
+          "line 534: connection \"OO\" 18 to 12: no object has the id 12; left out\n", kTri1Bare,
+          kTri1MeshLeftOut,
+          "\"Model::quad\" is a \"Mesh\" model by its record, and the connections give it no node attribute\n"}},
     };
     for (const Zev7TextChange& c : cases) {
         ClearNotifications();
@@ -200,7 +207,7 @@ TEST_F(Zev7AsciiCountsTest, AnObjectOfTheRootsIdIsSaid)
     const Zev7TextChange cases[] = {
         {"Geometry: 4, \"Geometry::tri1_mesh\"", "Geometry: 0, \"Geometry::tri1_mesh\"",
          {"Geometry \"tri1_mesh\" has the id 0 of the scene's root node: the connections of that id go to the root\n",
-          "line 531: connection \"OO\" 4 to 12: no object has the id 4; left out\n"}},
+          "line 531: connection \"OO\" 4 to 12: no object has the id 4; left out\n", kTri1Bare}},
         {"Model: 12, \"Model::tri1\"", "Model: 0, \"Model::tri1\"",
          {"Model \"tri1\" has the id 0 of the scene's root node: the connections of that id go to the root\n",
           "line 528: connection \"OO\" 12 to 11: no object has the id 12; left out\n",
@@ -210,7 +217,7 @@ TEST_F(Zev7AsciiCountsTest, AnObjectOfTheRootsIdIsSaid)
           kTri1MeshLeftOut}},
         {"Material: 19, \"Material::moss\"", "Material: 0, \"Material::moss\"",
          {"Material \"moss\" has the id 0 of the scene's root node: the connections of that id go to the root\n",
-          "line 543: connection \"OO\" 19 to 14: no object has the id 19; left out\n"}},
+          "line 543: connection \"OO\" 19 to 14: no object has the id 19; left out\n", kTri2WithoutMoss}},
     };
     for (const Zev7TextChange& c : cases) {
         ClearNotifications();

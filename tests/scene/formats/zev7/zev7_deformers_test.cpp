@@ -3,6 +3,7 @@
 // version, name and size rules; the fields a writer leaves in the file.
 
 #include "tests/scene/formats/zev7/zev7_crafted_file_support.h"
+#include "tests/support/text_lines.h"
 
 #include "scene/animation/zev_anim_curve.h"
 #include "scene/animation/zev_anim_curve_node.h"
@@ -434,23 +435,31 @@ protected:
             Connection(file, "OO", {40, 31});
         });
     }
+
+    // The grid mesh and its morph with the shape records that shapes writes.
+    std::string CraftShapes(const char* name, const std::function<void(ZevStreamFieldFile&)>& shapes)
+    {
+        return Craft(name, [&](ZevStreamFieldFile& file) {
+            Documents(file);
+            Definitions(file, {"Geometry", "Deformer"});
+            Block(file, "Objects", [&] {
+                GridMesh(file, nullptr);
+                Morph(file);
+                shapes(file);
+            });
+            Tie(file);
+        });
+    }
 };
 
 TEST_F(Zev7ShapeRecordsTest, ShapeOffsetsMoveExactlyTheirPoints)
 {
-    const std::string path = Craft("lift.zev", [](ZevStreamFieldFile& file) {
-        Documents(file);
-        Definitions(file, {"Geometry", "Deformer"});
-        Block(file, "Objects", [&] {
-            GridMesh(file, nullptr);
-            Morph(file);
-            RecordWith(file, "Geometry", 40, "Geometry::liftShape", "Shape", [&] {
-                file.FieldWriteNamedInt("Version", 100);
-                Ints(file, "Indexes", {5, 9});
-                Doubles(file, "Vertices", {0, 1, 5e-7, 0, 0, 2});
-            });
+    const std::string path = CraftShapes("lift.zev", [](ZevStreamFieldFile& file) {
+        RecordWith(file, "Geometry", 40, "Geometry::liftShape", "Shape", [&] {
+            file.FieldWriteNamedInt("Version", 100);
+            Ints(file, "Indexes", {5, 9});
+            Doubles(file, "Vertices", {0, 1, 5e-7, 0, 0, 2});
         });
-        Tie(file);
     });
     ZevScene* read = ReadScene(path);
     ASSERT_NE(read, nullptr) << lastStatus.GetErrorText();
@@ -479,24 +488,17 @@ TEST_F(Zev7ShapeRecordsTest, ShapeOffsetsMoveExactlyTheirPoints)
 
 TEST_F(Zev7ShapeRecordsTest, BadShapeIndicesAndVertexCountsAreRefused)
 {
-    const std::string path = Craft("bad.zev", [](ZevStreamFieldFile& file) {
-        Documents(file);
-        Definitions(file, {"Geometry", "Deformer"});
-        Block(file, "Objects", [&] {
-            GridMesh(file, nullptr);
-            Morph(file);
-            // Index 40 lies outside the base; -1 too.
-            RecordWith(file, "Geometry", 40, "Geometry::wild", "Shape", [&] {
-                Ints(file, "Indexes", {40, 2, -1});
-                Doubles(file, "Vertices", {1, 1, 1, 0, 0, 3, 1, 1, 1});
-            });
-            // Three points for two indices.
-            RecordWith(file, "Geometry", 41, "Geometry::long", "Shape", [&] {
-                Ints(file, "Indexes", {1, 2});
-                Doubles(file, "Vertices", {1, 1, 1, 2, 2, 2, 3, 3, 3});
-            });
+    const std::string path = CraftShapes("bad.zev", [](ZevStreamFieldFile& file) {
+        // Index 40 lies outside the base; -1 too.
+        RecordWith(file, "Geometry", 40, "Geometry::wild", "Shape", [&] {
+            Ints(file, "Indexes", {40, 2, -1});
+            Doubles(file, "Vertices", {1, 1, 1, 0, 0, 3, 1, 1, 1});
         });
-        Tie(file);
+        // Three points for two indices.
+        RecordWith(file, "Geometry", 41, "Geometry::long", "Shape", [&] {
+            Ints(file, "Indexes", {1, 2});
+            Doubles(file, "Vertices", {1, 1, 1, 2, 2, 2, 3, 3, 3});
+        });
     });
     ZevScene* read = ReadScene(path);
     ASSERT_NE(read, nullptr) << lastStatus.GetErrorText();
@@ -512,6 +514,27 @@ TEST_F(Zev7ShapeRecordsTest, BadShapeIndicesAndVertexCountsAreRefused)
     auto* tooLong = ZevShape::Cast(FindIn(read, "long"));
     ASSERT_NE(tooLong, nullptr);
     EXPECT_EQ(tooLong->GetControlPointIndicesCount(), 2);
+    read->Destroy();
+}
+
+// A shape found past its base once the read is over (its completion, after
+// the fields) is refused naming its record's line, the point and the base.
+TEST_F(Zev7ShapeRecordsTest, AShapePastItsBaseIsRefusedNamingItsRecord)
+{
+    const std::string path = CraftShapes("past.zev", [](ZevStreamFieldFile& file) {
+        RecordWith(file, "Geometry", 40, "Geometry::wild", "Shape", [&] {
+            Ints(file, "Indexes", {40, 2});
+            Doubles(file, "Vertices", {1, 1, 1, 0, 0, 3});
+        });
+    });
+    const int line = test_support::LineOf(test_support::ReadFileBytes(path), "Geometry: 40,");
+    ASSERT_GT(line, 0);
+    ZevScene* read = ReadScene(path);
+    ASSERT_NE(read, nullptr) << lastStatus.GetErrorText();
+    EXPECT_EQ(std::string(lastStatus.GetErrorText()),
+              "line " + std::to_string(line) +
+                  ": Invalid parameter while reading shape vertices: \"Geometry::wild\" lists point 40, outside the 12 "
+                  "points of \"Geometry::base\"");
     read->Destroy();
 }
 

@@ -74,7 +74,7 @@ TEST_F(Zev7KeyTimesTest, AsciiKeyTimesNoKeyCanStandAtAreRefusedWithTheirLine)
     const size_t lastStart = text.rfind(',', listEnd) + 1;
     ASSERT_LT(firstEnd, listEnd);
     ASSERT_EQ(ImportRefusal(text), "");
-    const std::string refused = "line " + std::to_string(ZevLineOf(text, "KeyTime: *")) + ": Corrupted animation data.";
+    const std::string refused = "line " + std::to_string(test_support::LineOf(text, "KeyTime: *")) + ": Corrupted animation data.";
 
     struct Case {
         const char* what;

@@ -3,6 +3,7 @@
 // user data, and the names of modes.
 
 #include "tests/scene/formats/zev7/zev7_crafted_file_support.h"
+#include "tests/support/text_lines.h"
 
 #include "scene/formats/zev7/zev7_layer_names.h"
 #include "scene/geometry/zev_layer.h"
@@ -10,6 +11,7 @@
 #include "scene/geometry/zev_layer_element_user_data.h"
 #include "scene/geometry/zev_mesh.h"
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -244,6 +246,28 @@ TEST_F(Zev7LayersTest, AllSameMaterialWithoutIndicesWritesMaterialZero)
     const size_t at = text.find("Materials: *1");
     ASSERT_NE(at, std::string::npos) << text;
     EXPECT_EQ(text.substr(at, 24).find("a: 0"), text.substr(at, 24).find("a: ")) << text.substr(at, 24);
+}
+
+// An error that replaces an earlier one of the read names its own line:
+// normals whose w values are one short, then an index past them.
+TEST_F(Zev7LayersTest, AnIndexRefusedAfterAnotherErrorNamesItsLine)
+{
+    const std::string path = CraftMesh("normals.zev", [](ZevStreamFieldFile& file) {
+        Element(file, "LayerElementNormal", 102, "ByPolygonVertex", "IndexToDirect", [&] {
+            Doubles(file, "Normals", {0, 0, 1, 0, 0, 1});
+            Doubles(file, "NormalsW", {1});
+            Ints(file, "NormalsIndex", {0, 1, 2});
+        });
+        LayerRecord(file, 0, {{"LayerElementNormal", 0}});
+    });
+    const int line = test_support::LineOf(test_support::ReadFileBytes(path), "NormalsIndex:");
+    ASSERT_GT(line, 0);
+    ZevScene* read = nullptr;
+    ZevMesh* mesh = ReadMesh(path, read);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(std::string(lastStatus.GetErrorText()),
+              "line " + std::to_string(line) + ": Invalid parameter while reading NormalsIndex");
+    read->Destroy();
 }
 
 TEST_F(Zev7LayersTest, IndicesOutsideTheirDirectArrayAreRefused)
