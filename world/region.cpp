@@ -135,7 +135,8 @@ bool Region::ReadMask(uint64_t mask, AllRegionCaches::Tuple& loaded, size_t& cou
     const std::string path = "\"" + cache->store->GetDataPath().string() + "\"";
     if (!cache->Load()) {
       if (!problem.text.empty()) return;  // the count that differs is said
-      problem.text = path + (cache->store->IsCutShort(mask) ? " is cut short" : " cannot be read");
+      problem.saidByStore = cache->store->IsCutShort(mask);
+      problem.text = path + (problem.saidByStore ? " is cut short" : " cannot be read");
       problem.readFailed = true;
       problem.file = std::to_string(bit) + ".dat";
       return;
@@ -185,7 +186,10 @@ bool Region::LoadMask(uint64_t mask) {
   size_t count = 0;
   MaskProblem problem;
   if (!ReadMask(mask, loaded, count, problem)) {
-    ReportUnreadable(mask, problem.text);
+    if (problem.saidByStore)
+      unreadableMasks.insert_or_assign(mask, problem.text);
+    else
+      ReportUnreadable(mask, problem.text);
     return false;
   }
   unreadableMasks.erase(mask);

@@ -226,6 +226,8 @@ class Region {
   struct MaskProblem {
     std::string text;
     bool readFailed = false;
+    // The store already said it, once, as it opened.
+    bool saidByStore = false;
     std::string file;
     // Files of as few alike record counts as `file`'s: which of them is
     // wrong, the region's other masks may tell.
