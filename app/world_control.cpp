@@ -127,12 +127,14 @@ bool Game::LoadWorld(const std::string& requested) {
     ShowWorldProblem(line);
     return true;
   } catch (const std::exception& error) {
-    ShowError(error.what());
+    ShowError("The world \"" + name + "\" could not be loaded: " + error.what());
     ShowWorldProblem("The world \"" + name + "\" could not be loaded: " + error.what());
   } catch (...) {
     ShowError("Unknown exception");
     ShowWorldProblem("The world \"" + name + "\" could not be loaded");
   }
+  // A world refused is left as it is on disk: nothing of it is saved.
+  if (world_) world_->Discard();
   ReplaceWorld(nullptr);
   // The load queued the loading screen for the main thread: the main menu is
   // queued behind it so the player is not left on a loading screen.

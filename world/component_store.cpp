@@ -54,9 +54,7 @@ class ByteReader {
   uint64_t position = 0;
 };
 
-std::runtime_error Damaged(const std::filesystem::path& path, const std::string& what) {
-  return std::runtime_error("component store file \"" + path.string() + "\" is damaged: " + what);
-}
+DamagedStoreFile Damaged(const std::filesystem::path& path, const std::string& what) { return {path, what}; }
 
 void LogFileError(const std::string& action, const std::filesystem::path& path, int error) {
   DebugLog("component store: cannot " + action + " \"" + path.string() + "\": " + DescribeFileError(error));
@@ -69,6 +67,36 @@ void SayCutShort(const std::filesystem::path& path) {
 }
 
 }  // namespace
+
+ComponentStore OpenStoreOrAfresh(const AnchoredFolder& folder, const std::string& indexName,
+                                 const std::string& dataName, std::string* setAside, std::string* damagedFile) {
+  setAside->clear();
+  // The journal, then the index: each may be set aside once.
+  for (int tries = 0;; ++tries) {
+    try {
+      return ComponentStore(folder, indexName, dataName);
+    } catch (const DamagedStoreFile& damaged) {
+      if (tries == 2) throw;
+      const std::string name = damaged.File().filename().string();
+      if (damagedFile != nullptr && damagedFile->empty()) *damagedFile = name;
+      std::vector<std::string> names{name};
+      if (name == indexName) names.push_back(dataName);
+      for (const std::string& file : names) {
+        int error = 0;
+        if (folder.KindOf(file) == AnchoredFolder::EntryKind::kFile &&
+            !RenameFile(folder, file, file + ".damaged", &error))
+          throw std::runtime_error(std::string(damaged.what()) + ", and it cannot be set aside: " +
+                                   DescribeFileError(error));
+      }
+      SyncFolder(folder);
+      *setAside += (setAside->empty() ? "" : " ") + std::string(damaged.what()) + ". It is kept as \"" + name +
+                   ".damaged\" and the store starts afresh.";
+    }
+  }
+}
+
+DamagedStoreFile::DamagedStoreFile(std::filesystem::path damaged, const std::string& what)
+    : std::runtime_error("the store file \"" + damaged.string() + "\" is damaged: " + what), file(std::move(damaged)) {}
 
 // A journal of in-place rewrites. Layout: magic, then per rewrite its chunk
 // offset (u32), length (u64) and bytes, then the index, its length (u64),
@@ -116,7 +144,7 @@ ComponentStore::ComponentStore(AnchoredFolder folder, std::string indexName, std
   // the data file is only read when a mask is loaded.
   const AnchoredFolder::EntryKind data = this->folder.KindOf(this->dataName);
   if (data != AnchoredFolder::EntryKind::kMissing && data != AnchoredFolder::EntryKind::kFile)
-    throw Damaged(dataPath, "it is no plain file");
+    throw std::runtime_error("the store's data file \"" + dataPath.string() + "\" is no plain file (a link or a folder)");
   RecoverFromJournal();
   LoadIndex();
   FindCutShortMasks();
@@ -160,18 +188,16 @@ void ComponentStore::ParseIndex(const std::string& bytes, const std::string& sou
   if (bytes.empty()) return;
   ByteReader reader(bytes);
   if (!reader.Take(dataEnd))
-    throw Damaged(source, "it holds " + std::to_string(bytes.size()) + " bytes, fewer than the 8 of its header");
+    throw Damaged(source, "it is too short to be an index (" + std::to_string(bytes.size()) + " bytes)");
   if (dataEnd > kMaxDataFileSize)
     throw Damaged(source, "its header is not a store's: it puts the end of the data past the 4 GiB a store file holds");
   while (reader.Remaining() > 0) {
-    uint64_t at = reader.Position();
     uint64_t mask = 0, count = 0;
     if (!reader.Take(mask) || !reader.Take(count))
-      throw Damaged(source, "the record at byte " + std::to_string(at) + " is cut short");
+      throw Damaged(source, "it ends in the middle of a record");
     if (count == 0) continue;
     if (count > reader.Remaining() / kChunkSize)
-      throw Damaged(source, "the record at byte " + std::to_string(at) + " promises " + std::to_string(count) +
-                                " chunks but only " + std::to_string(reader.Remaining()) + " bytes follow");
+      throw Damaged(source, "a record lists more pieces of data than the file holds");
     std::vector<StoreChunk> list(count);
     bool emptyChunkSeen = false;
     for (StoreChunk& chunk : list) {
@@ -179,13 +205,13 @@ void ComponentStore::ParseIndex(const std::string& bytes, const std::string& sou
       reader.Take(chunk.size);
       reader.Take(chunk.spare);
       if (uint64_t(chunk.offset) + chunk.size + chunk.spare > dataEnd)
-        throw Damaged(source, "a chunk of mask " + std::to_string(mask) + " lies past the data end");
+        throw Damaged(source, "it places data past the end it gives its data file");
       // Writing fills chunks from the front, so bytes never follow an empty
       // chunk; reading stops at the first one and would miss them.
       if (chunk.size == 0)
         emptyChunkSeen = true;
       else if (emptyChunkSeen)
-        throw Damaged(source, "mask " + std::to_string(mask) + " has a chunk holding bytes after an empty one");
+        throw Damaged(source, "its pieces of data are out of order");
     }
     chunks.emplace(mask, std::move(list));  // the first record of a mask wins
   }
@@ -195,8 +221,7 @@ void ComponentStore::ParseIndex(const std::string& bytes, const std::string& sou
   for (const auto& [mask, list] : chunks)
     for (const StoreChunk& chunk : list) claimed += uint64_t(chunk.size) + chunk.spare;
   if (claimed > dataEnd)
-    throw Damaged(source, "its chunks claim " + std::to_string(claimed) + " bytes of a " + std::to_string(dataEnd) +
-                              "-byte data file");
+    throw Damaged(source, "it claims more data than its data file holds");
   // Shared bytes would let saving one mask overwrite another's.
   std::vector<std::pair<uint64_t, uint64_t>> spans;  // [begin, end) of every chunk with room
   for (const auto& [mask, list] : chunks)
@@ -206,7 +231,7 @@ void ComponentStore::ParseIndex(const std::string& bytes, const std::string& sou
   std::sort(spans.begin(), spans.end());
   for (size_t i = 1; i < spans.size(); ++i)
     if (spans[i].first < spans[i - 1].second)
-      throw Damaged(source, "two chunks share the bytes at " + std::to_string(spans[i].first));
+      throw Damaged(source, "two of its pieces of data claim the same bytes");
 }
 
 void ComponentStore::FindCutShortMasks() {
@@ -221,14 +246,17 @@ void ComponentStore::FindCutShortMasks() {
   for (const auto& [mask, list] : chunks)
     for (const StoreChunk& chunk : list)
       if (chunk.size > 0 && uint64_t(chunk.offset) + chunk.size > present) cutShortMasks.insert(mask);
+  // Said once, as the store opens, not at every read that fails.
+  if (!cutShortMasks.empty()) ReportCutShortOnce();
 }
 
 void ComponentStore::ReportCutShortOnce() {
   if (cutShortReported) return;
   cutShortReported = true;
-  ShowError("component store \"" + dataPath.string() + "\": the data file holds " + std::to_string(heldEnd) +
-            " of the " + std::to_string(dataEnd) + " bytes its index lists; " + std::to_string(cutShortMasks.size()) +
-            " record(s) past its end are kept unreadable and nothing is written there");
+  ShowError("The store file \"" + dataPath.string() + "\" is cut short: it holds " + std::to_string(heldEnd) +
+            " of the " + std::to_string(dataEnd) + " bytes its index lists, so what " +
+            std::to_string(cutShortMasks.size()) +
+            " of its kinds of things held past its end cannot be read; nothing is ever written there");
 }
 
 uint64_t ComponentStore::PhantomRoom(uint64_t except) const {
@@ -328,6 +356,8 @@ bool ComponentStore::Read(uint64_t mask, void* buffer, uint64_t& size) {
 bool ComponentStore::DataFileHolds(uint64_t mask) const {
   uint64_t needed = GetDataSize(mask);
   if (needed == 0) return true;
+  // Said as the store opened.
+  if (IsCutShort(mask)) return false;
   DurableFile file(folder, dataName, DurableFile::Mode::kRead);
   uint64_t present = 0;
   const bool sized = file.IsOpen() && file.GetSize(present);
@@ -672,7 +702,7 @@ void ComponentStore::RecoverFromJournal() {
       break;
   }
 
-  auto damaged = [&] { return Damaged(journalPath, "the journal of an interrupted save is incomplete"); };
+  auto damaged = [&] { return Damaged(journalPath, "the record of an interrupted save is incomplete"); };
   std::string_view all(bytes);
   if (all.size() < kJournalMagic.size() + kJournalFooter || all.substr(0, kJournalMagic.size()) != kJournalMagic)
     throw damaged();

@@ -5,12 +5,38 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/anchored_folder.h"
 
 class DurableFile;
+
+// What a store throws for an index or journal whose bytes are no store's
+// (damaged or written over), as against one that cannot be read or is
+// reached through a link: the file it read and what is wrong, in words.
+class DamagedStoreFile : public std::runtime_error {
+ public:
+  DamagedStoreFile(std::filesystem::path file, const std::string& what);
+  const std::filesystem::path& File() const { return file; }
+
+ private:
+  std::filesystem::path file;
+};
+
+class ComponentStore;
+
+// Opens the store of the files in the folder. An index or journal whose
+// bytes are no store's is set aside rather than refused: renamed
+// "<name>.damaged" (an index with its data file, which it alone describes),
+// and the store starts afresh. `setAside` then says so in words ("...
+// is damaged: ...; it is kept as ..."), else it is emptied; `damagedFile`,
+// when given, gets the name of the damaged file. Throws as the store's
+// constructor does for files that cannot be read or renamed.
+ComponentStore OpenStoreOrAfresh(const AnchoredFolder& folder, const std::string& indexName,
+                                 const std::string& dataName, std::string* setAside,
+                                 std::string* damagedFile = nullptr);
 
 // One chunk of a mask's bytes in a store's data file; also its 12-byte
 // form in the index file.
@@ -41,9 +67,9 @@ static_assert(sizeof(StoreChunk) == 12);
 // File errors are not thrown by Write, Read and WriteIndex: they return
 // false and log. When a commit fails after its commit point, the store
 // refuses further writes until a WriteIndex finishes it (or the next
-// opening does). The constructor throws std::runtime_error for a damaged
-// or unreadable index or journal, since saving over it would lose the
-// masks it holds.
+// opening does). The constructor throws DamagedStoreFile for a damaged
+// index or journal and std::runtime_error for one that cannot be read,
+// since saving over it would lose the masks it holds.
 //
 // A data file shorter than its index says leaves the masks whose bytes lie
 // past its end unreadable. Writing such a mask replaces its chunks: the new

@@ -11,6 +11,8 @@
 
 #include "world/entity_id_table.h"
 #include "world/region.h"
+#include "world/stored_record_check.h"
+#include "world/world_assets.h"
 
 namespace world {
 
@@ -34,10 +36,11 @@ Region* RegionAt(const Grid& grid, uint32_t i, uint32_t j) {
 
 // A type's store of a region that does not hold a mask's bytes.
 struct MissingStore {
+  // Its index, when it does not list the mask; its data file, when that
+  // lost the mask's bytes.
   std::string file;
-  // Its index does not list the mask: the store lost the mask whole
-  // (rather than bytes of its data file).
-  bool maskLost = false;
+  // The store was set aside as damaged when the region opened.
+  bool setAside = false;
 };
 
 // The first type of the mask whose store in the region does not hold the
@@ -50,28 +53,51 @@ std::optional<MissingStore> FindMissingStore(Region& region, uint64_t mask) {
     const std::string name = std::to_string(bit);
     const auto store = region.stores.find(bit);
     if (store == region.stores.end() || store->second.GetDataSize(mask) == 0)
-      return MissingStore{name + ".index", true};
+      return MissingStore{name + ".index", region.WasSetAside(bit)};
     if (store->second.IsCutShort(mask)) return MissingStore{name + ".dat", false};
   }
   return std::nullopt;
 }
 
-// Every entity the region's stores hold, with its mask. A mask that one of
-// its types' stores lost whole is left out of the region whole.
-void CollectHeld(Region& region, std::unordered_map<uint32_t, std::vector<Place>>& found) {
+// What the records are checked against; models are looked up once each.
+RecordCheck CheckFor(const Grid& grid, uint32_t idsHandedOut,
+                     const std::shared_ptr<std::map<std::pair<int32_t, int32_t>, bool>>& models) {
+  RecordCheck check;
+  const RegionRectangle& corner = grid[0][0]->rectangle;
+  const float width = static_cast<float>(corner.width) * static_cast<float>(grid.size());
+  check.minX = check.minZ = -width;
+  check.maxX = check.maxZ = 2.0f * width;
+  check.idsHandedOut = idsHandedOut;
+  if (WorldAssetSet* assets = GetWorldAssetSet()) {
+    check.holdsModel = [assets, models](int32_t id, int32_t source) {
+      const auto [at, added] = models->try_emplace({id, source}, false);
+      if (added) at->second = assets->HoldsModel(id, source);
+      return at->second;
+    };
+  }
+  return check;
+}
+
+// Every entity the region's stores hold and the opening takes, with its
+// mask. A mask that one of its types' stores lost whole is left out of the
+// region whole.
+void CollectHeld(Region& region, const RecordCheck& check, std::unordered_map<uint32_t, std::vector<Place>>& found) {
   if (region.IsDamaged()) return;
   std::set<uint64_t> masks;
   for (const auto& [bit, store] : region.stores)
     for (const uint64_t mask : store.GetStoredMasks()) masks.insert(mask);
   std::vector<uint32_t> ids;
   for (const uint64_t mask : masks) {
+    // A mask an index lost starts afresh; bytes a data file lost may come
+    // back (a read failure that passes): such a mask is kept unreadable.
     if (const auto missing = FindMissingStore(region, mask)) {
-      if (missing->maskLost) region.LeaveOutMask(mask);
+      if (missing->file.ends_with(".index")) region.LeaveOutMask(mask);
       continue;
     }
-    if (!region.ReadStoredEntities(mask, ids)) continue;  // unreadable: said when the mask loads
+    if (!region.TakeStoredEntities(mask, check, ids)) continue;  // unreadable: said when the mask loads
     for (const uint32_t id : ids) found[id].push_back(Place{region.i, region.j, mask});
   }
+  region.SettleBlame();
 }
 
 LostEntities DescribeLoss(const Grid& grid, const Place& place) {
@@ -80,8 +106,17 @@ LostEntities DescribeLoss(const Grid& grid, const Place& place) {
   lost.j = place.j;
   lost.mask = place.mask;
   Region* region = RegionAt(grid, place.i, place.j);
+  if (region == nullptr) lost.reasons.push_back("the entity table places them outside the world");
+  if (region != nullptr && !region->typeTable->CanStore(place.mask))
+    lost.reasons.push_back("the entity table gives them kinds no thing has");
   if (region == nullptr || region->IsDamaged()) return lost;
+  for (const Region::Rejection& rejection : region->RejectionsOf(place.mask))
+    lost.rejected.emplace_back(rejection.file, rejection.fault);
   if (const auto missing = FindMissingStore(*region, place.mask)) {
+    if (missing->setAside) {
+      lost.reasons.push_back(missing->file + " is damaged");
+      return lost;
+    }
     lost.store = region->folder / missing->file;
     std::error_code error;
     lost.storeMissing = !std::filesystem::exists(std::filesystem::symlink_status(lost.store, error));
@@ -91,10 +126,15 @@ LostEntities DescribeLoss(const Grid& grid, const Place& place) {
 
 }  // namespace
 
-std::vector<LostEntities> AgreeWithStores(const Grid& grid, EntityIdTable& table) {
+std::vector<LostEntities> AgreeWithStores(const Grid& grid, EntityIdTable& table,
+                                          std::set<std::pair<int32_t, int32_t>>* namedModels) {
   std::unordered_map<uint32_t, std::vector<Place>> found;
+  const auto models = std::make_shared<std::map<std::pair<int32_t, int32_t>, bool>>();
+  const RecordCheck check = CheckFor(grid, table.Count(), models);
   for (const auto& row : grid)
-    for (const auto& region : row) CollectHeld(*region, found);
+    for (const auto& region : row) CollectHeld(*region, check, found);
+  if (namedModels != nullptr)
+    for (const auto& [model, held] : *models) namedModels->insert(model);
 
   std::map<std::tuple<uint32_t, uint32_t, uint64_t>, LostEntities> losses;
   const auto leaveOut = [&grid](uint32_t id, const std::vector<Place>& places, const std::optional<Place>& kept) {
@@ -171,9 +211,22 @@ std::string KindOf(uint64_t mask, uint32_t count) {
   return one ? "a thing" : std::to_string(count) + " things";
 }
 
-std::string Why(const LostEntities& lost) {
-  if (lost.store.empty()) return "";
-  return lost.store.filename().string() + (lost.storeMissing ? " is missing" : " does not hold them");
+// Each reason once, in the order met; a store file with its worst fault.
+void AddReasons(const LostEntities& lost, std::vector<std::pair<std::string, RecordFault>>& files,
+                std::vector<std::string>& reasons) {
+  for (const auto& rejection : lost.rejected) {
+    const auto known = std::find_if(files.begin(), files.end(),
+                                    [&rejection](const auto& seen) { return seen.first == rejection.first; });
+    if (known == files.end())
+      files.push_back(rejection);
+    else
+      known->second = std::min(known->second, rejection.second);
+  }
+  std::vector<std::string> of = lost.reasons;
+  if (!lost.store.empty())
+    of.push_back(lost.store.filename().string() + (lost.storeMissing ? " is missing" : " does not hold them"));
+  for (std::string& reason : of)
+    if (std::find(reasons.begin(), reasons.end(), reason) == reasons.end()) reasons.push_back(std::move(reason));
 }
 
 }  // namespace
@@ -185,11 +238,15 @@ std::string DescribeLostEntities(const std::vector<LostEntities>& lost) {
   std::string text;
   for (const auto& [cell, entries] : byRegion) {
     std::string what;
-    std::string why;
+    std::vector<std::pair<std::string, RecordFault>> files;
+    std::vector<std::string> reasons;
     for (const LostEntities* entities : entries) {
       what += (what.empty() ? "" : ", ") + KindOf(entities->mask, entities->count);
-      if (why.empty()) why = Why(*entities);
+      AddReasons(*entities, files, reasons);
     }
+    std::string why;
+    for (const auto& [file, fault] : files) why += (why.empty() ? "" : ", ") + DescribeRecordFault(fault, file);
+    for (const std::string& reason : reasons) why += (why.empty() ? "" : ", ") + reason;
     text += (text.empty() ? "" : "; ") + std::string("region ") + std::to_string(cell.first) + "," +
             std::to_string(cell.second) + " lost " + what + (why.empty() ? "" : " (" + why + ")");
   }

@@ -7,7 +7,10 @@
 
 #include "core/debug_log.h"
 
-GlobalStore::GlobalStore(const AnchoredFolder& folder) : store(folder, "global.index", "global.dat") {}
+GlobalStore::GlobalStore(const AnchoredFolder& folder)
+    : store(OpenStoreOrAfresh(folder, "global.index", "global.dat", &setAside, &damagedFile)) {
+  if (!setAside.empty()) ShowError(setAside + " The world's air and its creatures' evolution start afresh.");
+}
 
 GlobalStore::GlobalStore(const std::filesystem::path& folder) : GlobalStore(AnchoredFolder(folder)) {}
 

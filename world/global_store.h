@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -20,13 +21,18 @@
 // use them in place. Bound components are kept by reference, in key order,
 // and must live as long as the store.
 class GlobalStore {
+  // Before the store, whose opening sets them (see OpenStoreOrAfresh).
+  std::string setAside;
+  std::string damagedFile;
+
  public:
   static constexpr uint64_t kDeferredTasksKey = 1;
   static constexpr uint64_t kAtmosphereKey = 2;
   static constexpr uint64_t kAiStateKey = 4;
 
-  // Opens the store in `folder`; throws as ComponentStore does for damaged
-  // files.
+  // Opens the store in `folder`; an index or journal that is no store's is
+  // set aside and the store starts afresh (OpenStoreOrAfresh); throws as
+  // ComponentStore does for files that cannot be read.
   explicit GlobalStore(const AnchoredFolder& folder);
   explicit GlobalStore(const std::filesystem::path& folder);
 
@@ -51,6 +57,9 @@ class GlobalStore {
   bool WriteComponents();
 
   bool IsUnreadable(uint64_t key) const { return unreadableKeys.contains(key); }
+  // The file the opening found damaged and set aside (the store started
+  // afresh); empty when none.
+  const std::string& SetAsideFile() const { return damagedFile; }
 
   ComponentStore store;
   world::DeferredTasks deferredTasks;

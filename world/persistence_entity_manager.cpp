@@ -93,20 +93,24 @@ void PersistenceEntityManager::ReadNextEntityId() {
   const EntryKind kind = saveFolder.KindOf(kNextEntityFile);
   std::string bytes;
   int id = 0;
-  if (kind == EntryKind::kFile &&
+  const bool read =
+      kind == EntryKind::kFile &&
       ReadWholeFile(saveFolder, kNextEntityFile, bytes, nullptr, kMaxNextEntityFileSize) == ReadFileResult::kRead &&
-      ParseId(TrimSpace(bytes), id) && id > 0) {
+      ParseId(TrimSpace(bytes), id) && id > 0;
+  // First use, or the file was lost or spoilt (even to a smaller number):
+  // new ids must still not land on stored entities, whose files a new one
+  // would take over, so they continue after the largest stored id.
+  int largest = LargestStoredId(saveFolder);
+  if (read && id > largest) {
     SetNextEntityId(static_cast<std::uint32_t>(id));
     return;
   }
-  // First use, or the file was lost or spoilt: new ids must still not land on
-  // stored entities, so continue after the largest stored id.
-  int largest = LargestStoredId(saveFolder);
   if (largest == INT_MAX) throw std::overflow_error("entity ids exhausted in " + folder.string());
   SetNextEntityId(static_cast<std::uint32_t>(largest) + 1);
   if (kind != EntryKind::kMissing) {
     DebugLog("\"" + std::string(kNextEntityFile) + "\" in " + folder.string() +
-             " holds no valid entity id; new ids start at " + std::to_string(largest + 1));
+             (read ? " names an id that a stored entity has" : " holds no valid entity id") + "; new ids start at " +
+             std::to_string(largest + 1));
   }
 }
 

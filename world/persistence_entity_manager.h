@@ -18,8 +18,10 @@
 // neither read, written nor emptied.
 class PersistenceEntityManager : public BaseEntityManager {
  public:
-  // Creates the folder (one level) and reads the next id. Throws
-  // std::filesystem::filesystem_error when the folder cannot be created.
+  // Creates the folder (one level) and reads the next id; one that is no
+  // id, or not above every stored entity's, gives way to the id after the
+  // largest stored one. Throws std::filesystem::filesystem_error when the
+  // folder cannot be created.
   explicit PersistenceEntityManager(std::filesystem::path folder);
   explicit PersistenceEntityManager(AnchoredFolder folder);
 

@@ -21,6 +21,18 @@ namespace world {
 
 namespace {
 
+// Erases the records at the marked indices, keeping the others in order.
+template <typename T>
+void EraseMarked(std::vector<T>& records, const std::vector<bool>& marked) {
+  size_t kept = 0;
+  for (size_t k = 0; k < records.size(); ++k) {
+    if (k < marked.size() && marked[k]) continue;
+    if (kept != k) records[kept] = std::move(records[k]);
+    ++kept;
+  }
+  records.resize(kept);
+}
+
 AnchoredFolder FolderWithin(const std::filesystem::path& folder) {
   const std::filesystem::path parent = folder.has_parent_path() ? folder.parent_path() : std::filesystem::path(".");
   return AnchoredFolder(parent).Child(folder.filename().string());
@@ -53,7 +65,7 @@ Region::Region(AnchoredFolder regionFolder, ComponentTypeTable* table, RegionRec
   try {
     if (taken) throw std::runtime_error(DescribeFileError(error));
     RecoverStoreCommit(saveFolder);
-    ForEachType([&]<std::size_t I, typename T>() { OpenStore(typeTable->Bit<T>()); });
+    ForEachType([&]<std::size_t I, typename T>() { OpenStoreOrAfresh(typeTable->Bit<T>()); });
     DropRegionJournal(saveFolder);
   } catch (const std::exception& e) {
     // Saving over stores that cannot be read would lose what they hold; the
@@ -75,14 +87,90 @@ void Region::OpenStore(uint64_t bit) {
   stores.try_emplace(bit, saveFolder, name + ".index", name + ".dat");
 }
 
+void Region::OpenStoreOrAfresh(uint64_t bit) {
+  if (stores.contains(bit)) return;
+  const std::string name = std::to_string(bit);
+  std::string setAsideAs;
+  stores.try_emplace(bit, ::OpenStoreOrAfresh(saveFolder, name + ".index", name + ".dat", &setAsideAs));
+  if (setAsideAs.empty()) return;
+  setAside.insert(bit);
+  ShowError(setAsideAs + " The things it held in region " + std::to_string(i) + "," + std::to_string(j) + " are lost.");
+}
+
 void Region::CollectAllCaches(AllRegionCaches& out, const MaskFilter& filter) {
   out.Clear();
   ForEachType([&]<std::size_t I, typename T>() { CollectCaches<T>(out, filter); });
 }
 
+std::string Region::WhyNotHeld(uint64_t mask) const {
+  if (IsDamaged()) return "its stores cannot be read (" + damage + ")";
+  const auto unreadable = unreadableMasks.find(mask);
+  return unreadable != unreadableMasks.end() ? unreadable->second : "";
+}
+
 bool Region::CanHold(uint64_t mask) {
   if (IsDamaged()) return false;
   return LoadMask(mask);
+}
+
+bool Region::ReadMask(uint64_t mask, AllRegionCaches::Tuple& loaded, size_t& count, MaskProblem& problem) {
+  count = 0;
+  // Without the AI code's network format no network reads: that says
+  // nothing of the bytes.
+  if ((mask & typeTable->Bit<AI>()) != 0 && !GetNeuralNetFormat()) {
+    problem.text = "the creatures' networks cannot be read without the AI code's format";
+    problem.readFailed = true;
+    problem.file = std::to_string(typeTable->Bit<AI>()) + ".dat";
+    return false;
+  }
+  std::array<size_t, kRegionComponentTypeCount> counts{};
+  std::array<bool, kRegionComponentTypeCount> present{};
+  std::string firstPath;
+  ForEachType([&]<std::size_t I, typename T>() {
+    const uint64_t bit = typeTable->Bit<T>();
+    // Past a count that differs the others are read too: most of them
+    // tell which file is odd.
+    if ((mask & bit) == 0 || problem.readFailed) return;
+    auto cache = std::make_shared<ComponentCache<T>>(mask, &Store(bit));
+    const std::string path = "\"" + cache->store->GetDataPath().string() + "\"";
+    if (!cache->Load()) {
+      if (!problem.text.empty()) return;  // the count that differs is said
+      problem.saidByStore = cache->store->IsCutShort(mask);
+      problem.text = path + (problem.saidByStore ? " is cut short" : " cannot be read");
+      problem.readFailed = true;
+      problem.file = std::to_string(bit) + ".dat";
+      return;
+    }
+    present[I] = true;
+    counts[I] = cache->records.size();
+    if (firstPath.empty()) {
+      firstPath = path;
+      count = cache->records.size();
+    } else if (cache->records.size() != count && problem.text.empty()) {
+      // Views read every type at the index found in the first one.
+      problem.text = firstPath + " holds " + std::to_string(count) + " records but " + path + " holds " +
+                     std::to_string(cache->records.size());
+    }
+    std::get<I>(loaded) = std::move(cache);
+  });
+  if (!problem.text.empty() && !problem.readFailed) {
+    // The file that differs from most of the others (the last of a tie).
+    size_t odd = kRegionComponentTypeCount;
+    size_t fewestAlike = kRegionComponentTypeCount + 1;
+    std::array<size_t, kRegionComponentTypeCount> alike{};
+    for (size_t a = 0; a < kRegionComponentTypeCount; ++a) {
+      if (!present[a]) continue;
+      for (size_t b = 0; b < kRegionComponentTypeCount; ++b) alike[a] += present[b] && counts[b] == counts[a];
+      if (alike[a] <= fewestAlike) {
+        fewestAlike = alike[a];
+        odd = a;
+      }
+    }
+    problem.file = std::to_string(bits[odd]) + ".dat";
+    for (size_t a = 0; a < kRegionComponentTypeCount; ++a)
+      if (present[a] && alike[a] == fewestAlike) problem.tied.push_back(std::to_string(bits[a]) + ".dat");
+  }
+  return problem.text.empty();
 }
 
 bool Region::LoadMask(uint64_t mask) {
@@ -95,35 +183,29 @@ bool Region::LoadMask(uint64_t mask) {
   if (inMemory) return true;
 
   AllRegionCaches::Tuple loaded;
-  std::string problem;
-  std::string firstPath;
   size_t count = 0;
-  ForEachType([&]<std::size_t I, typename T>() {
-    const uint64_t bit = typeTable->Bit<T>();
-    if ((mask & bit) == 0 || !problem.empty()) return;
-    auto cache = std::make_shared<ComponentCache<T>>(mask, &Store(bit));
-    const std::string path = "\"" + cache->store->GetDataPath().string() + "\"";
-    if (!cache->Load()) {
-      problem = path + " cannot be read";
-      return;
-    }
-    if (firstPath.empty()) {
-      firstPath = path;
-      count = cache->records.size();
-    } else if (cache->records.size() != count) {
-      // Views read every type at the index found in the first one.
-      problem = firstPath + " holds " + std::to_string(count) + " records but " + path + " holds " +
-                std::to_string(cache->records.size());
-      return;
-    }
-    std::get<I>(loaded) = std::move(cache);
-  });
-  if (!problem.empty()) {
-    ReportUnreadable(mask, problem);
+  MaskProblem problem;
+  if (!ReadMask(mask, loaded, count, problem)) {
+    if (problem.saidByStore)
+      unreadableMasks.insert_or_assign(mask, problem.text);
+    else
+      ReportUnreadable(mask, problem.text);
     return false;
   }
   unreadableMasks.erase(mask);
   if (count == 0) return true;
+  // What the opening did not take stays out; the stores hold what they held
+  // then, since no save writes a mask before it is loaded.
+  if (const auto rejected = rejectedRecords.find(mask); rejected != rejectedRecords.end()) {
+    if (rejected->second.size() != count) {
+      ReportUnreadable(mask, "its stores changed since the world opened");
+      return false;
+    }
+    ForEachType([&]<std::size_t I, typename T>() {
+      if (auto& cache = std::get<I>(loaded)) EraseMarked(cache->records, rejected->second);
+    });
+    rejectedRecords.erase(rejected);
+  }
   RestoreIds(mask, loaded);
   // Kept even when none is left: the next save then drops what the stores
   // still hold of the mask.
@@ -134,19 +216,138 @@ bool Region::LoadMask(uint64_t mask) {
   return true;
 }
 
-bool Region::ReadStoredEntities(uint64_t mask, std::vector<uint32_t>& ids) {
+bool Region::TakeStoredEntities(uint64_t mask, const RecordCheck& check, std::vector<uint32_t>& ids) {
   ids.clear();
   if (IsDamaged()) return false;
-  const size_t naming = NamingType(mask);
-  bool read = true;
+  AllRegionCaches::Tuple loaded;
+  size_t count = 0;
+  MaskProblem problem;
+  if (!ReadMask(mask, loaded, count, problem)) {
+    if (problem.readFailed) return false;  // said when the mask loads
+    if (problem.tied.size() > 1)
+      undecidedBlame.push_back({mask, RecordFault::kDamaged, std::move(problem.tied)});
+    else
+      NoteRejection(mask, RecordFault::kDamaged, problem.file);
+    LeaveOutMask(mask);
+    return true;
+  }
+  if (count == 0) return true;
+  const std::vector<uint32_t> named = EntitiesIn(loaded, mask);
+  if (named.size() != count) {
+    // No type of the mask says whose its records are.
+    NoteRejection(mask, RecordFault::kOtherThing, std::to_string(mask & (~mask + 1)) + ".dat");
+    LeaveOutMask(mask);
+    return true;
+  }
+  std::vector<bool> marked(count);
+  std::unordered_set<uint32_t> seen;
+  bool anyMarked = false;
+  for (size_t k = 0; k < count; ++k) {
+    RecordFault fault = CheckEntity(mask, loaded, k, check);
+    if (fault == RecordFault::kNone && !seen.insert(named[k]).second) {
+      fault = RecordFault::kHeldTwice;
+      NoteRejection(mask, fault, std::to_string(bits[NamingType(mask)]) + ".dat");
+    }
+    if (fault == RecordFault::kNone) {
+      ids.push_back(named[k]);
+      continue;
+    }
+    marked[k] = true;
+    anyMarked = true;
+  }
+  if (anyMarked) rejectedRecords[mask] = std::move(marked);
+  return true;
+}
+
+RecordFault Region::CheckEntity(uint64_t mask, const AllRegionCaches::Tuple& loaded, size_t k,
+                                const RecordCheck& check) {
+  // The ids its records give, by type: most of them say whose they are; a
+  // record that says otherwise (another region's file, bytes gone wrong) is
+  // blamed, and every one of a tie.
+  std::map<uint32_t, size_t> votes;
+  std::array<std::optional<uint32_t>, kRegionComponentTypeCount> ids;
   ForEachType([&]<std::size_t I, typename T>() {
-    if (I != naming) return;
-    std::string bytes;
-    read = Store(bits[I]).Read(mask, bytes);
-    if (read)
-      for (const T& record : DecodeStoredForm<T>(bytes)) ids.push_back(record.id);
+    const auto& cache = std::get<I>(loaded);
+    if (!kStoredFormHasId<T> || !cache || k >= cache->records.size()) return;
+    ids[I] = cache->records[k].id;
+    ++votes[cache->records[k].id];
   });
-  return read;
+  size_t most = 0, mostOften = 0;
+  uint32_t id = 0;
+  for (const auto& [candidate, count] : votes) {
+    if (count > most) {
+      most = count;
+      mostOften = 1;
+      id = candidate;
+    } else if (count == most) {
+      ++mostOften;
+    }
+  }
+  if (votes.size() > 1 || id == 0) {
+    std::vector<std::string> blamed;
+    for (size_t type = 0; type < kRegionComponentTypeCount; ++type) {
+      if (ids[type] && (*ids[type] != id || mostOften > 1 || id == 0)) blamed.push_back(std::to_string(bits[type]) + ".dat");
+    }
+    // Which of two records that disagree is wrong, the region's other
+    // masks may tell (SettleBlame).
+    if (mostOften > 1 && blamed.size() > 1)
+      undecidedBlame.push_back({mask, RecordFault::kOtherThing, std::move(blamed)});
+    else
+      for (const std::string& file : blamed) NoteRejection(mask, RecordFault::kOtherThing, file);
+    return RecordFault::kOtherThing;
+  }
+  RecordFault fault = RecordFault::kNone;
+  ForEachType([&]<std::size_t I, typename T>() {
+    const auto& cache = std::get<I>(loaded);
+    if (fault != RecordFault::kNone || !cache || k >= cache->records.size()) return;
+    fault = CheckRecord(cache->records[k], check);
+    if (fault != RecordFault::kNone) NoteRejection(mask, fault, std::to_string(bits[I]) + ".dat");
+  });
+  if (fault == RecordFault::kNone) {
+    for (size_t type = 0; type < kRegionComponentTypeCount; ++type)
+      if (ids[type]) soundFiles.insert(std::to_string(bits[type]) + ".dat");
+  }
+  return fault;
+}
+
+void Region::SettleBlame() {
+  std::set<std::string> blamedElsewhere;
+  // A store blamed for its index ("1.index") is blamed for its data too.
+  for (const auto& [mask, noted] : rejections)
+    for (const Rejection& rejection : noted)
+      blamedElsewhere.insert(rejection.file.substr(0, rejection.file.find('.')) + ".dat");
+  for (const UndecidedBlame& undecided : undecidedBlame) {
+    const std::vector<std::string>& files = undecided.files;
+    const auto any = [&files](const std::function<bool(const std::string&)>& holds) {
+      return std::any_of(files.begin(), files.end(), holds);
+    };
+    const auto blamed = [&](const std::string& file) { return blamedElsewhere.contains(file); };
+    // A file whose other records all passed is not the one gone wrong.
+    const auto unvouched = [&](const std::string& file) { return !blamedElsewhere.contains(file) && !soundFiles.contains(file); };
+    const bool anyBlamed = any(blamed), anyUnvouched = any(unvouched);
+    for (const std::string& file : files) {
+      if (anyBlamed ? blamed(file) : anyUnvouched ? unvouched(file) : true)
+        NoteRejection(undecided.mask, undecided.fault, file);
+    }
+  }
+  undecidedBlame.clear();
+  soundFiles.clear();
+}
+
+void Region::NoteRejection(uint64_t mask, RecordFault fault, const std::string& file) {
+  // A file is named once, with the worst of its faults.
+  std::vector<Rejection>& noted = rejections[mask];
+  for (Rejection& rejection : noted) {
+    if (rejection.file != file) continue;
+    rejection.fault = std::min(rejection.fault, fault);
+    return;
+  }
+  noted.push_back({fault, file});
+}
+
+std::vector<Region::Rejection> Region::RejectionsOf(uint64_t mask) const {
+  const auto found = rejections.find(mask);
+  return found != rejections.end() ? found->second : std::vector<Rejection>{};
 }
 
 size_t Region::NamingType(uint64_t mask) const {
@@ -245,22 +446,6 @@ void Region::KeepDeparting(AllRegionCaches::Tuple& sources, uint32_t entityId, u
     kept->records.push_back(std::get<I>(sources)->records[static_cast<size_t>(at[I])]);
   });
 }
-
-namespace {
-
-// Erases the records at the marked indices, keeping the others in order.
-template <typename T>
-void EraseMarked(std::vector<T>& records, const std::vector<bool>& marked) {
-  size_t kept = 0;
-  for (size_t k = 0; k < records.size(); ++k) {
-    if (k < marked.size() && marked[k]) continue;
-    if (kept != k) records[kept] = std::move(records[k]);
-    ++kept;
-  }
-  records.resize(kept);
-}
-
-}  // namespace
 
 void Region::ForgetDeparted(uint32_t entityId) {
   for (const uint64_t mask : MasksIn(departed)) {

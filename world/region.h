@@ -24,6 +24,7 @@
 #include "world/component_types.h"
 #include "world/region_caches.h"
 #include "world/region_save_ledger.h"
+#include "world/stored_record_check.h"
 
 namespace world {
 
@@ -75,8 +76,10 @@ class Region {
   // Makes the folder (one level; an existing one is kept), finishes or
   // drops an interrupted save and opens the twelve stores in it. Throws
   // std::filesystem::filesystem_error ("create_directory") when the folder
-  // cannot be made; damaged stores, or a link where the folder or a store
-  // file belongs, make a damaged region instead.
+  // cannot be made. A store whose index or journal holds bytes that are no
+  // store's is set aside (its files renamed "<name>.damaged") and starts
+  // afresh, said once; stores that cannot be read, or a link where the
+  // folder or a store file belongs, make a damaged region instead.
   Region(AnchoredFolder folder, ComponentTypeTable* typeTable, RegionRectangle rectangle, uint32_t id, uint32_t i,
          uint32_t j);
   // The same for the folder at `folder` within its parent, taken as given.
@@ -113,12 +116,33 @@ class Region {
   // are loaded (or there are none). Tries an unreadable mask once more.
   bool CanHold(uint64_t mask);
   bool IsDamaged() const { return !damage.empty(); }
+  // Whether the store of the type bit was set aside as damaged at opening.
+  bool WasSetAside(uint64_t bit) const { return setAside.contains(bit); }
   bool IsUnreadable(uint64_t mask) const { return unreadableMasks.contains(mask); }
+  // Why the region cannot hold records of the mask, in words; empty when
+  // it can (as far as it has tried).
+  std::string WhyNotHeld(uint64_t mask) const;
 
-  // The ids of the entities that the stores hold under the mask, in stored
-  // order, as its naming type's records give them (below); none for a mask
-  // without one. False when the records cannot be read.
-  bool ReadStoredEntities(uint64_t mask, std::vector<uint32_t>& ids);
+  // How an opening takes a mask's stored entities: it reads every type's
+  // records, checks each entity's (world/stored_record_check.h) and gives
+  // the ids of those it takes, in stored order; the others are left out
+  // when the mask loads. A mask whose stores cannot be matched record by
+  // record (they hold different numbers, or no record says whose it is) is
+  // left out whole and starts afresh. Either is said by RejectionsOf. False
+  // when the records cannot be read: nothing is known of them then.
+  bool TakeStoredEntities(uint64_t mask, const RecordCheck& check, std::vector<uint32_t>& ids);
+  // Why TakeStoredEntities left entities of the mask out: each store file
+  // (as "32.dat") once, with the worst of its faults, first met first.
+  struct Rejection {
+    RecordFault fault = RecordFault::kNone;
+    std::string file;
+  };
+  std::vector<Rejection> RejectionsOf(uint64_t mask) const;
+  // Once every mask is taken: of records that disagreed on whose they are,
+  // or files of a mask that hold different numbers of records, with no
+  // majority, the file the region's other masks blame is named, else the
+  // one whose other records did not all pass, else each of them.
+  void SettleBlame();
 
   // Moves the entity's records out of `sources` (a mask's twelve caches,
   // of this or another region) into this region's caches of `newMask`;
@@ -197,6 +221,26 @@ class Region {
   // Every mask that one of the maps holds.
   static std::set<uint64_t> MasksIn(const CacheMaps& maps);
 
+  // Why a mask's stored records cannot be taken, as LoadMask says it: a read
+  // failure, or stores that disagree (the file that differs).
+  struct MaskProblem {
+    std::string text;
+    bool readFailed = false;
+    // The store already said it, once, as it opened.
+    bool saidByStore = false;
+    std::string file;
+    // Files of as few alike record counts as `file`'s: which of them is
+    // wrong, the region's other masks may tell.
+    std::vector<std::string> tied;
+  };
+  // Reads every type's stored records of the mask into `loaded`; false,
+  // with the problem, unless all were read and hold as many records.
+  bool ReadMask(uint64_t mask, AllRegionCaches::Tuple& loaded, size_t& count, MaskProblem& problem);
+  // Checks the k-th entity of a mask just read: kNone, or its first fault,
+  // noted with the files of the records that have it.
+  RecordFault CheckEntity(uint64_t mask, const AllRegionCaches::Tuple& loaded, size_t k, const RecordCheck& check);
+  void NoteRejection(uint64_t mask, RecordFault fault, const std::string& file);
+
   // False for an unreadable mask; `cache` is empty when nothing is stored.
   template <typename T>
   bool FindOrLoad(uint64_t mask, std::shared_ptr<ComponentCache<T>>& cache);
@@ -228,10 +272,30 @@ class Region {
   // Entities whose stored records are not loaded, by mask.
   std::map<uint64_t, std::unordered_set<uint32_t>> leftOut;
   std::set<uint64_t> leftOutMasks;
+  // Opens the store of the bit, setting its damaged files aside (see the
+  // constructor).
+  void OpenStoreOrAfresh(uint64_t bit);
+
   // Why the region's stores could not be opened; empty when they could.
   std::string damage;
+  // Type bits of the stores set aside as damaged.
+  std::set<uint64_t> setAside;
   // Masks whose stored records could not be loaded, with the reason.
   std::map<uint64_t, std::string> unreadableMasks;
+  // Per mask, the stored entities (by stored index) that the opening did
+  // not take: dropped when the mask loads.
+  std::map<uint64_t, std::vector<bool>> rejectedRecords;
+  std::map<uint64_t, std::vector<Rejection>> rejections;
+  // Files of records that disagreed without a majority, by mask.
+  struct UndecidedBlame {
+    uint64_t mask = 0;
+    RecordFault fault = RecordFault::kOtherThing;
+    std::vector<std::string> files;
+  };
+  std::vector<UndecidedBlame> undecidedBlame;
+  // Files holding records of entities that passed every check, while the
+  // opening takes the masks.
+  std::set<std::string> soundFiles;
 };
 
 template <typename CacheOf>

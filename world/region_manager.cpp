@@ -152,7 +152,7 @@ RegionManager::RegionManager(const AnchoredFolder& folder, uint32_t worldWidth, 
   // A crash between saves, or files lost, may leave the table placing an
   // entity where no store holds it, or a store holding an entity the table
   // places elsewhere.
-  lostEntities = world::AgreeWithStores(grid, entityIds);
+  lostEntities = world::AgreeWithStores(grid, entityIds, &namedModels);
   // What was mended is written at once: a loss is said only once.
   entityIds.CommitSaved();
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <tuple>
 #include <type_traits>
 #include <unordered_set>
@@ -80,6 +81,9 @@ class RegionManager {
   // The entities that the opening left out because no region store held
   // them where the entity table placed them (world/entity_table_agreement.h).
   const std::vector<world::LostEntities>& GetLostEntities() const { return lostEntities; }
+  // Every model asset (id, source) the stored records named as the manager
+  // opened.
+  const std::set<std::pair<int32_t, int32_t>>& GetNamedModels() const { return namedModels; }
 
   RegionManager(const RegionManager&) = delete;
   RegionManager& operator=(const RegionManager&) = delete;
@@ -164,6 +168,7 @@ class RegionManager {
   std::shared_ptr<Listening> listening;
   std::optional<bool> closed;
   std::vector<world::LostEntities> lostEntities;
+  std::set<std::pair<int32_t, int32_t>> namedModels;
 };
 
 template <typename... Ts>

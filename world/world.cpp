@@ -13,7 +13,9 @@
 #include "core/file_error.h"
 #include "core/file_read.h"
 #include "core/file_replace.h"
+#include "core/json_shape.h"
 #include "render/render_system.h"
+#include "world/agents/neural_net_format.h"
 #include "world/entity_id_table.h"
 #include "world/region_manager.h"
 #include "world/save_commit.h"
@@ -44,6 +46,12 @@ float ReadLoadRange(const JsonParser& config) {
 // Checks the text of "world.json" so that a configuration without a usable
 // grid is refused before anything on disk changes.
 WorldSettings CheckWorldSettings(const std::string& text, const std::filesystem::path& file) {
+  // The lenient reader would take any bytes for an object without keys.
+  const JsonShape shape = CheckJsonShape(text);
+  if (shape.kind == JsonShape::Kind::Blank)
+    throw std::invalid_argument("the world configuration \"" + file.string() + "\" is empty");
+  if (shape.kind == JsonShape::Kind::Broken)
+    throw std::invalid_argument("the world configuration \"" + file.string() + "\" is not JSON (" + shape.problem + ")");
   WorldSettings settings;
   settings.config = JsonParser(text);
   settings.width = settings.config.Get("width").Get<int32_t>();
@@ -185,10 +193,17 @@ void World::ReadConfig() {
   for (const char* part : {"Assets", "Component", "System"}) CreateSavedFolder(saved.Child(part));
   // What such a save staged in the asset set, and no journal named.
   RemoveSaveLeftoversBelow(saved.Child("Assets"));
-  if (WorldAssetSet* assets = world::GetWorldAssetSet()) assets->LoadWorldAssets(saved.Child("Assets"));
   if (!hasConfig) CopyTemplate(templateFolder, configFolder.GetPath());
 
   WorldSettings settings = ReadSavedSettings(configFolder);
+  if (WorldAssetSet* assets = world::GetWorldAssetSet()) {
+    assets->LoadWorldAssets(saved.Child("Assets"));
+    // A saved world without its whole terrain would open as open sea.
+    if (hasConfig) {
+      if (const std::string problem = assets->WorldAssetProblem(settings.width); !problem.empty())
+        throw std::runtime_error("the saved world is damaged: " + problem);
+    }
+  }
   config = std::move(settings.config);
   width = settings.width;
   regionWidth = settings.regionWidth;
@@ -202,6 +217,8 @@ void World::ReadConfig() {
   if (renderSystem) renderSystem->AttachRegionManager(nullptr);
   allRegions.clear();
   regionManager.reset();
+  // The opening reads every stored record, the creatures' networks too.
+  world::InstallNeuralNetFormat();
   regionManager = std::make_unique<RegionManager>(saved.Child("Component"), static_cast<uint32_t>(width),
                                                   static_cast<uint32_t>(regionWidth), loadRange);
   allRegions = regionManager->GetAllRegions();

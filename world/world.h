@@ -102,9 +102,13 @@ class World : public SystemManager {
   void BeginClose() noexcept;
 
   // What the last Load left out because the saved entity table placed it
-  // where no region store held it (world/entity_table_agreement.h), for the
-  // menu; empty when nothing.
+  // where no region store held it or its stored records failed their checks
+  // (world/entity_table_agreement.h), and the saved files it did not use as
+  // they were, for the menu; empty when nothing.
   const std::string& GetOpeningLosses() const { return openingLosses; }
+  // Adds to what the opening says: a saved file it did not use as it was,
+  // and what it did instead (a system's settings that are not JSON).
+  void NoteOpeningProblem(const std::string& problem);
 
   // True once Create ran to its end without being asked to stop.
   bool IsGeneratedWhole() const { return generatedWhole; }
@@ -178,4 +182,5 @@ class World : public SystemManager {
   bool generatedWhole = false;
   bool discarded = false;
   std::string openingLosses;
+  std::vector<std::string> openingProblems;
 };

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/debug_log.h"
 #include "core/event_bus.h"
 #include "core/file_error.h"
 #include "core/event_ids.h"
@@ -17,12 +18,14 @@
 #include "world/component_view.h"
 #include "world/environment/plant_system.h"
 #include "world/player_component.h"
+#include "world/systems/player_system.h"
 #include "world/position.h"
 #include "world/pre_simulation.h"
 #include "world/region_manager.h"
 #include "world/terrain/terrain_system.h"
 #include "world/unfinished_worlds.h"
 #include "world/world.h"
+#include "world/world_assets.h"
 #include "world/world_loading.h"
 
 namespace world {
@@ -52,6 +55,14 @@ struct GenerationStopped {};
 void StopHereIfAsked() {
   const std::shared_ptr<WorkerThread> thread = TaskManager::Instance().CurrentThread();
   if (thread && thread->IsStopRequested()) throw GenerationStopped{};
+}
+
+// Why the region where a new player starts cannot take one, when it is that.
+std::string SpawnRegionProblem(RegionManager& regions, uint64_t playerMask) {
+  const auto [i, j] = regions.CellOf(kPlayerSpawnPoint.x, kPlayerSpawnPoint.z);
+  const std::string why = regions.grid[i][j]->WhyNotHeld(playerMask);
+  if (why.empty()) return "";
+  return ": in region " + std::to_string(i) + "," + std::to_string(j) + ", " + why;
 }
 
 }  // namespace
@@ -158,10 +169,21 @@ void World::GlobalTick(const double& elapsed, int blockSize, const WorldSystemLi
 }
 
 bool World::Load(std::shared_ptr<platform::gfx::Device> device, std::shared_ptr<platform::gfx::DeviceContext> context) {
+  openingProblems.clear();
   ReadConfig();
   world::OpenLoadingMenu();
   world::ReportProgress("Loading", "0");
   CreateSystems();
+  for (const auto& system : worldSystems) system->CheckLoaded();
+  // A model of the world's own that cannot be loaded leaves what is drawn
+  // as it unseen (the game's own models are named as the game starts).
+  if (WorldAssetSet* assets = world::GetWorldAssetSet()) {
+    for (const auto& [id, source] : regionManager->GetNamedModels()) {
+      if (source != 1) continue;
+      if (const std::string problem = assets->ModelProblem(id, source); !problem.empty())
+        NoteOpeningProblem("a model of its own cannot be loaded, so what is drawn as it is not seen (" + problem + ")");
+    }
+  }
 
   // Registered and ticked, but not one of the world systems and not
   // initialised with them.
@@ -202,11 +224,23 @@ bool World::Load(std::shared_ptr<platform::gfx::Device> device, std::shared_ptr<
       if (!positions.empty()) {
         if (!lostThePlayer) openingLosses += std::string(openingLosses.empty() ? "" : "; ") + "its player was missing";
         openingLosses += "; a new player starts at the spawn point";
+      } else if (lostThePlayer) {
+        // Opened so, the world could not be played, and its save would keep
+        // it so: it is refused and left as it is.
+        throw std::runtime_error("its player is lost" + std::string(openingLosses.empty() ? "" : " (" + openingLosses + ")") +
+                                 " and no new one can be made where a player starts" + world::SpawnRegionProblem(regions, world::NewPlayerMask(regions.typeTable)));
       }
     }
   }
+  for (const std::string& problem : openingProblems)
+    openingLosses += (openingLosses.empty() ? "" : "; ") + problem;
   for (const auto& [x, z] : positions) EventBus::Raise<float, float>(event_id::PlayerPosition, x, z);
 
   EventBus::Raise<>(event_id::WorldLoaded);
   return true;
+}
+
+void World::NoteOpeningProblem(const std::string& problem) {
+  DebugLog("The world \"" + name + "\" opens, but " + problem);
+  openingProblems.push_back(problem);
 }

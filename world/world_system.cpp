@@ -3,6 +3,8 @@
 #include <system_error>
 #include <utility>
 
+#include "core/file_read.h"
+#include "core/json_shape.h"
 #include "world/region_manager.h"
 #include "world/world.h"
 
@@ -12,6 +14,31 @@ namespace {
 
 std::filesystem::path ConfigPath(const World& world, const std::string& name) {
   return world.GetFolder() / "Config" / "System" / (name + ".json");
+}
+
+bool HoldsSettings(const std::filesystem::path& file, JsonShape& shape) {
+  std::string text;
+  if (ReadWholeFile(file, text) != ReadFileResult::kRead) return false;
+  shape = CheckJsonShape(text);
+  return shape.kind == JsonShape::Kind::Object;
+}
+
+// The settings a system reads: the world's own, or the game's own (the
+// template's) when the world's file is there but holds no JSON object, which
+// the lenient reader would take for settings that disable the system. The
+// world says so when it opens. A missing file still makes a disabled system.
+std::filesystem::path SettingsFileOf(World& world, const std::string& name) {
+  const std::filesystem::path own = ConfigPath(world, name);
+  JsonShape shape;
+  std::error_code error;
+  if (!std::filesystem::exists(own, error) || HoldsSettings(own, shape)) return own;
+  const std::string what = shape.kind == JsonShape::Kind::Blank ? "is empty" : "is not JSON (" + shape.problem + ")";
+  const std::filesystem::path shipped = world.GetTemplateFolder() / "System" / (name + ".json");
+  JsonShape shippedShape;
+  const bool usable = HoldsSettings(shipped, shippedShape);
+  world.NoteOpeningProblem("its \"" + own.filename().string() + "\" " + what +
+                           (usable ? ", so that system runs with the game's own settings" : ", so that system does not run"));
+  return usable ? shipped : own;
 }
 
 // <world>/System/<name>, made level by level below the saves folder.
@@ -33,7 +60,7 @@ AnchoredFolder MakeSystemFolder(const World& world, const std::string& name) {
 }  // namespace
 
 WorldSystem::WorldSystem(std::string systemName, World* owner)
-    : System(ConfigPath(*owner, systemName)),
+    : System(SettingsFileOf(*owner, systemName)),
       regionManager(owner->GetRegionManager()),
       systemManager(owner),
       world(owner),
@@ -46,6 +73,8 @@ void WorldSystem::Update(const double& elapsed) {
 }
 
 void WorldSystem::Generate(std::function<void(float, std::string)>) {}
+
+void WorldSystem::CheckLoaded() {}
 
 void WorldSystem::Tick(const double& elapsed, RegionSet regions) {
   double due = 0;

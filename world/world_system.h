@@ -31,6 +31,10 @@ class WorldSystem : public System {
   virtual void UpdateRegions(const double& elapsed, const RegionSet& regions) = 0;
   // Populates a new world; progress takes a fraction and a text.
   virtual void Generate(std::function<void(float, std::string)> progress);
+  // Once a saved world's systems exist, before it runs: what the system
+  // keeps in the saved world is checked, and what a damaged save left
+  // unfit is made afresh, the world saying so (World::NoteOpeningProblem).
+  virtual void CheckLoaded();
   // System::Tick's countdown, handing the given regions to UpdateRegions.
   virtual void Tick(const double& elapsed, RegionSet regions);
   using System::Tick;

@@ -53,6 +53,36 @@ std::shared_ptr<HeightMapAsset> FindHeightMapAsset(AssetEntityManager* assets, c
 
 }  // namespace
 
+std::string AssetManager::WorldAssetProblem(std::int32_t worldWidth) {
+  AssetEntityManager* assets = GetWorldEntityManager();
+  if (assets == nullptr) return "";
+  const std::filesystem::path records = assets->GetFolder() / HeightMapAsset::kName;
+  for (const std::shared_ptr<Entity>& entity : assets->GetEntitiesWithComponent(std::string(HeightMapAsset::kName))) {
+    const std::string id = std::to_string(entity->GetId());
+    const auto sizes = entity->GetComponent<HeightMapAsset>(std::string(HeightMapAsset::kName));
+    const auto path = entity->GetComponent<PathID>(std::string(PathID::kName));
+    if (!sizes) return "the sizes of a height map, \"" + (records / (id + ".dat")).string() + "\", are damaged";
+    if (!path || !IsPlainEntryName(path->path))
+      return "the name of height map " + id + ", \"" + (assets->GetFolder() / PathID::kName / (id + ".dat")).string() +
+             "\", is damaged";
+    const std::filesystem::path file = GetAssetPath(path->path, kWorldSource, ".map");
+    DurableFile in(SaveFolderOf(kWorldSource), path->path + ".map", DurableFile::Mode::kRead);
+    std::uint64_t length = 0;
+    if (!in.IsOpen() || !in.GetSize(length))
+      return "the height map \"" + file.string() + "\" cannot be read: " + DescribeFileError(in.LastError());
+    if (length != ExpectedBytes(*sizes))
+      return "the height map \"" + file.string() + "\" or its sizes \"" + (records / (id + ".dat")).string() +
+             "\" are damaged: it holds " + std::to_string(length) + " bytes, where those sizes call for " +
+             std::to_string(ExpectedBytes(*sizes));
+    if (worldWidth > 0 && (sizes->xSize < static_cast<std::uint32_t>(worldWidth) ||
+                           sizes->ySize < static_cast<std::uint32_t>(worldWidth)))
+      return "the height map \"" + file.string() + "\" is damaged: it covers " + std::to_string(sizes->xSize) + " by " +
+             std::to_string(sizes->ySize) + " of the world's " + std::to_string(worldWidth) + " by " +
+             std::to_string(worldWidth);
+  }
+  return "";
+}
+
 bool AssetManager::WriteHeightMap(const std::string& name, const HeightMap& map) {
   AssetEntityManager* assets = GetWorldEntityManager();
   if (!IsPlainEntryName(name) || assets == nullptr) {

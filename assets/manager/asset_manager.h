@@ -107,6 +107,13 @@ class AssetManager : public WorldAssetSet {
   // when a file could not be written (the first file error reaches
   // core/file_failure_note.h; the world's save says why).
   bool SaveWorldAssets() override;
+  // An entity of the source's set with a PathID (what LoadModel loads from).
+  bool HoldsModel(std::int32_t id, std::int32_t source) override;
+  // Each height map the world set lists: its path and sizes readable, its
+  // file holding what its sizes call for and covering the world.
+  std::string WorldAssetProblem(std::int32_t worldWidth) override;
+  // Loads the model (it is cached); what LoadModel throws, in words.
+  std::string ModelProblem(std::int32_t id, std::int32_t source) override;
   // Drops the world set and its models (the next world reuses their ids).
   void UnloadWorldAssets();
 

@@ -67,6 +67,28 @@ std::shared_ptr<geometry::CMF> AssetManager::GetModelById(int id, int source) {
   return LoadModelOrNothing(entity, source);
 }
 
+bool AssetManager::HoldsModel(std::int32_t id, std::int32_t source) {
+  if (source != kGameSource && source != kWorldSource) return false;
+  const std::shared_ptr<AssetEntityManager> manager = SetManager(source);
+  if (!manager) return true;
+  std::shared_ptr<Entity> entity;
+  if (!manager->GetEntity(id, entity) || !entity) return false;
+  // A path record that cannot be read names no file to load the model from.
+  const auto path = entity->GetComponent<PathID>(std::string(PathID::kName));
+  return path && !path->path.empty();
+}
+
+std::string AssetManager::ModelProblem(std::int32_t id, std::int32_t source) {
+  std::shared_ptr<Entity> entity;
+  if ((source != kGameSource && source != kWorldSource) || !GetEntity(id, source, entity) || !entity) return "";
+  try {
+    LoadModel(entity, source);
+    return "";
+  } catch (const std::exception& error) {
+    return error.what();
+  }
+}
+
 std::shared_ptr<geometry::CMF> AssetManager::GetModelByName(const std::string& path, int source) {
   if (source != kGameSource && source != kWorldSource) return nullptr;
   std::shared_ptr<AssetEntityManager> manager = SetManager(source);

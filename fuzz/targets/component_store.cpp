@@ -4,6 +4,10 @@
 // rewrites another in place and writes fresh bytes to every mask 0-7
 // (replacing what they held, readable or not), a fresh opening reads
 // everything written back, and what could not be read stays unreadable.
+// Then the same files become the store of one type (the option byte picks
+// it) in the player's region of a world made from the shipped data, which
+// opens (saying its losses) or is refused, and runs its systems and its
+// render system for a few frames without fault.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -16,6 +20,7 @@
 #include "core/file_read.h"
 #include "fuzz/support/fuzz_input.h"
 #include "fuzz/support/scratch_folder.h"
+#include "fuzz/world/damaged_world.h"
 #include "world/component_cache.h"
 #include "world/component_store.h"
 
@@ -25,6 +30,9 @@ namespace {
 constexpr size_t kMasksDecoded = 4;
 // Masks 0 to 7 are written with fresh bytes before the index.
 constexpr uint64_t kWrittenBack = 8;
+// Frames the damaged world runs: the render system's first region update
+// and the agents' first steps come within them.
+constexpr int kFramesRun = 4;
 
 std::string ReadBack(const std::filesystem::path& file) {
   std::string bytes;
@@ -60,6 +68,26 @@ void DecodeRecords(ComponentStore& store, uint64_t mask) {
   positions.Load();
 }
 
+// The files as one type's store of the player's region in a saved world
+// (a part left empty removes that file), opened and run.
+void RunInAWorld(const std::string& options, const std::string& index, const std::string& bytes,
+                 const std::string& journal) {
+  const unsigned type = options.empty() ? 0 : (static_cast<unsigned char>(options[0]) >> 1) % 12;
+  const std::string name = std::to_string(uint64_t{1} << type);
+  fuzz::RunDamagedCopy(
+      [&](const std::filesystem::path& world) {
+        const std::filesystem::path region = world / "Component" / "0,0";
+        const auto put = [&region](const std::string& file, const std::string& content) {
+          std::filesystem::remove(region / file);
+          if (!content.empty()) fuzz::WriteFile(region / file, content);
+        };
+        put(name + ".index", index);
+        put(name + ".dat", bytes);
+        put(name + ".index.journal", journal);
+      },
+      kFramesRun);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -69,6 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string& bytes = parts[2];
   std::string& journal = parts[3];
   if (!options.empty() && (options[0] & 1)) SealJournal(journal);
+  RunInAWorld(options, index, bytes, journal);
 
   const std::filesystem::path folder = fuzz::FreshScratchFolder();
   const std::filesystem::path indexPath = folder / "1.index";

@@ -1,6 +1,9 @@
 // "entity.index": a damaged file is refused with std::runtime_error and
 // left as it was; a table that loads saves (on destruction) to a file that
-// loads to the same count and entries.
+// loads to the same count and entries. Then the same bytes become the entity
+// table of a world made from the shipped data, which opens (saying what its
+// regions lost) or is refused, and runs its systems and its render system
+// for a few frames without fault.
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -11,11 +14,16 @@
 #include "core/file_read.h"
 #include "fuzz/support/fuzz_input.h"
 #include "fuzz/support/scratch_folder.h"
+#include "fuzz/world/damaged_world.h"
 #include "world/entity_id_table.h"
 
 namespace {
 
 using Named = std::vector<std::pair<uint32_t, EntityIdTableEntry>>;
+
+// Frames the world runs on the table: the render system's first region
+// update and the agents' first steps come within them.
+constexpr int kFramesRun = 4;
 
 // What the table names, checked against what Find says of each id.
 Named Entries(EntityIdTable& table) {
@@ -43,8 +51,12 @@ bool SameEntry(const EntityIdTableEntry& a, const EntityIdTableEntry& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::filesystem::path folder = fuzz::FreshScratchFolder();
   const std::string bytes(reinterpret_cast<const char*>(data), size);
+  fuzz::RunDamagedCopy(
+      [&bytes](const std::filesystem::path& world) { fuzz::WriteFile(world / "Component" / "entity.index", bytes); },
+      kFramesRun);
+
+  const std::filesystem::path folder = fuzz::FreshScratchFolder();
   fuzz::WriteFile(folder / "entity.index", bytes);
 
   Named expected;

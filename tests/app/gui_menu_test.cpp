@@ -9,7 +9,10 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <random>
 #include <set>
+#include <sstream>
+#include <string>
 #include <thread>
 
 #include "app/game_config.h"
@@ -729,6 +732,81 @@ TEST_F(MainMenu, AWorldWhoseTableNamesAMissingStoreOpensAndSaysWhichRegionLostWh
   ASSERT_TRUE(Element("world_problem"));
   EXPECT_EQ(Element("world_problem")->text, "");
   EXPECT_EQ(PlayersOf(*harness.game->GetWorld()), 1);
+}
+
+// The player's region's positions written over with random bytes of the
+// file's own size, as a failing disk or another program leaves them: the
+// world opens saying which region lost what and why, a new player starts,
+// and the game plays on (it crashed on the frames after the opening); its
+// save then opens without a word.
+TEST_F(MainMenu, AWorldWhosePlayersRegionStoreIsJunkOpensSayingWhatItLostAndPlaysOn) {
+  fs::copy(fs::path(PROJECT_DATA_DIR) / "Config" / "World" / "System", harness.folder.path() / "Config/World/System",
+           fs::copy_options::recursive);
+  ClickOn("new_world");
+  harness.FramesUntil([&] { return WorldRunning(harness); });
+  for (int frame = 0; frame < 30; ++frame) harness.Frame(1.0 / 60.0);
+  CloseWorld();
+  harness.FramesUntil([&] { return AtMainMenu(harness); });
+  const fs::path store = harness.folder.path() / "Saves" / "World 1" / "Component" / "0,0" / "1.dat";
+  ASSERT_TRUE(fs::exists(store));
+  std::string junk(fs::file_size(store), '\0');
+  std::mt19937 random(167);
+  for (char& byte : junk) byte = static_cast<char>(random());
+  harness.folder.Write("Saves/World 1/Component/0,0/1.dat", junk);
+
+  ClickOn("continue");
+  harness.FramesUntil([&] { return WorldRunning(harness); });
+  for (int frame = 0; frame < 60; ++frame) harness.Frame(1.0 / 60.0);
+  ASSERT_TRUE(harness.game->GetWorld());
+  const auto notice = Element("world_problem");
+  ASSERT_TRUE(notice);
+  const std::string said = notice->text;
+  EXPECT_EQ(said.rfind("\"World 1\" opened, but region 0,0 lost ", 0), 0u) << said;
+  EXPECT_NE(said.find("(1.dat holds "), std::string::npos) << said;
+  EXPECT_NE(said.find("a new player starts at the spawn point"), std::string::npos) << said;
+  EXPECT_EQ(PlayersOf(*harness.game->GetWorld()), 1);
+
+  CloseWorld();
+  harness.FramesUntil([&] { return AtMainMenu(harness); });
+  ClickOn("continue");
+  harness.FramesUntil([&] { return WorldRunning(harness); });
+  harness.Frame(1.0 / 60.0);
+  ASSERT_TRUE(Element("world_problem"));
+  EXPECT_EQ(Element("world_problem")->text, "");
+}
+
+// Every file below the folder with its bytes.
+std::map<std::string, std::string> FilesUnder(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& item : fs::recursive_directory_iterator(folder)) {
+    if (!item.is_regular_file()) continue;
+    std::ifstream in(item.path(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    files[item.path().lexically_relative(folder).string()] = bytes.str();
+  }
+  return files;
+}
+
+// A world whose configuration is no JSON at all is refused, the main menu
+// saying so with the file and the line, and its folder is left as it was.
+TEST_F(MainMenu, AWorldWhoseConfigurationIsNotJsonIsRefusedSayingSo) {
+  ClickOn("new_world");
+  harness.FramesUntil([&] { return WorldRunning(harness); });
+  CloseWorld();
+  harness.FramesUntil([&] { return AtMainMenu(harness); });
+  harness.folder.Write("Saves/World 1/Config/world.json", "\x93\x11 not a configuration\n");
+  const fs::path saved = harness.folder.path() / "Saves" / "World 1";
+  const auto before = FilesUnder(saved);
+
+  ClickOn("continue");
+  harness.FramesUntil([&] { return AtMainMenu(harness); });
+  EXPECT_FALSE(harness.game->GetWorld());
+  ASSERT_TRUE(Element("world_problem"));
+  const std::string said = Element("world_problem")->text;
+  EXPECT_NE(said.find("could not be loaded"), std::string::npos) << said;
+  EXPECT_NE(said.find("world.json\" is not JSON (line 1: "), std::string::npos) << said;
+  EXPECT_EQ(FilesUnder(saved), before) << "the refused world was changed";
 }
 
 // Whatever file of a New World the disk refuses, at its start or at its

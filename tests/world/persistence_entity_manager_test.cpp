@@ -117,6 +117,9 @@ TEST(PersistenceEntityManagerTest, NextIdFileIsReadStrictlyAndNeverLandsOnStored
       {"4294967297", false, 1},
       {"", true, 8},
       {"abc", true, 8},
+      // A number the stored entities outgrew (damage, an older copy).
+      {"3", true, 8},
+      {"7", true, 8},
       {std::nullopt, true, 8},
   };
   for (const Case& c : cases) {

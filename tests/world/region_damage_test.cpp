@@ -8,8 +8,10 @@
 #include "tests/world/record_makers.h"
 #include "world/ai_component.h"
 #include "world/region.h"
+#include "world/player_component.h"
 #include "world/region_manager.h"
 #include "world/region_saver.h"
+#include "world/stored_record_check.h"
 #include "world_test_support.h"
 
 // Stored records that cannot be read, or whose types disagree, are reported
@@ -80,6 +82,41 @@ TEST_F(RegionDamageTest, AMaskWhoseTypesDisagreeIsNotReadAndNotSavedOver) {
     EXPECT_TRUE(SaveRegion(*region));
   }
   EXPECT_EQ(Snapshot(Folder()), before) << "nothing was written over the damaged mask";
+}
+
+std::string RawBytes(const std::vector<Player>& records) {
+  return std::string(reinterpret_cast<const char*>(records.data()), records.size() * sizeof(Player));
+}
+
+Player PlayerOf(uint32_t id) {
+  Player player;
+  player.id = id;
+  return player;
+}
+
+std::vector<std::string> FilesOf(const std::vector<Region::Rejection>& rejections) {
+  std::vector<std::string> files;
+  for (const Region::Rejection& rejection : rejections) files.push_back(rejection.file);
+  return files;
+}
+
+// One store of a mask of three types holds a record fewer than the two
+// others (its index taken from another region): the opening leaves the mask
+// out and blames that store alone, not the sound one read after it.
+TEST_F(RegionDamageTest, AStoreHoldingAnotherNumberOfRecordsIsBlamedAloneWhenTheOthersAgree) {
+  constexpr uint64_t kPlayer = 4, kThree = kPosition | kMovement | kPlayer;
+  {
+    auto region = Open();
+    Put(*region, kPosition, kThree, RawBytes({PositionOf(1, 1), PositionOf(2, 2)}));
+    Put(*region, kMovement, kThree, RawBytes({MovementOf(1), MovementOf(2), MovementOf(3)}));
+    Put(*region, kPlayer, kThree, RawBytes({PlayerOf(1), PlayerOf(2), PlayerOf(3)}));
+  }
+  auto region = Open();
+  std::vector<uint32_t> ids;
+  ASSERT_TRUE(region->TakeStoredEntities(kThree, RecordCheck{}, ids));
+  region->SettleBlame();
+  EXPECT_TRUE(ids.empty());
+  EXPECT_EQ(FilesOf(region->RejectionsOf(kThree)), std::vector<std::string>{"1.dat"});
 }
 
 // A data file shorter than its index (or any read error) is not "nothing
@@ -182,8 +219,8 @@ TEST_F(RegionDamageTest, AMaskSavesAllItsTypesOrNone) {
   EXPECT_EQ(std::get<0>(found.Entries().at(kPosition))->records.size(), 2u) << "the other mask was saved";
 }
 
-// A region whose stores cannot be opened is reported and left as it is;
-// the world's other regions load and save.
+// A region whose stores cannot be opened (an index that cannot be read) is
+// reported and left as it is; the world's other regions load and save.
 TEST_F(RegionDamageTest, ADamagedRegionLeavesTheRestOfTheWorldWorking) {
   {
     RegionManager manager(scratch.path, 128, 64, 10);
@@ -191,7 +228,8 @@ TEST_F(RegionDamageTest, ADamagedRegionLeavesTheRestOfTheWorldWorking) {
     manager.CreateEntity(position);
   }
   const std::filesystem::path damaged = scratch.path / "0,0";
-  world_test::WriteBytes(damaged / "1.index", "short");
+  std::filesystem::remove(damaged / "1.index");
+  std::filesystem::create_directory(damaged / "1.index");
   const auto before = Snapshot(damaged);
   {
     RegionManager manager(scratch.path, 128, 64, 10);
@@ -207,6 +245,34 @@ TEST_F(RegionDamageTest, ADamagedRegionLeavesTheRestOfTheWorldWorking) {
   auto proxy = manager.GetProxy<Position>(2);
   ASSERT_TRUE(proxy);
   EXPECT_EQ(proxy->Get<Position>().position.x, 100);
+}
+
+// An index whose bytes are no store's (junk, written over) is kept aside
+// with its data file, and its store starts afresh: what it listed is lost
+// and said, and the region goes on holding and saving things.
+TEST_F(RegionDamageTest, AnIndexOfJunkIsSetAsideAndItsStoreStartsAfresh) {
+  {
+    RegionManager manager(scratch.path, 128, 64, 10);
+    Position position = PositionOf(0, 5);
+    manager.CreateEntity(position);
+  }
+  const std::filesystem::path region = scratch.path / "0,0";
+  const std::string data = world_test::ReadBytes(region / "1.dat");
+  world_test::WriteBytes(region / "1.index", "short");
+  {
+    RegionManager manager(scratch.path, 128, 64, 10);
+    EXPECT_EQ(DescribeLostEntities(manager.GetLostEntities()), "region 0,0 lost a thing (1.index is damaged)");
+    EXPECT_FALSE(manager.GetProxy<Position>(1));
+    Position near = PositionOf(0, 6);
+    EXPECT_EQ(manager.CreateEntity(near), 2u) << "the region takes things again";
+  }
+  EXPECT_EQ(world_test::ReadBytes(region / "1.index.damaged"), "short");
+  EXPECT_EQ(world_test::ReadBytes(region / "1.dat.damaged"), data);
+  RegionManager manager(scratch.path, 128, 64, 10);
+  EXPECT_TRUE(manager.GetLostEntities().empty()) << "the loss is said once";
+  auto proxy = manager.GetProxy<Position>(2);
+  ASSERT_TRUE(proxy);
+  EXPECT_EQ(proxy->Get<Position>().position.x, 6);
 }
 
 // Files that interrupted saves leave behind are dropped at the next opening.

@@ -309,7 +309,7 @@ TEST_F(RegionManagerTest, AWorldSavedAndReopenedHoldsTheSameBytes) {
     playerRecord.cameraMode = 1;
     Movement m({1, 0, 0}, {0, 1, 0});
     Interaction interaction;
-    interaction.target = 9;
+    interaction.target = 7;  // the last entity made below
     Model model(7, 1);
     Collision collision(7, 1, 0.25f, false);
     Inventory inventory(1.5f, 2.5f, 3);

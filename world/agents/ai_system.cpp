@@ -28,6 +28,7 @@
 #include "world/interaction.h"
 #include "world/movement.h"
 #include "world/region_manager.h"
+#include "world/world.h"
 #include "world/terrain/terrain_system.h"
 #include "world/terrain_component.h"
 
@@ -67,6 +68,15 @@ AiSystem::AiSystem(std::string name, World* world)
   EventBus::AddListener<>(
       event_id::WorldTeardown, [kept = state, where = saveFolder] { SaveStatistics(*kept, where); },
       EventBus::worldGeneration.load(), false);
+}
+
+void AiSystem::CheckLoaded() {
+  if (regionManager == nullptr || world == nullptr) return;
+  const GlobalStore& store = regionManager->globalStore;
+  if (!store.SetAsideFile().empty())
+    world->NoteOpeningProblem("its creatures' evolution starts afresh (" + store.SetAsideFile() + " is damaged)");
+  else if (store.IsUnreadable(GlobalStore::kAiStateKey))
+    world->NoteOpeningProblem("its creatures' evolution starts afresh (global.dat holds none that can be read)");
 }
 
 std::shared_ptr<TerrainSystem> AiSystem::Terrain() const {

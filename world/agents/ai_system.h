@@ -64,6 +64,9 @@ class AiSystem : public WorldSystem {
 
   std::string GetName() override { return "AI"; }
   void UpdateRegions(const double& elapsed, const RegionSet& regions) override;
+  // The evolution's record that a damaged save could not give back starts
+  // afresh, and the world says so.
+  void CheckLoaded() override;
 
   // Queues "AI_NewAgent": an agent driven by `net` at `position`. Nothing
   // without the game asset "agent".

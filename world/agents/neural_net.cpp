@@ -1,6 +1,7 @@
 #include "world/agents/neural_net.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 #include "core/random.h"
@@ -141,6 +142,9 @@ constexpr uint64_t kEdgeBytes = 20;
 constexpr uint64_t kIdBytes = 4;
 constexpr uint64_t kDegreeBytes = 12;
 
+// Mutation moves a value by at most 0.15 at a time from the unit range.
+bool IsBreedable(double value) { return std::isfinite(value) && std::fabs(value) <= 1.0e6; }
+
 bool ReadIds(std::istream& in, std::vector<uint32_t>& ids) {
   uint64_t count = 0;
   if (!ReadCount(in, count, kIdBytes, NeuralNet::kMaxCount)) return false;
@@ -189,6 +193,9 @@ void NeuralNet::Read(std::istream& in) {
       previous = target;
       edge.Read(in);
       if (!in) return;
+      // A weight no breeding makes would carry infinities through every
+      // evaluation.
+      if (!IsBreedable(edge.weight) || !IsBreedable(edge.bias)) return corrupt();
       AddEdge(source, target, edge);
     }
   }

@@ -2,8 +2,9 @@
 
 namespace world {
 
-// Makes world::AI records carry NeuralNet's binary form. Idempotent; the AI
-// system installs it when it is built, before any agent record is read.
+// Makes world::AI records carry NeuralNet's binary form. Idempotent; a world
+// installs it before it opens its stores (which reads every record), the AI
+// system when it is built.
 void InstallNeuralNetFormat();
 
 }  // namespace world

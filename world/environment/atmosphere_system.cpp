@@ -8,6 +8,7 @@
 #include "core/debug_log.h"
 #include "core/numeric.h"
 #include "world/region_manager.h"
+#include "world/world.h"
 
 namespace world {
 
@@ -62,6 +63,54 @@ void AtmosphereSystem::Generate(std::function<void(float, std::string)>) {
   atmosphere->grid.Resize(across, height / width, across);
   atmosphere->voxelWidth = width;
   SetTemperatures(*atmosphere);
+}
+
+namespace {
+
+// Pressures and winds stay near one; temperatures within the air's bell.
+bool FitsTheAir(const AtmosphereVoxel& voxel) {
+  constexpr float kLargest = 1.0e7f;
+  const auto within = [](float value, float bound) { return std::isfinite(value) && std::fabs(value) <= bound; };
+  bool fits = within(voxel.pressure, kLargest) && within(voxel.meanPressure, kLargest) &&
+              within(voxel.pressureCopy, kLargest) && within(voxel.spare, kLargest) && within(voxel.wind.x, kLargest) &&
+              within(voxel.wind.y, kLargest) && within(voxel.wind.z, kLargest) && within(voxel.temperature, 1000.0f);
+  for (const float face : voxel.faces) fits = fits && within(face, kLargest);
+  return fits;
+}
+
+}  // namespace
+
+void AtmosphereSystem::CheckLoaded() {
+  Atmosphere* atmosphere = GetAtmosphere();
+  if (atmosphere == nullptr) return;
+  const auto width = config.Get<std::uint16_t>("voxelWidth");
+  const auto height = config.Get<std::uint16_t>("atmosphereHeight");
+  // A world made without air keeps none.
+  if (width == 0) return;
+  const GlobalStore& store = regionManager->globalStore;
+  std::string why;
+  if (!store.SetAsideFile().empty()) {
+    why = store.SetAsideFile() + " is damaged";
+  } else if (store.store.GetDataSize(GlobalStore::kAtmosphereKey) == 0) {
+    why = "global.index lists none";
+  } else if (store.IsUnreadable(GlobalStore::kAtmosphereKey)) {
+    // Kept as stored, never saved over: made afresh at every opening.
+    why = "global.dat holds none that can be read";
+  } else {
+    const AtmosphereGrid& grid = atmosphere->grid;
+    const std::uint32_t across = regionManager->width / width;
+    bool fits = atmosphere->voxelWidth == width && grid.sizeX == across && grid.sizeY == height / width &&
+                grid.sizeZ == across;
+    for (const auto& plane : grid.voxels)
+      for (const auto& column : plane)
+        for (const AtmosphereVoxel& voxel : column) fits = fits && FitsTheAir(voxel);
+    if (!fits) why = "global.dat holds air this world cannot have";
+  }
+  if (why.empty()) return;
+  atmosphere->grid = AtmosphereGrid();
+  atmosphere->voxelWidth = 0;
+  Generate([](float, std::string) {});
+  if (world != nullptr) world->NoteOpeningProblem("its air is made afresh (" + why + ")");
 }
 
 float AtmosphereSystem::GetTemperature(const platform::math::float3& position) const {

@@ -28,6 +28,10 @@ class AtmosphereSystem : public WorldSystem {
   // 0 is refused with an error on the diagnostic output; the grid is left
   // as it is.
   void Generate(std::function<void(float, std::string)> progress) override;
+  // A saved atmosphere of other sizes than the settings give, or holding
+  // values the air never takes (not numbers, beyond any weather), is made
+  // afresh as a new world's.
+  void CheckLoaded() override;
   // The temperature at a world position, weighted over the voxels around
   // it (exact at grid points); 0 outside the grid.
   float GetTemperature(const platform::math::float3& position) const;

@@ -45,7 +45,7 @@ using platform::math::float3;
 using platform::math::float4;
 
 constexpr uint32_t kAllInputs = 0xFFFFF;
-constexpr float3 kSpawnPoint{28.0f, 1.0f, 28.0f};
+constexpr float3 kSpawnPoint = kPlayerSpawnPoint;
 // Radians per pixel of mouse movement: the single-precision 0.3 per second
 // of the mouse look taken at 60 frames per second. The movement gathered
 // since the last update already covers the whole frame, so scaling it by the
@@ -345,6 +345,11 @@ void PlayerSystem::QueueIndicatorCreation(uint32_t playerId, const Position& pos
     Model look(model, AssetManager::kGameSource);
     player->Get<Player>().indicatorEntity = regionManager->CreateEntity(placed, look);
   }));
+}
+
+uint64_t NewPlayerMask(const ComponentTypeTable& types) {
+  return types.Bit<Position>() | types.Bit<Movement>() | types.Bit<Player>() | types.Bit<Interaction>() |
+         types.Bit<Collision>() | types.Bit<Model>() | types.Bit<Inventory>() | types.Bit<Agent>();
 }
 
 void PlayerSystem::Generate(std::function<void(float, std::string)>) {

@@ -7,12 +7,14 @@
 #include <string>
 #include <unordered_set>
 
+#include "platform/math/vector.h"
 #include "world/agent.h"
 #include "world/inventory.h"
 #include "world/systems/reach_offer.h"
 #include "world/world_system.h"
 
 class AssetEntityManager;
+class ComponentTypeTable;
 
 namespace world {
 
@@ -22,6 +24,12 @@ class Region;
 struct Interaction;
 struct Player;
 struct Position;
+
+// Where a new player starts (a player made again later too).
+inline constexpr platform::math::float3 kPlayerSpawnPoint{28.0f, 1.0f, 28.0f};
+
+// The component mask of the player PlayerSystem::Generate makes.
+uint64_t NewPlayerMask(const ComponentTypeTable& types);
 
 // The user's character; registered as "PlayerSystem". Drives every agent
 // that has a Player from the game's key and mouse input (core/player_input.h),

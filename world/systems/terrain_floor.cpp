@@ -138,6 +138,8 @@ float3 BodyOverGround::Move(const float3& step, float allowed) const {
     // Where between the two it comes down to the resting depth.
     while ((sunk - clear) * length > kMeetingPrecision) {
       const float middle = (clear + sunk) * 0.5f;
+      // Over a long enough way the shares run out of halves first.
+      if (!(middle > clear && middle < sunk)) break;
       if (DepthAt(at + left * middle) > resting) {
         sunk = middle;
       } else {

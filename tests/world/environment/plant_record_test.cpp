@@ -16,12 +16,32 @@ namespace {
 using world::Plant;
 using world::PlantSystem;
 
+// Every field its own value, each one a plant could hold.
 Plant Filled() {
   Plant plant;
-  unsigned char* bytes = reinterpret_cast<unsigned char*>(&plant);
-  for (std::size_t k = 0; k < sizeof(Plant); ++k) bytes[k] = static_cast<unsigned char>(k * 7 + 1);
+  float next = 0.25f;
+  const auto distinct = [&next] { return next += 0.5f; };
+  plant.seedKind = 1;
+  plant.carriedSeedKind = 2;
+  for (int i = 0; i < 6; ++i) {
+    plant.seedWeights[i] = distinct();
+    plant.seedBiases[i] = -distinct();
+    plant.carriedSeedWeights[i] = distinct();
+    plant.carriedSeedBiases[i] = -distinct();
+  }
+  plant.rootKind[0] = 1;
+  plant.leafKind[0] = 2;
+  plant.leafKind[1] = 1;
+  plant.plantKind[0] = 3;
+  plant.plantKind[1] = 2;
+  plant.energy = distinct();
+  plant.water = distinct();
   // Readable numbers where the derived values look.
   plant.volume = 2.5f;
+  plant.seedCount = 7;
+  plant.seedEnergy = distinct();
+  plant.seedOrigin = 2;
+  plant.age = distinct();
   return plant;
 }
 

@@ -67,10 +67,16 @@ ShippedGame::ShippedGame() {
   }
 }
 
-ShippedWorld::ShippedWorld(fs::path saves) : saves_(std::move(saves)) {
-  const ShippedGame& game = ShippedGame::Instance();
+ShippedWorld::ShippedWorld(fs::path saves)
+    : ShippedWorld(std::move(saves), [](const fs::path& folder) {
+        fs::copy(ShippedGame::Instance().SavedWorld(), folder, fs::copy_options::recursive);
+      }) {}
+
+ShippedWorld::ShippedWorld(fs::path saves, const std::function<void(const fs::path&)>& make)
+    : saves_(std::move(saves)) {
+  ShippedGame::Instance();
   fs::create_directories(saves_);
-  fs::copy(game.SavedWorld(), Folder(), fs::copy_options::recursive);
+  make(Folder());
   Open();
 }
 
@@ -85,7 +91,14 @@ void ShippedWorld::Open() {
   EventBus::NextWorldGeneration();
   world_ = std::make_unique<World>(saves_, kWorldName, ShippedGame::Instance().Template());
   device_ = platform::gfx::CreateNullDevice();
-  if (!world_->Load(device_, device_->GetImmediateContext())) throw std::runtime_error("the world did not load");
+  try {
+    if (!world_->Load(device_, device_->GetImmediateContext())) throw std::runtime_error("the world did not load");
+  } catch (...) {
+    // As the game leaves a world it refused: nothing of it saved.
+    world_->Discard();
+    Close();
+    throw;
+  }
   EventBus::Raise<std::int32_t, std::int32_t>(event_id::OutputSize, 1280, 720);
   // The game resumes a loaded world once its view is made (its handler of
   // the event calls Resume).
@@ -107,6 +120,8 @@ void ShippedWorld::Tick(double elapsed, int count) {
     for (const auto& system : world_->GetTickedSystems()) system->TickOver(elapsed, all);
   }
 }
+
+void ShippedWorld::CloseAndKeep() { Close(); }
 
 void ShippedWorld::CloseAndContinue() {
   Close();

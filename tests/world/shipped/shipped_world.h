@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,6 +68,10 @@ class ShippedGame {
 class ShippedWorld {
  public:
   explicit ShippedWorld(std::filesystem::path saves);
+  // A world that `make` lays out in the folder it is given (below `saves`)
+  // before it is loaded: a copy of another saved world, a damaged one.
+  // Throws what the load throws when the world is refused.
+  ShippedWorld(std::filesystem::path saves, const std::function<void(const std::filesystem::path&)>& make);
   ~ShippedWorld();
   ShippedWorld(const ShippedWorld&) = delete;
   ShippedWorld& operator=(const ShippedWorld&) = delete;
@@ -77,6 +82,8 @@ class ShippedWorld {
   void Tick(double elapsed, int count = 1);
   // Close World (the save) and Continue (the load) of the same world.
   void CloseAndContinue();
+  // Close World (the save) alone; nothing but Folder() is used after it.
+  void CloseAndKeep();
 
   World& Get() { return *world_; }
   RegionManager& Regions() { return *world_->GetRegionManager(); }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -167,6 +168,16 @@ TEST_F(FallOntoSlopeTest, EveryBodyComesToRestOnTheGroundWhereItFellWhateverTheU
       }
     }
   }
+}
+
+// A speed no update of the game reaches, as a damaged save may hold one:
+// a move that meets the ground at the end of thousands of units in one
+// update still ends, on the ground.
+TEST_F(FallOntoSlopeTest, ABodyMovingThousandsOfUnitsInOneUpdateStillComesDownOnTheGround) {
+  Falling body = LetGo(kShapes[0], 9990.0f, 40.0f, 40.0f);
+  manager->GetProxy<Movement>(body.id)->Get<Movement>().velocity = {0, -20000.0f, 0};
+  world_test::RunWithin(std::chrono::seconds(60), "the move of a fast body", [&] { Step(0.5, false); });
+  EXPECT_LE(UnderGround(body), kPressedIn);
 }
 
 // ---------------------------------------------------------------------------
