@@ -29,29 +29,36 @@ namespace {
 // more to make and keep current than the walk.
 constexpr int kWalkedDestinations = 8;
 
+// What the object view's filter (an object, and of the class) asks of a
+// link, asked directly: no criteria are built for the short walk.
+const ZevObject* RootObjectOfClass(const ZevConnectionPoint& point, const ZevClassId& classId)
+{
+    const auto* record = static_cast<const ZevPropertyConnection*>(point.GetOwner());
+    if (!record || !record->table || record->id != 0)
+        return nullptr;
+    const ZevObject* object = record->table->GetOwner();
+    if (!object)
+        return nullptr;
+    const ZevClassId runtime = object->GetRuntimeClassId();
+    return runtime.Is(ZevObject::ClassId) && runtime.Is(classId) ? object : nullptr;
+}
+
 } // namespace
 
 ZevObject* ZevObject::FirstDestinationOf(const ZevClassId& classId) const
 {
     if (classId.IsNull())
         return nullptr;
-    const ZevCriteria criteria = ZevCriteria::ObjectType(classId);
     const ZevPropertyHandle& root = mRootProperty.GetHandle();
     const ZevPropertyConnection* record = root.IsValid() ? root.GetTable()->GetOwnConnection(root.GetId()) : nullptr;
     if (!record)
         return nullptr;
     const ZevConnectionPoint& point = record->point;
     if (point.GetDstCount() > kWalkedDestinations)
-        return mRootProperty.GetDstObject(criteria, 0);
-    // The test the object view would apply, entry by entry.
-    const ZevCriteria objects = ZevCriteria::ObjectType(ZevObject::ClassId) && criteria;
-    const ZevConnectionPointFilter* filter = objects.GetQuery()->GetFilter();
+        return mRootProperty.GetDstObject(ZevCriteria::ObjectType(classId), 0);
     for (int i = 0; i < point.GetDstCount(); ++i) {
-        ZevConnectionPoint* destination = point.GetDst(i);
-        if (!filter->IsValidConnection(destination, point.GetDstType(i)))
-            continue;
-        const auto* found = static_cast<const ZevPropertyConnection*>(destination->GetOwner());
-        return ZevProperty(ZevPropertyHandle(found->table, found->id)).GetZevObject();
+        if (const ZevObject* found = RootObjectOfClass(*point.GetDst(i), classId))
+            return const_cast<ZevObject*>(found);
     }
     return nullptr;
 }
