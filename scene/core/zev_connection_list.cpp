@@ -10,8 +10,6 @@
 
 namespace {
 
-// Below this many entries a scan is cheaper than keeping an index.
-constexpr int kIndexThreshold = 32;
 constexpr int kMinimumCapacity = 2;
 constexpr int kMinimumCells = 64;
 
@@ -42,13 +40,6 @@ unsigned ZevConnectionList::GetOrderStamp() const
 }
 
 unsigned ZevConnectionList::GetStampEpoch() { return gStampEpoch.load(std::memory_order_relaxed); }
-
-const ZevConnectionEntry* ZevConnectionList::GetAt(int index) const
-{
-    if (index < 0 || index >= mCount)
-        return nullptr;
-    return mSlots + mHead + index;
-}
 
 int ZevConnectionList::Find(const ZevConnectionPoint* point) const
 {
@@ -82,7 +73,7 @@ int ZevConnectionList::CountOf(const ZevConnectionPoint* point) const
     return count;
 }
 
-bool ZevConnectionList::Reserve(int extra)
+bool ZevConnectionList::Grow(int extra)
 {
     if (extra < 0 || mCount > INT_MAX - extra)
         return false;

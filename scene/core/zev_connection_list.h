@@ -25,7 +25,10 @@ public:
     // Unchecked.
     const ZevConnectionEntry& operator[](int index) const { return mSlots[mHead + index]; }
     // Null outside 0..count-1.
-    const ZevConnectionEntry* GetAt(int index) const;
+    const ZevConnectionEntry* GetAt(int index) const
+    {
+        return index >= 0 && index < mCount ? mSlots + mHead + index : nullptr;
+    }
     // First index holding the point, -1 when absent.
     int Find(const ZevConnectionPoint* point) const;
     // How many entries hold the point.
@@ -33,7 +36,15 @@ public:
 
     // Room for extra more entries; false, with the list unchanged, when
     // memory runs out.
-    bool Reserve(int extra);
+    bool Reserve(int extra)
+    {
+        // Asked several times for every link made: room already there, and
+        // an index wide enough where one is needed, is answered here.
+        if (extra >= 0 && extra <= mCapacity - mCount &&
+            (mCount + extra < kIndexThreshold || (mIndex && 2 * (mCount + extra + 1) <= mIndex->capacity)))
+            return true;
+        return Grow(extra);
+    }
     // Inserts before index (past the end appends); the position used, or -1
     // for a negative index, a null point or when memory runs out.
     int InsertAt(int index, ZevConnectionPoint* point, int type);
@@ -50,6 +61,9 @@ public:
     static unsigned GetStampEpoch();
 
 private:
+    // Below this many entries a scan is cheaper than keeping an index.
+    static constexpr int kIndexThreshold = 32;
+
     struct IndexCell {
         ZevConnectionPoint* point; // null marks a free cell
         int firstSlot;             // as of the shift log's first stamp entries
@@ -63,6 +77,8 @@ private:
         int delta;
     };
 
+    // Reserve when the room or the index must grow.
+    bool Grow(int extra);
     bool Resize(int capacity);
     // A free slot just before the first entry or just after the last one.
     // Needs at least one free slot in all.

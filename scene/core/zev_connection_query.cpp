@@ -69,11 +69,21 @@ bool ZevQueryFilter::PassesClassTests(const ZevConnectionPoint& point) const
     const ZevObject* object = record->table->GetOwner();
     if (!object)
         return false;
-    const ZevClassId runtime = object->GetRuntimeClassId();
+    const ZevClassIdInfo* runtime = object->GetRuntimeClassId().GetInfo();
     for (int i = 0; i < mClassTestCount; ++i) {
-        const ClassTest& test = mClassTests[i];
-        const bool passes = test.strict ? !test.classId.IsNull() && runtime == test.classId : runtime.Is(test.classId);
-        if (!passes)
+        const ZevClassIdInfo* wanted = mClassTests[i].classId.GetInfo();
+        if (!runtime || !wanted)
+            return false;
+        if (mClassTests[i].strict) {
+            if (runtime != wanted)
+                return false;
+            continue;
+        }
+        // The runtime class is the wanted one or derives from it.
+        const ZevClassIdInfo* info = runtime;
+        while (info && info != wanted)
+            info = info->parent;
+        if (!info)
             return false;
     }
     return true;

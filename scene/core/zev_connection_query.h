@@ -24,7 +24,11 @@ public:
     int GetUniqueId() const;
     // The property that holds the point must satisfy the query.
     bool IsValid(ZevConnectionPoint* point) const override;
-    bool IsValidConnection(ZevConnectionPoint* point, int /*type*/) const override { return IsValid(point); }
+    // Called directly: asked for every link a question walks.
+    bool IsValidConnection(ZevConnectionPoint* point, int /*type*/) const override
+    {
+        return ZevQueryFilter::IsValid(point);
+    }
     bool IsEqual(const ZevConnectionPointFilter* filter) const override;
 
     ZevQuery* GetQuery() const { return mQuery; }

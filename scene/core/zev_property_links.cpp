@@ -285,25 +285,32 @@ bool ZevProperty::IsConnectedDstObject(const ZevObject* object) const
 
 namespace {
 
+// The object test joined to the criteria (which may be null); a class of
+// objects already implies it.
+SideTest ObjectTest(const ZevCriteria* criteria)
+{
+    return {!AcceptsOnlyObjects(criteria ? criteria->GetQuery() : nullptr), FilterOf(criteria)};
+}
+
 // Object questions on a side short enough to walk: answered from the links
-// where they stand, with no criteria built (the criteria may be null).
+// where they stand, with no criteria built.
 int CountObjects(const ZevConnectionPoint& point, bool sources, const ZevCriteria* criteria)
 {
     int accepted = 0;
-    WalkSide(point, sources, {true, FilterOf(criteria)}, -1, &accepted);
+    WalkSide(point, sources, ObjectTest(criteria), -1, &accepted);
     return accepted;
 }
 
 ZevObject* ObjectAt(const ZevConnectionPoint& point, bool sources, const ZevCriteria* criteria, int index)
 {
-    const int at = WalkSide(point, sources, {true, FilterOf(criteria)}, index);
+    const int at = WalkSide(point, sources, ObjectTest(criteria), index);
     return at == -1 ? nullptr : AcceptedProperty(sources ? point.GetSrc(at) : point.GetDst(at)).GetZevObject();
 }
 
 ZevObject* FindObject(const ZevConnectionPoint& point, bool sources, const ZevCriteria* criteria, const char* name,
                       int startIndex)
 {
-    const SideTest test{true, FilterOf(criteria)};
+    const SideTest test = ObjectTest(criteria);
     const int count = SideCount(point, sources);
     for (int i = 0, shown = 0; i < count; ++i) {
         ZevConnectionPoint* other = sources ? point.GetSrc(i) : point.GetDst(i);
