@@ -129,17 +129,20 @@ int ZevConnectionList::InsertAt(int index, ZevConnectionPoint* point, int type)
         mOrderStamp = 0;
     // Move the shorter side.
     const bool atFront = at < mCount / 2;
-    MakeRoom(atFront);
+    if (atFront ? mHead == 0 : mHead + mCount == mCapacity)
+        MakeRoom(atFront);
     int slot;
     if (atFront) {
         --mHead;
         slot = mHead + at;
         MoveEntries(mSlots + mHead, mSlots + mHead + 1, at);
-        ReindexMoved(mHead, slot - 1, -1);
+        if (mIndex)
+            ReindexMoved(mHead, slot - 1, -1);
     } else {
         slot = mHead + at;
         MoveEntries(mSlots + slot + 1, mSlots + slot, mCount - at);
-        ReindexMoved(slot + 1, mHead + mCount, +1);
+        if (mIndex)
+            ReindexMoved(slot + 1, mHead + mCount, +1);
     }
     mSlots[slot] = {point, type};
     ++mCount;

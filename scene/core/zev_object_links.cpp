@@ -29,18 +29,16 @@ namespace {
 // more to make and keep current than the walk.
 constexpr int kWalkedDestinations = 8;
 
-// What the object view's filter (an object, and of the class) asks of a
-// link, asked directly: no criteria are built for the short walk.
-const ZevObject* RootObjectOfClass(const ZevConnectionPoint& point, const ZevClassId& classId)
+// The object at the other end of a link, when the object view's filter
+// would show it (the root property of an object), asked directly: no
+// criteria are built for the short walks.
+ZevObject* LinkedObject(const ZevConnectionPoint& point)
 {
     const auto* record = static_cast<const ZevPropertyConnection*>(point.GetOwner());
     if (!record || !record->table || record->id != 0)
         return nullptr;
-    const ZevObject* object = record->table->GetOwner();
-    if (!object)
-        return nullptr;
-    const ZevClassId runtime = object->GetRuntimeClassId();
-    return runtime.Is(ZevObject::ClassId) && runtime.Is(classId) ? object : nullptr;
+    ZevObject* object = record->table->GetOwner();
+    return object && object->IsRuntime(ZevObject::ClassId) ? object : nullptr;
 }
 
 } // namespace
@@ -57,8 +55,9 @@ ZevObject* ZevObject::FirstDestinationOf(const ZevClassId& classId) const
     if (point.GetDstCount() > kWalkedDestinations)
         return mRootProperty.GetDstObject(ZevCriteria::ObjectType(classId), 0);
     for (int i = 0; i < point.GetDstCount(); ++i) {
-        if (const ZevObject* found = RootObjectOfClass(*point.GetDst(i), classId))
-            return const_cast<ZevObject*>(found);
+        ZevObject* found = LinkedObject(*point.GetDst(i));
+        if (found && found->IsRuntime(classId))
+            return found;
     }
     return nullptr;
 }
@@ -145,22 +144,25 @@ void ZevObject::JoinSourcesToDocument(ZevObject* document)
         if (source && !source->GetDocument() && walk.listed.insert(source).second)
             walk.pending.push_back({source, document});
     };
-    // Without any source the filtered view need not be made.
-    const int sourceCount = mRootProperty.GetSrcCount() == 0 ? 0 : mRootProperty.GetSrcObjectCount();
-    for (int i = 0; i < sourceCount; ++i)
-        list(mRootProperty.GetSrcObject(i));
-    // Only a property whose own entry holds a connection record can have a
-    // source: visit those, in id order as the full property walk would.
+    // The object sources of a property, in order, read from its links: the
+    // listing changes no link.
+    const auto listSources = [&list](const ZevPropertyConnection* record) {
+        const int count = record ? record->point.GetSrcCount() : 0;
+        for (int i = 0; i < count; ++i)
+            list(LinkedObject(*record->point.GetSrc(i)));
+    };
     const ZevPropertyHandle& root = mRootProperty.GetHandle();
     ZevPropertyTable* table = root.GetTable();
+    if (table)
+        listSources(table->GetOwnConnection(root.GetId()));
+    // Only a property whose own entry holds a connection record can have a
+    // source: visit those, in id order as the full property walk would.
     for (int id = table ? table->NextOwnConnected(root.GetId()) : -1; id != -1; id = table->NextOwnConnected(id)) {
-        const ZevProperty property(ZevPropertyHandle(table, id));
-        // Most have no source at all: known without a filtered view.
-        if (property.GetSrcCount() == 0 || !IsShownProperty(table, id, root.GetId()))
+        const ZevPropertyConnection* record = table->GetOwnConnection(id);
+        // Most have no source at all.
+        if (!record || record->point.GetSrcCount() == 0 || !IsShownProperty(table, id, root.GetId()))
             continue;
-        const int count = property.GetSrcObjectCount();
-        for (int i = 0; i < count; ++i)
-            list(property.GetSrcObject(i));
+        listSources(record);
     }
     if (!outermost)
         return;
