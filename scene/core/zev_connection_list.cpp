@@ -95,8 +95,10 @@ bool ZevConnectionList::Resize(int capacity)
         capacity = kMinimumCapacity;
     if (static_cast<size_t>(capacity) > SIZE_MAX / sizeof(ZevConnectionEntry))
         return false;
-    // Entries keep their slots, so the index stays valid.
-    void* grown = ZevTryRealloc(mSlots, sizeof(ZevConnectionEntry) * static_cast<size_t>(capacity));
+    // Entries keep their slots, so the index stays valid. A first block is
+    // taken fresh: most lists take one and never grow.
+    const size_t bytes = sizeof(ZevConnectionEntry) * static_cast<size_t>(capacity);
+    void* grown = mSlots ? ZevTryRealloc(mSlots, bytes) : ZevTryMalloc(bytes);
     if (!grown)
         return false;
     mSlots = static_cast<ZevConnectionEntry*>(grown);
@@ -370,7 +372,8 @@ bool ZevConnectionPointArray::Reserve(int extra)
             return false;
         capacity *= 2;
     }
-    void* grown = ZevTryRealloc(mItems, sizeof(ZevConnectionPoint*) * static_cast<size_t>(capacity));
+    const size_t bytes = sizeof(ZevConnectionPoint*) * static_cast<size_t>(capacity);
+    void* grown = mItems ? ZevTryRealloc(mItems, bytes) : ZevTryMalloc(bytes);
     if (!grown)
         return false;
     mItems = static_cast<ZevConnectionPoint**>(grown);
