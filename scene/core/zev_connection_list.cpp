@@ -93,14 +93,21 @@ bool ZevConnectionList::Resize(int capacity)
 {
     if (capacity < kMinimumCapacity)
         capacity = kMinimumCapacity;
+    const bool held = !mSlots || mSlots == mInline;
+    if (held && capacity <= kInlineCapacity) {
+        mSlots = mInline;
+        mCapacity = kInlineCapacity;
+        return true;
+    }
     if (static_cast<size_t>(capacity) > SIZE_MAX / sizeof(ZevConnectionEntry))
         return false;
-    // Entries keep their slots, so the index stays valid. A first block is
-    // taken fresh: most lists take one and never grow.
+    // Entries keep their slots, so the index stays valid.
     const size_t bytes = sizeof(ZevConnectionEntry) * static_cast<size_t>(capacity);
-    void* grown = mSlots ? ZevTryRealloc(mSlots, bytes) : ZevTryMalloc(bytes);
+    void* grown = held ? ZevTryMalloc(bytes) : ZevTryRealloc(mSlots, bytes);
     if (!grown)
         return false;
+    if (mSlots == mInline)
+        std::memcpy(grown, mInline, sizeof(mInline));
     mSlots = static_cast<ZevConnectionEntry*>(grown);
     mCapacity = capacity;
     return true;
@@ -197,7 +204,8 @@ bool ZevConnectionList::RemoveAt(int index)
 void ZevConnectionList::Clear()
 {
     DropIndex();
-    ZevFree(mSlots);
+    if (mSlots != mInline)
+        ZevFree(mSlots);
     mSlots = nullptr;
     mOrderStamp = 0;
     mHead = 0;

@@ -1,7 +1,9 @@
 #pragma once
 
 // Ordered lists behind a connection point. Entries keep the order they were
-// inserted in; lookups of a point are by identity. Large lists keep a hash
+// inserted in; lookups of a point are by identity. The first two entries
+// are held in the list itself: most lists never hold more, and a link then
+// takes no block of its own. Large lists keep a hash
 // index of each point's first entry and free space at both ends, so that
 // connecting and disconnecting many points at either end stays linear
 // overall. Memory comes from the allocation hooks and running out of it is
@@ -63,6 +65,7 @@ public:
 private:
     // Below this many entries a scan is cheaper than keeping an index.
     static constexpr int kIndexThreshold = 32;
+    static constexpr int kInlineCapacity = 2;
 
     struct IndexCell {
         ZevConnectionPoint* point; // null marks a free cell
@@ -126,6 +129,8 @@ private:
     };
 
     Index* mIndex = nullptr;
+    // The slots while there are at most kInlineCapacity of them.
+    ZevConnectionEntry mInline[kInlineCapacity] = {};
 };
 
 // Small ordered array of points whose growth may fail without harm.
