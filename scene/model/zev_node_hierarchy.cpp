@@ -92,9 +92,9 @@ MaterialNameIndex* MaterialNamesOf(const ZevNode& node)
 
 // ---- hierarchy
 
-ZevNode* ZevNode::GetParent() { return GetDstObject<ZevNode>(0); }
+ZevNode* ZevNode::GetParent() { return ZevDstObjectOf<ZevNode>(GetRootProperty(), 0); }
 
-const ZevNode* ZevNode::GetParent() const { return GetDstObject<ZevNode>(0); }
+const ZevNode* ZevNode::GetParent() const { return ZevDstObjectOf<ZevNode>(GetRootProperty(), 0); }
 
 bool ZevNode::AddChild(ZevNode* child)
 {
