@@ -423,6 +423,8 @@ void ZevConnectionRecord::Link(ZevReadConnectionEnds& ends, const ZevNode* root,
 
 void ZevConnectionRecord::SayWhenLeftOut(ZevStreamFieldFile& file, ZevManager& manager) const
 {
+    if (!IsLeftOut() && mValuesOver <= 0)
+        return;
     const ZevString connection = "connection \"" + mKind + "\" " + source.shown + " to " + destination.shown;
     if (IsLeftOut())
         ZevSayAtField(file, connection + ": " + mWhy + "; left out", manager);

@@ -79,15 +79,17 @@ ZevString WhyNotAsRecorded(const ZevNode& node, const ZevString& kind)
     const ZevNodeAttribute* attribute = node.GetNodeAttribute();
     if (!attribute && node.GetNodeAttributeCount() > 0)
         attribute = node.GetNodeAttributeByIndex(0);
-    const ZevString record = NamedInNote(node) + " is a " + ZevQuotedInNote(kind.Buffer()) + " model by its record";
+    const auto record = [&node, &kind] {
+        return NamedInNote(node) + " is a " + ZevQuotedInNote(kind.Buffer()) + " model by its record";
+    };
     if (!attribute)
-        return kind == "Null" ? ZevString() : record + ", and the connections give it no node attribute";
+        return kind == "Null" ? ZevString() : record() + ", and the connections give it no node attribute";
     if (kind != "Null" && kind != "Mesh")
         return ZevString();
     const char* held = attribute->GetTypeName();
     if (held && std::strcmp(held, kind.Buffer()) == 0)
         return ZevString();
-    return record + ", and the connections give it " + NamedInNote(*attribute) +
+    return record() + ", and the connections give it " + NamedInNote(*attribute) +
            (held && *held ? ", a " + ZevQuotedInNote(held) : ZevString());
 }
 

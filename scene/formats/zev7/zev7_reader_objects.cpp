@@ -154,6 +154,17 @@ void Zev7FileReader::SayRecountedArrays(const char* record)
                                   : ZevString(recounted.GetStringAt(i)));
 }
 
+void Zev7FileReader::SayRecountedArraysOf(const char* kind, const ZevString& name)
+{
+    ZevStringList recounted;
+    mImpl->fieldFile->TakeRecountedArrays(recounted);
+    if (recounted.GetCount() == 0)
+        return;
+    const ZevString record = ZevString(kind) + " \"" + name + "\"";
+    for (int i = 0; i < recounted.GetCount(); ++i)
+        SayRead(record + ": " + recounted.GetStringAt(i));
+}
+
 void Zev7FileReader::OrderObjectTypes(Zev7TypeNameList& typeNames)
 {
     for (const char* name : {"Video", "Texture", "ProceduralTexture", "Material", "Model", "NodeAttribute"})
@@ -222,7 +233,7 @@ bool Zev7FileReader::ReadObjects(ZevDocument* document, Zev7TypeNameList& typeNa
                 if (id == 0 && mImpl->scene && mImpl->idsByObject.size() > registered)
                     SayRead(ZevString(kind.c_str()) + " \"" + name +
                             "\" has the id 0 of the scene's root node: the connections of that id go to the root");
-                SayRecountedArrays((ZevString(kind.c_str()) + " \"" + name + "\"").Buffer());
+                SayRecountedArraysOf(kind.c_str(), name);
                 if (mImpl->progress)
                     mImpl->aborted = mImpl->progress->IsCancelled();
                 file.FieldReadBlockEnd();
