@@ -8,7 +8,9 @@
 
 #include "scene/core/zev_string.h"
 
-#include <map>
+#include <cstddef>
+#include <functional>
+#include <unordered_map>
 #include <utility>
 
 class ZevObject;
@@ -25,5 +27,14 @@ public:
     void Clear() { mPlaces.clear(); }
 
 private:
-    std::map<std::pair<const ZevObject*, const ZevObject*>, ZevString> mPlaces;
+    using Link = std::pair<const ZevObject*, const ZevObject*>;
+    struct LinkHash {
+        size_t operator()(const Link& link) const
+        {
+            const std::hash<const ZevObject*> hash;
+            return hash(link.first) * 31 ^ hash(link.second);
+        }
+    };
+    // Looked up only, never walked: one entry for each link a read makes.
+    std::unordered_map<Link, ZevString, LinkHash> mPlaces;
 };

@@ -216,12 +216,13 @@ bool Zev7FileReader::ReadObjects(ZevDocument* document, Zev7TypeNameList& typeNa
                     if (holder->GetClassId().Is(ZevDocument::ClassId))
                         container = static_cast<ZevDocument*>(holder);
             }
-            mImpl->recordPlace = file.FieldReadPlace();
+            // Only a shape's record keeps its place, for a note after the read.
+            mImpl->recordPlace = kind == "Geometry" && subtype == "Shape" ? file.FieldReadPlace() : ZevString();
             if (file.FieldReadBlockBegin()) {
                 // Connections name objects by id: a second object of an id
                 // is connected to nothing (a material not even made).
                 const ZevObject* before = FindObject(id);
-                const ZevString beforeName(before ? before->GetName() : "");
+                const ZevString beforeName = before ? ZevString(before->GetName()) : ZevString();
                 const size_t registered = mImpl->idsByObject.size();
                 const size_t nodes = mImpl->readNodes.size();
                 ReadObject(container, kind.c_str(), subtype.c_str(), name.Buffer(), id, referenced, references);

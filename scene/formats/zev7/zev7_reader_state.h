@@ -18,6 +18,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class ZevDocumentInfo;
@@ -95,8 +96,10 @@ struct Zev7FileReaderImpl {
     // came would move half of it for every node.
     std::vector<ZevNode*> readNodes;
     ZevSwitcherPlaces switcherPlaces;
+    // In the order of the ids: the check after the connections walks it.
     std::map<int64_t, ZevObject*> objectsById;
-    std::map<ZevObject*, int64_t> idsByObject;
+    // Looked up only, never walked.
+    std::unordered_map<const ZevObject*, int64_t> idsByObject;
     // The ids every object record of the file holds, its object made or
     // not: a connection naming another id names nothing the file holds.
     std::set<int64_t> recordIds;
@@ -105,8 +108,9 @@ struct Zev7FileReaderImpl {
     ZevReadLinkPlaces linkPlaces;
     // The kind each Model record named, by its node.
     ZevModelKinds modelKinds;
-    // Where the record being read stands, and each shape record, for what
-    // the shapes' completion after the read says of them.
+    // Where the shape record being read stands (empty while another kind of
+    // record is read), and each shape record, for what the shapes'
+    // completion after the read says of them.
     ZevString recordPlace;
     std::map<const ZevObject*, ZevString> shapePlaces;
     ZevDocumentInfo* headerDocumentInfo = nullptr;
