@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <unordered_set>
 
 class ZevManager;
 class ZevNode;
@@ -149,7 +150,7 @@ private:
 // full names (ZEV 5 and 6) or the ids (ZEV 7) a connection may name, their
 // objects made or not.
 void ZevCollectRecordKeys(ZevStreamFieldFile& file, std::set<std::string>& names);
-void ZevCollectRecordKeys(ZevStreamFieldFile& file, std::set<int64_t>& ids);
+void ZevCollectRecordKeys(ZevStreamFieldFile& file, std::unordered_set<int64_t>& ids);
 
 // Adds one line to the "Reading or writing file." notification of the
 // manager, when it has one.

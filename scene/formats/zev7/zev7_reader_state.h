@@ -19,6 +19,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class ZevDocumentInfo;
@@ -102,7 +103,7 @@ struct Zev7FileReaderImpl {
     std::unordered_map<const ZevObject*, int64_t> idsByObject;
     // The ids every object record of the file holds, its object made or
     // not: a connection naming another id names nothing the file holds.
-    std::set<int64_t> recordIds;
+    std::unordered_set<int64_t> recordIds;
     // Where each link of two objects was made, for the notes of the links
     // refused beside it.
     ZevReadLinkPlaces linkPlaces;
