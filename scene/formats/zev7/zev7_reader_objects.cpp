@@ -186,6 +186,8 @@ bool Zev7FileReader::ReadObjects(ZevDocument* document, Zev7TypeNameList& typeNa
     // level, the definitions, this block's own records) belongs to none.
     SayRecountedArrays(nullptr);
     ZevCollectRecordKeys(file, mImpl->recordIds);
+    mImpl->objectsById.reserve(mImpl->objectsById.size() + mImpl->recordIds.size());
+    mImpl->idsByObject.reserve(mImpl->idsByObject.size() + mImpl->recordIds.size());
     file.FieldReadRewind();
     OrderObjectTypes(typeNames);
     for (const std::string& kind : typeNames.names) {

@@ -97,8 +97,9 @@ struct Zev7FileReaderImpl {
     // came would move half of it for every node.
     std::vector<ZevNode*> readNodes;
     ZevSwitcherPlaces switcherPlaces;
-    // In the order of the ids: the check after the connections walks it.
-    std::map<int64_t, ZevObject*> objectsById;
+    // Hashed: every connection looks up its two ends. The check after the
+    // connections walks it in the order of the ids, sorted then.
+    std::unordered_map<int64_t, ZevObject*> objectsById;
     // Looked up only, never walked.
     std::unordered_map<const ZevObject*, int64_t> idsByObject;
     // The ids every object record of the file holds, its object made or
