@@ -277,7 +277,7 @@ ZevString ZevQuotedInNote(const char* text)
 }
 
 ZevString ZevMakeReadConnection(const ZevReadConnectionEnds& ends, const ZevNode* root, bool mayRepeat,
-                                ZevReadLinkPlaces* places, const ZevString& place)
+                                ZevReadLinkPlaces* places, const ZevReadPlace& place)
 {
     ZevObject* source = ends.source;
     ZevObject* destination = ends.destination;
@@ -322,9 +322,12 @@ ZevString ZevMakeReadConnection(const ZevReadConnectionEnds& ends, const ZevNode
 
 ZevConnectionRecord::ZevConnectionRecord(ZevStreamFieldFile& file, const char* kind, bool byId, bool sourceProperty,
                                          bool destinationProperty, bool fromDocument)
-    : mKind(kind), mPlace(file.FieldReadPlace()), mById(byId), mSourceProperty(sourceProperty),
-      mDestinationProperty(destinationProperty)
+    : mKind(kind), mById(byId), mSourceProperty(sourceProperty), mDestinationProperty(destinationProperty)
 {
+    // A binary record's place is its byte, worded only when a note names it.
+    mPlace.byte = file.FieldReadRecordPosition();
+    if (mPlace.byte < 0)
+        mPlace.words = file.FieldReadPlace();
     if (fromDocument) {
         file.FieldReadString();
         source.read = true;

@@ -72,7 +72,7 @@ struct ZevReadConnectionEnds {
 // mayRepeat). A link of two objects made is kept in places, when given, at
 // place.
 ZevString ZevMakeReadConnection(const ZevReadConnectionEnds& ends, const ZevNode* root, bool mayRepeat,
-                                ZevReadLinkPlaces* places = nullptr, const ZevString& place = ZevString());
+                                ZevReadLinkPlaces* places = nullptr, const ZevReadPlace& place = ZevReadPlace());
 
 // A text read from the file as a note quotes it: between double quotes,
 // each byte of a control character, a quote, a backslash or what is no
@@ -138,7 +138,7 @@ private:
 
     ZevString mKind;
     // "line 12", "byte 863": where the record stands.
-    ZevString mPlace;
+    ZevReadPlace mPlace;
     ZevString mWhy;
     bool mById;
     int mValuesOver = 0;
