@@ -9,12 +9,18 @@
 
 namespace {
 
-// The first bytes decide most comparisons of names: only a match on them
-// goes on to the whole text.
+// Names are a few bytes and the first decides most comparisons: a loop
+// here costs less than the library call.
 bool SameName(const xmlChar* held, const char* name)
 {
     const char* text = ZevPlainText(held);
-    return text[0] == name[0] && std::strcmp(text, name) == 0;
+    while (*text == *name) {
+        if (!*text)
+            return true;
+        ++text;
+        ++name;
+    }
+    return false;
 }
 
 bool IsElementNamed(const xmlNode* node, const char* name)
