@@ -9,18 +9,12 @@
 
 namespace {
 
-// Names are a few bytes and the first decides most comparisons: a loop
-// here costs less than the library call.
+// The first bytes decide most comparisons of names: only a match on them
+// goes on to the whole text.
 bool SameName(const xmlChar* held, const char* name)
 {
     const char* text = ZevPlainText(held);
-    while (*text == *name) {
-        if (!*text)
-            return true;
-        ++text;
-        ++name;
-    }
-    return false;
+    return text[0] == name[0] && std::strcmp(text, name) == 0;
 }
 
 bool IsElementNamed(const xmlNode* node, const char* name)
