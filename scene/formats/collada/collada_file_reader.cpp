@@ -476,7 +476,8 @@ void ColladaFileReader::RegisterItems(xmlNode* parent, const char* item, int dep
         return;
     for (xmlNode* element = ColladaSupport::FindChildElement(parent, item); element;
          element = ColladaSupport::FindChildElement(parent, item, element)) {
-        ColladaLibraryEntry*& entry = mRegistry.try_emplace(ColladaSupport::GetAttribute(element, "id"), nullptr).first->second;
+        ColladaLibraryEntry*& entry =
+            mRegistry.try_emplace(ColladaSupport::GetAttribute(element, "id"), nullptr).first->second;
         if (!entry)
             entry = new ColladaLibraryEntry;
         entry->element = element;
