@@ -627,7 +627,27 @@ const char* ThreeDsChunkName(uint32_t id)
     return entry ? entry->name : "UNKNOWN_CHUNK";
 }
 
-bool ThreeDsChunkIsNamed(uint32_t id) { return FindCatalogueEntry(id) != nullptr; }
+namespace {
+
+// One bit per 16-bit id: every chunk of a file asks whether it is named,
+// several times.
+struct ThreeDsNamedIds {
+    ThreeDsNamedIds()
+    {
+        for (const ThreeDsCatalogueEntry& entry : kThreeDsCatalogue)
+            bits[entry.id >> 6] |= uint64_t(1) << (entry.id & 63);
+    }
+    bool Has(uint32_t id) const { return id <= 0xFFFF && (bits[id >> 6] >> (id & 63) & 1) != 0; }
+    uint64_t bits[0x10000 / 64] = {};
+};
+
+}  // namespace
+
+bool ThreeDsChunkIsNamed(uint32_t id)
+{
+    static const ThreeDsNamedIds named;
+    return named.Has(id);
+}
 
 const char* ThreeDsDumpIndent(int depth)
 {
