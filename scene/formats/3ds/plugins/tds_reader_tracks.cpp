@@ -78,12 +78,20 @@ bool ThreeDsWriteTrackCurves(ZevProperty property, ZevAnimLayer* layer, int chan
                              const ZevArray<int>& written, const ZevArray<ThreeDsTrackValue>& values, bool unroll,
                              bool filter)
 {
-    if (!property.GetCurveNode(layer, true))
+    ZevAnimCurveNode* node = property.GetCurveNode(layer, true);
+    if (!node)
         return false;
+    // Each channel's curve of the property's curve node, made when missing,
+    // as the property's GetCurve gives it; the node is looked up once.
     static const char* const kChannels[3] = {"X", "Y", "Z"};
     ZevAnimCurve* curves[3] = {nullptr, nullptr, nullptr};
     for (int c = 0; c < channels; ++c) {
-        curves[c] = property.GetCurve(layer, nullptr, channels == 1 ? nullptr : kChannels[c], true);
+        const int channel = node->GetChannelIndex(channels == 1 ? nullptr : kChannels[c]);
+        if (channel < 0)
+            return false;
+        curves[c] = node->GetCurve(static_cast<unsigned int>(channel));
+        if (!curves[c])
+            curves[c] = node->CreateCurve(node->GetName(), static_cast<unsigned int>(channel));
         if (!curves[c])
             return false;
     }
