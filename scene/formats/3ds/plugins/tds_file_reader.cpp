@@ -398,6 +398,7 @@ void ThreeDsFileReader::FreeRecords()
     mMeshMaterials.Clear();
     mPivotCopies.Clear();
     mPivotCopiesOfMesh.clear();
+    mTrackCurveNodes.Clear();
     mMeshes.Clear();
     mFaceArrayPlaces.Clear();
     mObjectNodes.Clear();
