@@ -280,30 +280,6 @@ uint32_t ThreeDsMaterialGroupCount(ThreeDsChunk* chunk)
     return count;
 }
 
-namespace {
-
-// Whether every chunk of the tree reads from a file: only then may its
-// arrays move out of the chunks themselves.
-bool ReadsFromFiles(const ThreeDsChunk* chunk)
-{
-    for (; chunk; chunk = chunk->next) {
-        if (chunk->readSlot == kThreeDsNoSlot || !ReadsFromFiles(chunk->child))
-            return false;
-    }
-    return true;
-}
-
-// What a read left in the chunks goes; they read it again when asked.
-void FreeReadData(ThreeDsChunk* chunk)
-{
-    for (; chunk; chunk = chunk->next) {
-        ThreeDsFreeChunkData(chunk);
-        FreeReadData(chunk->child);
-    }
-}
-
-}  // namespace
-
 void ThreeDsReadMesh(ThreeDsChunk* namedObject, ThreeDsMeshObject** ref)
 {
     if (!namedObject || !ref) {
@@ -320,15 +296,9 @@ void ThreeDsReadMesh(ThreeDsChunk* namedObject, ThreeDsMeshObject** ref)
         ThreeDsFreeMeshArrays(*ref, 0x7F);
     ThreeDsInitMeshObject(ref, 0, 0, 0);
     ThreeDsMeshObject* mesh = *ref;
-    // The arrays move into the record and what else was read goes, so the
-    // database keeps no data of the object: read in place when the object
-    // reads from its file, else out of a copy (whose moved data goes with it).
-    const bool inPlace = namedObject->readSlot != kThreeDsNoSlot && ReadsFromFiles(namedObject->child);
-    ThreeDsChunk* copy = nullptr;
-    if (inPlace)
-        copy = namedObject;
-    else
-        ThreeDsCopyChunk(namedObject, &copy);
+    // The arrays move into the record; the database keeps no data of the
+    // object read from a file.
+    ThreeDsChunk* copy = ThreeDsBeginRecordRead(namedObject);
     if (!copy)
         return;
     auto* name = DataOf<ThreeDsTextData>(copy);
@@ -345,12 +315,7 @@ void ThreeDsReadMesh(ThreeDsChunk* namedObject, ThreeDsMeshObject** ref)
     ThreeDsChunk* procedural = nullptr;
     ThreeDsFindSibling(copy->child, OBJ_PROCEDURAL, &procedural);
     mesh->procedural = procedural ? 1 : 0;
-    if (inPlace) {
-        ThreeDsFreeChunkData(copy);
-        FreeReadData(copy->child);
-    } else {
-        ThreeDsFreeChunk(&copy);
-    }
+    ThreeDsEndRecordRead(namedObject, &copy);
 }
 
 void ThreeDsGetMeshByIndex(ThreeDsDatabase* database, uint32_t n, ThreeDsMeshObject** ref)
