@@ -408,8 +408,15 @@ bool ThreeDsFileReader::WidenByTrackCurves(ZevScene* scene, ZevTimeSpan& span) c
         mAnimStack->GetMember(ZevCriteria::ObjectType(ZevAnimLayer::ClassId), 0) != mAnimLayer)
         return false;
     const ZevNode* root = scene->GetRootNode();
+    // A node's tracks follow one another: its answer serves them all.
+    ZevObject* lastOwner = nullptr;
+    bool lastMet = false;
     for (const ThreeDsTrackCurveNode& made : mTrackCurveNodes) {
-        if (made.curveNode && ThreeDsRootMeets(made.owner, root))
+        if (!lastOwner || made.owner != lastOwner) {
+            lastOwner = made.owner;
+            lastMet = ThreeDsRootMeets(made.owner, root);
+        }
+        if (made.curveNode && lastMet)
             made.curveNode->GetAnimationInterval(span);
     }
     return true;
