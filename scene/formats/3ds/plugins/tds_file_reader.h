@@ -133,16 +133,16 @@ public:
     bool ImportHotspotTrack(ZevNode* node, uint32_t count, const ThreeDsKeyHeader* keys, const float* values);
     bool ImportFovTrack(ZevNode* node, uint32_t count, const ThreeDsKeyHeader* keys, const float* values);
     bool ImportRollTrack(ZevNode* node, uint32_t count, const ThreeDsKeyHeader* keys, const float* values);
-    // Widens the span by the curve nodes the tracks made that the scene's
-    // root finds in its subtree (on its nodes and their attributes), as its
-    // GetAnimationInterval over the take's layer would; false when the
-    // layer is not the stack's first, which the root's walk must answer.
-    bool WidenByTrackCurves(ZevScene* scene, ZevTimeSpan& span) const;
 
     // Mesh geometry.
     bool BuildMesh(ThreeDsMeshObject* record, ZevMesh* mesh);
 
 private:
+    // Widens the span by the curve nodes the tracks made that the scene's
+    // root finds in its subtree (on its nodes and their attributes), as its
+    // GetAnimationInterval over the take's layer would; false when the
+    // layer is not the stack's first, which the root's walk must answer.
+    bool WidenByTrackCurves(ZevScene* scene, ZevTimeSpan& span) const;
     // Gathers every record the build needs; false when a toolkit error is
     // pending (the status then holds its text).
     bool GatherRecords();
