@@ -3,6 +3,8 @@
 #include "scene/core/zev_alloc.h"
 #include "scene/core/zev_map.h"
 
+#include <cstdint>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -11,6 +13,28 @@ namespace {
 using NameTable = ZevRedBlackTree<ZevString, char>;
 
 NameTable* gNameTable = nullptr;
+
+// The entries of recent texts by their pointer: the same literals come
+// back for every property made. The text decides, as the same pointer may
+// hold another name by now. Emptied with the table.
+struct InternMemo {
+    const char* text;
+    const ZevString* entry;
+};
+constexpr int kInternMemoBits = 8;
+InternMemo gInternMemo[1 << kInternMemoBits];
+
+InternMemo& InternMemoSlot(const char* text)
+{
+    const uint64_t bits = reinterpret_cast<uintptr_t>(text);
+    return gInternMemo[(bits * 0x9e3779b97f4a7c15ull) >> (64 - kInternMemoBits)];
+}
+
+void ForgetInternMemo()
+{
+    for (InternMemo& slot : gInternMemo)
+        slot = InternMemo{nullptr, nullptr};
+}
 
 struct SymbolKey {
     ZevString name;
@@ -51,6 +75,7 @@ void ZevNameSymbolTable::Destroy()
 {
     if (!gNameTable)
         return;
+    ForgetInternMemo();
     gNameTable->~NameTable();
     ZevFree(gNameTable);
     gNameTable = nullptr;
@@ -72,13 +97,20 @@ ZevNameSymbolRef ZevNameSymbolTable::InternOrNull(const char* name)
     // Nearly every name is in the table already: find it by its text, and
     // make the string a new entry needs only when it is not.
     const char* text = name ? name : "";
+    InternMemo& slot = InternMemoSlot(text);
+    if (slot.text == text && std::strcmp(slot.entry->Buffer(), text) == 0)
+        return ZevNameSymbolRef(slot.entry);
     for (NameTable::Node* node = gNameTable->GetRoot(); node;) {
         const int order = node->key.Compare(text);
-        if (order == 0)
+        if (order == 0) {
+            slot = InternMemo{text, &node->key};
             return ZevNameSymbolRef(&node->key);
+        }
         node = order > 0 ? node->left : node->right;
     }
-    return ZevNameSymbolRef(&gNameTable->Insert(ZevString(name), 0).node->key);
+    const ZevString* entry = &gNameTable->Insert(ZevString(name), 0).node->key;
+    slot = InternMemo{text, entry};
+    return ZevNameSymbolRef(entry);
 }
 
 int ZevNameSymbolTable::GetCount() { return gNameTable ? gNameTable->GetCount() : 0; }
