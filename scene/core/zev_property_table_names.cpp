@@ -159,24 +159,12 @@ int ZevPropertyTable::FindInNameIndex(int parentId, const char* name) const
     return node->value;
 }
 
-int ZevPropertyTable::FindUnchangedClassChild(int parentId, const char* name, uint32_t bits) const
+int ZevPropertyTable::FindUnchangedClassChildWalk(int parentId, const char* name, uint32_t bits) const
 {
     // The conditions under which Find answers from the class table's index.
     if (!name || mNameIndex || mOwnDefinitionCount != 0 || !mParent || mParent->mParent ||
         !mParent->HasNameIndex() || (!mParent->mNameIndex && !mParent->ReadyNameIndex()))
         return -1;
-    // Most lookups repeat the previous object's next one: answered here
-    // without a call, the text deciding as in the full walk.
-    if (const ConstructionSteps* steps = mParent->mSteps;
-        steps && steps->shapeStamp == mParent->mShapeStamp && steps->next < steps->count) {
-        const ConstructionStep& step = steps->items[steps->next];
-        if (step.text == name && step.parentId == parentId && (step.entry->flags.GetFlags() & bits) == bits &&
-            (mEntries.IsEmpty() || !GetOwnEntry(step.id)) &&
-            std::strcmp(step.entry->definition->GetName(), name) == 0) {
-            ++mParent->mSteps->next;
-            return step.id;
-        }
-    }
     const ZevPropertyTableEntry* classEntry = nullptr;
     const int id = mParent->FindInConstructionOrder(parentId, name, &classEntry);
     // A root shows its own flag values.
