@@ -14,26 +14,24 @@ using NameTable = ZevRedBlackTree<ZevString, char>;
 
 NameTable* gNameTable = nullptr;
 
-// The entries of recent texts by their pointer: the same literals come
-// back for every property made. The text decides, as the same pointer may
-// hold another name by now. Emptied with the table.
-struct InternMemo {
-    const char* text;
-    const ZevString* entry;
-};
-constexpr int kInternMemoBits = 8;
-InternMemo gInternMemo[1 << kInternMemoBits];
+// The entries of recent names by a hash of their text, so literals and
+// reused buffers alike skip the tree walk; the text decides. Emptied with
+// the table.
+constexpr int kInternMemoBits = 10;
+const ZevString* gInternMemo[1 << kInternMemoBits];
 
-InternMemo& InternMemoSlot(const char* text)
+const ZevString*& InternMemoSlot(const char* text)
 {
-    const uint64_t bits = reinterpret_cast<uintptr_t>(text);
-    return gInternMemo[(bits * 0x9e3779b97f4a7c15ull) >> (64 - kInternMemoBits)];
+    uint64_t hash = 14695981039346656037ull;
+    for (const char* at = text; *at; ++at)
+        hash = (hash ^ static_cast<unsigned char>(*at)) * 1099511628211ull;
+    return gInternMemo[(hash * 0x9e3779b97f4a7c15ull) >> (64 - kInternMemoBits)];
 }
 
 void ForgetInternMemo()
 {
-    for (InternMemo& slot : gInternMemo)
-        slot = InternMemo{nullptr, nullptr};
+    for (const ZevString*& slot : gInternMemo)
+        slot = nullptr;
 }
 
 struct SymbolKey {
@@ -97,19 +95,19 @@ ZevNameSymbolRef ZevNameSymbolTable::InternOrNull(const char* name)
     // Nearly every name is in the table already: find it by its text, and
     // make the string a new entry needs only when it is not.
     const char* text = name ? name : "";
-    InternMemo& slot = InternMemoSlot(text);
-    if (slot.text == text && std::strcmp(slot.entry->Buffer(), text) == 0)
-        return ZevNameSymbolRef(slot.entry);
+    const ZevString*& slot = InternMemoSlot(text);
+    if (slot && std::strcmp(slot->Buffer(), text) == 0)
+        return ZevNameSymbolRef(slot);
     for (NameTable::Node* node = gNameTable->GetRoot(); node;) {
         const int order = node->key.Compare(text);
         if (order == 0) {
-            slot = InternMemo{text, &node->key};
+            slot = &node->key;
             return ZevNameSymbolRef(&node->key);
         }
         node = order > 0 ? node->left : node->right;
     }
     const ZevString* entry = &gNameTable->Insert(ZevString(name), 0).node->key;
-    slot = InternMemo{text, entry};
+    slot = entry;
     return ZevNameSymbolRef(entry);
 }
 

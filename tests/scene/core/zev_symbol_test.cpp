@@ -60,9 +60,10 @@ TEST_F(ZevNameSymbolTableTest, InternAnswersByTextWhateverPointerHeldItBefore)
         ZevNameSymbolTable::Create();
         std::map<std::string, ZevNameSymbolRef> entries;
         char buffers[3][24];
-        for (int step = 0; step < 400; ++step) {
+        // More names than the memo has room for, so they share its places.
+        for (int step = 0; step < 6000; ++step) {
             SCOPED_TRACE(step);
-            if (random() % 97 == 0) {
+            if (random() % 1997 == 0) {
                 ZevNameSymbolTable::Destroy();
                 ZevNameSymbolTable::Create();
                 entries.clear();
@@ -72,7 +73,7 @@ TEST_F(ZevNameSymbolTableTest, InternAnswersByTextWhateverPointerHeldItBefore)
                 text = kLiterals[random() % (sizeof kLiterals / sizeof kLiterals[0])];
             } else {
                 char* buffer = buffers[random() % 3];
-                std::snprintf(buffer, sizeof buffers[0], "Name%u", static_cast<unsigned>(random() % 12));
+                std::snprintf(buffer, sizeof buffers[0], "Name%u", static_cast<unsigned>(random() % 3000));
                 text = buffer;
             }
             const ZevNameSymbolRef entry = random() % 2 ? ZevNameSymbolTable::Intern(text)
