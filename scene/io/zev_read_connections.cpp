@@ -277,7 +277,7 @@ ZevString ZevQuotedInNote(const char* text)
 }
 
 ZevString ZevMakeReadConnection(const ZevReadConnectionEnds& ends, const ZevNode* root, bool mayRepeat,
-                                ZevReadLinkPlaces* places, const ZevString& place)
+                                ZevReadLinkPlaces* places, const ZevReadPlace& place)
 {
     ZevObject* source = ends.source;
     ZevObject* destination = ends.destination;
@@ -322,9 +322,12 @@ ZevString ZevMakeReadConnection(const ZevReadConnectionEnds& ends, const ZevNode
 
 ZevConnectionRecord::ZevConnectionRecord(ZevStreamFieldFile& file, const char* kind, bool byId, bool sourceProperty,
                                          bool destinationProperty, bool fromDocument)
-    : mKind(kind), mPlace(file.FieldReadPlace()), mById(byId), mSourceProperty(sourceProperty),
-      mDestinationProperty(destinationProperty)
+    : mKind(kind), mById(byId), mSourceProperty(sourceProperty), mDestinationProperty(destinationProperty)
 {
+    // A binary record's place is its byte, worded only when a note names it.
+    mPlace.byte = file.FieldReadRecordPosition();
+    if (mPlace.byte < 0)
+        mPlace.words = file.FieldReadPlace();
     if (fromDocument) {
         file.FieldReadString();
         source.read = true;
@@ -343,9 +346,10 @@ ZevConnectionRecord::ZevConnectionRecord(ZevStreamFieldFile& file, const char* k
 bool ZevConnectionRecord::ReadValue(ZevStreamFieldFile& file, const char* what, bool property, End& end)
 {
     const bool byId = mById;
-    const ZevString separator = property ? " " : "";
+    const char* separator = property ? " " : "";
     if (file.FieldReadGetRemainingCount() <= 0) {
-        end.shown += separator + "nothing";
+        end.shown += separator;
+        end.shown += "nothing";
         Because(ZevString("the record ends before its ") + what);
         return false;
     }
@@ -353,11 +357,14 @@ bool ZevConnectionRecord::ReadValue(ZevStreamFieldFile& file, const char* what, 
     if (byId && !property && file.FieldReadGetValueType() != 'S') {
         end.id = file.FieldReadInt64();
         end.read = true;
-        end.shown = std::to_string(end.id).c_str();
+        char digits[24];
+        *std::to_chars(digits, digits + sizeof(digits) - 1, end.id).ptr = '\0';
+        end.shown = digits;
         return true;
     }
     const std::string text = file.FieldReadString();
-    end.shown += separator + ZevQuotedInNote(text.c_str());
+    end.shown += separator;
+    end.shown += ZevQuotedInNote(text.c_str());
     if (property) {
         end.property = text;
         return true;
@@ -423,6 +430,8 @@ void ZevConnectionRecord::Link(ZevReadConnectionEnds& ends, const ZevNode* root,
 
 void ZevConnectionRecord::SayWhenLeftOut(ZevStreamFieldFile& file, ZevManager& manager) const
 {
+    if (!IsLeftOut() && mValuesOver <= 0)
+        return;
     const ZevString connection = "connection \"" + mKind + "\" " + source.shown + " to " + destination.shown;
     if (IsLeftOut())
         ZevSayAtField(file, connection + ": " + mWhy + "; left out", manager);
@@ -442,8 +451,8 @@ void ZevConnectionRecord::SayUnknownKind(ZevStreamFieldFile& file, const char* k
 
 namespace {
 
-template <typename Key, typename ReadKey>
-void CollectRecordKeys(ZevStreamFieldFile& file, std::set<Key>& keys, ReadKey readKey)
+template <typename Keys, typename ReadKey>
+void CollectRecordKeys(ZevStreamFieldFile& file, Keys& keys, ReadKey readKey)
 {
     for (int group = 0; group < file.FieldGetCount(); ++group) {
         for (int record = 0; file.FieldReadBeginByIndex(group, record); ++record) {
@@ -460,7 +469,7 @@ void ZevCollectRecordKeys(ZevStreamFieldFile& file, std::set<std::string>& names
     CollectRecordKeys(file, names, [&file] { return std::string(file.FieldReadString()); });
 }
 
-void ZevCollectRecordKeys(ZevStreamFieldFile& file, std::set<int64_t>& ids)
+void ZevCollectRecordKeys(ZevStreamFieldFile& file, std::unordered_set<int64_t>& ids)
 {
     CollectRecordKeys(file, ids, [&file] { return file.FieldReadInt64(); });
 }

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <unordered_set>
 
 class ZevManager;
 class ZevNode;
@@ -71,7 +72,7 @@ struct ZevReadConnectionEnds {
 // mayRepeat). A link of two objects made is kept in places, when given, at
 // place.
 ZevString ZevMakeReadConnection(const ZevReadConnectionEnds& ends, const ZevNode* root, bool mayRepeat,
-                                ZevReadLinkPlaces* places = nullptr, const ZevString& place = ZevString());
+                                ZevReadLinkPlaces* places = nullptr, const ZevReadPlace& place = ZevReadPlace());
 
 // A text read from the file as a note quotes it: between double quotes,
 // each byte of a control character, a quote, a backslash or what is no
@@ -137,7 +138,7 @@ private:
 
     ZevString mKind;
     // "line 12", "byte 863": where the record stands.
-    ZevString mPlace;
+    ZevReadPlace mPlace;
     ZevString mWhy;
     bool mById;
     int mValuesOver = 0;
@@ -149,7 +150,7 @@ private:
 // full names (ZEV 5 and 6) or the ids (ZEV 7) a connection may name, their
 // objects made or not.
 void ZevCollectRecordKeys(ZevStreamFieldFile& file, std::set<std::string>& names);
-void ZevCollectRecordKeys(ZevStreamFieldFile& file, std::set<int64_t>& ids);
+void ZevCollectRecordKeys(ZevStreamFieldFile& file, std::unordered_set<int64_t>& ids);
 
 // Adds one line to the "Reading or writing file." notification of the
 // manager, when it has one.

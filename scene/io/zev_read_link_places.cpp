@@ -1,6 +1,15 @@
 #include "scene/io/zev_read_link_places.h"
 
-void ZevReadLinkPlaces::Made(const ZevObject& source, const ZevObject& destination, const ZevString& place)
+#include <string>
+
+ZevString ZevReadPlace::Text() const
+{
+    if (byte < 0)
+        return words;
+    return ZevString("byte ") + std::to_string(byte).c_str();
+}
+
+void ZevReadLinkPlaces::Made(const ZevObject& source, const ZevObject& destination, const ZevReadPlace& place)
 {
     if (!place.IsEmpty())
         mPlaces.emplace(std::make_pair(&source, &destination), place);
@@ -9,7 +18,7 @@ void ZevReadLinkPlaces::Made(const ZevObject& source, const ZevObject& destinati
 ZevString ZevReadLinkPlaces::Of(const ZevObject& source, const ZevObject& destination) const
 {
     const auto found = mPlaces.find(std::make_pair(&source, &destination));
-    return found == mPlaces.end() ? ZevString() : found->second;
+    return found == mPlaces.end() ? ZevString() : found->second.Text();
 }
 
 ZevString ZevReadLinkPlaces::By(const ZevObject& source, const ZevObject& destination) const

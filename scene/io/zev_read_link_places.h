@@ -8,15 +8,30 @@
 
 #include "scene/core/zev_string.h"
 
-#include <map>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
 #include <utility>
 
 class ZevObject;
 
+// Where a record stands: its byte in a binary file, worded only when a note
+// asks for it, else the words the file layer gave ("line 671"); empty when
+// neither is known.
+struct ZevReadPlace {
+    int64_t byte = -1;
+    ZevString words;
+
+    bool IsEmpty() const { return byte < 0 && words.IsEmpty(); }
+    // "byte 4012", or the words.
+    ZevString Text() const;
+};
+
 class ZevReadLinkPlaces {
 public:
     // The link of source under destination was made where the place says.
-    void Made(const ZevObject& source, const ZevObject& destination, const ZevString& place);
+    void Made(const ZevObject& source, const ZevObject& destination, const ZevReadPlace& place);
     // The place of the link of source under destination; empty when no
     // connection of the read made it.
     ZevString Of(const ZevObject& source, const ZevObject& destination) const;
@@ -25,5 +40,14 @@ public:
     void Clear() { mPlaces.clear(); }
 
 private:
-    std::map<std::pair<const ZevObject*, const ZevObject*>, ZevString> mPlaces;
+    using Link = std::pair<const ZevObject*, const ZevObject*>;
+    struct LinkHash {
+        size_t operator()(const Link& link) const
+        {
+            const std::hash<const ZevObject*> hash;
+            return hash(link.first) * 31 ^ hash(link.second);
+        }
+    };
+    // Looked up only, never walked: one entry for each link a read makes.
+    std::unordered_map<Link, ZevReadPlace, LinkHash> mPlaces;
 };

@@ -55,9 +55,8 @@ int NamedByIndices(ZevLayerElementArrayTemplate<int>& indices)
 
 // The number of the node's materials its mesh names (an element's direct
 // array is the node's materials).
-int NodeMaterialsNamedByMesh(ZevNode& node)
+int NodeMaterialsNamedByMesh(ZevGeometry* geometry)
 {
-    ZevGeometry* geometry = node.GetGeometry();
     int named = 0;
     for (int layer = 0; geometry && layer < geometry->GetLayerCount(); ++layer) {
         ZevLayerElementMaterial* element = geometry->GetLayer(layer)->GetMaterials();
@@ -65,6 +64,24 @@ int NodeMaterialsNamedByMesh(ZevNode& node)
             named = std::max(named, NamedByIndices(element->GetIndexArray()));
     }
     return named;
+}
+
+// The textures the node holds and the number its geometry's texture
+// elements name.
+ZevNodeTextureCounts TextureCountsOf(ZevNode& node, ZevGeometry* geometry)
+{
+    ZevNodeTextureCounts counts;
+    counts.held = node.GetSrcObjectCount<ZevTexture>();
+    for (int layer = 0; geometry && layer < geometry->GetLayerCount(); ++layer) {
+        for (int channel = ZevLayerElement::kFirstChannel; channel <= ZevLayerElement::kLastChannel; ++channel) {
+            ZevLayerElementTexture* element = geometry->GetLayer(layer)->GetTextures(channel);
+            if (!element || element->GetReferenceMode() == ZevLayerElement::Direct ||
+                element->GetDirectArray().GetCount() > 0)
+                continue;
+            counts.named = std::max(counts.named, NamedByIndices(element->GetIndexArray()));
+        }
+    }
+    return counts;
 }
 
 // What a node holds against its record: a record of a kind of attribute
@@ -79,15 +96,17 @@ ZevString WhyNotAsRecorded(const ZevNode& node, const ZevString& kind)
     const ZevNodeAttribute* attribute = node.GetNodeAttribute();
     if (!attribute && node.GetNodeAttributeCount() > 0)
         attribute = node.GetNodeAttributeByIndex(0);
-    const ZevString record = NamedInNote(node) + " is a " + ZevQuotedInNote(kind.Buffer()) + " model by its record";
+    const auto record = [&node, &kind] {
+        return NamedInNote(node) + " is a " + ZevQuotedInNote(kind.Buffer()) + " model by its record";
+    };
     if (!attribute)
-        return kind == "Null" ? ZevString() : record + ", and the connections give it no node attribute";
+        return kind == "Null" ? ZevString() : record() + ", and the connections give it no node attribute";
     if (kind != "Null" && kind != "Mesh")
         return ZevString();
     const char* held = attribute->GetTypeName();
     if (held && std::strcmp(held, kind.Buffer()) == 0)
         return ZevString();
-    return record + ", and the connections give it " + NamedInNote(*attribute) +
+    return record() + ", and the connections give it " + NamedInNote(*attribute) +
            (held && *held ? ", a " + ZevQuotedInNote(held) : ZevString());
 }
 
@@ -101,7 +120,9 @@ void WhyNodeLacks(ZevNode& node, bool materialsRead, const ZevModelKinds* kinds,
         if (!note.IsEmpty())
             notes.push_back(note);
     }
-    const ZevNodeShortOfMaterials materials{&node, node.GetMaterialCount(), NodeMaterialsNamedByMesh(node)};
+    // The node's geometry is asked for once: a connection query.
+    ZevGeometry* geometry = node.GetGeometry();
+    const ZevNodeShortOfMaterials materials{&node, node.GetMaterialCount(), NodeMaterialsNamedByMesh(geometry)};
     // Files give a mesh of no material the index 0 of one all the same:
     // that names a lost material only when the file has materials.
     const bool shortOfOne = materials.held == 0 && materials.named == 1;
@@ -111,7 +132,7 @@ void WhyNodeLacks(ZevNode& node, bool materialsRead, const ZevModelKinds* kinds,
         else
             notes.push_back(ZevShortOfMaterialsNote(materials));
     }
-    const ZevNodeTextureCounts textures = ZevTextureCountsOf(node);
+    const ZevNodeTextureCounts textures = TextureCountsOf(node, geometry);
     const int texturesHeld = textures.held;
     const int texturesNamed = textures.named;
     if (texturesNamed > texturesHeld)
@@ -154,22 +175,7 @@ ZevString WhyStandingNowhere(ZevObject& object)
 
 } // namespace
 
-ZevNodeTextureCounts ZevTextureCountsOf(ZevNode& node)
-{
-    ZevNodeTextureCounts counts;
-    counts.held = node.GetSrcObjectCount<ZevTexture>();
-    ZevGeometry* geometry = node.GetGeometry();
-    for (int layer = 0; geometry && layer < geometry->GetLayerCount(); ++layer) {
-        for (int channel = ZevLayerElement::kFirstChannel; channel <= ZevLayerElement::kLastChannel; ++channel) {
-            ZevLayerElementTexture* element = geometry->GetLayer(layer)->GetTextures(channel);
-            if (!element || element->GetReferenceMode() == ZevLayerElement::Direct ||
-                element->GetDirectArray().GetCount() > 0)
-                continue;
-            counts.named = std::max(counts.named, NamedByIndices(element->GetIndexArray()));
-        }
-    }
-    return counts;
-}
+ZevNodeTextureCounts ZevTextureCountsOf(ZevNode& node) { return TextureCountsOf(node, node.GetGeometry()); }
 
 ZevString ZevShortOfMaterialsNote(const ZevNodeShortOfMaterials& node)
 {

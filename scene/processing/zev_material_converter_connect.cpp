@@ -156,14 +156,17 @@ bool ZevMaterialConverter::ConnectTexturesToMaterialsOfNode(ZevNode* node)
         if (!geometry)
             continue;
         ZevSurfaceMaterial* given = nullptr;
-        if (HasTextureElements(*geometry)) {
+        // Neither the material given nor the check adds or removes texture
+        // elements: asked once.
+        const bool textured = HasTextureElements(*geometry);
+        if (textured) {
             const bool hasMaterials = geometry->GetLayerCount(LE::Material, false) > 0 && node->GetMaterialCount() > 0;
             if (!hasMaterials)
                 given = GiveMaterialToTexturedGeometry(node, *geometry);
         }
         if (!HasValidLayerElements(node, geometry))
             return false;
-        if (!HasTextureElements(*geometry))
+        if (!textured)
             return true;
         if (!ConvertGeometry(node, *geometry))
             return false;

@@ -4,6 +4,7 @@
 #include "scene/formats/3ds/tds_encoding.h"
 #include "scene/formats/3ds/tds_name_lookups.h"
 #include "scene/formats/3ds/tds_scene_settings.h"
+#include "scene/formats/3ds/tds_chunk_tree.h"
 #include "scene/formats/3ds/tds_toolkit.h"
 
 #include "scene/core/zev_alloc.h"
@@ -76,8 +77,7 @@ void ThreeDsReadCamera(ThreeDsChunk* namedObject, ThreeDsCamera** ref)
     }
     ThreeDsInitCamera(ref);
     ThreeDsCamera& camera = **ref;
-    ThreeDsChunk* copy = nullptr;
-    ThreeDsCopyChunk(namedObject, &copy);
+    ThreeDsChunk* copy = ThreeDsBeginRecordRead(namedObject);
     if (!copy)
         return;
     auto* name = static_cast<ThreeDsTextData*>(ThreeDsGetChunkData(copy));
@@ -101,7 +101,7 @@ void ThreeDsReadCamera(ThreeDsChunk* namedObject, ThreeDsCamera** ref)
         camera.nearRange = data->nearPlane;
         camera.farRange = data->farPlane;
     }
-    ThreeDsFreeChunk(&copy);
+    ThreeDsEndRecordRead(namedObject, &copy);
 }
 
 void ThreeDsGetCameraByIndex(ThreeDsDatabase* database, uint32_t n, ThreeDsCamera** ref)

@@ -611,12 +611,26 @@ constexpr int kThreeDsIndentLevels = 14;
 
 namespace {
 
+constexpr uint16_t kNotCatalogued = 0xFFFF;
+static_assert(std::size(kThreeDsCatalogue) < kNotCatalogued, "catalogue places fit in 16 bits");
+
+// The catalogue's place of each 16-bit id: every chunk read and made asks
+// its name for the trace hooks.
+struct ThreeDsCataloguePlaces {
+    ThreeDsCataloguePlaces()
+    {
+        std::fill(std::begin(placeOf), std::end(placeOf), kNotCatalogued);
+        for (size_t i = 0; i < std::size(kThreeDsCatalogue); ++i)
+            placeOf[kThreeDsCatalogue[i].id] = uint16_t(i);
+    }
+    uint16_t placeOf[0x10000];
+};
+
 const ThreeDsCatalogueEntry* FindCatalogueEntry(uint32_t id)
 {
-    const auto* end = std::end(kThreeDsCatalogue);
-    const auto* found = std::lower_bound(std::begin(kThreeDsCatalogue), end, id,
-                                         [](const ThreeDsCatalogueEntry& entry, uint32_t key) { return entry.id < key; });
-    return found != end && found->id == id ? found : nullptr;
+    static const ThreeDsCataloguePlaces places;
+    const uint16_t place = id <= 0xFFFF ? places.placeOf[id] : kNotCatalogued;
+    return place == kNotCatalogued ? nullptr : &kThreeDsCatalogue[place];
 }
 
 }  // namespace
@@ -627,7 +641,27 @@ const char* ThreeDsChunkName(uint32_t id)
     return entry ? entry->name : "UNKNOWN_CHUNK";
 }
 
-bool ThreeDsChunkIsNamed(uint32_t id) { return FindCatalogueEntry(id) != nullptr; }
+namespace {
+
+// One bit per 16-bit id: every chunk of a file asks whether it is named,
+// several times.
+struct ThreeDsNamedIds {
+    ThreeDsNamedIds()
+    {
+        for (const ThreeDsCatalogueEntry& entry : kThreeDsCatalogue)
+            bits[entry.id >> 6] |= uint64_t(1) << (entry.id & 63);
+    }
+    bool Has(uint32_t id) const { return id <= 0xFFFF && (bits[id >> 6] >> (id & 63) & 1) != 0; }
+    uint64_t bits[0x10000 / 64] = {};
+};
+
+}  // namespace
+
+bool ThreeDsChunkIsNamed(uint32_t id)
+{
+    static const ThreeDsNamedIds named;
+    return named.Has(id);
+}
 
 const char* ThreeDsDumpIndent(int depth)
 {

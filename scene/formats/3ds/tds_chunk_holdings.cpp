@@ -87,17 +87,34 @@ bool IsMapId(uint32_t id)
 namespace {
 
 constexpr size_t kHoldingCount = sizeof(kHoldings) / sizeof(kHoldings[0]);
+static_assert(kHoldingCount < 255, "a holder's run is numbered in a byte");
 
-// The holdings in holder order, so that a chunk's are found by a binary
-// search: every chunk of a file asks, several times.
+// The holdings in holder order, with each holder's run found through a
+// table by id: every chunk of a file asks, several times.
 struct ThreeDsHoldingsByHolder {
     ThreeDsHoldingsByHolder()
     {
         std::copy(std::begin(kHoldings), std::end(kHoldings), sorted.begin());
         std::stable_sort(sorted.begin(), sorted.end(),
                          [](const ThreeDsHolding& a, const ThreeDsHolding& b) { return a.holder < b.holder; });
+        for (size_t i = 0; i < kHoldingCount;) {
+            size_t end = i;
+            while (end < kHoldingCount && sorted[end].holder == sorted[i].holder)
+                ++end;
+            runs[runCount++] = Run{uint16_t(i), uint16_t(end)};
+            runOfHolder[sorted[i].holder] = uint8_t(runCount);
+            i = end;
+        }
     }
+    struct Run {
+        uint16_t begin;
+        uint16_t end;
+    };
     std::array<ThreeDsHolding, kHoldingCount> sorted{};
+    std::array<Run, kHoldingCount> runs{};
+    size_t runCount = 0;
+    // 0: no holdings listed; otherwise the run's place plus one.
+    std::array<uint8_t, 0x10000> runOfHolder{};
 };
 
 const ThreeDsHoldingsByHolder& HoldingsByHolder()
@@ -115,12 +132,29 @@ bool ThreeDsHoldsInFiles(uint32_t holder, uint32_t child, bool& known)
         return (child >= INT_PERCENTAGE && child <= FLOAT_PERCENTAGE) || child == MAT_BUMP_PERCENT ||
                child == 0xA300 || (child >= 0xA350 && child <= 0xA36F);
     bool holds = IsNodeTag(holder) && IsNodeCommonId(child);
-    const auto& sorted = HoldingsByHolder().sorted;
-    auto holding = std::lower_bound(sorted.begin(), sorted.end(), holder,
-                                    [](const ThreeDsHolding& entry, uint32_t id) { return entry.holder < id; });
-    for (; holding != sorted.end() && holding->holder == holder; ++holding) {
+    const ThreeDsHoldingsByHolder& holdings = HoldingsByHolder();
+    const int run = holder <= 0xFFFF ? holdings.runOfHolder[holder] : 0;
+    if (run == 0)
+        return holds;
+    known = true;
+    const ThreeDsHoldingsByHolder::Run& range = holdings.runs[size_t(run - 1)];
+    for (uint16_t at = range.begin; at < range.end && !holds; ++at)
+        holds = child >= holdings.sorted[at].first && child <= holdings.sorted[at].last;
+    return holds;
+}
+
+bool ThreeDsHoldsInFilesWalked(uint32_t holder, uint32_t child, bool& known)
+{
+    known = IsMapId(holder);
+    if (known)
+        return (child >= INT_PERCENTAGE && child <= FLOAT_PERCENTAGE) || child == MAT_BUMP_PERCENT ||
+               child == 0xA300 || (child >= 0xA350 && child <= 0xA36F);
+    bool holds = IsNodeTag(holder) && IsNodeCommonId(child);
+    for (const ThreeDsHolding& holding : kHoldings) {
+        if (holding.holder != holder)
+            continue;
         known = true;
-        holds = holds || (child >= holding->first && child <= holding->last);
+        holds = holds || (child >= holding.first && child <= holding.last);
     }
     return holds;
 }

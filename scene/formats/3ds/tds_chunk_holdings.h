@@ -10,6 +10,10 @@
 // known: whether the holder's sub-chunks are listed at all.
 bool ThreeDsHoldsInFiles(uint32_t holder, uint32_t child, bool& known);
 
+// The same answer found by walking the whole list of holdings, as the
+// table behind ThreeDsHoldsInFiles is checked against.
+bool ThreeDsHoldsInFilesWalked(uint32_t holder, uint32_t child, bool& known);
+
 // The chunks a read checks the sub-chunks of: every chunk whose sub-chunks
 // are listed (a scene file's main chunk, the 3D editor chunk, an object, its
 // mesh and face list, a light, a camera, a material, its colours, amounts

@@ -300,6 +300,55 @@ void ThreeDsCopyChunk(ThreeDsChunk* source, ThreeDsChunk** out)
     *out = CopyChunkTree(source);
 }
 
+namespace {
+
+// Whether every chunk from this one along its siblings, with their
+// descendants, reads from a file.
+bool SiblingsReadFromFiles(const ThreeDsChunk* chunk)
+{
+    for (; chunk; chunk = chunk->next) {
+        if (chunk->readSlot == kThreeDsNoSlot || !SiblingsReadFromFiles(chunk->child))
+            return false;
+    }
+    return true;
+}
+
+void FreeSiblingsData(ThreeDsChunk* chunk)
+{
+    for (; chunk; chunk = chunk->next) {
+        ThreeDsFreeChunkData(chunk);
+        FreeSiblingsData(chunk->child);
+    }
+}
+
+}  // namespace
+
+ThreeDsChunk* ThreeDsBeginRecordRead(ThreeDsChunk* chunk)
+{
+    if (!chunk) {
+        ThreeDsPushError(ERR_INVALID_ARG);
+        return nullptr;
+    }
+    if (chunk->readSlot != kThreeDsNoSlot && SiblingsReadFromFiles(chunk->child))
+        return chunk;
+    ThreeDsChunk* copy = nullptr;
+    ThreeDsCopyChunk(chunk, &copy);
+    return copy;
+}
+
+void ThreeDsEndRecordRead(ThreeDsChunk* chunk, ThreeDsChunk** readFrom)
+{
+    if (!readFrom || !*readFrom)
+        return;
+    if (*readFrom == chunk) {
+        ThreeDsFreeChunkData(chunk);
+        FreeSiblingsData(chunk->child);
+        *readFrom = nullptr;
+        return;
+    }
+    ThreeDsFreeChunk(readFrom);
+}
+
 void ThreeDsLoadChunkTree(ThreeDsChunk* chunk)
 {
     if (!chunk) {

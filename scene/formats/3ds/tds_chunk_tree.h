@@ -31,6 +31,13 @@ void ThreeDsInsertChild(ThreeDsChunk* parent, ThreeDsChunk* child);
 void ThreeDsReplaceChild(ThreeDsChunk* parent, uint32_t id, ThreeDsChunk** out);
 // The source and its descendants; data read from a file moves to the copy.
 void ThreeDsCopyChunk(ThreeDsChunk* source, ThreeDsChunk** out);
+// A record is read out of a chunk and its descendants as out of a copy,
+// which takes their file data along and goes after: the chunk itself when
+// it and every descendant read from a file, a copy otherwise (null when
+// none could be made). ThreeDsEndRecordRead ends the read: the copy is
+// freed, or the chunks drop what they hold (read again when asked).
+ThreeDsChunk* ThreeDsBeginRecordRead(ThreeDsChunk* chunk);
+void ThreeDsEndRecordRead(ThreeDsChunk* chunk, ThreeDsChunk** readFrom);
 // Reads the data of the chunk and all its descendants and detaches them
 // from any file.
 void ThreeDsLoadChunkTree(ThreeDsChunk* chunk);

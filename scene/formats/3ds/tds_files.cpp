@@ -354,8 +354,16 @@ uint64_t ThreeDsReadCurrent(void* data, uint64_t size)
     if (!current || !current->file || !data)
         return 0;
     ThreeDsReadView* view = ViewOf(current);
-    if (view && !view->writing)
+    if (view && !view->writing) {
+        // Most reads are a value or a header inside the window.
+        const int64_t offset = view->position - view->start;
+        if (offset >= 0 && uint64_t(offset) <= view->filled && size <= view->filled - uint64_t(offset)) {
+            std::memcpy(data, view->bytes + offset, size);
+            view->position += int64_t(size);
+            return size;
+        }
         return ReadThroughView(current->file, view, static_cast<uint8_t*>(data), size);
+    }
     if (view) {
         // A file open for writing only reads nothing; it is asked all the same.
         if (!FlushView(current->file, view) || !current->file->Seek(view->position, 0))

@@ -3,6 +3,7 @@
 #include "scene/formats/3ds/tds_chunk_data.h"
 #include "scene/formats/3ds/tds_encoding.h"
 #include "scene/formats/3ds/tds_name_lookups.h"
+#include "scene/formats/3ds/tds_chunk_tree.h"
 #include "scene/formats/3ds/tds_toolkit.h"
 
 #include "scene/core/zev_alloc.h"
@@ -264,8 +265,7 @@ void ThreeDsReadLight(ThreeDsChunk* namedObject, ThreeDsLight** ref)
         ThreeDsPushError(ERR_WRONG_OBJECT);
         return;
     }
-    ThreeDsChunk* copy = nullptr;
-    ThreeDsCopyChunk(namedObject, &copy);
+    ThreeDsChunk* copy = ThreeDsBeginRecordRead(namedObject);
     if (!copy)
         return;
     ThreeDsChunk* lightChunk = nullptr;
@@ -311,7 +311,7 @@ void ThreeDsReadLight(ThreeDsChunk* namedObject, ThreeDsLight** ref)
     }
     if (spotChunk && !ThreeDsErrorsPending())
         ReadSpotPart(spotChunk, light.spot);
-    ThreeDsFreeChunk(&copy);
+    ThreeDsEndRecordRead(namedObject, &copy);
 }
 
 void ThreeDsGetOmniLightByIndex(ThreeDsDatabase* database, uint32_t n, ThreeDsLight** ref)

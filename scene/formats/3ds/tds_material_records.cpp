@@ -3,6 +3,7 @@
 #include "scene/formats/3ds/tds_chunk_data.h"
 #include "scene/formats/3ds/tds_encoding.h"
 #include "scene/formats/3ds/tds_name_lookups.h"
+#include "scene/formats/3ds/tds_chunk_tree.h"
 #include "scene/formats/3ds/tds_toolkit.h"
 
 #include "scene/core/zev_alloc.h"
@@ -343,8 +344,7 @@ void ThreeDsReadTextureMap(ThreeDsChunk* mapChunk, ThreeDsTextureMap* map)
         return;
     }
     for (ThreeDsChunk* child = mapChunk->child; child && !ThreeDsErrorsPending(); child = child->next) {
-        ThreeDsChunk* copy = nullptr;
-        ThreeDsCopyChunk(child, &copy);
+        ThreeDsChunk* copy = ThreeDsBeginRecordRead(child);
         void* data = copy ? ThreeDsGetChunkData(copy) : nullptr;
         if (data) {
             auto floatValue = [data] { return static_cast<ThreeDsFloatData*>(data)->value; };
@@ -372,7 +372,7 @@ void ThreeDsReadTextureMap(ThreeDsChunk* mapChunk, ThreeDsTextureMap* map)
             default: break;
             }
         }
-        ThreeDsFreeChunk(&copy);
+        ThreeDsEndRecordRead(child, &copy);
     }
 }
 
@@ -424,10 +424,9 @@ void ThreeDsReadMaterial(ThreeDsChunk* entry, ThreeDsMaterial** ref)
     for (ThreeDsChunk* child = entry->child; child && !ThreeDsErrorsPending(); child = child->next) {
         if (child->id >= 0x8000 && child->id <= 0x80FF)
             continue;
-        ThreeDsChunk* copy = nullptr;
-        ThreeDsCopyChunk(child, &copy);
+        ThreeDsChunk* copy = ThreeDsBeginRecordRead(child);
         const bool goOn = copy && ReadMaterialChild(copy, *ref);
-        ThreeDsFreeChunk(&copy);
+        ThreeDsEndRecordRead(child, &copy);
         if (!goOn)
             return;
     }

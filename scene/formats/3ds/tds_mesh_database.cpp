@@ -296,8 +296,9 @@ void ThreeDsReadMesh(ThreeDsChunk* namedObject, ThreeDsMeshObject** ref)
         ThreeDsFreeMeshArrays(*ref, 0x7F);
     ThreeDsInitMeshObject(ref, 0, 0, 0);
     ThreeDsMeshObject* mesh = *ref;
-    ThreeDsChunk* copy = nullptr;
-    ThreeDsCopyChunk(namedObject, &copy);
+    // The arrays move into the record; the database keeps no data of the
+    // object read from a file.
+    ThreeDsChunk* copy = ThreeDsBeginRecordRead(namedObject);
     if (!copy)
         return;
     auto* name = DataOf<ThreeDsTextData>(copy);
@@ -314,7 +315,7 @@ void ThreeDsReadMesh(ThreeDsChunk* namedObject, ThreeDsMeshObject** ref)
     ThreeDsChunk* procedural = nullptr;
     ThreeDsFindSibling(copy->child, OBJ_PROCEDURAL, &procedural);
     mesh->procedural = procedural ? 1 : 0;
-    ThreeDsFreeChunk(&copy);
+    ThreeDsEndRecordRead(namedObject, &copy);
 }
 
 void ThreeDsGetMeshByIndex(ThreeDsDatabase* database, uint32_t n, ThreeDsMeshObject** ref)

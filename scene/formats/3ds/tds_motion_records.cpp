@@ -5,6 +5,7 @@
 #include "scene/formats/3ds/tds_encoding.h"
 #include "scene/formats/3ds/tds_keyframer.h"
 #include "scene/formats/3ds/tds_name_lookups.h"
+#include "scene/formats/3ds/tds_chunk_tree.h"
 #include "scene/formats/3ds/tds_toolkit.h"
 
 #include "scene/core/zev_alloc.h"
@@ -395,8 +396,7 @@ void ThreeDsReadObjectMotion(ThreeDsChunk* node, ThreeDsObjectMotion** ref)
         ThreeDsPushError(ERR_WRONG_OBJECT);
         return;
     }
-    ThreeDsChunk* copy = nullptr;
-    ThreeDsCopyChunk(node, &copy);
+    ThreeDsChunk* copy = ThreeDsBeginRecordRead(node);
     if (!copy)
         return;
     ThreeDsObjectMotion* motion = NewMotionRecord(ref);
@@ -423,7 +423,7 @@ void ThreeDsReadObjectMotion(ThreeDsChunk* node, ThreeDsObjectMotion** ref)
         ReadTrack(copy, MORPH_TRACK_TAG, motion->morph, true);
         ReadTrack(copy, HIDE_TRACK_TAG, motion->hide, true);
     }
-    ThreeDsFreeChunk(&copy);
+    ThreeDsEndRecordRead(node, &copy);
 }
 
 void ThreeDsGetCameraMotionByName(ThreeDsDatabase* database, const char* name, ThreeDsCameraMotion** ref)

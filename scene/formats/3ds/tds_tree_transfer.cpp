@@ -72,10 +72,12 @@ void ExtendHeaderOnlyChunk(const ThreeDsChunk* parent, ThreeDsChunk* child, int6
 // A chunk the reader does not know inside one whose sub-chunks carry the
 // scene (an id the catalogue does not name, or one its holder does not
 // hold) is passed over: the read says it, with its place and size. True
-// when said; what stands inside it is not checked again.
-bool SayChunkPassedOver(const ThreeDsChunk* holder, const ThreeDsChunk* child)
+// when said; what stands inside it is not checked again. holderChecked and
+// known: whether the holder's sub-chunks are checked and whether the reader
+// knows this one there, asked once per chunk by the caller.
+bool SayChunkPassedOver(const ThreeDsChunk* holder, const ThreeDsChunk* child, bool holderChecked, bool known)
 {
-    if (!ThreeDsChecksSubChunks(holder->id) || ThreeDsKnowsSubChunk(holder->id, child->id))
+    if (!holderChecked || known)
         return false;
     if (ThreeDsChunkIsNamed(child->id))
         ThreeDsNoteRead("%s (0x%04X) at byte %u, %u bytes, inside %s: no chunk it holds, passed over",
@@ -87,19 +89,44 @@ bool SayChunkPassedOver(const ThreeDsChunk* holder, const ThreeDsChunk* child)
     return true;
 }
 
+// The ids met among a holder's sub-chunks that stand once: a few, held
+// inline; more spill to an array.
+class SeenIds {
+public:
+    // Whether the id was met before; it is met from now on.
+    bool Meet(uint32_t id)
+    {
+        for (int i = 0; i < mInlineCount; ++i) {
+            if (mInline[i] == id)
+                return true;
+        }
+        if (mMore.Find(id) >= 0)
+            return true;
+        if (mInlineCount < kInline)
+            mInline[mInlineCount++] = id;
+        else
+            mMore.Add(id);
+        return false;
+    }
+
+private:
+    static constexpr int kInline = 16;
+    uint32_t mInline[kInline] = {};
+    int mInlineCount = 0;
+    ZevArray<uint32_t> mMore;
+};
+
 // A second sub-chunk of an id its holder holds once (two position tracks in
 // a node, two face lists in a mesh): the file holds one, and which of the
 // two is its own cannot be told, so the first is read and the second passed
 // over, said with its place and size. True when said.
-bool SaySecondPassedOver(const ThreeDsChunk* holder, const ThreeDsChunk* child, ZevArray<uint32_t>& seen)
+bool SaySecondPassedOver(const ThreeDsChunk* holder, const ThreeDsChunk* child, bool holderChecked, bool known,
+                         SeenIds& seen)
 {
-    if (!ThreeDsChecksSubChunks(holder->id) || !ThreeDsKnowsSubChunk(holder->id, child->id) ||
-        ThreeDsHeldMoreThanOnce(holder->id, child->id))
+    if (!holderChecked || !known || ThreeDsHeldMoreThanOnce(holder->id, child->id))
         return false;
-    if (seen.Find(child->id) < 0) {
-        seen.Add(child->id);
+    if (!seen.Meet(child->id))
         return false;
-    }
     ThreeDsNoteRead("%s at byte %u, %u bytes, inside %s at byte %u: a second one where the file holds one, passed over",
                     ThreeDsChunkName(child->id), child->position, child->length, ThreeDsChunkName(holder->id),
                     holder->position);
@@ -225,7 +252,8 @@ void ReadChildrenAtDepth(ThreeDsChunk* chunk, int depth, bool xdata, int64_t fil
         return;
     }
     // The ids met among the sub-chunks that stand once.
-    ZevArray<uint32_t> seen;
+    SeenIds seen;
+    const bool holderChecked = checked && !xdata && ThreeDsChecksSubChunks(chunk->id);
     // A node's header under another id, said once its tracks are known.
     struct {
         uint32_t id = 0;
@@ -291,13 +319,14 @@ void ReadChildrenAtDepth(ThreeDsChunk* chunk, int depth, bool xdata, int64_t fil
             ThreeDsSeek(childEnd);
             continue;
         }
-        if (checked && !xdata && SaySecondPassedOver(chunk, child, seen)) {
+        const bool known = holderChecked && ThreeDsKnowsSubChunk(chunk->id, child->id);
+        if (SaySecondPassedOver(chunk, child, holderChecked, known, seen)) {
             ThreeDsFreeChunk(&child);
             ThreeDsSeek(childEnd);
             continue;
         }
         ThreeDsAppendChild(chunk, child);
-        const bool childChecked = checked && !xdata && !SayChunkPassedOver(chunk, child);
+        const bool childChecked = checked && !xdata && !SayChunkPassedOver(chunk, child, holderChecked, known);
         ReadChildrenAtDepth(child, depth + 1, xdata || child->id == XDATA_ENTRY, fileSize, childChecked);
         ThreeDsSetCurrentFileBySlot(chunk->readSlot);
         ThreeDsSeek(childEnd);

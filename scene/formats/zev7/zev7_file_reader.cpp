@@ -578,9 +578,15 @@ void Zev7FileReader::AdoptProducerCameras()
 
 void Zev7FileReader::SayUnplacedContent()
 {
+    // In the order of the ids, as the notes come.
+    std::vector<std::pair<int64_t, ZevObject*>> byId(mImpl->objectsById.begin(), mImpl->objectsById.end());
+    std::sort(byId.begin(), byId.end(),
+              [](const std::pair<int64_t, ZevObject*>& a, const std::pair<int64_t, ZevObject*>& b) {
+                  return a.first < b.first;
+              });
     std::vector<ZevObject*> objects;
-    objects.reserve(mImpl->objectsById.size());
-    for (const auto& [id, object] : mImpl->objectsById)
+    objects.reserve(byId.size());
+    for (const auto& [id, object] : byId)
         objects.push_back(object);
     ZevSayUnplacedContent(objects.data(), objects.size(), *mManager, &mImpl->modelKinds);
 }

@@ -279,6 +279,9 @@ private:
     void ForgetReadNode(ZevNode* node);
     // Says what of the scene's content the connections left standing nowhere.
     void SayUnplacedContent();
+    // SayRecountedArrays for the record of the kind and name, its name
+    // worded only when there is something to say.
+    void SayRecountedArraysOf(const char* kind, const ZevString& name);
     void ShareProducerCameraPositions();
     void ProgressStep(const char* label);
     // The clip's original and current names from the names read, the

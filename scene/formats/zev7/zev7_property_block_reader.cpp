@@ -20,7 +20,9 @@ const char* const kZev7BlobCorruptMessage = "Error decoding binary data chunk. T
 namespace {
 
 // The object's property of that hierarchical name, created (and marked
-// created-on-read) when missing and its parent exists.
+// created-on-read) when missing and its parent exists. It gets no label: a
+// new property has none, and the empty label it would be given reads the
+// same, at the cost of a symbol look-up for every property a file adds.
 ZevProperty Zev7FindOrCreateRecordProperty(ZevObject* object, const char* name, const ZevDataType& type)
 {
     ZevProperty found = object->FindPropertyHierarchical(name, true);
@@ -29,13 +31,13 @@ ZevProperty Zev7FindOrCreateRecordProperty(ZevObject* object, const char* name, 
     ZevProperty created;
     const char* bar = std::strrchr(name, '|');
     if (!bar) {
-        created = ZevProperty::Create(object, type, name, "", false);
+        created = ZevProperty::Create(object, type, name, nullptr, false);
     } else {
         const std::string parentName(name, static_cast<size_t>(bar - name));
         const ZevProperty parent = object->FindPropertyHierarchical(parentName.c_str(), true);
         if (!parent.IsValid())
             return ZevProperty();
-        created = ZevProperty::Create(parent, type, bar + 1, "", false);
+        created = ZevProperty::Create(parent, type, bar + 1, nullptr, false);
     }
     if (created.IsValid())
         created.ModifyFlag(kZev7PropertyCreatedOnRead, true);

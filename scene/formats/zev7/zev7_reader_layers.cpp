@@ -15,6 +15,7 @@
 #include "scene/geometry/zev_layer_element_user_data.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -131,6 +132,47 @@ void Zev7ReadPlainIndex(ZevStreamFieldFile& file, const char* field, ZevLayerEle
         return;
     Zev7ReadLayerArray<int32_t>(file, indices, 1, Zev7SameInt);
     file.FieldReadEnd();
+}
+
+// Names alike but for the case of ASCII letters, as the file layer finds
+// fields by name.
+bool Zev7SameFieldName(const char* a, const char* b, size_t length)
+{
+    if (std::memcmp(a, b, length) == 0)
+        return true;
+    const auto folded = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; };
+    for (size_t i = 0; i < length; ++i) {
+        if (folded(a[i]) != folded(b[i]))
+            return false;
+    }
+    return true;
+}
+
+constexpr int kZev7UVChannelCount = ZevLayerElement::kChannelCount;
+static_assert(kZev7UVChannelCount <= 32, "one bit per UV channel");
+
+// The UV channels the current block holds a record of, one bit each from
+// the first channel: the reader of a channel the block holds none of would
+// only look for it (each of the many channels a look-up per geometry).
+uint32_t Zev7HeldUVChannels(ZevStreamFieldFile& file)
+{
+    static const std::array<size_t, kZev7UVChannelCount> lengths = [] {
+        std::array<size_t, kZev7UVChannelCount> each{};
+        for (int channel = 0; channel < kZev7UVChannelCount; ++channel)
+            each[channel] = std::strlen(ZevLayerElement::UVElementNames[channel]);
+        return each;
+    }();
+    uint32_t held = 0;
+    const int groups = file.FieldGetCount();
+    for (int group = 0; group < groups; ++group) {
+        const char* name = file.FieldGetName(group);
+        const size_t length = std::strlen(name);
+        for (int channel = 0; channel < kZev7UVChannelCount; ++channel) {
+            if (length == lengths[channel] && Zev7SameFieldName(name, ZevLayerElement::UVElementNames[channel], length))
+                held |= 1u << channel;
+        }
+    }
+    return held;
 }
 
 } // namespace
@@ -440,8 +482,11 @@ bool Zev7FileReader::ReadLayers(ZevLayerContainer* geometry)
     ReadLayerElementEdgeCrease(geometry, lists[ZevLayerElement::EdgeCrease]);
     ReadLayerElementVertexCrease(geometry, lists[ZevLayerElement::VertexCrease]);
     ReadLayerElementHole(geometry, lists[ZevLayerElement::Hole]);
-    for (int channel = ZevLayerElement::kFirstChannel; channel <= ZevLayerElement::kLastChannel; ++channel)
-        ReadLayerElementUV(geometry, lists[channel], channel);
+    const uint32_t uvChannels = Zev7HeldUVChannels(file);
+    for (int channel = ZevLayerElement::kFirstChannel; channel <= ZevLayerElement::kLastChannel; ++channel) {
+        if (uvChannels & (1u << (channel - ZevLayerElement::kFirstChannel)))
+            ReadLayerElementUV(geometry, lists[channel], channel);
+    }
 
     while (file.FieldReadBegin("Layer")) {
         const int index = file.FieldReadInt();

@@ -154,6 +154,17 @@ void Zev7FileReader::SayRecountedArrays(const char* record)
                                   : ZevString(recounted.GetStringAt(i)));
 }
 
+void Zev7FileReader::SayRecountedArraysOf(const char* kind, const ZevString& name)
+{
+    ZevStringList recounted;
+    mImpl->fieldFile->TakeRecountedArrays(recounted);
+    if (recounted.GetCount() == 0)
+        return;
+    const ZevString record = ZevString(kind) + " \"" + name + "\"";
+    for (int i = 0; i < recounted.GetCount(); ++i)
+        SayRead(record + ": " + recounted.GetStringAt(i));
+}
+
 void Zev7FileReader::OrderObjectTypes(Zev7TypeNameList& typeNames)
 {
     for (const char* name : {"Video", "Texture", "ProceduralTexture", "Material", "Model", "NodeAttribute"})
@@ -175,6 +186,8 @@ bool Zev7FileReader::ReadObjects(ZevDocument* document, Zev7TypeNameList& typeNa
     // level, the definitions, this block's own records) belongs to none.
     SayRecountedArrays(nullptr);
     ZevCollectRecordKeys(file, mImpl->recordIds);
+    mImpl->objectsById.reserve(mImpl->objectsById.size() + mImpl->recordIds.size());
+    mImpl->idsByObject.reserve(mImpl->idsByObject.size() + mImpl->recordIds.size());
     file.FieldReadRewind();
     OrderObjectTypes(typeNames);
     for (const std::string& kind : typeNames.names) {
@@ -205,12 +218,13 @@ bool Zev7FileReader::ReadObjects(ZevDocument* document, Zev7TypeNameList& typeNa
                     if (holder->GetClassId().Is(ZevDocument::ClassId))
                         container = static_cast<ZevDocument*>(holder);
             }
-            mImpl->recordPlace = file.FieldReadPlace();
+            // Only a shape's record keeps its place, for a note after the read.
+            mImpl->recordPlace = kind == "Geometry" && subtype == "Shape" ? file.FieldReadPlace() : ZevString();
             if (file.FieldReadBlockBegin()) {
                 // Connections name objects by id: a second object of an id
                 // is connected to nothing (a material not even made).
                 const ZevObject* before = FindObject(id);
-                const ZevString beforeName(before ? before->GetName() : "");
+                const ZevString beforeName = before ? ZevString(before->GetName()) : ZevString();
                 const size_t registered = mImpl->idsByObject.size();
                 const size_t nodes = mImpl->readNodes.size();
                 ReadObject(container, kind.c_str(), subtype.c_str(), name.Buffer(), id, referenced, references);
@@ -222,7 +236,7 @@ bool Zev7FileReader::ReadObjects(ZevDocument* document, Zev7TypeNameList& typeNa
                 if (id == 0 && mImpl->scene && mImpl->idsByObject.size() > registered)
                     SayRead(ZevString(kind.c_str()) + " \"" + name +
                             "\" has the id 0 of the scene's root node: the connections of that id go to the root");
-                SayRecountedArrays((ZevString(kind.c_str()) + " \"" + name + "\"").Buffer());
+                SayRecountedArraysOf(kind.c_str(), name);
                 if (mImpl->progress)
                     mImpl->aborted = mImpl->progress->IsCancelled();
                 file.FieldReadBlockEnd();

@@ -18,6 +18,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class ZevDocumentInfo;
@@ -95,18 +97,22 @@ struct Zev7FileReaderImpl {
     // came would move half of it for every node.
     std::vector<ZevNode*> readNodes;
     ZevSwitcherPlaces switcherPlaces;
-    std::map<int64_t, ZevObject*> objectsById;
-    std::map<ZevObject*, int64_t> idsByObject;
+    // Hashed: every connection looks up its two ends. The check after the
+    // connections walks it in the order of the ids, sorted then.
+    std::unordered_map<int64_t, ZevObject*> objectsById;
+    // Looked up only, never walked.
+    std::unordered_map<const ZevObject*, int64_t> idsByObject;
     // The ids every object record of the file holds, its object made or
     // not: a connection naming another id names nothing the file holds.
-    std::set<int64_t> recordIds;
+    std::unordered_set<int64_t> recordIds;
     // Where each link of two objects was made, for the notes of the links
     // refused beside it.
     ZevReadLinkPlaces linkPlaces;
     // The kind each Model record named, by its node.
     ZevModelKinds modelKinds;
-    // Where the record being read stands, and each shape record, for what
-    // the shapes' completion after the read says of them.
+    // Where the shape record being read stands (empty while another kind of
+    // record is read), and each shape record, for what the shapes'
+    // completion after the read says of them.
     ZevString recordPlace;
     std::map<const ZevObject*, ZevString> shapePlaces;
     ZevDocumentInfo* headerDocumentInfo = nullptr;

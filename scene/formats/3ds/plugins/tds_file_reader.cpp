@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr char kThreeDsImportOptions[] = "Import|AdvOptGrp|FileFormat|Max_3ds|";
+constexpr char kThreeDsImportOptions[] = "Import|AdvOptGrp|FileFormat|Max_3ds";
 
 // Keyframer names hold 10 characters and the terminator.
 void CopyThreeDsRecordName(char* destination, const char* source)
@@ -162,10 +162,12 @@ bool ThreeDsFileReader::Read(ZevDocument* document)
                            &mFilter,  &mAmbientLight, &mSmoothGroups, &mReferenceNode, &mRescaling};
     const char* const names[] = {"Texture", "Material",     "Animation",   "Mesh",          "Light",    "Camera",
                                  "Filter",  "AmbientLight", "Smoothgroup", "ReferenceNode", "Rescaling"};
+    // The options' group is found once; each option is its child by name,
+    // as the whole path would find it.
+    const ZevProperty group = mIOSettings ? mIOSettings->GetProperty(kThreeDsImportOptions) : ZevProperty();
     for (int i = 0; i < 11; ++i) {
-        ZevString path(kThreeDsImportOptions);
-        path += names[i];
-        *flags[i] = mIOSettings ? mIOSettings->GetBoolProp(path.Buffer(), true) : true;
+        const ZevProperty option = mIOSettings ? mIOSettings->GetProperty(group, names[i]) : ZevProperty();
+        *flags[i] = option.IsValid() ? option.Get<bool>() : true;
     }
     mScaleFactor = mRescaling ? 2.54 : 1.0;
 
@@ -396,6 +398,7 @@ void ThreeDsFileReader::FreeRecords()
     mMeshMaterials.Clear();
     mPivotCopies.Clear();
     mPivotCopiesOfMesh.clear();
+    mTrackCurveNodes.Clear();
     mMeshes.Clear();
     mFaceArrayPlaces.Clear();
     mObjectNodes.Clear();

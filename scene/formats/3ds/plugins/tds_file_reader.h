@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <vector>
 
+class ZevAnimCurveNode;
 class ZevAnimLayer;
 class ZevAnimStack;
 class ZevCamera;
@@ -26,6 +27,7 @@ class ZevMesh;
 class ZevNode;
 class ZevScene;
 class ZevSurfaceMaterial;
+class ZevTimeSpan;
 struct ThreeDsCamera;
 struct ThreeDsCameraMotion;
 struct ThreeDsChunk;
@@ -63,6 +65,13 @@ struct ThreeDsPivotCopy {
     int meshIndex;
     double pivot[3];
     ZevMesh* mesh;
+};
+
+// A curve node a keyframer track made, with the node or attribute whose
+// property it drives.
+struct ThreeDsTrackCurveNode {
+    ZevAnimCurveNode* curveNode;
+    ZevObject* owner;
 };
 
 // The first file texture connected to the scene with that name, or null.
@@ -129,6 +138,11 @@ public:
     bool BuildMesh(ThreeDsMeshObject* record, ZevMesh* mesh);
 
 private:
+    // Widens the span by the curve nodes the tracks made that the scene's
+    // root finds in its subtree (on its nodes and their attributes), as its
+    // GetAnimationInterval over the take's layer would; false when the
+    // layer is not the stack's first, which the root's walk must answer.
+    bool WidenByTrackCurves(ZevScene* scene, ZevTimeSpan& span) const;
     // Gathers every record the build needs; false when a toolkit error is
     // pending (the status then holds its text).
     bool GatherRecords();
@@ -223,6 +237,8 @@ private:
     ZevAnimStack* mAnimStack = nullptr;
     ZevAnimLayer* mAnimLayer = nullptr;
     ZevNode* mReferenceNodeObject = nullptr;
+    // The curve nodes the tracks made, in the layer, in order.
+    ZevArray<ThreeDsTrackCurveNode> mTrackCurveNodes;
     ZevString mFileName;
 
     ZevArray<ThreeDsMaterial*> mMaterials;

@@ -40,16 +40,20 @@ std::vector<std::string> NodeNames(ThreeDsDatabase* database, uint32_t tag)
 
 void ThreeDsSayNodesOfNoObjectOfTheirKind(ThreeDsDatabase* database)
 {
+    const std::vector<std::string> ambientNames = NodeNames(database, AMBIENT_NODE_TAG);
+    // The objects' names matter only to ambient nodes: without any, they
+    // are not gathered.
     std::unordered_map<std::string, const char*> kindOfObject;
     const std::pair<uint32_t, const char*> kinds[] = {{N_TRI_OBJECT, "mesh"}, {N_DIRECT_LIGHT, "light"},
                                                       {N_CAMERA, "camera"}};
     for (const auto& [kind, what] : kinds) {
+        if (ambientNames.empty())
+            break;
         ThreeDsNameList* list = nullptr;
         ThreeDsNamedObjectNames(database, kind, &list);
         for (const std::string& name : TakeNames(list))
             kindOfObject.emplace(name, what);
     }
-    const std::vector<std::string> ambientNames = NodeNames(database, AMBIENT_NODE_TAG);
     for (size_t i = 0; i < ambientNames.size(); ++i) {
         const char* name = ambientNames[i].c_str();
         if (const auto found = kindOfObject.find(name); found != kindOfObject.end())

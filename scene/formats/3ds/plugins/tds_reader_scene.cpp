@@ -172,6 +172,7 @@ bool ThreeDsFileReader::BuildScene(ZevScene* scene)
 
     mAnimStack = nullptr;
     mAnimLayer = nullptr;
+    mTrackCurveNodes.Clear();
     if (mAnimation) {
         mAnimStack = ZevAnimStack::Create(scene, kThreeDsTakeName);
         if (mAnimStack)
@@ -187,7 +188,10 @@ bool ThreeDsFileReader::BuildScene(ZevScene* scene)
 
     if (mAnimStack) {
         ZevTimeSpan span{ZevTime(ZevTime::kInfinite), ZevTime(ZevTime::kMinusInfinite)};
-        scene->GetRootNode()->GetAnimationInterval(span, mAnimStack, 0);
+        // The tracks' own curve nodes answer as the walk over every
+        // property of the scene would.
+        if (!WidenByTrackCurves(scene, span))
+            scene->GetRootNode()->GetAnimationInterval(span, mAnimStack, 0);
         if (span.GetStop().Get() == ZevTime::kMinusInfinite || span.GetStart().Get() == ZevTime::kInfinite) {
             ZevTime start;
             ZevTime stop;

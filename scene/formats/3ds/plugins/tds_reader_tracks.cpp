@@ -8,6 +8,8 @@
 #include "scene/animation/zev_anim_curve.h"
 #include "scene/animation/zev_anim_curve_filter_unroll.h"
 #include "scene/animation/zev_anim_curve_node.h"
+#include "scene/animation/zev_anim_layer.h"
+#include "scene/animation/zev_anim_stack.h"
 #include "scene/core/zev_affine_matrix.h"
 #include "scene/core/zev_quaternion.h"
 #include "scene/core/zev_time.h"
@@ -18,6 +20,7 @@
 #include "scene/model/zev_camera.h"
 #include "scene/model/zev_marker.h"
 #include "scene/model/zev_node.h"
+#include "scene/model/zev_scene.h"
 
 #include <climits>
 #include <cmath>
@@ -76,14 +79,23 @@ ThreeDsTrackValue ThreeDsEulerOf(const ZevQuaternion& rotation)
 // channels X, Y, Z, or the single curve); false when a curve is missing.
 bool ThreeDsWriteTrackCurves(ZevProperty property, ZevAnimLayer* layer, int channels, const ThreeDsKeyHeader* keys,
                              const ZevArray<int>& written, const ZevArray<ThreeDsTrackValue>& values, bool unroll,
-                             bool filter)
+                             bool filter, ZevArray<ThreeDsTrackCurveNode>& made)
 {
-    if (!property.GetCurveNode(layer, true))
+    ZevAnimCurveNode* node = property.GetCurveNode(layer, true);
+    if (!node)
         return false;
+    made.Add(ThreeDsTrackCurveNode{node, property.GetZevObject()});
+    // Each channel's curve of the property's curve node, made when missing,
+    // as the property's GetCurve gives it; the node is looked up once.
     static const char* const kChannels[3] = {"X", "Y", "Z"};
     ZevAnimCurve* curves[3] = {nullptr, nullptr, nullptr};
     for (int c = 0; c < channels; ++c) {
-        curves[c] = property.GetCurve(layer, nullptr, channels == 1 ? nullptr : kChannels[c], true);
+        const int channel = node->GetChannelIndex(channels == 1 ? nullptr : kChannels[c]);
+        if (channel < 0)
+            return false;
+        curves[c] = node->GetCurve(static_cast<unsigned int>(channel));
+        if (!curves[c])
+            curves[c] = node->CreateCurve(node->GetName(), static_cast<unsigned int>(channel));
         if (!curves[c])
             return false;
     }
@@ -156,7 +168,7 @@ bool ThreeDsFileReader::ImportPositionTrack(ZevNode* node, uint32_t count, const
         return true;
     const ZevArray<int> written = ThreeDsWrittenKeys(count, keys);
     return ThreeDsWriteTrackCurves(node->LclTranslation, mAnimLayer, 3, keys, written,
-                                   ThreeDsConvertPoints(written, values, convert), false, mFilter);
+                                   ThreeDsConvertPoints(written, values, convert), false, mFilter, mTrackCurveNodes);
 }
 
 bool ThreeDsFileReader::ImportRotationTrack(ZevNode* node, uint32_t count, const ThreeDsKeyHeader* keys,
@@ -179,7 +191,8 @@ bool ThreeDsFileReader::ImportRotationTrack(ZevNode* node, uint32_t count, const
         accumulated.Normalize();
         converted.Add(ThreeDsEulerOf(accumulated));
     }
-    return ThreeDsWriteTrackCurves(node->LclRotation, mAnimLayer, 3, keys, written, converted, true, mFilter);
+    return ThreeDsWriteTrackCurves(node->LclRotation, mAnimLayer, 3, keys, written, converted, true, mFilter,
+                                   mTrackCurveNodes);
 }
 
 bool ThreeDsFileReader::ImportScaleTrack(ZevNode* node, uint32_t count, const ThreeDsKeyHeader* keys,
@@ -194,7 +207,7 @@ bool ThreeDsFileReader::ImportScaleTrack(ZevNode* node, uint32_t count, const Th
         return true;
     const ZevArray<int> written = ThreeDsWrittenKeys(count, keys);
     return ThreeDsWriteTrackCurves(node->LclScaling, mAnimLayer, 3, keys, written,
-                                   ThreeDsConvertPoints(written, values, convert), false, mFilter);
+                                   ThreeDsConvertPoints(written, values, convert), false, mFilter, mTrackCurveNodes);
 }
 
 bool ThreeDsFileReader::ImportColorTrack(ZevNode* node, uint32_t count, const ThreeDsKeyHeader* keys,
@@ -216,7 +229,7 @@ bool ThreeDsFileReader::ImportColorTrack(ZevNode* node, uint32_t count, const Th
         return true;
     const ZevArray<int> written = ThreeDsWrittenKeys(count, keys);
     return ThreeDsWriteTrackCurves(attribute->Color, mAnimLayer, 3, keys, written,
-                                   ThreeDsConvertPoints(written, values, convert), false, mFilter);
+                                   ThreeDsConvertPoints(written, values, convert), false, mFilter, mTrackCurveNodes);
 }
 
 namespace {
@@ -225,7 +238,8 @@ namespace {
 // static value only when the attribute exists; false when keys would be
 // written and it does not.
 bool ThreeDsImportSingleTrack(ZevTypedProperty<double>* property, ZevAnimLayer* layer, bool animation, bool filter,
-                              uint32_t count, const ThreeDsKeyHeader* keys, const float* values, double fallback)
+                              uint32_t count, const ThreeDsKeyHeader* keys, const float* values, double fallback,
+                              ZevArray<ThreeDsTrackCurveNode>& made)
 {
     const bool keyed = count && values && keys && animation;
     if (!property)
@@ -235,7 +249,7 @@ bool ThreeDsImportSingleTrack(ZevTypedProperty<double>* property, ZevAnimLayer* 
         return true;
     const ZevArray<int> written = ThreeDsWrittenKeys(count, keys);
     return ThreeDsWriteTrackCurves(*property, layer, 1, keys, written, ThreeDsConvertFloats(written, values), false,
-                                   filter);
+                                   filter, made);
 }
 
 } // namespace
@@ -245,7 +259,7 @@ bool ThreeDsFileReader::ImportHotspotTrack(ZevNode* node, uint32_t count, const 
 {
     ZevLight* light = node ? node->GetLight() : nullptr;
     return ThreeDsImportSingleTrack(light ? &light->OuterAngle : nullptr, mAnimLayer, mAnimation, mFilter, count,
-                                    keys, values, 45.0);
+                                    keys, values, 45.0, mTrackCurveNodes);
 }
 
 bool ThreeDsFileReader::ImportFovTrack(ZevNode* node, uint32_t count, const ThreeDsKeyHeader* keys,
@@ -253,7 +267,7 @@ bool ThreeDsFileReader::ImportFovTrack(ZevNode* node, uint32_t count, const Thre
 {
     ZevCamera* camera = node ? node->GetCamera() : nullptr;
     return ThreeDsImportSingleTrack(camera ? &camera->FieldOfView : nullptr, mAnimLayer, mAnimation, mFilter, count,
-                                    keys, values, 45.0);
+                                    keys, values, 45.0, mTrackCurveNodes);
 }
 
 bool ThreeDsFileReader::ImportRollTrack(ZevNode* node, uint32_t count, const ThreeDsKeyHeader* keys,
@@ -261,7 +275,7 @@ bool ThreeDsFileReader::ImportRollTrack(ZevNode* node, uint32_t count, const Thr
 {
     ZevCamera* camera = node ? node->GetCamera() : nullptr;
     return ThreeDsImportSingleTrack(camera ? &camera->Roll : nullptr, mAnimLayer, mAnimation, mFilter, count, keys,
-                                    values, 0.0);
+                                    values, 0.0, mTrackCurveNodes);
 }
 
 bool ThreeDsFileReader::AnimateObjectNodes()
@@ -349,6 +363,61 @@ bool ThreeDsFileReader::AnimateCameraNodes()
         ImportRollTrack(node, record->roll.keyCount, record->roll.keys, record->roll.values);
         ImportPositionTrack(mCameraTargetNodes[i], record->targetPosition.keyCount, record->targetPosition.keys,
                             record->targetPosition.values);
+    }
+    return true;
+}
+
+namespace {
+
+// Whether the node stands in the subtree of the root (the root included).
+bool ThreeDsUnderRoot(const ZevNode* node, const ZevNode* root)
+{
+    for (; node; node = node->GetParent()) {
+        if (node == root)
+            return true;
+    }
+    return false;
+}
+
+// Whether the root's walk meets the object: a node of its subtree, or the
+// first attribute of one.
+bool ThreeDsRootMeets(ZevObject* owner, const ZevNode* root)
+{
+    if (!owner)
+        return false;
+    if (owner->GetClassId().Is(ZevNode::ClassId))
+        return ThreeDsUnderRoot(static_cast<const ZevNode*>(owner), root);
+    if (!owner->GetClassId().Is(ZevNodeAttribute::ClassId))
+        return false;
+    auto* attribute = static_cast<ZevNodeAttribute*>(owner);
+    for (int i = 0; i < attribute->GetNodeCount(); ++i) {
+        ZevNode* node = attribute->GetNode(i);
+        if (node && node->GetNodeAttribute() == attribute && ThreeDsUnderRoot(node, root))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool ThreeDsFileReader::WidenByTrackCurves(ZevScene* scene, ZevTimeSpan& span) const
+{
+    // The walk looks at the stack's first layer, which holds only the
+    // curve nodes the tracks made.
+    if (!scene || !mAnimStack || !mAnimLayer ||
+        mAnimStack->GetMember(ZevCriteria::ObjectType(ZevAnimLayer::ClassId), 0) != mAnimLayer)
+        return false;
+    const ZevNode* root = scene->GetRootNode();
+    // A node's tracks follow one another: its answer serves them all.
+    ZevObject* lastOwner = nullptr;
+    bool lastMet = false;
+    for (const ThreeDsTrackCurveNode& made : mTrackCurveNodes) {
+        if (!lastOwner || made.owner != lastOwner) {
+            lastOwner = made.owner;
+            lastMet = ThreeDsRootMeets(made.owner, root);
+        }
+        if (made.curveNode && lastMet)
+            made.curveNode->GetAnimationInterval(span);
     }
     return true;
 }

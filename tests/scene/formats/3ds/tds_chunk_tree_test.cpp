@@ -1,6 +1,7 @@
 #include "scene/formats/3ds/tds_chunk_tree.h"
 
 #include "scene/formats/3ds/tds_chunk_data.h"
+#include "scene/formats/3ds/tds_database.h"
 #include "scene/formats/3ds/tds_encoding.h"
 
 #include "tds_test_support.h"
@@ -167,6 +168,80 @@ TEST_F(ThreeDsChunkTreeTest, CopyDuplicatesDataMadeInMemory)
     EXPECT_EQ(copied->count, 2);
     EXPECT_EQ(copied->points[1].y, 5);
     ThreeDsFreeChunk(&copy);
+}
+
+bool TreeHoldsData(const ThreeDsChunk* chunk)
+{
+    for (; chunk; chunk = chunk->next) {
+        if (chunk->data || TreeHoldsData(chunk->child))
+            return true;
+    }
+    return false;
+}
+
+// A record read out of a tree read from a file reads the tree itself and
+// leaves it holding no data, as a copy taking the data along would; a tree
+// holding a chunk made in memory is read out of a copy and the made chunk
+// keeps its data.
+TEST_F(ThreeDsChunkTreeTest, ARecordReadLeavesAFileTreeWithoutDataAndAMadeChunkWhole)
+{
+    Bytes name;
+    PutText(name, "Box01");
+    Bytes points;
+    PutU16(points, 1);
+    for (int k = 0; k < 3; ++k)
+        PutF32(points, 2.5f * float(k));
+    const Bytes file = Chunk(
+        M3DMAGIC, Chunk(MDATA, Chunk(NAMED_OBJECT, Join({name, Chunk(N_TRI_OBJECT, Chunk(POINT_ARRAY, points))}))));
+    struct Case {
+        const char* what;
+        bool addMadeChunk;
+    };
+    for (const Case& c : {Case{"read from a file", false}, Case{"with a chunk made in memory", true}}) {
+        SCOPED_TRACE(c.what);
+        ThreeDsFile* record = OpenMemory(file, kThreeDsModeRead);
+        ThreeDsChunk* top = nullptr;
+        ThreeDsReadChunkTree(record->slot, &top);
+        ASSERT_FALSE(ThreeDsErrorsPending()) << ThreeDsLastErrorText();
+        ThreeDsChunk* object = nullptr;
+        ThreeDsFindChunk(top, NAMED_OBJECT, &object);
+        ASSERT_NE(object, nullptr);
+        // Data read before the record's read goes with it.
+        ASSERT_NE(ThreeDsGetChunkData(object), nullptr);
+        if (c.addMadeChunk) {
+            ThreeDsChunk* color = nullptr;
+            static_cast<ThreeDsByteData*>(ThreeDsNewChunkWithData(&color, MESH_COLOR))->value = 7;
+            ThreeDsInsertChild(object->child, color);
+        }
+        ThreeDsChunk* readFrom = ThreeDsBeginRecordRead(object);
+        ASSERT_NE(readFrom, nullptr);
+        EXPECT_EQ(readFrom == object, !c.addMadeChunk);
+        EXPECT_STREQ(static_cast<ThreeDsTextData*>(ThreeDsGetChunkData(readFrom))->text, "Box01");
+        ThreeDsChunk* pointArray = nullptr;
+        ThreeDsFindChunk(readFrom, POINT_ARRAY, &pointArray);
+        auto* array = static_cast<ThreeDsPointArrayData*>(ThreeDsGetChunkData(pointArray));
+        ASSERT_NE(array, nullptr);
+        ASSERT_EQ(array->count, 1);
+        EXPECT_EQ(array->points[0].z, 5.0f);
+        ThreeDsEndRecordRead(object, &readFrom);
+        EXPECT_EQ(readFrom, nullptr);
+        EXPECT_EQ(TreeHoldsData(object), c.addMadeChunk);
+        ThreeDsChunk* color = nullptr;
+        ThreeDsFindChunk(object, MESH_COLOR, &color);
+        if (c.addMadeChunk) {
+            ASSERT_NE(color, nullptr);
+            ASSERT_NE(color->data, nullptr);
+            EXPECT_EQ(static_cast<ThreeDsByteData*>(color->data)->value, 7);
+        }
+        // The file's chunks read again alike.
+        ThreeDsFindChunk(object, POINT_ARRAY, &pointArray);
+        array = static_cast<ThreeDsPointArrayData*>(ThreeDsGetChunkData(pointArray));
+        ASSERT_NE(array, nullptr);
+        EXPECT_EQ(array->points[0].y, 2.5f);
+        EXPECT_STREQ(static_cast<ThreeDsTextData*>(ThreeDsGetChunkData(object))->text, "Box01");
+        ThreeDsFreeChunk(&top);
+        ThreeDsCloseFile(record);
+    }
 }
 
 TEST_F(ThreeDsChunkTreeTest, NameListGrowsByFiveSlots)

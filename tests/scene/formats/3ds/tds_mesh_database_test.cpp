@@ -126,6 +126,72 @@ TEST_F(ThreeDsMeshDatabaseTest, SmoothingAndMaterialGroupListsKeepEveryValueInOr
     }
 }
 
+// Whether any chunk of the tree holds data read or made.
+bool HoldsData(const ThreeDsChunk* chunk)
+{
+    for (; chunk; chunk = chunk->next) {
+        if (chunk->data || HoldsData(chunk->child))
+            return true;
+    }
+    return false;
+}
+
+// A mesh read from a file moves its arrays out of the database, which keeps
+// no data of the object and reads it again alike; one made in memory is read
+// out of a copy and keeps its own.
+TEST_F(ThreeDsMeshDatabaseTest, AMeshReadsAlikeTwiceAndOnlyAFileOneLeavesNoDataBehind)
+{
+    ThreeDsInitMeshObject(&mesh, 4, 2, kThreeDsMeshTexVerts | kThreeDsMeshSmoothGroups);
+    strcpy(mesh->name, "quad");
+    for (int v = 0; v < 4; ++v) {
+        mesh->vertices[v] = {float(v), float(2 * v), float(3 * v)};
+        mesh->texVerts[v] = {0.25f * float(v), 1.0f - 0.25f * float(v)};
+    }
+    mesh->faces[0] = {0, 1, 2, 7};
+    mesh->faces[1] = {2, 3, 0, 7};
+    mesh->smoothGroups[0] = 1;
+    mesh->smoothGroups[1] = 3;
+    mesh->localMatrix[0] = 1.0f;
+    ThreeDsDatabase* made = NewDatabase();
+    ThreeDsCreateDatabase(made, 1);
+    ThreeDsPutMesh(made, mesh);
+    ThreeDsFreeMeshObject(&mesh);
+    ThreeDsDatabase* read = Reload(made);
+    ASSERT_FALSE(ThreeDsErrorsPending()) << ThreeDsLastErrorText();
+
+    struct Case {
+        ThreeDsDatabase* database;
+        bool keepsData;
+    };
+    for (const Case& c : {Case{read, false}, Case{made, true}}) {
+        SCOPED_TRACE(c.keepsData ? "made in memory" : "read from a file");
+        ThreeDsMeshObject* first = nullptr;
+        ThreeDsMeshObject* second = nullptr;
+        ThreeDsGetMeshByIndex(c.database, 0, &first);
+        ThreeDsChunk* object = ThreeDsNamedObjectOfKind(c.database, N_TRI_OBJECT, 0);
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(object->data != nullptr || HoldsData(object->child), c.keepsData);
+        ThreeDsGetMeshByIndex(c.database, 0, &second);
+        ASSERT_FALSE(ThreeDsErrorsPending()) << ThreeDsLastErrorText();
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        for (ThreeDsMeshObject* got : {first, second}) {
+            EXPECT_STREQ(got->name, "quad");
+            ASSERT_EQ(got->vertexCount, 4);
+            ASSERT_EQ(got->texVertCount, 4);
+            ASSERT_EQ(got->faceCount, 2);
+            ASSERT_NE(got->smoothGroups, nullptr);
+            EXPECT_EQ(got->vertices[3].z, 9.0f);
+            EXPECT_EQ(got->texVerts[1].v, 0.75f);
+            EXPECT_EQ(got->faces[1].v2, 3);
+            EXPECT_EQ(got->smoothGroups[1], 3u);
+            EXPECT_EQ(got->localMatrix[0], 1.0f);
+        }
+        ThreeDsFreeMeshObject(&first);
+        ThreeDsFreeMeshObject(&second);
+    }
+}
+
 TEST_F(ThreeDsMeshDatabaseTest, LongNamesAreCutAndOtherObjectsAreNotMeshes)
 {
     Bytes name;

@@ -1,6 +1,7 @@
 // Every 3DS file of the test data imports and agrees with its manifest.
 #include "tds_reader_test_support.h"
 
+#include "scene/animation/zev_anim_curve.h"
 #include "scene/core/zev_affine_matrix.h"
 #include "scene/core/zev_time.h"
 #include "scene/formats/3ds/tds_scene_settings.h"

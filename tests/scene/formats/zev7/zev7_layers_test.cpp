@@ -292,6 +292,47 @@ TEST_F(Zev7LayersTest, IndicesOutsideTheirDirectArrayAreRefused)
     read->Destroy();
 }
 
+// UV records of several channels, their names spelled in other cases as the
+// file layer finds fields by name: each channel reads its own, the first,
+// one inside and the last of the channels alike.
+TEST_F(Zev7LayersTest, UVRecordsOfEveryChannelReadWhateverTheCaseOfTheirNames)
+{
+    using LE = ZevLayerElement;
+    const struct {
+        const char* record;
+        int channel;
+        double u;
+    } cases[] = {
+        {"LAYERELEMENTUV", LE::TextureDiffuse, 0.25},
+        {"layerElementBumpuv", LE::TextureBump, 0.5},
+        {"LayerElementVectorDisplacementUV", LE::TextureVectorDisplacement, 0.75},
+    };
+    const std::string path = CraftMesh("channels.zev", [&](ZevStreamFieldFile& file) {
+        for (const auto& each : cases)
+            Element(file, each.record, 101, "ByPolygonVertex", "Direct",
+                    [&] { Doubles(file, "UV", {each.u, 0, each.u, 1, each.u, 2}); });
+        LayerRecord(file, 0,
+                    {{"LayerElementUV", 0}, {"LayerElementBumpUV", 0}, {"LayerElementVectorDisplacementUV", 0}});
+    });
+    ZevScene* read = nullptr;
+    ZevMesh* mesh = ReadMesh(path, read);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_FALSE(lastStatus.IsError()) << lastStatus.GetErrorText();
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.record);
+        ZevLayerElementUV* uvs = mesh->GetLayer(0)->GetUVs(each.channel);
+        ASSERT_NE(uvs, nullptr);
+        ASSERT_EQ(uvs->GetDirectArray().GetCount(), 3);
+        EXPECT_EQ(uvs->GetDirectArray().GetAt(2), ZevVector2(each.u, 2.0));
+    }
+    for (int channel = LE::kFirstChannel; channel <= LE::kLastChannel; ++channel) {
+        const bool written = channel == LE::TextureDiffuse || channel == LE::TextureBump ||
+                             channel == LE::TextureVectorDisplacement;
+        EXPECT_EQ(mesh->GetLayer(0)->GetUVs(channel) != nullptr, written) << channel;
+    }
+    read->Destroy();
+}
+
 // A binary mesh whose arrays are big enough to be read from the file a
 // window at a time: every point, normal with its w, UV index and material
 // comes back; a big UV index array pointing past its UVs is refused all

@@ -309,6 +309,38 @@ TEST_F(Zev7PropertyBlockTest, ChildRecordNeedsItsParent)
     }
 }
 
+// A property the file adds, at the top or under another, has no label of
+// its own: its label reads empty, or as its name when asked so.
+TEST_F(Zev7PropertyBlockTest, PropertiesTheFileAddsHaveNoLabel)
+{
+    ZevObject* object = Make<ZevNode>("holder");
+    ZevMemoryFieldFile file;
+    file.FieldWriteBegin("Properties70");
+    file.FieldWriteBlockBegin();
+    Zev7WriteRecord(file, "Custom", "Compound", "", "U");
+    file.FieldWriteEnd();
+    Zev7WriteRecord(file, "Custom|Weight", "double", "Number", "AU");
+    file.FieldWriteDouble(0.5);
+    file.FieldWriteEnd();
+    file.FieldWriteBlockEnd();
+    file.FieldWriteEnd();
+    Zev7PropertyBlockReader(file, status).ReadProperties(object);
+    ZevObject* again = Make<ZevNode>("again");
+    WriteAndRead(object, again);
+    for (ZevObject* read : {object, again}) {
+        for (const char* name : {"Custom", "Custom|Weight"}) {
+            SCOPED_TRACE(std::string(read->GetName()) + " " + name);
+            const ZevProperty property = read->FindPropertyHierarchical(name);
+            ASSERT_TRUE(property.IsValid());
+            EXPECT_STREQ(property.GetLabel(false).Buffer(), "");
+            EXPECT_STREQ(property.GetLabel(true).Buffer(), property.GetName().Buffer());
+        }
+    }
+    EXPECT_EQ(again->FindPropertyHierarchical("Custom|Weight").Get<double>(), 0.5);
+    again->Destroy();
+    object->Destroy();
+}
+
 TEST_F(Zev7PropertyBlockTest, ClassDefaultsWithATemplateWriteNoBlock)
 {
     ZevObject* object = Make<ZevNode>("holder");
