@@ -2,6 +2,7 @@
 // lets both owners refuse a change and hear of it.
 
 #include "scene/core/zev_connect_event.h"
+#include "scene/core/zev_connection_by_class.h"
 #include "scene/core/zev_connection_criteria.h"
 #include "scene/core/zev_connection_query.h"
 #include "scene/core/zev_object.h"
@@ -477,6 +478,110 @@ bool ZevProperty::DisconnectAllDstObject(const ZevCriteria& criteria)
 {
     const ZevCriteria combined = AnyObjectAnd(criteria);
     return DisconnectAllOf(false, &combined);
+}
+
+// ---- objects by class
+
+namespace {
+
+// What a class query's filter asks of a link (a root property of an object
+// whose runtime class is the class or derives from it), joined to the
+// object test when the class alone does not imply it.
+struct ClassSideTest {
+    const ZevClassIdInfo* wanted;
+    bool objectsOnly;
+
+    explicit ClassSideTest(const ZevClassId& classId)
+        : wanted(classId.GetInfo()), objectsOnly(!classId.Is(ZevObject::ClassId))
+    {
+    }
+
+    bool Accepts(const ZevConnectionPoint* other) const
+    {
+        const auto* record = other ? static_cast<const ZevPropertyConnection*>(other->GetOwner()) : nullptr;
+        if (!record || !record->table || record->id != 0)
+            return false;
+        const ZevObject* object = record->table->GetOwner();
+        if (!object)
+            return false;
+        const ZevClassIdInfo* info = object->GetRuntimeClassId().GetInfo();
+        if (!info || !wanted)
+            return false;
+        while (info && info != wanted)
+            info = info->parent;
+        if (!info)
+            return false;
+        return !objectsOnly || object->IsRuntime(ZevObject::ClassId);
+    }
+};
+
+// The side's point when it is short enough to walk; null otherwise, and
+// *empty tells a side with no point at all.
+const ZevConnectionPoint* ShortSide(const ZevProperty& property, bool sources, bool* empty)
+{
+    const ZevConnectionPoint* point = PointOf(property.GetHandle());
+    *empty = !point;
+    return point && SideCount(*point, sources) <= kWalkedLinks ? point : nullptr;
+}
+
+int CountOfClass(const ZevConnectionPoint& point, bool sources, const ClassSideTest& test)
+{
+    const int count = SideCount(point, sources);
+    int shown = 0;
+    for (int i = 0; i < count; ++i) {
+        if (test.Accepts(sources ? point.GetSrc(i) : point.GetDst(i)))
+            ++shown;
+    }
+    return shown;
+}
+
+ZevObject* OfClassAt(const ZevConnectionPoint& point, bool sources, const ClassSideTest& test, int index)
+{
+    const int count = SideCount(point, sources);
+    for (int i = 0, shown = 0; i < count; ++i) {
+        ZevConnectionPoint* other = sources ? point.GetSrc(i) : point.GetDst(i);
+        if (test.Accepts(other) && shown++ == index)
+            return AcceptedProperty(other).GetZevObject();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int ZevCountSrcObjectsOfClass(const ZevProperty& property, const ZevClassId& classId)
+{
+    bool empty = false;
+    if (const ZevConnectionPoint* point = ShortSide(property, true, &empty))
+        return CountOfClass(*point, true, ClassSideTest(classId));
+    return empty ? 0 : property.GetSrcObjectCount(ZevCriteria::ObjectType(classId));
+}
+
+int ZevCountDstObjectsOfClass(const ZevProperty& property, const ZevClassId& classId)
+{
+    bool empty = false;
+    if (const ZevConnectionPoint* point = ShortSide(property, false, &empty))
+        return CountOfClass(*point, false, ClassSideTest(classId));
+    return empty ? 0 : property.GetDstObjectCount(ZevCriteria::ObjectType(classId));
+}
+
+ZevObject* ZevSrcObjectOfClass(const ZevProperty& property, const ZevClassId& classId, int index)
+{
+    bool empty = false;
+    if (index < 0)
+        return nullptr;
+    if (const ZevConnectionPoint* point = ShortSide(property, true, &empty))
+        return OfClassAt(*point, true, ClassSideTest(classId), index);
+    return empty ? nullptr : property.GetSrcObject(ZevCriteria::ObjectType(classId), index);
+}
+
+ZevObject* ZevDstObjectOfClass(const ZevProperty& property, const ZevClassId& classId, int index)
+{
+    bool empty = false;
+    if (index < 0)
+        return nullptr;
+    if (const ZevConnectionPoint* point = ShortSide(property, false, &empty))
+        return OfClassAt(*point, false, ClassSideTest(classId), index);
+    return empty ? nullptr : property.GetDstObject(ZevCriteria::ObjectType(classId), index);
 }
 
 // ---- properties

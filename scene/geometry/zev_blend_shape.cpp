@@ -1,4 +1,5 @@
 #include "scene/geometry/zev_blend_shape.h"
+#include "scene/core/zev_connection_by_class.h"
 
 #include "scene/geometry/zev_blend_shape_channel.h"
 #include "scene/geometry/zev_deformer_links.h"
@@ -9,7 +10,7 @@ bool ZevBlendShape::SetGeometry(ZevGeometry* geometry)
     return ZevReplaceDstObject(*this, ZevGeometry::ClassId, geometry);
 }
 
-ZevGeometry* ZevBlendShape::GetGeometry() const { return GetDstObject<ZevGeometry>(0); }
+ZevGeometry* ZevBlendShape::GetGeometry() const { return ZevDstObjectOf<ZevGeometry>(GetRootProperty(), 0); }
 
 bool ZevBlendShape::AddBlendShapeChannel(ZevBlendShapeChannel* channel)
 {

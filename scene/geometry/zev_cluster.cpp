@@ -1,4 +1,5 @@
 #include "scene/geometry/zev_cluster.h"
+#include "scene/core/zev_connection_by_class.h"
 
 #include "scene/model/zev_class_property.h"
 #include "scene/model/zev_node.h"
@@ -65,7 +66,7 @@ void ZevCluster::SetLink(const ZevNode* node)
     mLinkName = link->GetName();
 }
 
-ZevNode* ZevCluster::GetLink() const { return GetSrcObject<ZevNode>(0); }
+ZevNode* ZevCluster::GetLink() const { return ZevSrcObjectOf<ZevNode>(GetRootProperty(), 0); }
 
 void ZevCluster::SetAssociateModel(ZevNode* node)
 {

@@ -1,4 +1,5 @@
 #include "scene/geometry/zev_geometry.h"
+#include "scene/core/zev_connection_by_class.h"
 
 #include "scene/core/zev_alloc.h"
 #include "scene/geometry/zev_blend_shape.h"
@@ -89,7 +90,7 @@ ZevDeformer* ZevGeometry::RemoveDeformer(int index, ZevStatus* status)
 {
     if (status)
         status->Clear();
-    ZevDeformer* deformer = GetSrcObject<ZevDeformer>(index);
+    ZevDeformer* deformer = ZevSrcObjectOf<ZevDeformer>(GetRootProperty(), index);
     if (index < 0 || !deformer) {
         if (status)
             status->SetCode(4);
@@ -99,7 +100,7 @@ ZevDeformer* ZevGeometry::RemoveDeformer(int index, ZevStatus* status)
     return deformer;
 }
 
-int ZevGeometry::GetDeformerCount() const { return GetSrcObjectCount<ZevDeformer>(); }
+int ZevGeometry::GetDeformerCount() const { return ZevCountSrcObjectsOf<ZevDeformer>(GetRootProperty()); }
 
 int ZevGeometry::GetDeformerCount(int type) const
 {
@@ -108,7 +109,7 @@ int ZevGeometry::GetDeformerCount(int type) const
         return count;
     int matching = 0;
     for (int i = 0; i < count; ++i)
-        matching += GetSrcObject<ZevDeformer>(i)->GetDeformerType() == type;
+        matching += ZevSrcObjectOf<ZevDeformer>(GetRootProperty(), i)->GetDeformerType() == type;
     return matching;
 }
 
@@ -116,7 +117,7 @@ ZevDeformer* ZevGeometry::GetDeformer(int index, ZevStatus* status) const
 {
     if (status)
         status->Clear();
-    ZevDeformer* deformer = index >= 0 ? GetSrcObject<ZevDeformer>(index) : nullptr;
+    ZevDeformer* deformer = ZevSrcObjectOf<ZevDeformer>(GetRootProperty(), index);
     if (!deformer && status)
         status->SetCode(4);
     return deformer;
@@ -128,7 +129,7 @@ ZevDeformer* ZevGeometry::GetDeformer(int index, int type, ZevStatus* status) co
         return GetDeformer(index, status);
     const int count = GetDeformerCount();
     for (int i = 0, found = 0; i < count && index >= 0; ++i) {
-        ZevDeformer* deformer = GetSrcObject<ZevDeformer>(i);
+        ZevDeformer* deformer = ZevSrcObjectOf<ZevDeformer>(GetRootProperty(), i);
         if (deformer->GetDeformerType() != type)
             continue;
         if (found++ == index) {
@@ -144,17 +145,17 @@ ZevDeformer* ZevGeometry::GetDeformer(int index, int type, ZevStatus* status) co
 
 ZevGeometryWeightedMap* ZevGeometry::GetSourceGeometryWeightedMap() const
 {
-    return GetSrcObject<ZevGeometryWeightedMap>(0);
+    return ZevSrcObjectOf<ZevGeometryWeightedMap>(GetRootProperty(), 0);
 }
 
 int ZevGeometry::GetDestinationGeometryWeightedMapCount() const
 {
-    return GetRootProperty().GetDstObjectCount(ZevCriteria::ObjectType(ZevGeometryWeightedMap::ClassId));
+    return ZevCountDstObjectsOf<ZevGeometryWeightedMap>(GetRootProperty());
 }
 
 ZevGeometryWeightedMap* ZevGeometry::GetDestinationGeometryWeightedMap(int index) const
 {
-    return index >= 0 ? GetDstObject<ZevGeometryWeightedMap>(index) : nullptr;
+    return ZevDstObjectOf<ZevGeometryWeightedMap>(GetRootProperty(), index);
 }
 
 // ---- pivot

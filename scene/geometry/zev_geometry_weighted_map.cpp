@@ -1,4 +1,5 @@
 #include "scene/geometry/zev_geometry_weighted_map.h"
+#include "scene/core/zev_connection_by_class.h"
 
 #include "scene/core/zev_alloc.h"
 #include "scene/geometry/zev_geometry.h"
@@ -26,9 +27,9 @@ void ZevGeometryWeightedMap::SetValues(const ZevWeightedMapping* mapping)
     *mValues = *mapping;
 }
 
-ZevGeometry* ZevGeometryWeightedMap::GetSourceGeometry() const { return GetSrcObject<ZevGeometry>(0); }
+ZevGeometry* ZevGeometryWeightedMap::GetSourceGeometry() const { return ZevSrcObjectOf<ZevGeometry>(GetRootProperty(), 0); }
 
-ZevGeometry* ZevGeometryWeightedMap::GetDestinationGeometry() const { return GetDstObject<ZevGeometry>(0); }
+ZevGeometry* ZevGeometryWeightedMap::GetDestinationGeometry() const { return ZevDstObjectOf<ZevGeometry>(GetRootProperty(), 0); }
 
 ZevObject& ZevGeometryWeightedMap::Copy(const ZevObject& other)
 {

@@ -1,4 +1,5 @@
 #include "scene/geometry/zev_skin.h"
+#include "scene/core/zev_connection_by_class.h"
 
 #include "scene/geometry/zev_cluster.h"
 #include "scene/geometry/zev_deformer_links.h"
@@ -13,7 +14,7 @@ void ZevSkin::Construct(const ZevObject* cloneSource)
 
 bool ZevSkin::SetGeometry(ZevGeometry* geometry) { return ZevReplaceDstObject(*this, ZevGeometry::ClassId, geometry); }
 
-ZevGeometry* ZevSkin::GetGeometry() const { return GetDstObject<ZevGeometry>(0); }
+ZevGeometry* ZevSkin::GetGeometry() const { return ZevDstObjectOf<ZevGeometry>(GetRootProperty(), 0); }
 
 bool ZevSkin::AddCluster(ZevCluster* cluster) { return GetRootProperty().ConnectSrcObject(cluster); }
 
@@ -22,9 +23,9 @@ ZevCluster* ZevSkin::RemoveCluster(ZevCluster* cluster)
     return cluster && GetRootProperty().DisconnectSrcObject(cluster) ? cluster : nullptr;
 }
 
-int ZevSkin::GetClusterCount() const { return GetSrcObjectCount<ZevCluster>(); }
+int ZevSkin::GetClusterCount() const { return ZevCountSrcObjectsOf<ZevCluster>(GetRootProperty()); }
 
-ZevCluster* ZevSkin::GetCluster(int index) const { return index >= 0 ? GetSrcObject<ZevCluster>(index) : nullptr; }
+ZevCluster* ZevSkin::GetCluster(int index) const { return ZevSrcObjectOf<ZevCluster>(GetRootProperty(), index); }
 
 void ZevSkin::AddControlPointIndex(int index, double blendWeight)
 {

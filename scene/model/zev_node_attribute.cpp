@@ -1,4 +1,5 @@
 #include "scene/model/zev_node_attribute.h"
+#include "scene/core/zev_connection_by_class.h"
 #include "scene/model/zev_property_evaluation.h"
 
 #include "scene/geometry/zev_geometry.h"
@@ -33,14 +34,13 @@ bool ZevNodeAttribute::PropertyNotify(int type, ZevProperty& property)
 
 int ZevNodeAttribute::GetNodeCount() const
 {
-    return GetRootProperty().GetDstObjectCount(ZevCriteria::ObjectType(ZevNode::ClassId));
+    return ZevCountDstObjectsOfClass(GetRootProperty(), ZevNode::ClassId);
 }
 
 ZevNode* ZevNodeAttribute::GetNode(int index) const
 {
-    if (index >= GetNodeCount())
-        return nullptr;
-    return static_cast<ZevNode*>(GetRootProperty().GetDstObject(ZevCriteria::ObjectType(ZevNode::ClassId), index));
+    // One walk: an index out of range finds nothing.
+    return static_cast<ZevNode*>(ZevDstObjectOfClass(GetRootProperty(), ZevNode::ClassId, index));
 }
 
 ZevClassId ZevNodeAttribute::GetClassIdOfType(int type)

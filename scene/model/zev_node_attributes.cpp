@@ -2,6 +2,7 @@
 // removing them, and the typed getters.
 
 #include "scene/model/zev_node.h"
+#include "scene/core/zev_connection_by_class.h"
 
 #include "scene/geometry/zev_geometry.h"
 #include "scene/geometry/zev_light.h"
@@ -30,15 +31,17 @@ const int kGeometryTypes[] = {4, 5, 6, 13, 14, 15, 16, 19, 21};
 
 } // namespace
 
-int ZevNode::GetNodeAttributeCount() const { return GetSrcObjectCount<ZevNodeAttribute>(); }
+int ZevNode::GetNodeAttributeCount() const
+{
+    return ZevCountSrcObjectsOfClass(GetRootProperty(), ZevNodeAttribute::ClassId);
+}
 
 int ZevNode::GetDefaultNodeAttributeIndex() const { return DefaultAttributeIndex.Get(); }
 
 ZevNodeAttribute* ZevNode::GetNodeAttributeByIndex(int index)
 {
-    if (index < 0 || index >= GetNodeAttributeCount())
-        return nullptr;
-    return GetSrcObject<ZevNodeAttribute>(index);
+    // One walk: an index out of range finds nothing.
+    return static_cast<ZevNodeAttribute*>(ZevSrcObjectOfClass(GetRootProperty(), ZevNodeAttribute::ClassId, index));
 }
 
 const ZevNodeAttribute* ZevNode::GetNodeAttributeByIndex(int index) const

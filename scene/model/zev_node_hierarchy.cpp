@@ -3,6 +3,7 @@
 // chain cannot exhaust the call stack.
 
 #include "scene/model/zev_node.h"
+#include "scene/core/zev_connection_by_class.h"
 
 #include "scene/core/zev_connection_query.h"
 #include "scene/core/zev_object_name.h"
@@ -91,9 +92,9 @@ MaterialNameIndex* MaterialNamesOf(const ZevNode& node)
 
 // ---- hierarchy
 
-ZevNode* ZevNode::GetParent() { return GetDstObject<ZevNode>(0); }
+ZevNode* ZevNode::GetParent() { return ZevDstObjectOf<ZevNode>(GetRootProperty(), 0); }
 
-const ZevNode* ZevNode::GetParent() const { return GetDstObject<ZevNode>(0); }
+const ZevNode* ZevNode::GetParent() const { return ZevDstObjectOf<ZevNode>(GetRootProperty(), 0); }
 
 bool ZevNode::AddChild(ZevNode* child)
 {
@@ -129,7 +130,7 @@ ZevNode* ZevNode::RemoveChild(ZevNode* child)
 
 int ZevNode::GetChildCount(bool recursive) const
 {
-    const int direct = GetSrcObjectCount<ZevNode>();
+    const int direct = ZevCountSrcObjectsOfClass(GetRootProperty(), ZevNode::ClassId);
     if (!recursive)
         return direct;
     int total = -1; // the node itself is not counted
@@ -140,7 +141,7 @@ int ZevNode::GetChildCount(bool recursive) const
 ZevNode* ZevNode::GetChild(int index)
 {
     // An index past the end reads as null.
-    return index < 0 ? nullptr : GetSrcObject<ZevNode>(index);
+    return static_cast<ZevNode*>(ZevSrcObjectOfClass(GetRootProperty(), ZevNode::ClassId, index));
 }
 
 const ZevNode* ZevNode::GetChild(int index) const { return const_cast<ZevNode*>(this)->GetChild(index); }
@@ -224,12 +225,15 @@ int ZevNode::AddMaterial(ZevSurfaceMaterial* material)
 
 bool ZevNode::RemoveMaterial(ZevSurfaceMaterial* material) { return GetRootProperty().DisconnectSrcObject(material); }
 
-int ZevNode::GetMaterialCount() const { return GetSrcObjectCount<ZevSurfaceMaterial>(); }
+int ZevNode::GetMaterialCount() const
+{
+    return ZevCountSrcObjectsOfClass(GetRootProperty(), ZevSurfaceMaterial::ClassId);
+}
 
 ZevSurfaceMaterial* ZevNode::GetMaterial(int index) const
 {
     // An index past the end reads as null.
-    return index < 0 ? nullptr : GetSrcObject<ZevSurfaceMaterial>(index);
+    return static_cast<ZevSurfaceMaterial*>(ZevSrcObjectOfClass(GetRootProperty(), ZevSurfaceMaterial::ClassId, index));
 }
 
 void ZevNode::RemoveAllMaterials()

@@ -1,5 +1,6 @@
 #include "scene/core/zev_property.h"
 
+#include "scene/core/zev_connection_by_class.h"
 #include "scene/core/zev_connection_query.h"
 #include "scene/core/zev_property_table.h"
 
@@ -396,6 +397,65 @@ TEST_F(LinksTest, ObjectQuestionsAgreeWithTheLinksThroughARandomHistory)
         const bool sources = random() % 2 == 0;
         const int links = sources ? root.GetSrcCount() : root.GetDstCount();
         // Grow more than shrink up to about ten links, then the other way.
+        const bool grow = static_cast<int>(random() % 12) >= links - 2;
+        if (grow || links == 0) {
+            const ZevProperty& other = others[random() % others.size()];
+            if (sources)
+                root.ConnectSrcProperty(other);
+            else
+                root.ConnectDstProperty(other);
+        } else {
+            const int at = static_cast<int>(random() % static_cast<unsigned>(links));
+            if (sources)
+                root.DisconnectSrcProperty(root.GetSrc(at));
+            else
+                root.DisconnectDstProperty(root.GetDst(at));
+        }
+        check(true, step);
+        check(false, step);
+        if (HasFailure())
+            return;
+    }
+}
+
+// The class questions readers ask per object, against the object questions
+// with the class's criteria, through a random history of links made and
+// undone on both sides of one root: short sides walked, long ones viewed.
+TEST_F(LinksTest, ClassQuestionsAnswerAsTheirCriteriaThroughARandomHistory)
+{
+    TestThing* hub = Make<TestThing>("hub");
+    std::vector<ZevProperty> others;
+    for (int i = 0; i < 4; ++i) {
+        others.push_back(Make<ZevObject>("plain")->GetRootProperty());
+        TestThing* thing = Make<TestThing>("thing");
+        others.push_back(thing->GetRootProperty());
+        others.push_back(thing->size);
+        others.push_back(Make<Recorder>("recorder")->GetRootProperty());
+        others.push_back(Make<TestDocument>("document")->GetRootProperty());
+    }
+    const ZevClassId classes[] = {ZevObject::ClassId, TestThing::ClassId, Recorder::ClassId, TestDocument::ClassId,
+                                  ZevClassId()};
+    ZevProperty& root = hub->GetRootProperty();
+    const auto check = [&](bool sources, int step) {
+        for (size_t c = 0; c < std::size(classes); ++c) {
+            SCOPED_TRACE("step " + std::to_string(step) + (sources ? " sources" : " destinations") + " class " +
+                         std::to_string(c) + " links " + std::to_string(sources ? root.GetSrcCount() : root.GetDstCount()));
+            const ZevCriteria criteria = ZevCriteria::ObjectType(classes[c]);
+            const int count = sources ? root.GetSrcObjectCount(criteria) : root.GetDstObjectCount(criteria);
+            ASSERT_EQ(sources ? ZevCountSrcObjectsOfClass(root, classes[c]) : ZevCountDstObjectsOfClass(root, classes[c]),
+                      count);
+            for (int i = -2; i <= count + 1; ++i) {
+                ZevObject* want = sources ? root.GetSrcObject(criteria, i) : root.GetDstObject(criteria, i);
+                ZevObject* got = sources ? ZevSrcObjectOfClass(root, classes[c], i) : ZevDstObjectOfClass(root, classes[c], i);
+                EXPECT_EQ(got, want) << i;
+            }
+        }
+    };
+
+    std::mt19937 random(171);
+    for (int step = 0; step < 300; ++step) {
+        const bool sources = random() % 2 == 0;
+        const int links = sources ? root.GetSrcCount() : root.GetDstCount();
         const bool grow = static_cast<int>(random() % 12) >= links - 2;
         if (grow || links == 0) {
             const ZevProperty& other = others[random() % others.size()];
