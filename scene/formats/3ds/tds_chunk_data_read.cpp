@@ -114,9 +114,10 @@ void ReadMorphName(char* slot)
     ThreeDsReadString(name, sizeof(name));
     if (ThreeDsErrorsPending())
         return;
-    // The slot holds 12 characters; longer names are cut.
-    strncpy(slot, name, kThreeDsMorphNameSize - 1);
-    slot[kThreeDsMorphNameSize - 1] = '\0';
+    // The slot holds 12 characters; longer names are cut, the rest is zeros.
+    const size_t length = strnlen(name, kThreeDsMorphNameSize - 1);
+    std::memset(slot, 0, kThreeDsMorphNameSize);
+    std::memcpy(slot, name, length);
 }
 
 // How many keys of fixed-size values fill the bytes from the position to
