@@ -113,6 +113,28 @@ TEST_F(AnimCurveNodeCurvesTest, CompositeNodesAnswerForTheirChildren)
     EXPECT_TRUE(node->IsAnimated(false));
 }
 
+TEST_F(AnimCurveNodeCurvesTest, ASearchFindsTheNodeItselfBeforeALikeNamedChild)
+{
+    ZevAnimCurveNode* child = ZevAnimCurveNode::Create(scene, "T");
+    node->GetRootProperty().ConnectSrcObject(child);
+    EXPECT_EQ(node->FindCurveNode("Lcl Translation"), node);
+    EXPECT_EQ(node->FindCurveNode("T"), node);
+    ZevAnimCurve* curve = node->CreateCurve("T", 1u);
+    ASSERT_NE(curve, nullptr);
+    EXPECT_EQ(node->GetCurve(1, 0), curve);
+    EXPECT_EQ(child->GetCurveCount(1), 0);
+}
+
+TEST_F(AnimCurveNodeCurvesTest, ChannelIndicesPastTheLastFindNothing)
+{
+    for (unsigned int channel : {3u, 0x7fffffffu, 0x80000000u, 0xffffffffu}) {
+        EXPECT_EQ(node->CreateCurve("T", channel), nullptr) << channel;
+        EXPECT_EQ(node->GetCurve(channel, 0), nullptr) << channel;
+        EXPECT_EQ(node->GetCurveCount(channel), 0) << channel;
+    }
+    EXPECT_EQ(node->GetCurveCount(0), 0);
+}
+
 TEST_F(AnimCurveNodeCurvesTest, CreateCurveStartsFromTheChannelValue)
 {
     ZevAnimCurve* curve = node->CreateCurve("T", "Y");
