@@ -369,6 +369,8 @@ void KFCurve::RecordAppendedChanges(int first, int last, uint32_t bits, int chan
 
 bool KFCurve::PendingRunsMerged() const { return (mStateFlags & kRunsMergedBit) != 0; }
 
+bool KFCurve::NotifiesAtOnce() const { return (mStateFlags & kImmediateBit) != 0; }
+
 void KFCurve::SetMergeAttributes(bool on) { KFCurveFlagSet(mStateFlags, kMergeBit, on); }
 void KFCurve::SetHoldFlag1(bool on) { KFCurveFlagSet(mStateFlags, kHold1Bit, on); }
 void KFCurve::SetHoldFlag2(bool on) { KFCurveFlagSet(mStateFlags, kHold2Bit, on); }

@@ -94,6 +94,8 @@ struct RunSetup {
     bool merge = true;
     bool held = false;
     int reserve = 0;
+    // Callbacks called at each change inside the bracket.
+    bool immediate = false;
 };
 
 void Prepare(KFCurve& curve, const RunSetup& setup)
@@ -124,6 +126,8 @@ CurveState RunThrough(Path path, const RunSetup& setup, const RunKeys& keys, con
     curve->AddCallback(&EventLog::Record, &log);
     if (setup.bracket)
         curve->KeyModifyBegin();
+    if (setup.immediate)
+        curve->SetNotificationsImmediate(true);
     const int first = curve->KeyGetCount();
     const int count = static_cast<int>(keys.times.size());
     const int room = announced >= 0 ? announced : count;
@@ -422,6 +426,40 @@ TEST_F(KFCurveKeyRunsTest, RandomRunsMatchKeysSetOneByOne)
             keys.values.push_back(value);
         }
         ExpectAllPathsAgree(setup, keys, s, "trial " + std::to_string(trial));
+        if (HasFailure())
+            return;
+    }
+}
+
+// Short runs and brackets whose close does not merge (few keys, merging
+// off, held, no bracket, callbacks at each change): each key keeps a
+// record of its own, set in one pass, as one by one.
+TEST_F(KFCurveKeyRunsTest, RandomRunsWithoutAMergeMatchKeysSetOneByOne)
+{
+    std::mt19937 random(171);
+    const KFCurveKeySettings kinds[] = {MotionSettings(), KFCurveKeySettings(), LinearSettings(), UserSettings(1.0f)};
+    for (int trial = 0; trial < 300; ++trial) {
+        RunSetup setup;
+        setup.existing = static_cast<int>(random() % 20);
+        setup.existingSettings = kinds[random() % 4];
+        setup.bracket = random() % 6 != 0;
+        setup.merge = random() % 4 != 0;
+        setup.held = random() % 6 == 0;
+        setup.immediate = setup.bracket && random() % 6 == 0;
+        setup.reserve = random() % 3 == 0 ? static_cast<int>(random() % 60) : 0;
+        const KFCurveKeySettings& s = kinds[random() % 4];
+        const int count = 1 + static_cast<int>(random() % (random() % 5 == 0 ? 120 : 20));
+        RunKeys keys;
+        int64_t t = static_cast<int64_t>(random() % 1000);
+        const int64_t step = 1 + static_cast<int64_t>(random() % 100000);
+        const bool even = random() % 2 != 0;
+        for (int k = 0; k < count; ++k) {
+            keys.times.push_back(ZevTime(t));
+            t += even ? step : 1 + static_cast<int64_t>(random() % 100000);
+            keys.values.push_back(static_cast<float>(static_cast<int>(random() % 3)) * 0.5f);
+        }
+        const int announced = random() % 4 == 0 ? count + static_cast<int>(random() % 50) : -1;
+        ExpectAllPathsAgree(setup, keys, s, "trial " + std::to_string(trial), announced);
         if (HasFailure())
             return;
     }
