@@ -137,15 +137,25 @@ int KFCurve::AppendOwnRecords(int count, const ZevTime* times, int64_t start, in
         return 0;
     const KFCurveKeyData words = AddedKeyWords(settings);
     ClearCandidate();
+    // Records taken a batch at a time, each batch under one lock; the
+    // last batch's unused ones go back.
+    constexpr int kBatch = 64;
+    KFCurveKeyAttr* batch[kBatch];
+    int held = 0;
+    int used = 0;
     int k = 0;
     for (; k < count; ++k) {
         KFCurveKey& key = Key(first + k);
         // A slot still holding a record is left to the one-by-one path.
         if (key.attr)
             break;
-        KFCurveKeyAttr* own = KFCurvePools::AllocateAttr();
-        if (!own)
-            break;
+        if (used == held) {
+            held = KFCurvePools::AllocateAttrs(std::min(kBatch, count - k), batch);
+            used = 0;
+            if (held == 0)
+                break;
+        }
+        KFCurveKeyAttr* own = batch[used++];
         own->flags = words.flags;
         std::copy(words.data, words.data + 4, own->data);
         own->refCount = 1;
@@ -153,6 +163,9 @@ int KFCurve::AppendOwnRecords(int count, const ZevTime* times, int64_t start, in
         key.value = values[k];
         key.attr = own;
     }
+    // Back in the reverse order, so the pool hands them out as before.
+    while (held > used)
+        KFCurvePools::ReleaseAttr(batch[--held]);
     if (k > 0) {
         mKeyCount = first + k;
         RecordAppendedRun(first, k, false);

@@ -191,6 +191,15 @@ KFCurveKeyAttr* AllocateAttr()
     return gAttrPool ? gAttrPool->Allocate() : nullptr;
 }
 
+int AllocateAttrs(int count, KFCurveKeyAttr** out)
+{
+    std::lock_guard<std::recursive_mutex> guard(gLock);
+    int made = 0;
+    while (gAttrPool && made < count && (out[made] = gAttrPool->Allocate()) != nullptr)
+        ++made;
+    return made;
+}
+
 void ReleaseAttr(KFCurveKeyAttr* attr)
 {
     std::lock_guard<std::recursive_mutex> guard(gLock);

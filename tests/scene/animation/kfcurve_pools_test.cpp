@@ -2,6 +2,9 @@
 
 #include "scene/animation/kfcurve_pools.h"
 
+#include <cstring>
+#include <map>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -73,4 +76,64 @@ TEST_F(KFCurvePoolsTest, CurvesOnSeveralThreadsShareThePools)
         thread.join();
     EXPECT_EQ(KFCurve::GetLiveAttributeCount(), 0);
     EXPECT_EQ(KFCurve::GetAllocatedBlockBytes(), 1024);
+}
+
+namespace {
+
+// A random history of taking and giving back attributes; batches taken
+// either by AllocateAttrs or by as many AllocateAttr calls. Each attribute
+// handed out is named by the order it was first seen in, so two pools
+// (different addresses) compare.
+std::vector<int> AttributeHistory(bool batched)
+{
+    std::mt19937 random(171);
+    std::vector<KFCurveKeyAttr*> live;
+    std::map<const KFCurveKeyAttr*, int> seen;
+    std::vector<int> names;
+    auto name = [&](const KFCurveKeyAttr* attr) {
+        return seen.emplace(attr, static_cast<int>(seen.size())).first->second;
+    };
+    for (int step = 0; step < 3000; ++step) {
+        const int choice = static_cast<int>(random() % 3);
+        if (choice == 0 && !live.empty()) {
+            const size_t index = random() % live.size();
+            KFCurvePools::ReleaseAttr(live[index]);
+            live.erase(live.begin() + static_cast<std::ptrdiff_t>(index));
+            continue;
+        }
+        const int count = 1 + static_cast<int>(random() % 70);
+        KFCurveKeyAttr* taken[70] = {};
+        int made = 0;
+        if (batched) {
+            made = KFCurvePools::AllocateAttrs(count, taken);
+        } else {
+            while (made < count && (taken[made] = KFCurvePools::AllocateAttr()) != nullptr)
+                ++made;
+        }
+        names.push_back(made);
+        for (int i = 0; i < made; ++i) {
+            const KFCurveKeyAttr zero{};
+            EXPECT_EQ(std::memcmp(taken[i], &zero, sizeof(zero)), 0);
+            taken[i]->refCount = 1;
+            names.push_back(name(taken[i]));
+            live.push_back(taken[i]);
+        }
+        names.push_back(KFCurvePools::GetLiveAttrCount());
+    }
+    for (KFCurveKeyAttr* attr : live)
+        KFCurvePools::ReleaseAttr(attr);
+    names.push_back(KFCurvePools::GetLiveAttrCount());
+    return names;
+}
+
+} // namespace
+
+TEST_F(KFCurvePoolsTest, AttributesTakenInABatchAreThoseTakenOneByOne)
+{
+    const std::vector<int> oneByOne = AttributeHistory(false);
+    KFCurve::ReleasePools();
+    KFCurve::InitPools();
+    EXPECT_EQ(AttributeHistory(true), oneByOne);
+    KFCurveKeyAttr* none[1] = {};
+    EXPECT_EQ(KFCurvePools::AllocateAttrs(0, none), 0);
 }
