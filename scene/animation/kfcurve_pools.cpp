@@ -207,6 +207,15 @@ void ReleaseAttr(KFCurveKeyAttr* attr)
         gAttrPool->Release(attr);
 }
 
+void ReleaseAttrs(KFCurveKeyAttr* const* attrs, int count)
+{
+    if (count <= 0)
+        return;
+    std::lock_guard<std::recursive_mutex> guard(gLock);
+    for (int i = 0; gAttrPool && i < count; ++i)
+        gAttrPool->Release(attrs[i]);
+}
+
 int GetLiveAttrCount()
 {
     std::lock_guard<std::recursive_mutex> guard(gLock);

@@ -91,6 +91,8 @@ KFCurveKeyAttr* AllocateAttr();
 // row would give them; the number written to out.
 int AllocateAttrs(int count, KFCurveKeyAttr** out);
 void ReleaseAttr(KFCurveKeyAttr* attr);
+// ReleaseAttr of each in turn, under one lock.
+void ReleaseAttrs(KFCurveKeyAttr* const* attrs, int count);
 int GetLiveAttrCount();
 // Key storage: a request of the block size goes to the block pool, any
 // other size is allocated zero-filled from the heap and counted.

@@ -211,8 +211,22 @@ void KFCurve::KeyClear()
     KeyModifyBegin();
     ClearCandidate();
     const int oldCount = mKeyCount;
-    for (int i = 0; i < mKeyCount; ++i)
-        AttrRelease(Key(i).attr);
+    // Records whose last key goes are given back a batch at a time, in the
+    // order the keys release them.
+    constexpr int kBatch = 64;
+    KFCurveKeyAttr* gone[kBatch];
+    int goneCount = 0;
+    for (int i = 0; i < mKeyCount; ++i) {
+        KFCurveKeyAttr* attr = Key(i).attr;
+        if (!attr || AttrIsDefault(attr) || --attr->refCount > 0)
+            continue;
+        gone[goneCount++] = attr;
+        if (goneCount == kBatch) {
+            KFCurvePools::ReleaseAttrs(gone, goneCount);
+            goneCount = 0;
+        }
+    }
+    KFCurvePools::ReleaseAttrs(gone, goneCount);
     FreeBlocksAndArray();
     RecordChange(KFCurveChange::KeyRemoved, 0);
     RecordChange(KFCurveChange::KeyRemoved, oldCount);

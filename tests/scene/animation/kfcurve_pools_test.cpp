@@ -137,3 +137,45 @@ TEST_F(KFCurvePoolsTest, AttributesTakenInABatchAreThoseTakenOneByOne)
     KFCurveKeyAttr* none[1] = {};
     EXPECT_EQ(KFCurvePools::AllocateAttrs(0, none), 0);
 }
+
+// Clearing a curve gives its records back in the order of its keys, as
+// each key releasing its own would: the pool then hands them out last
+// given first. Runs of keys sharing one record and more records than one
+// batch included.
+TEST_F(KFCurvePoolsTest, AClearedCurveGivesItsRecordsBackInKeyOrder)
+{
+    for (const int count : {1, 63, 64, 65, 200}) {
+        KFCurveKeyAttr* keepAlive = KFCurvePools::AllocateAttr();
+        KFCurve* curve = KFCurve::Create();
+        curve->KeyModifyBegin();
+        for (int k = 0; k < count; ++k) {
+            // Every third key shares the record of the key before.
+            const float slope = static_cast<float>(k - (k % 3 == 2 ? 1 : 0));
+            curve->KeySetFull(k, ZevTime(100 * k), 1.0f, KFCurveKeyFlag::Cubic, KFCurveKeyFlag::TangeantUser, slope,
+                              slope, 0, 0.3333333f, 0.3333333f, 0.0f, 0.0f);
+        }
+        // The close merges equal neighbours past the threshold.
+        curve->KeyModifyEnd();
+        std::vector<const KFCurveKeyAttr*> released;
+        for (int k = 0; k < count; ++k) {
+            const KFCurveKeyAttr* attr = curve->KeyGetAttribute(k);
+            if (released.empty() || released.back() != attr)
+                released.push_back(attr);
+        }
+        if (count > curve->GetMergeThreshold()) {
+            EXPECT_LT(released.size(), static_cast<size_t>(count));
+        }
+        const int liveBefore = KFCurvePools::GetLiveAttrCount();
+        curve->KeyClear();
+        EXPECT_EQ(KFCurvePools::GetLiveAttrCount(), liveBefore - static_cast<int>(released.size())) << count;
+        std::vector<KFCurveKeyAttr*> again;
+        for (size_t i = 0; i < released.size(); ++i)
+            again.push_back(KFCurvePools::AllocateAttr());
+        for (size_t i = 0; i < released.size(); ++i)
+            EXPECT_EQ(again[i], released[released.size() - 1 - i]) << count << " record " << i;
+        for (KFCurveKeyAttr* attr : again)
+            KFCurvePools::ReleaseAttr(attr);
+        curve->Destroy();
+        KFCurvePools::ReleaseAttr(keepAlive);
+    }
+}
