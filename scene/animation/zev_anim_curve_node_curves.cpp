@@ -129,7 +129,12 @@ ZevAnimCurve* ZevAnimCurveNode::CreateCurve(const char* nodeName, unsigned int c
 ZevAnimCurve* ZevAnimCurveNode::CreateCurve(const char* nodeName, const char* channel)
 {
     ZevAnimCurveNode* node = FindCurveNode(nodeName);
-    return node ? AddCurveTo(node->GetChannel(channel), GetChannelValue(channel, 0.0f)) : nullptr;
+    if (!node)
+        return nullptr;
+    // The default value comes from this node's channel of that name.
+    const ZevProperty target = node->GetChannel(channel);
+    const ZevProperty own = node == this ? target : GetChannel(channel);
+    return AddCurveTo(target, own.IsValid() ? own.Get<float>() : 0.0f);
 }
 
 ZevAnimCurveNode* ZevAnimCurveNode::FindCurveNode(const char* name)
