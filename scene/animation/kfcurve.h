@@ -228,8 +228,9 @@ public:
     void SetPostRepetition(int count);
 
     // ---- key access
-    ZevTime KeyGetTime(int index) const;
-    float KeyGetValue(int index) const;
+    // Inline: the filters and evaluation read every key through these.
+    ZevTime KeyGetTime(int index) const { return IsKeyIndex(index) ? Key(index).time : ZevTime(kNoTime); }
+    float KeyGetValue(int index) const { return IsKeyIndex(index) ? Key(index).value : 0.0f; }
     uint32_t KeyGetFlags(int index) const;
     uint32_t KeyGetInterpolation(int index) const;
     uint32_t KeyGetTangentMode(int index, bool includeOverrides = false) const;
