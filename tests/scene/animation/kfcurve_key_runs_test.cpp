@@ -178,6 +178,25 @@ void ExpectAllPathsAgree(const RunSetup& setup, const RunKeys& keys, const KFCur
     ExpectSameState(expected, RunThrough(Path::Stage, setup, keys, s, announced), where + " (stage)");
 }
 
+// count keys from a random start, evenly or unevenly spaced, with equal
+// neighbours and constant stretches.
+RunKeys RandomKeys(std::mt19937& random, int count)
+{
+    RunKeys keys;
+    int64_t t = static_cast<int64_t>(random() % 1000);
+    const int64_t step = 1 + static_cast<int64_t>(random() % 100000);
+    const bool even = random() % 2 != 0;
+    float value = 0.0f;
+    for (int k = 0; k < count; ++k) {
+        keys.times.push_back(ZevTime(t));
+        t += even ? step : 1 + static_cast<int64_t>(random() % 100000);
+        if (random() % 4 == 0)
+            value = static_cast<float>(static_cast<int>(random() % 5)) * 0.5f;
+        keys.values.push_back(value);
+    }
+    return keys;
+}
+
 } // namespace
 
 using KFCurveKeyRunsTest = KFCurveTest;
@@ -413,19 +432,7 @@ TEST_F(KFCurveKeyRunsTest, RandomRunsMatchKeysSetOneByOne)
         setup.reserve = random() % 2 ? static_cast<int>(random() % 3000) : 0;
         const KFCurveKeySettings& s = kinds[random() % 4];
         const int count = 1 + static_cast<int>(random() % 2000);
-        RunKeys keys;
-        int64_t t = static_cast<int64_t>(random() % 1000);
-        const int64_t step = 1 + static_cast<int64_t>(random() % 100000);
-        const bool even = random() % 2 != 0;
-        float value = 0.0f;
-        for (int k = 0; k < count; ++k) {
-            keys.times.push_back(ZevTime(t));
-            t += even ? step : 1 + static_cast<int64_t>(random() % 100000);
-            if (random() % 4 == 0)
-                value = static_cast<float>(static_cast<int>(random() % 5)) * 0.5f;
-            keys.values.push_back(value);
-        }
-        ExpectAllPathsAgree(setup, keys, s, "trial " + std::to_string(trial));
+        ExpectAllPathsAgree(setup, RandomKeys(random, count), s, "trial " + std::to_string(trial));
         if (HasFailure())
             return;
     }
@@ -449,15 +456,7 @@ TEST_F(KFCurveKeyRunsTest, RandomRunsWithoutAMergeMatchKeysSetOneByOne)
         setup.reserve = random() % 3 == 0 ? static_cast<int>(random() % 60) : 0;
         const KFCurveKeySettings& s = kinds[random() % 4];
         const int count = 1 + static_cast<int>(random() % (random() % 5 == 0 ? 120 : 20));
-        RunKeys keys;
-        int64_t t = static_cast<int64_t>(random() % 1000);
-        const int64_t step = 1 + static_cast<int64_t>(random() % 100000);
-        const bool even = random() % 2 != 0;
-        for (int k = 0; k < count; ++k) {
-            keys.times.push_back(ZevTime(t));
-            t += even ? step : 1 + static_cast<int64_t>(random() % 100000);
-            keys.values.push_back(static_cast<float>(static_cast<int>(random() % 3)) * 0.5f);
-        }
+        const RunKeys keys = RandomKeys(random, count);
         const int announced = random() % 4 == 0 ? count + static_cast<int>(random() % 50) : -1;
         ExpectAllPathsAgree(setup, keys, s, "trial " + std::to_string(trial), announced);
         if (HasFailure())
