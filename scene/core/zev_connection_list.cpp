@@ -10,8 +10,6 @@
 
 namespace {
 
-// Below this many entries a scan is cheaper than keeping an index.
-constexpr int kIndexThreshold = 32;
 constexpr int kMinimumCapacity = 2;
 constexpr int kMinimumCells = 64;
 
@@ -42,13 +40,6 @@ unsigned ZevConnectionList::GetOrderStamp() const
 }
 
 unsigned ZevConnectionList::GetStampEpoch() { return gStampEpoch.load(std::memory_order_relaxed); }
-
-const ZevConnectionEntry* ZevConnectionList::GetAt(int index) const
-{
-    if (index < 0 || index >= mCount)
-        return nullptr;
-    return mSlots + mHead + index;
-}
 
 int ZevConnectionList::Find(const ZevConnectionPoint* point) const
 {
@@ -82,7 +73,7 @@ int ZevConnectionList::CountOf(const ZevConnectionPoint* point) const
     return count;
 }
 
-bool ZevConnectionList::Reserve(int extra)
+bool ZevConnectionList::Grow(int extra)
 {
     if (extra < 0 || mCount > INT_MAX - extra)
         return false;
@@ -102,12 +93,21 @@ bool ZevConnectionList::Resize(int capacity)
 {
     if (capacity < kMinimumCapacity)
         capacity = kMinimumCapacity;
+    const bool held = !mSlots || mSlots == mInline;
+    if (held && capacity <= kInlineCapacity) {
+        mSlots = mInline;
+        mCapacity = kInlineCapacity;
+        return true;
+    }
     if (static_cast<size_t>(capacity) > SIZE_MAX / sizeof(ZevConnectionEntry))
         return false;
     // Entries keep their slots, so the index stays valid.
-    void* grown = ZevTryRealloc(mSlots, sizeof(ZevConnectionEntry) * static_cast<size_t>(capacity));
+    const size_t bytes = sizeof(ZevConnectionEntry) * static_cast<size_t>(capacity);
+    void* grown = held ? ZevTryMalloc(bytes) : ZevTryRealloc(mSlots, bytes);
     if (!grown)
         return false;
+    if (mSlots == mInline)
+        std::memcpy(grown, mInline, sizeof(mInline));
     mSlots = static_cast<ZevConnectionEntry*>(grown);
     mCapacity = capacity;
     return true;
@@ -138,17 +138,20 @@ int ZevConnectionList::InsertAt(int index, ZevConnectionPoint* point, int type)
         mOrderStamp = 0;
     // Move the shorter side.
     const bool atFront = at < mCount / 2;
-    MakeRoom(atFront);
+    if (atFront ? mHead == 0 : mHead + mCount == mCapacity)
+        MakeRoom(atFront);
     int slot;
     if (atFront) {
         --mHead;
         slot = mHead + at;
         MoveEntries(mSlots + mHead, mSlots + mHead + 1, at);
-        ReindexMoved(mHead, slot - 1, -1);
+        if (mIndex)
+            ReindexMoved(mHead, slot - 1, -1);
     } else {
         slot = mHead + at;
         MoveEntries(mSlots + slot + 1, mSlots + slot, mCount - at);
-        ReindexMoved(slot + 1, mHead + mCount, +1);
+        if (mIndex)
+            ReindexMoved(slot + 1, mHead + mCount, +1);
     }
     mSlots[slot] = {point, type};
     ++mCount;
@@ -201,7 +204,8 @@ bool ZevConnectionList::RemoveAt(int index)
 void ZevConnectionList::Clear()
 {
     DropIndex();
-    ZevFree(mSlots);
+    if (mSlots != mInline)
+        ZevFree(mSlots);
     mSlots = nullptr;
     mOrderStamp = 0;
     mHead = 0;
@@ -376,7 +380,8 @@ bool ZevConnectionPointArray::Reserve(int extra)
             return false;
         capacity *= 2;
     }
-    void* grown = ZevTryRealloc(mItems, sizeof(ZevConnectionPoint*) * static_cast<size_t>(capacity));
+    const size_t bytes = sizeof(ZevConnectionPoint*) * static_cast<size_t>(capacity);
+    void* grown = mItems ? ZevTryRealloc(mItems, bytes) : ZevTryMalloc(bytes);
     if (!grown)
         return false;
     mItems = static_cast<ZevConnectionPoint**>(grown);

@@ -1,7 +1,9 @@
 #pragma once
 
 // Ordered lists behind a connection point. Entries keep the order they were
-// inserted in; lookups of a point are by identity. Large lists keep a hash
+// inserted in; lookups of a point are by identity. The first two entries
+// are held in the list itself: most lists never hold more, and a link then
+// takes no block of its own. Large lists keep a hash
 // index of each point's first entry and free space at both ends, so that
 // connecting and disconnecting many points at either end stays linear
 // overall. Memory comes from the allocation hooks and running out of it is
@@ -25,7 +27,10 @@ public:
     // Unchecked.
     const ZevConnectionEntry& operator[](int index) const { return mSlots[mHead + index]; }
     // Null outside 0..count-1.
-    const ZevConnectionEntry* GetAt(int index) const;
+    const ZevConnectionEntry* GetAt(int index) const
+    {
+        return index >= 0 && index < mCount ? mSlots + mHead + index : nullptr;
+    }
     // First index holding the point, -1 when absent.
     int Find(const ZevConnectionPoint* point) const;
     // How many entries hold the point.
@@ -33,7 +38,15 @@ public:
 
     // Room for extra more entries; false, with the list unchanged, when
     // memory runs out.
-    bool Reserve(int extra);
+    bool Reserve(int extra)
+    {
+        // Asked several times for every link made: room already there, and
+        // an index wide enough where one is needed, is answered here.
+        if (extra >= 0 && extra <= mCapacity - mCount &&
+            (mCount + extra < kIndexThreshold || (mIndex && 2 * (mCount + extra + 1) <= mIndex->capacity)))
+            return true;
+        return Grow(extra);
+    }
     // Inserts before index (past the end appends); the position used, or -1
     // for a negative index, a null point or when memory runs out.
     int InsertAt(int index, ZevConnectionPoint* point, int type);
@@ -50,6 +63,10 @@ public:
     static unsigned GetStampEpoch();
 
 private:
+    // Below this many entries a scan is cheaper than keeping an index.
+    static constexpr int kIndexThreshold = 32;
+    static constexpr int kInlineCapacity = 2;
+
     struct IndexCell {
         ZevConnectionPoint* point; // null marks a free cell
         int firstSlot;             // as of the shift log's first stamp entries
@@ -63,6 +80,8 @@ private:
         int delta;
     };
 
+    // Reserve when the room or the index must grow.
+    bool Grow(int extra);
     bool Resize(int capacity);
     // A free slot just before the first entry or just after the last one.
     // Needs at least one free slot in all.
@@ -110,6 +129,8 @@ private:
     };
 
     Index* mIndex = nullptr;
+    // The slots while there are at most kInlineCapacity of them.
+    ZevConnectionEntry mInline[kInlineCapacity] = {};
 };
 
 // Small ordered array of points whose growth may fail without harm.

@@ -224,30 +224,6 @@ void ZevConnectionPoint::LeaveParent()
     mParent = nullptr;
 }
 
-ZevConnectionPoint* ZevConnectionPoint::GetSrc(int index) const
-{
-    const ZevConnectionEntry* entry = mSources.GetAt(index);
-    return entry ? entry->point : nullptr;
-}
-
-ZevConnectionPoint* ZevConnectionPoint::GetDst(int index) const
-{
-    const ZevConnectionEntry* entry = mDestinations.GetAt(index);
-    return entry ? entry->point : nullptr;
-}
-
-int ZevConnectionPoint::GetSrcType(int index) const
-{
-    const ZevConnectionEntry* entry = mSources.GetAt(index);
-    return entry ? entry->type : 0;
-}
-
-int ZevConnectionPoint::GetDstType(int index) const
-{
-    const ZevConnectionEntry* entry = mDestinations.GetAt(index);
-    return entry ? entry->type : 0;
-}
-
 // ---- connecting -------------------------------------------------------------
 
 bool ZevConnectionPoint::ConnectSrc(ZevConnectionPoint* source, int type)

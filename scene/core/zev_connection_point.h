@@ -135,10 +135,27 @@ public:
     int FindDst(const ZevConnectionPoint* point) const { return mDestinations.Find(point); }
     int GetSrcCount() const { return mSources.GetCount(); }
     int GetDstCount() const { return mDestinations.GetCount(); }
-    ZevConnectionPoint* GetSrc(int index) const;
-    ZevConnectionPoint* GetDst(int index) const;
-    int GetSrcType(int index) const;
-    int GetDstType(int index) const;
+    // Null, or type 0, outside the list.
+    ZevConnectionPoint* GetSrc(int index) const
+    {
+        const ZevConnectionEntry* entry = mSources.GetAt(index);
+        return entry ? entry->point : nullptr;
+    }
+    ZevConnectionPoint* GetDst(int index) const
+    {
+        const ZevConnectionEntry* entry = mDestinations.GetAt(index);
+        return entry ? entry->point : nullptr;
+    }
+    int GetSrcType(int index) const
+    {
+        const ZevConnectionEntry* entry = mSources.GetAt(index);
+        return entry ? entry->type : 0;
+    }
+    int GetDstType(int index) const
+    {
+        const ZevConnectionEntry* entry = mDestinations.GetAt(index);
+        return entry ? entry->type : 0;
+    }
     // See ZevConnectionList::GetOrderStamp.
     unsigned GetSrcOrderStamp() const { return mSources.GetOrderStamp(); }
 

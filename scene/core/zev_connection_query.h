@@ -24,14 +24,36 @@ public:
     int GetUniqueId() const;
     // The property that holds the point must satisfy the query.
     bool IsValid(ZevConnectionPoint* point) const override;
-    bool IsValidConnection(ZevConnectionPoint* point, int /*type*/) const override { return IsValid(point); }
+    // Called directly: asked for every link a question walks.
+    bool IsValidConnection(ZevConnectionPoint* point, int /*type*/) const override
+    {
+        return ZevQueryFilter::IsValid(point);
+    }
     bool IsEqual(const ZevConnectionPointFilter* filter) const override;
 
     ZevQuery* GetQuery() const { return mQuery; }
 
 private:
     friend class ZevQuery;
+    friend class ZevQueryObjectType;
+    friend class ZevQueryObjectTypeStrict;
+    friend class ZevQueryOperator;
+
+    // The common queries by class come down to one or two tests of the
+    // object whose root property is at the other end; those are made here,
+    // without walking the query's operands for each link.
+    struct ClassTest {
+        ZevClassId classId;
+        bool strict;
+    };
+    static constexpr int kMaxClassTests = 2;
+    void SetClassTests(const ClassTest* tests, int count);
+    bool PassesClassTests(const ZevConnectionPoint& point) const;
+
     ZevQuery* mQuery;
+    ClassTest mClassTests[kMaxClassTests] = {};
+    // Zero when the query is not such a test.
+    int mClassTestCount = 0;
 };
 
 class ZevQuery {
@@ -106,7 +128,7 @@ class ZevQueryObjectType : public ZevQuery {
 public:
     static constexpr int kTypeId = 335544323;
 
-    explicit ZevQueryObjectType(const ZevClassId& classId) : mClassId(classId) {}
+    explicit ZevQueryObjectType(const ZevClassId& classId);
 
     int GetTypeId() const override { return kTypeId; }
     const ZevClassId& GetClassId() const { return mClassId; }
@@ -122,7 +144,7 @@ class ZevQueryObjectTypeStrict : public ZevQuery {
 public:
     static constexpr int kTypeId = 335544324;
 
-    explicit ZevQueryObjectTypeStrict(const ZevClassId& classId) : mClassId(classId) {}
+    explicit ZevQueryObjectTypeStrict(const ZevClassId& classId);
 
     int GetTypeId() const override { return kTypeId; }
     const ZevClassId& GetClassId() const { return mClassId; }

@@ -29,29 +29,35 @@ namespace {
 // more to make and keep current than the walk.
 constexpr int kWalkedDestinations = 8;
 
+// The object at the other end of a link, when the object view's filter
+// would show it (the root property of an object), asked directly: no
+// criteria are built for the short walks.
+ZevObject* LinkedObject(const ZevConnectionPoint& point)
+{
+    const auto* record = static_cast<const ZevPropertyConnection*>(point.GetOwner());
+    if (!record || !record->table || record->id != 0)
+        return nullptr;
+    ZevObject* object = record->table->GetOwner();
+    return object && object->IsRuntime(ZevObject::ClassId) ? object : nullptr;
+}
+
 } // namespace
 
 ZevObject* ZevObject::FirstDestinationOf(const ZevClassId& classId) const
 {
     if (classId.IsNull())
         return nullptr;
-    const ZevCriteria criteria = ZevCriteria::ObjectType(classId);
     const ZevPropertyHandle& root = mRootProperty.GetHandle();
     const ZevPropertyConnection* record = root.IsValid() ? root.GetTable()->GetOwnConnection(root.GetId()) : nullptr;
     if (!record)
         return nullptr;
     const ZevConnectionPoint& point = record->point;
     if (point.GetDstCount() > kWalkedDestinations)
-        return mRootProperty.GetDstObject(criteria, 0);
-    // The test the object view would apply, entry by entry.
-    const ZevCriteria objects = ZevCriteria::ObjectType(ZevObject::ClassId) && criteria;
-    const ZevConnectionPointFilter* filter = objects.GetQuery()->GetFilter();
+        return mRootProperty.GetDstObject(ZevCriteria::ObjectType(classId), 0);
     for (int i = 0; i < point.GetDstCount(); ++i) {
-        ZevConnectionPoint* destination = point.GetDst(i);
-        if (!filter->IsValidConnection(destination, point.GetDstType(i)))
-            continue;
-        const auto* found = static_cast<const ZevPropertyConnection*>(destination->GetOwner());
-        return ZevProperty(ZevPropertyHandle(found->table, found->id)).GetZevObject();
+        ZevObject* found = LinkedObject(*point.GetDst(i));
+        if (found && found->IsRuntime(classId))
+            return found;
     }
     return nullptr;
 }
@@ -138,22 +144,25 @@ void ZevObject::JoinSourcesToDocument(ZevObject* document)
         if (source && !source->GetDocument() && walk.listed.insert(source).second)
             walk.pending.push_back({source, document});
     };
-    // Without any source the filtered view need not be made.
-    const int sourceCount = mRootProperty.GetSrcCount() == 0 ? 0 : mRootProperty.GetSrcObjectCount();
-    for (int i = 0; i < sourceCount; ++i)
-        list(mRootProperty.GetSrcObject(i));
-    // Only a property whose own entry holds a connection record can have a
-    // source: visit those, in id order as the full property walk would.
+    // The object sources of a property, in order, read from its links: the
+    // listing changes no link.
+    const auto listSources = [&list](const ZevPropertyConnection* record) {
+        const int count = record ? record->point.GetSrcCount() : 0;
+        for (int i = 0; i < count; ++i)
+            list(LinkedObject(*record->point.GetSrc(i)));
+    };
     const ZevPropertyHandle& root = mRootProperty.GetHandle();
     ZevPropertyTable* table = root.GetTable();
+    if (table)
+        listSources(table->GetOwnConnection(root.GetId()));
+    // Only a property whose own entry holds a connection record can have a
+    // source: visit those, in id order as the full property walk would.
     for (int id = table ? table->NextOwnConnected(root.GetId()) : -1; id != -1; id = table->NextOwnConnected(id)) {
-        const ZevProperty property(ZevPropertyHandle(table, id));
-        // Most have no source at all: known without a filtered view.
-        if (property.GetSrcCount() == 0 || !IsShownProperty(table, id, root.GetId()))
+        const ZevPropertyConnection* record = table->GetOwnConnection(id);
+        // Most have no source at all.
+        if (!record || record->point.GetSrcCount() == 0 || !IsShownProperty(table, id, root.GetId()))
             continue;
-        const int count = property.GetSrcObjectCount();
-        for (int i = 0; i < count; ++i)
-            list(property.GetSrcObject(i));
+        listSources(record);
     }
     if (!outermost)
         return;

@@ -142,25 +142,38 @@ int SideCount(const ZevConnectionPoint& point, bool sources)
     return sources ? point.GetSrcCount() : point.GetDstCount();
 }
 
-// No link on that side: every filtered question has its answer before any
-// criteria are built (most properties of most objects are linked to nothing).
-bool SideIsEmpty(const ZevPropertyHandle& handle, bool sources)
-{
-    const ZevConnectionPoint* point = PointOf(handle);
-    return !point || SideCount(*point, sources) == 0;
-}
+// Which links of a side a question counts: those to objects, when it asks
+// for objects, that its filter (if any) accepts too. The same as the filter
+// of the object test joined to the question's criteria, without building it.
+struct SideTest {
+    bool objectsOnly;
+    const ZevConnectionPointFilter* filter;
 
-// The position of the side's index-th link the filter accepts; -1, and the
+    bool Accepts(ZevConnectionPoint* other, int type) const
+    {
+        return (!objectsOnly || IsObjectLink(*other)) && (!filter || filter->IsValidConnection(other, type));
+    }
+    // What the object criteria's filter asks of a link.
+    static bool IsObjectLink(const ZevConnectionPoint& other)
+    {
+        const auto* record = static_cast<const ZevPropertyConnection*>(other.GetOwner());
+        if (!record || !record->table || record->id != 0)
+            return false;
+        const ZevObject* object = record->table->GetOwner();
+        return object && object->IsRuntime(ZevObject::ClassId);
+    }
+};
+
+// The position of the side's index-th link the test accepts; -1, and the
 // count accepted, when there are not that many.
-int WalkSide(const ZevConnectionPoint& point, bool sources, const ZevConnectionPointFilter& filter, int index,
-             int* accepted = nullptr)
+int WalkSide(const ZevConnectionPoint& point, bool sources, const SideTest& test, int index, int* accepted = nullptr)
 {
     const int count = SideCount(point, sources);
     int shown = 0;
     for (int i = 0; i < count; ++i) {
         ZevConnectionPoint* other = sources ? point.GetSrc(i) : point.GetDst(i);
         const int type = sources ? point.GetSrcType(i) : point.GetDstType(i);
-        if (filter.IsValidConnection(other, type) && shown++ == index)
+        if (test.Accepts(other, type) && shown++ == index)
             return i;
     }
     if (accepted)
@@ -190,7 +203,7 @@ int ZevProperty::CountSide(bool sources, const ZevCriteria* criteria) const
         return SideCount(*view, sources);
     if (SideCount(*point, sources) <= kWalkedLinks) {
         int accepted = 0;
-        WalkSide(*point, sources, *filter, -1, &accepted);
+        WalkSide(*point, sources, {false, filter}, -1, &accepted);
         return accepted;
     }
     return sources ? mHandle.GetSrcCount(filter) : mHandle.GetDstCount(filter);
@@ -203,7 +216,7 @@ ZevProperty ZevProperty::GetSide(bool sources, const ZevCriteria* criteria, int 
     ZevConnectionPointFilter* filter = FilterOf(criteria);
     const ZevConnectionPoint* point = filter ? PointOf(mHandle) : nullptr;
     if (point && SideCount(*point, sources) <= kWalkedLinks && !point->FindSubConnect(filter)) {
-        const int at = WalkSide(*point, sources, *filter, index);
+        const int at = WalkSide(*point, sources, {false, filter}, index);
         return at == -1 ? ZevProperty() : AcceptedProperty(sources ? point->GetSrc(at) : point->GetDst(at));
     }
     return ZevProperty(sources ? mHandle.GetSrc(filter, index) : mHandle.GetDst(filter, index));
@@ -270,50 +283,114 @@ bool ZevProperty::IsConnectedDstObject(const ZevObject* object) const
     return object && mHandle.IsConnectedDst(object->GetRootProperty().GetHandle());
 }
 
+namespace {
+
+// The object test joined to the criteria (which may be null); a class of
+// objects already implies it.
+SideTest ObjectTest(const ZevCriteria* criteria)
+{
+    return {!AcceptsOnlyObjects(criteria ? criteria->GetQuery() : nullptr), FilterOf(criteria)};
+}
+
+// Object questions on a side short enough to walk: answered from the links
+// where they stand, with no criteria built.
+int CountObjects(const ZevConnectionPoint& point, bool sources, const ZevCriteria* criteria)
+{
+    int accepted = 0;
+    WalkSide(point, sources, ObjectTest(criteria), -1, &accepted);
+    return accepted;
+}
+
+ZevObject* ObjectAt(const ZevConnectionPoint& point, bool sources, const ZevCriteria* criteria, int index)
+{
+    const int at = WalkSide(point, sources, ObjectTest(criteria), index);
+    return at == -1 ? nullptr : AcceptedProperty(sources ? point.GetSrc(at) : point.GetDst(at)).GetZevObject();
+}
+
+ZevObject* FindObject(const ZevConnectionPoint& point, bool sources, const ZevCriteria* criteria, const char* name,
+                      int startIndex)
+{
+    const SideTest test = ObjectTest(criteria);
+    const int count = SideCount(point, sources);
+    for (int i = 0, shown = 0; i < count; ++i) {
+        ZevConnectionPoint* other = sources ? point.GetSrc(i) : point.GetDst(i);
+        if (!test.Accepts(other, sources ? point.GetSrcType(i) : point.GetDstType(i)) || shown++ < startIndex)
+            continue;
+        const ZevProperty property = AcceptedProperty(other);
+        if (SameName(property.GetNameAsCStr(), name))
+            return property.GetZevObject();
+    }
+    return nullptr;
+}
+
+// The side's point, or null when it has none; isShort tells whether it is
+// walked where it stands (a side with no link at all has its answer before
+// any criteria are built: most properties of most objects have none).
+const ZevConnectionPoint* ObjectSide(const ZevPropertyHandle& handle, bool sources, bool* isShort)
+{
+    const ZevConnectionPoint* point = PointOf(handle);
+    *isShort = !point || SideCount(*point, sources) <= kWalkedLinks;
+    return point;
+}
+
+} // namespace
+
 int ZevProperty::GetSrcObjectCount() const
 {
-    if (SideIsEmpty(mHandle, true))
-        return 0;
+    bool isShort = false;
+    const ZevConnectionPoint* point = ObjectSide(mHandle, true, &isShort);
+    if (isShort)
+        return point ? CountObjects(*point, true, nullptr) : 0;
     const ZevCriteria criteria = AnyObject();
     return CountSide(true, &criteria);
 }
 
 int ZevProperty::GetSrcObjectCount(const ZevCriteria& criteria) const
 {
-    if (SideIsEmpty(mHandle, true))
-        return 0;
+    bool isShort = false;
+    const ZevConnectionPoint* point = ObjectSide(mHandle, true, &isShort);
+    if (isShort)
+        return point ? CountObjects(*point, true, &criteria) : 0;
     const ZevCriteria combined = AnyObjectAnd(criteria);
     return CountSide(true, &combined);
 }
 
 ZevObject* ZevProperty::GetSrcObject(int index) const
 {
-    if (SideIsEmpty(mHandle, true))
-        return nullptr;
+    bool isShort = false;
+    const ZevConnectionPoint* point = ObjectSide(mHandle, true, &isShort);
+    if (isShort)
+        return point ? ObjectAt(*point, true, nullptr, index) : nullptr;
     const ZevCriteria criteria = AnyObject();
     return GetSide(true, &criteria, index).GetZevObject();
 }
 
 ZevObject* ZevProperty::GetSrcObject(const ZevCriteria& criteria, int index) const
 {
-    if (SideIsEmpty(mHandle, true))
-        return nullptr;
+    bool isShort = false;
+    const ZevConnectionPoint* point = ObjectSide(mHandle, true, &isShort);
+    if (isShort)
+        return point ? ObjectAt(*point, true, &criteria, index) : nullptr;
     const ZevCriteria combined = AnyObjectAnd(criteria);
     return GetSide(true, &combined, index).GetZevObject();
 }
 
 ZevObject* ZevProperty::FindSrcObject(const char* name, int startIndex) const
 {
-    if (SideIsEmpty(mHandle, true))
-        return nullptr;
+    bool isShort = false;
+    const ZevConnectionPoint* point = ObjectSide(mHandle, true, &isShort);
+    if (isShort)
+        return point ? FindObject(*point, true, nullptr, name, startIndex) : nullptr;
     const ZevCriteria criteria = AnyObject();
     return FindOnSide(true, &criteria, name, startIndex).GetZevObject();
 }
 
 ZevObject* ZevProperty::FindSrcObject(const ZevCriteria& criteria, const char* name, int startIndex) const
 {
-    if (SideIsEmpty(mHandle, true))
-        return nullptr;
+    bool isShort = false;
+    const ZevConnectionPoint* point = ObjectSide(mHandle, true, &isShort);
+    if (isShort)
+        return point ? FindObject(*point, true, &criteria, name, startIndex) : nullptr;
     const ZevCriteria combined = AnyObjectAnd(criteria);
     return FindOnSide(true, &combined, name, startIndex).GetZevObject();
 }
@@ -332,48 +409,60 @@ bool ZevProperty::DisconnectAllSrcObject(const ZevCriteria& criteria)
 
 int ZevProperty::GetDstObjectCount() const
 {
-    if (SideIsEmpty(mHandle, false))
-        return 0;
+    bool isShort = false;
+    const ZevConnectionPoint* point = ObjectSide(mHandle, false, &isShort);
+    if (isShort)
+        return point ? CountObjects(*point, false, nullptr) : 0;
     const ZevCriteria criteria = AnyObject();
     return CountSide(false, &criteria);
 }
 
 int ZevProperty::GetDstObjectCount(const ZevCriteria& criteria) const
 {
-    if (SideIsEmpty(mHandle, false))
-        return 0;
+    bool isShort = false;
+    const ZevConnectionPoint* point = ObjectSide(mHandle, false, &isShort);
+    if (isShort)
+        return point ? CountObjects(*point, false, &criteria) : 0;
     const ZevCriteria combined = AnyObjectAnd(criteria);
     return CountSide(false, &combined);
 }
 
 ZevObject* ZevProperty::GetDstObject(int index) const
 {
-    if (SideIsEmpty(mHandle, false))
-        return nullptr;
+    bool isShort = false;
+    const ZevConnectionPoint* point = ObjectSide(mHandle, false, &isShort);
+    if (isShort)
+        return point ? ObjectAt(*point, false, nullptr, index) : nullptr;
     const ZevCriteria criteria = AnyObject();
     return GetSide(false, &criteria, index).GetZevObject();
 }
 
 ZevObject* ZevProperty::GetDstObject(const ZevCriteria& criteria, int index) const
 {
-    if (SideIsEmpty(mHandle, false))
-        return nullptr;
+    bool isShort = false;
+    const ZevConnectionPoint* point = ObjectSide(mHandle, false, &isShort);
+    if (isShort)
+        return point ? ObjectAt(*point, false, &criteria, index) : nullptr;
     const ZevCriteria combined = AnyObjectAnd(criteria);
     return GetSide(false, &combined, index).GetZevObject();
 }
 
 ZevObject* ZevProperty::FindDstObject(const char* name, int startIndex) const
 {
-    if (SideIsEmpty(mHandle, false))
-        return nullptr;
+    bool isShort = false;
+    const ZevConnectionPoint* point = ObjectSide(mHandle, false, &isShort);
+    if (isShort)
+        return point ? FindObject(*point, false, nullptr, name, startIndex) : nullptr;
     const ZevCriteria criteria = AnyObject();
     return FindOnSide(false, &criteria, name, startIndex).GetZevObject();
 }
 
 ZevObject* ZevProperty::FindDstObject(const ZevCriteria& criteria, const char* name, int startIndex) const
 {
-    if (SideIsEmpty(mHandle, false))
-        return nullptr;
+    bool isShort = false;
+    const ZevConnectionPoint* point = ObjectSide(mHandle, false, &isShort);
+    if (isShort)
+        return point ? FindObject(*point, false, &criteria, name, startIndex) : nullptr;
     const ZevCriteria combined = AnyObjectAnd(criteria);
     return FindOnSide(false, &combined, name, startIndex).GetZevObject();
 }

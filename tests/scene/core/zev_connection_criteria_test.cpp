@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 namespace {
 
 using CriteriaTest = ObjectTestWorld;
@@ -67,6 +71,87 @@ TEST_F(CriteriaTest, QueriesJudgeRootsAndPlainProperties)
     for (const Case& c : cases) {
         for (int i = kPlainRoot; i <= kInvalid; ++i)
             EXPECT_EQ(c.criteria.GetQuery()->IsValid(properties[i]), c.expected[i]) << c.what << " on " << i;
+    }
+}
+
+// An object of no class at all: no query by class may accept it.
+class Unclassed : public ZevObject {
+public:
+    Unclassed(ZevManagerInterface* manager, const char* name) : ZevObject(manager, name) {}
+    ZevClassId GetClassId() const override { return ZevClassId(); }
+};
+
+// A filter judges a link as its query judges the property at the other
+// end, whatever the criteria are made of: random criteria over every kind
+// of property the links can reach.
+TEST_F(CriteriaTest, FiltersAnswerAsTheirQueriesDo)
+{
+    ZevObject* plain = Make<ZevObject>("plain");
+    TestThing* thing = Make<TestThing>("thing");
+    Recorder* recorder = Make<Recorder>("recorder");
+    TestDocument* document = Make<TestDocument>("document");
+    auto* unclassed = ZevNewObject<Unclassed>(&manager, "unclassed", nullptr);
+    manager.objects.push_back(unclassed);
+    // A derived object whose runtime class was set to its parent's.
+    TestThing* demoted = Make<TestThing>("demoted");
+    demoted->SetRuntimeClassId(ZevObject::ClassId);
+    const ZevProperty properties[] = {plain->GetRootProperty(),    thing->GetRootProperty(),
+                                      recorder->GetRootProperty(), document->GetRootProperty(),
+                                      unclassed->GetRootProperty(), demoted->GetRootProperty(),
+                                      thing->size,                  thing->label};
+    std::vector<ZevConnectionPoint*> points;
+    for (const ZevProperty& property : properties) {
+        const ZevPropertyHandle& handle = property.GetHandle();
+        points.push_back(&handle.GetTable()->GetOrCreateOwnConnection(handle.GetId())->point);
+    }
+    ZevConnectionPoint bare;
+
+    const ZevClassId classes[] = {ZevObject::ClassId, TestThing::ClassId, Recorder::ClassId, TestDocument::ClassId,
+                                  ZevClassId()};
+    std::vector<ZevCriteria> leaves;
+    for (const ZevClassId& classId : classes) {
+        leaves.push_back(ZevCriteria::ObjectType(classId));
+        leaves.push_back(ZevCriteria::ObjectTypeStrict(classId));
+    }
+    leaves.push_back(ZevCriteria::IsProperty());
+    leaves.push_back(ZevCriteria());
+
+    // Operands come from the leaves half of the time, so that the short
+    // combinations (and of two classes) are many.
+    std::mt19937 random(171);
+    std::vector<ZevCriteria> made = leaves;
+    const auto pick = [&]() {
+        const std::vector<ZevCriteria>& from = random() % 2 ? leaves : made;
+        return from[random() % from.size()];
+    };
+    for (int round = 0; round < 400; ++round) {
+        const ZevCriteria a = pick();
+        const ZevCriteria b = pick();
+        switch (random() % 4) {
+        case 0:
+        case 1:
+            made.push_back(a && b);
+            break;
+        case 2:
+            made.push_back(a || b);
+            break;
+        default:
+            made.push_back(!a);
+            break;
+        }
+    }
+    for (size_t c = 0; c < made.size(); ++c) {
+        ZevQuery* query = made[c].GetQuery();
+        if (!query)
+            continue;
+        ZevConnectionPointFilter* filter = query->GetFilter();
+        for (size_t p = 0; p < points.size(); ++p) {
+            EXPECT_EQ(filter->IsValid(points[p]), query->IsValid(properties[p])) << "criteria " << c << " on " << p;
+            EXPECT_EQ(filter->IsValidConnection(points[p], 6), query->IsValid(properties[p]))
+                << "criteria " << c << " on " << p;
+        }
+        EXPECT_FALSE(filter->IsValid(&bare)) << c;
+        EXPECT_FALSE(filter->IsValid(nullptr)) << c;
     }
 }
 

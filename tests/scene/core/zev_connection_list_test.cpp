@@ -1,5 +1,6 @@
 #include "scene/core/zev_connection_list.h"
 
+#include "counting_hooks.h"
 #include "failing_hooks.h"
 
 #include <gtest/gtest.h>
@@ -175,6 +176,45 @@ TEST(ZevConnectionListTest, RefusedGrowthKeepsEveryEntry)
     ExpectSameAsModel(list, model, pool);
     EXPECT_GT(refused, 0);
     EXPECT_GT(list.GetCount(), 100);
+}
+
+// Most points hold one or two links: those take no block, and a third
+// moves them into one in their order, whether or not memory is there.
+TEST(ZevConnectionListTest, TwoEntriesTakeNoBlockAndAThirdKeepsThem)
+{
+    std::vector<char> pool(4);
+    CountingHooks counted;
+    {
+        ZevConnectionList list;
+        ASSERT_EQ(list.InsertAt(0, PointAt(pool, 0), 1), 0);
+        ASSERT_EQ(list.InsertAt(0, PointAt(pool, 1), 2), 0);
+        EXPECT_EQ(counted.Allocations(), 0u);
+        {
+            FailingHooks noMemory(0);
+            EXPECT_EQ(list.InsertAt(1, PointAt(pool, 2), 3), -1);
+        }
+        ASSERT_EQ(list.GetCount(), 2);
+        EXPECT_EQ(list[0].point, PointAt(pool, 1));
+        EXPECT_EQ(list[1].point, PointAt(pool, 0));
+        ASSERT_EQ(list.InsertAt(1, PointAt(pool, 2), 3), 1);
+        EXPECT_EQ(counted.Allocations(), 1u);
+        const ZevConnectionEntry expected[] = {{PointAt(pool, 1), 2}, {PointAt(pool, 2), 3}, {PointAt(pool, 0), 1}};
+        ASSERT_EQ(list.GetCount(), 3);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(list[i].point, expected[i].point) << i;
+            EXPECT_EQ(list[i].type, expected[i].type) << i;
+            EXPECT_EQ(list.Find(expected[i].point), i);
+        }
+        // Emptied and cleared, the list holds its entries in itself again.
+        while (list.GetCount() > 0)
+            ASSERT_TRUE(list.RemoveAt(0));
+        list.Clear();
+        EXPECT_EQ(counted.LiveBlocks(), 0u);
+        ASSERT_EQ(list.Add(PointAt(pool, 3), 4), 0);
+        EXPECT_EQ(counted.Allocations(), 1u);
+        EXPECT_EQ(list.Find(PointAt(pool, 3)), 0);
+    }
+    EXPECT_EQ(counted.LiveBlocks(), 0u);
 }
 
 TEST(ZevConnectionListTest, ReserveThatCannotGrowChangesNothing)

@@ -1,11 +1,13 @@
 #include "scene/core/zev_property.h"
 
+#include "scene/core/zev_connection_query.h"
 #include "scene/core/zev_property_table.h"
 
 #include "object_test_world.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -306,6 +308,112 @@ TEST_F(LinksTest, FilteredReadsAgreeOnShortAndLongSides)
         ASSERT_EQ(root.GetSrcObjectCount(), static_cast<int>(left.size()));
         for (size_t i = 0; i < left.size(); ++i)
             EXPECT_EQ(root.GetSrcObject(static_cast<int>(i)), left[i]) << i;
+    }
+}
+
+// The object questions of a side, against what its links say one by one:
+// the raw links and each query's own judgement of the property at the
+// other end. A random history of links made and undone, on both sides of
+// one root, so sides grow past the short walk, gain views and shrink back.
+TEST_F(LinksTest, ObjectQuestionsAgreeWithTheLinksThroughARandomHistory)
+{
+    TestThing* hub = Make<TestThing>("hub");
+    std::vector<ZevObject*> objects;
+    const char* names[] = {"a", "b", "c", "a", "b"};
+    for (int i = 0; i < 5; ++i) {
+        objects.push_back(Make<ZevObject>(names[i]));
+        objects.push_back(Make<TestThing>(names[i]));
+        objects.push_back(Make<Recorder>(names[i]));
+        objects.push_back(Make<TestDocument>(names[i]));
+    }
+    std::vector<ZevProperty> others;
+    for (ZevObject* object : objects)
+        others.push_back(object->GetRootProperty());
+    for (ZevObject* object : objects) {
+        if (object->IsRuntime(TestThing::ClassId))
+            others.push_back(static_cast<TestThing*>(object)->size);
+    }
+
+    const ZevCriteria things = ZevCriteria::ObjectType(TestThing::ClassId);
+    const ZevCriteria anyObject = ZevCriteria::ObjectType(ZevObject::ClassId);
+    const ZevCriteria criteria[] = {
+        ZevCriteria(),
+        things,
+        anyObject,
+        ZevCriteria::ObjectTypeStrict(ZevObject::ClassId),
+        ZevCriteria::ObjectType(TestDocument::ClassId),
+        ZevCriteria::IsProperty(),
+        things || ZevCriteria::IsProperty(),
+        !things,
+        ZevCriteria::ObjectType(Recorder::ClassId) && ZevCriteria::ObjectTypeStrict(Recorder::ClassId),
+    };
+    // What an object question with the criteria accepts of a link.
+    const auto accepts = [&anyObject](const ZevCriteria& c, const ZevProperty& property) {
+        return anyObject.GetQuery()->IsValid(property) && (!c.GetQuery() || c.GetQuery()->IsValid(property));
+    };
+    ZevProperty& root = hub->GetRootProperty();
+    const auto check = [&](bool sources, int step) {
+        const int links = sources ? root.GetSrcCount() : root.GetDstCount();
+        for (size_t c = 0; c < std::size(criteria); ++c) {
+            SCOPED_TRACE("step " + std::to_string(step) + (sources ? " sources" : " destinations") + " criteria " +
+                         std::to_string(c) + " links " + std::to_string(links));
+            std::vector<ZevObject*> expected;
+            for (int i = 0; i < links; ++i) {
+                const ZevProperty other = sources ? root.GetSrc(i) : root.GetDst(i);
+                if (accepts(criteria[c], other))
+                    expected.push_back(other.GetZevObject());
+            }
+            const int count = static_cast<int>(expected.size());
+            const bool plain = !criteria[c].GetQuery();
+            ASSERT_EQ(sources ? (plain ? root.GetSrcObjectCount() : root.GetSrcObjectCount(criteria[c]))
+                              : (plain ? root.GetDstObjectCount() : root.GetDstObjectCount(criteria[c])),
+                      count);
+            for (int i = -1; i <= count; ++i) {
+                ZevObject* want = i >= 0 && i < count ? expected[static_cast<size_t>(i)] : nullptr;
+                ZevObject* got = sources ? (plain ? root.GetSrcObject(i) : root.GetSrcObject(criteria[c], i))
+                                         : (plain ? root.GetDstObject(i) : root.GetDstObject(criteria[c], i));
+                EXPECT_EQ(got, want) << i;
+            }
+            for (const char* name : {"a", "b", "c", "none"}) {
+                for (int start : {-1, 0, 1, 2, 5}) {
+                    ZevObject* want = nullptr;
+                    for (int i = start < 0 ? 0 : start; i < count && !want; ++i) {
+                        if (std::string(expected[static_cast<size_t>(i)]->GetName()) == name)
+                            want = expected[static_cast<size_t>(i)];
+                    }
+                    ZevObject* got = sources ? (plain ? root.FindSrcObject(name, start)
+                                                      : root.FindSrcObject(criteria[c], name, start))
+                                             : (plain ? root.FindDstObject(name, start)
+                                                      : root.FindDstObject(criteria[c], name, start));
+                    EXPECT_EQ(got, want) << name << " from " << start;
+                }
+            }
+        }
+    };
+
+    std::mt19937 random(1710);
+    for (int step = 0; step < 300; ++step) {
+        const bool sources = random() % 2 == 0;
+        const int links = sources ? root.GetSrcCount() : root.GetDstCount();
+        // Grow more than shrink up to about ten links, then the other way.
+        const bool grow = static_cast<int>(random() % 12) >= links - 2;
+        if (grow || links == 0) {
+            const ZevProperty& other = others[random() % others.size()];
+            if (sources)
+                root.ConnectSrcProperty(other);
+            else
+                root.ConnectDstProperty(other);
+        } else {
+            const int at = static_cast<int>(random() % static_cast<unsigned>(links));
+            if (sources)
+                root.DisconnectSrcProperty(root.GetSrc(at));
+            else
+                root.DisconnectDstProperty(root.GetDst(at));
+        }
+        check(true, step);
+        check(false, step);
+        if (HasFailure())
+            return;
     }
 }
 
