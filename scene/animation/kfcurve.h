@@ -228,8 +228,9 @@ public:
     void SetPostRepetition(int count);
 
     // ---- key access
-    ZevTime KeyGetTime(int index) const;
-    float KeyGetValue(int index) const;
+    // Inline: the filters and evaluation read every key through these.
+    ZevTime KeyGetTime(int index) const { return IsKeyIndex(index) ? Key(index).time : ZevTime(kNoTime); }
+    float KeyGetValue(int index) const { return IsKeyIndex(index) ? Key(index).value : 0.0f; }
     uint32_t KeyGetFlags(int index) const;
     uint32_t KeyGetInterpolation(int index) const;
     uint32_t KeyGetTangentMode(int index, bool includeOverrides = false) const;
@@ -550,6 +551,14 @@ private:
     // (nothing changed then). times null: start + step x k.
     bool AppendSharedRun(int count, const ZevTime* times, int64_t start, int64_t step, const float* values,
                          const KFCurveKeySettings& settings);
+    // Keys appended one by one where the bracket's close will not merge:
+    // each holds a record of its own, written here in one pass. The count
+    // of keys written from the front (0: nothing changed); the caller sets
+    // the rest one by one.
+    int AppendOwnRecords(int count, const ZevTime* times, int64_t start, int64_t step, const float* values,
+                         const KFCurveKeySettings& settings);
+    // Whether each change calls the callbacks at once.
+    bool NotifiesAtOnce() const;
     // The gathered keys set and the stage freed.
     void CommitStage();
     // The stage freed, its keys dropped.

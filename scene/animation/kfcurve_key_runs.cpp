@@ -126,6 +126,53 @@ bool KFCurve::AppendSharedRun(int count, const ZevTime* times, int64_t start, in
     return true;
 }
 
+int KFCurve::AppendOwnRecords(int count, const ZevTime* times, int64_t start, int64_t step, const float* values,
+                              const KFCurveKeySettings& settings)
+{
+    const int first = mKeyCount;
+    // One by one, a key shares no record when the close will not merge and
+    // each change waits for the close; the blocks must be there already.
+    if (count <= 0 || static_cast<int64_t>(first) + count > mKeyCapacity || BracketWillMerge(first + count) ||
+        NotifiesAtOnce() || (first + count - 1) / kKeysPerBlock > mLastBlock)
+        return 0;
+    const KFCurveKeyData words = AddedKeyWords(settings);
+    ClearCandidate();
+    // Records taken a batch at a time, each batch under one lock; the
+    // last batch's unused ones go back.
+    constexpr int kBatch = 64;
+    KFCurveKeyAttr* batch[kBatch];
+    int held = 0;
+    int used = 0;
+    int k = 0;
+    for (; k < count; ++k) {
+        KFCurveKey& key = Key(first + k);
+        // A slot still holding a record is left to the one-by-one path.
+        if (key.attr)
+            break;
+        if (used == held) {
+            held = KFCurvePools::AllocateAttrs(std::min(kBatch, count - k), batch);
+            used = 0;
+            if (held == 0)
+                break;
+        }
+        KFCurveKeyAttr* own = batch[used++];
+        own->flags = words.flags;
+        std::copy(words.data, words.data + 4, own->data);
+        own->refCount = 1;
+        key.time = times ? times[k] : EvenTime(start, step, k);
+        key.value = values[k];
+        key.attr = own;
+    }
+    // Back in the reverse order, so the pool hands them out as before.
+    while (held > used)
+        KFCurvePools::ReleaseAttr(batch[--held]);
+    if (k > 0) {
+        mKeyCount = first + k;
+        RecordAppendedRun(first, k, false);
+    }
+    return k;
+}
+
 bool KFCurve::KeyAppendRun(int count, const ZevTime* times, const float* values, const KFCurveKeySettings& settings)
 {
     if (count <= 0)
@@ -134,7 +181,7 @@ bool KFCurve::KeyAppendRun(int count, const ZevTime* times, const float* values,
         return false;
     if (AppendSharedRun(count, times, 0, 0, values, settings))
         return true;
-    for (int k = 0; k < count; ++k) {
+    for (int k = AppendOwnRecords(count, times, 0, 0, values, settings); k < count; ++k) {
         const int index = mKeyCount;
         if (!ReserveKeyAt(index))
             return false;
@@ -216,7 +263,9 @@ void KFCurve::CommitStage()
     if (count > 0 && !(inPlace && AppendSharedRun(count, times, stage->start, stage->step, stage->values,
                                                   stage->settings))) {
         const KFCurveKeySettings& s = stage->settings;
-        for (int k = 0; k < count; ++k) {
+        const int written =
+            inPlace ? AppendOwnRecords(count, times, stage->start, stage->step, stage->values, s) : 0;
+        for (int k = written; k < count; ++k) {
             const ZevTime time = times ? times[k] : EvenTime(stage->start, stage->step, k);
             KeySetFull(stage->first + k, time, stage->values[k], s.interpolation, s.tangentMode, s.data0, s.data1,
                        s.weightedMode, s.rightWeight, s.nextLeftWeight, s.rightVelocity, s.nextLeftVelocity);

@@ -191,11 +191,29 @@ KFCurveKeyAttr* AllocateAttr()
     return gAttrPool ? gAttrPool->Allocate() : nullptr;
 }
 
+int AllocateAttrs(int count, KFCurveKeyAttr** out)
+{
+    std::lock_guard<std::recursive_mutex> guard(gLock);
+    int made = 0;
+    while (gAttrPool && made < count && (out[made] = gAttrPool->Allocate()) != nullptr)
+        ++made;
+    return made;
+}
+
 void ReleaseAttr(KFCurveKeyAttr* attr)
 {
     std::lock_guard<std::recursive_mutex> guard(gLock);
     if (gAttrPool)
         gAttrPool->Release(attr);
+}
+
+void ReleaseAttrs(KFCurveKeyAttr* const* attrs, int count)
+{
+    if (count <= 0)
+        return;
+    std::lock_guard<std::recursive_mutex> guard(gLock);
+    for (int i = 0; gAttrPool && i < count; ++i)
+        gAttrPool->Release(attrs[i]);
 }
 
 int GetLiveAttrCount()

@@ -87,7 +87,12 @@ KFCurveBlockPool* GetBlockPool();
 KFCurveAttrPool* GetAttrPool();
 KFCurveKeyAttr* DefaultAttr();
 KFCurveKeyAttr* AllocateAttr();
+// Up to count attributes under one lock, as many AllocateAttr calls in a
+// row would give them; the number written to out.
+int AllocateAttrs(int count, KFCurveKeyAttr** out);
 void ReleaseAttr(KFCurveKeyAttr* attr);
+// ReleaseAttr of each in turn, under one lock.
+void ReleaseAttrs(KFCurveKeyAttr* const* attrs, int count);
 int GetLiveAttrCount();
 // Key storage: a request of the block size goes to the block pool, any
 // other size is allocated zero-filled from the heap and counted.

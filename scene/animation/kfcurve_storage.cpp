@@ -211,8 +211,22 @@ void KFCurve::KeyClear()
     KeyModifyBegin();
     ClearCandidate();
     const int oldCount = mKeyCount;
-    for (int i = 0; i < mKeyCount; ++i)
-        AttrRelease(Key(i).attr);
+    // Records whose last key goes are given back a batch at a time, in the
+    // order the keys release them.
+    constexpr int kBatch = 64;
+    KFCurveKeyAttr* gone[kBatch];
+    int goneCount = 0;
+    for (int i = 0; i < mKeyCount; ++i) {
+        KFCurveKeyAttr* attr = Key(i).attr;
+        if (!attr || AttrIsDefault(attr) || --attr->refCount > 0)
+            continue;
+        gone[goneCount++] = attr;
+        if (goneCount == kBatch) {
+            KFCurvePools::ReleaseAttrs(gone, goneCount);
+            goneCount = 0;
+        }
+    }
+    KFCurvePools::ReleaseAttrs(gone, goneCount);
     FreeBlocksAndArray();
     RecordChange(KFCurveChange::KeyRemoved, 0);
     RecordChange(KFCurveChange::KeyRemoved, oldCount);
@@ -368,6 +382,8 @@ void KFCurve::RecordAppendedChanges(int first, int last, uint32_t bits, int chan
 }
 
 bool KFCurve::PendingRunsMerged() const { return (mStateFlags & kRunsMergedBit) != 0; }
+
+bool KFCurve::NotifiesAtOnce() const { return (mStateFlags & kImmediateBit) != 0; }
 
 void KFCurve::SetMergeAttributes(bool on) { KFCurveFlagSet(mStateFlags, kMergeBit, on); }
 void KFCurve::SetHoldFlag1(bool on) { KFCurveFlagSet(mStateFlags, kHold1Bit, on); }

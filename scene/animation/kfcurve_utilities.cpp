@@ -227,8 +227,6 @@ bool KFCurve::IsValid() const
 
 // ---- key access
 
-ZevTime KFCurve::KeyGetTime(int index) const { return IsKeyIndex(index) ? Key(index).time : ZevTime(kNoTime); }
-float KFCurve::KeyGetValue(int index) const { return IsKeyIndex(index) ? Key(index).value : 0.0f; }
 uint32_t KFCurve::KeyGetFlags(int index) const { return IsKeyIndex(index) ? Flags(index) : 0; }
 
 uint32_t KFCurve::KeyGetInterpolation(int index) const

@@ -85,21 +85,31 @@ bool ZevAnimCurveNode::ConnectNotify(const ZevConnectEvent& event)
     const bool linked = event.type == eZevConnected || event.type == eZevDisconnected;
     if (!linked || !event.source || !event.destination)
         return ZevObject::ConnectNotify(event);
-    ZevObject* document = GetScene();
-    ZevAnimEvaluator* evaluator = document && document->GetClassId().Is(ZevScene::ClassId)
-                                      ? static_cast<ZevScene*>(document)->GetAnimationEvaluator()
-                                      : nullptr;
+    // The scene's evaluator is looked up only when something is flushed:
+    // most links (into a layer, a curve onto a channel) flush nothing.
+    bool evaluatorKnown = false;
+    ZevAnimEvaluator* evaluator = nullptr;
+    auto sceneEvaluator = [&]() {
+        if (!evaluatorKnown) {
+            ZevObject* document = GetScene();
+            evaluator = document && document->GetClassId().Is(ZevScene::ClassId)
+                            ? static_cast<ZevScene*>(document)->GetAnimationEvaluator()
+                            : nullptr;
+            evaluatorKnown = true;
+        }
+        return evaluator;
+    };
     const ZevProperty& root = GetRootProperty();
     if (*event.source == root && !event.destination->IsRoot()) {
         // Animating a property, or no longer.
-        FlushAnimatedProperty(*event.destination, evaluator);
+        FlushAnimatedProperty(*event.destination, sceneEvaluator());
     } else if (*event.source == root || *event.destination == root) {
         // Joining or leaving a layer, or a curve or child node coming or
         // going: what this node animates changes wherever it is cached.
         for (int i = 0; i < root.GetDstCount(); ++i) {
             const ZevProperty animated = root.GetDst(i);
             if (!animated.IsRoot())
-                FlushAnimatedProperty(animated, evaluator);
+                FlushAnimatedProperty(animated, sceneEvaluator());
         }
     }
     return ZevObject::ConnectNotify(event);
@@ -192,8 +202,8 @@ int ZevAnimCurveNode::GetChannelIndex(const char* name) const
         return 0;
     int index = 0;
     for (ZevProperty child = mChannels.GetChild(); child.IsValid(); child = child.GetSibling(), ++index) {
-        ZevString childName = child.GetName();
-        if (std::strcmp(childName.Buffer(), name) == 0)
+        const char* childName = child.GetNameAsCStr();
+        if (std::strcmp(childName ? childName : "", name) == 0)
             return index;
     }
     return -1;

@@ -129,6 +129,7 @@ private:
     // This node and every curve node below it, each once, depth first;
     // child nodes that lead back up are not followed again.
     std::vector<const ZevAnimCurveNode*> CollectTree() const;
+    bool HasChildNodes() const;
     bool HasKeyedChannel() const;
     bool WidenByOwnCurves(ZevTimeSpan& span) const;
     const ZevAnimCurveNode* FindCurveNodeOrSelf(const char* name) const;

@@ -10,6 +10,7 @@
 #include "scene/core/zev_time_span.h"
 #include "scene/model/zev_scene.h"
 
+#include <climits>
 #include <cstring>
 #include <unordered_set>
 #include <vector>
@@ -90,10 +91,10 @@ int ZevAnimCurveNode::GetCurveCount(unsigned int channel, const char* nodeName) 
 ZevAnimCurve* ZevAnimCurveNode::GetCurve(unsigned int channel, unsigned int index, const char* nodeName) const
 {
     const ZevAnimCurveNode* node = FindCurveNodeOrSelf(nodeName);
-    if (channel >= node->GetChannelsCount())
+    if (channel > static_cast<unsigned int>(INT_MAX))
         return nullptr;
     const ZevProperty property = node->GetChannel(static_cast<int>(channel));
-    if (index >= static_cast<unsigned int>(property.GetSrcObjectCount(CurveCriteria())))
+    if (!property.IsValid() || index >= static_cast<unsigned int>(property.GetSrcObjectCount(CurveCriteria())))
         return nullptr;
     return static_cast<ZevAnimCurve*>(property.GetSrcObject(CurveCriteria(), static_cast<int>(index)));
 }
@@ -114,15 +115,26 @@ ZevAnimCurve* ZevAnimCurveNode::AddCurveTo(ZevProperty channel, float defaultVal
 ZevAnimCurve* ZevAnimCurveNode::CreateCurve(const char* nodeName, unsigned int channel)
 {
     ZevAnimCurveNode* node = FindCurveNode(nodeName);
-    if (!node || channel >= node->GetChannelsCount())
+    if (!node || channel > static_cast<unsigned int>(INT_MAX))
         return nullptr;
-    return AddCurveTo(node->GetChannel(static_cast<int>(channel)), GetChannelValue(static_cast<int>(channel), 0.0f));
+    // One walk to the channel: an index past the last one finds none.
+    const ZevProperty target = node->GetChannel(static_cast<int>(channel));
+    if (!target.IsValid())
+        return nullptr;
+    // The default value comes from this node's channel of that index.
+    const ZevProperty own = node == this ? target : GetChannel(static_cast<int>(channel));
+    return AddCurveTo(target, own.IsValid() ? own.Get<float>() : 0.0f);
 }
 
 ZevAnimCurve* ZevAnimCurveNode::CreateCurve(const char* nodeName, const char* channel)
 {
     ZevAnimCurveNode* node = FindCurveNode(nodeName);
-    return node ? AddCurveTo(node->GetChannel(channel), GetChannelValue(channel, 0.0f)) : nullptr;
+    if (!node)
+        return nullptr;
+    // The default value comes from this node's channel of that name.
+    const ZevProperty target = node->GetChannel(channel);
+    const ZevProperty own = node == this ? target : GetChannel(channel);
+    return AddCurveTo(target, own.IsValid() ? own.Get<float>() : 0.0f);
 }
 
 ZevAnimCurveNode* ZevAnimCurveNode::FindCurveNode(const char* name)
@@ -152,8 +164,18 @@ std::vector<const ZevAnimCurveNode*> ZevAnimCurveNode::CollectTree() const
     return tree;
 }
 
+bool ZevAnimCurveNode::HasChildNodes() const
+{
+    return GetRootProperty().GetSrcObjectCount(CurveNodeCriteria()) > 0;
+}
+
 ZevAnimCurveNode* ZevAnimCurveNode::FindCurveNodeRecursive(const char* mappedName)
 {
+    // The tree's walk starts at this node: most searches end there.
+    if (SameMappedName(*this, mappedName))
+        return this;
+    if (!HasChildNodes())
+        return nullptr;
     for (const ZevAnimCurveNode* node : CollectTree()) {
         if (SameMappedName(*node, mappedName))
             return const_cast<ZevAnimCurveNode*>(node);
@@ -181,6 +203,8 @@ bool ZevAnimCurveNode::IsAnimated(bool recursive) const
 {
     if (!recursive)
         return !IsComposite() && HasKeyedChannel();
+    if (!HasChildNodes())
+        return HasKeyedChannel();
     for (const ZevAnimCurveNode* node : CollectTree()) {
         if (node->HasKeyedChannel())
             return true;
@@ -204,6 +228,8 @@ bool ZevAnimCurveNode::WidenByOwnCurves(ZevTimeSpan& span) const
 
 bool ZevAnimCurveNode::GetAnimationInterval(ZevTimeSpan& span) const
 {
+    if (!HasChildNodes())
+        return WidenByOwnCurves(span);
     bool found = false;
     for (const ZevAnimCurveNode* node : CollectTree())
         found = node->WidenByOwnCurves(span) || found;

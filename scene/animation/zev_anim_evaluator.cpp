@@ -307,7 +307,9 @@ void ZevAnimEvaluator::FlushRecordsBelow(const ZevNode* node, bool descendStale)
     // A node is evaluated only after its parent, so a node without a record
     // has none below it, and (between moves) a stale node has only stale
     // nodes below it.
-    if (!mState || !node)
+    // Nothing evaluated yet below a node without a record (as while a
+    // file is read): no walk, no list.
+    if (!mState || !node || !mState->FindNodeTransform(node))
         return;
     ZevArray<const ZevNode*> pending;
     pending.Add(node);

@@ -24,19 +24,39 @@ ZevAnimCurveNode* ZevProperty::FindCurveNodeInLayer(ZevAnimLayer* layer) const
     return nullptr;
 }
 
-// The owner's scene's evaluator, else the manager's default one.
-ZevAnimEvaluator* ZevProperty::GetAnimationEvaluator() const
+namespace {
+
+// The evaluator of the scene the owner belongs to (null: none), else the
+// manager's default one.
+ZevAnimEvaluator* EvaluatorFor(const ZevObject& owner, ZevObject* document)
 {
-    ZevObject* owner = GetZevObject();
-    if (!owner)
-        return nullptr;
-    ZevObject* document = owner->GetScene();
     if (document && document->GetClassId().Is(ZevScene::ClassId)) {
         if (ZevAnimEvaluator* evaluator = static_cast<ZevScene*>(document)->GetAnimationEvaluator())
             return evaluator;
     }
-    ZevManager* manager = owner->GetZevManager();
+    ZevManager* manager = owner.GetZevManager();
     return manager ? static_cast<ZevAnimEvaluator*>(manager->GetDefaultAnimationEvaluator()) : nullptr;
+}
+
+// The property's curve node in the layer through the evaluator's cache (a
+// search without one), created when asked; the property is valid, has an
+// owner, and the layer is not null.
+ZevAnimCurveNode* CurveNodeInLayer(ZevProperty& property, ZevAnimLayer* layer, bool create,
+                                   ZevAnimEvaluator* evaluator)
+{
+    ZevAnimCurveNode* node =
+        evaluator ? evaluator->GetPropertyCurveNode(property, layer) : property.FindCurveNodeInLayer(layer);
+    if (!node && create)
+        node = layer->CreateCurveNode(property);
+    return node;
+}
+
+} // namespace
+
+ZevAnimEvaluator* ZevProperty::GetAnimationEvaluator() const
+{
+    ZevObject* owner = GetZevObject();
+    return owner ? EvaluatorFor(*owner, owner->GetScene()) : nullptr;
 }
 
 namespace {
@@ -67,7 +87,8 @@ ZevAnimCurveNode* ZevProperty::GetCurveNode(bool create)
     if (!scene)
         return nullptr;
     // The current stack falls back on the first one.
-    return GetCurveNode(LayerFor(*this, scene->GetCurrentAnimationStack()), create);
+    ZevAnimLayer* layer = LayerFor(*this, scene->GetCurrentAnimationStack());
+    return layer ? CurveNodeInLayer(*this, layer, create, EvaluatorFor(*GetZevObject(), scene)) : nullptr;
 }
 
 ZevAnimCurveNode* ZevProperty::GetCurveNode(ZevAnimStack* stack, bool create)
@@ -77,19 +98,16 @@ ZevAnimCurveNode* ZevProperty::GetCurveNode(ZevAnimStack* stack, bool create)
         return nullptr;
     if (!stack)
         stack = scene->GetSrcObject<ZevAnimStack>(0);
-    return GetCurveNode(LayerFor(*this, stack), create);
+    // The scene found once serves for its evaluator too.
+    ZevAnimLayer* layer = LayerFor(*this, stack);
+    return layer ? CurveNodeInLayer(*this, layer, create, EvaluatorFor(*GetZevObject(), scene)) : nullptr;
 }
 
 ZevAnimCurveNode* ZevProperty::GetCurveNode(ZevAnimLayer* layer, bool create)
 {
     if (!IsValid() || !layer || !GetZevObject())
         return nullptr;
-    ZevAnimEvaluator* evaluator = GetAnimationEvaluator();
-    ZevAnimCurveNode* node =
-        evaluator ? evaluator->GetPropertyCurveNode(*this, layer) : FindCurveNodeInLayer(layer);
-    if (!node && create)
-        node = layer->CreateCurveNode(*this);
-    return node;
+    return CurveNodeInLayer(*this, layer, create, GetAnimationEvaluator());
 }
 
 ZevAnimCurveNode* ZevProperty::CreateCurveNode(ZevAnimLayer* layer)

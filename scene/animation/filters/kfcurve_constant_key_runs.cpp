@@ -4,6 +4,9 @@
 #include "scene/animation/kfcurve_bracket.h"
 #include "scene/core/zev_array.h"
 
+#include <algorithm>
+#include <cstdint>
+
 using Flag = KFCurveKeyFlag;
 
 namespace {
@@ -44,12 +47,44 @@ private:
     bool mFlat[kSlots] = {};
 };
 
+// Words of a record, kept apart from it: a removal may give the record back.
+struct RecordWords {
+    uint32_t flags = 0;
+    uint32_t data[4] = {};
+    bool Match(const KFCurveKeyAttr* attr) const
+    {
+        return attr && KFCurveWordsEqual(attr->flags, attr->data, flags, data);
+    }
+};
+
+// Whether every key's record holds the same words (one shared record, or
+// equal ones each key holds alone, as keys set one by one get); the words
+// in `words` then.
+bool UniformRecordWords(const KFCurve& curve, RecordWords& words)
+{
+    const int count = curve.KeyGetCount();
+    const KFCurveKeyAttr* first = count > 0 ? curve.KeyGetAttribute(0) : nullptr;
+    if (!first)
+        return false;
+    words.flags = first->flags;
+    std::copy(first->data, first->data + 4, words.data);
+    if (curve.KeyGetSharedAttribute() == first)
+        return true;
+    // Words unequal to themselves (a NaN) never match.
+    for (int i = 0; i < count; ++i) {
+        if (!words.Match(curve.KeyGetAttribute(i)))
+            return false;
+    }
+    return true;
+}
+
 // What the walk reads of the keys. With readKeysOnce the values are read
 // into an array at the start and kept in step with the removals; when every
-// key holds one record of a kind whose tangent answer does not depend on the
-// values (not cubic, or cubic automatic), that answer is taken once for key
-// 0 and once for the others. Otherwise, and once a removal leaves the keys
-// differently than expected, the curve is asked each time.
+// key holds a record of the same words, of a kind whose tangent answer does
+// not depend on the values (not cubic, or cubic automatic), that answer is
+// taken once for key 0 and once for the others. Otherwise, and once a
+// removal leaves the keys differently than expected, the curve is asked
+// each time.
 class FlatStretchKeys {
 public:
     FlatStretchKeys(const KFCurve& curve, bool autoKeysOnly, bool readKeysOnce)
@@ -60,12 +95,12 @@ public:
             return;
         if (mValues.SetCountForOverwrite(count) && curve.KeyGetValues(0, count, mValues.GetArray()))
             mMirrored = true;
-        mShared = curve.KeyGetSharedAttribute();
-        const bool valueFree = mShared && (!KFCurveIsCubic(mShared->flags) ||
-                                           KFCurveTangentModeOf(mShared->flags) == Flag::TangeantAuto ||
-                                           KFCurveTangentModeOf(mShared->flags) == Flag::TangeantAutoBreak);
+        mShared = UniformRecordWords(curve, mWords);
+        const bool valueFree = mShared && (!KFCurveIsCubic(mWords.flags) ||
+                                           KFCurveTangentModeOf(mWords.flags) == Flag::TangeantAuto ||
+                                           KFCurveTangentModeOf(mWords.flags) == Flag::TangeantAutoBreak);
         if (!valueFree) {
-            mShared = nullptr;
+            mShared = false;
             return;
         }
         mFlatFirst = KeyHasFlatTangents(curve, 0, autoKeysOnly);
@@ -107,7 +142,7 @@ public:
         const int count = mCurve.KeyGetCount();
         if (first < 0 || removed <= 0 || count != countBefore - removed) {
             mMirrored = false;
-            mShared = nullptr;
+            mShared = false;
             mMemo.Clear();
             return;
         }
@@ -120,8 +155,8 @@ public:
         // the key now there, which may rewrite its and its neighbour's
         // records.
         for (int i = first - 1; mShared && i <= first + 1; ++i) {
-            if (i >= 0 && i < count && mCurve.KeyGetAttribute(i) != mShared)
-                mShared = nullptr;
+            if (i >= 0 && i < count && !mWords.Match(mCurve.KeyGetAttribute(i)))
+                mShared = false;
         }
         if (!mShared)
             mMemo.Clear();
@@ -132,7 +167,9 @@ private:
     bool mAutoKeysOnly;
     bool mMirrored = false;
     ZevArray<float> mValues;
-    const KFCurveKeyAttr* mShared = nullptr;
+    // Every key's record holds mWords.
+    bool mShared = false;
+    RecordWords mWords;
     bool mFlatFirst = false;
     bool mFlatOthers = false;
     FlatTangentMemo mMemo;

@@ -66,15 +66,16 @@ KFCurveKeySettings SettingsOf(KeyKinds kinds, int k)
 
 // A curve of the given values one frame apart. Shared kinds are appended in
 // one bracket, so every key holds one record; mixed keys are set one by one
-// outside a bracket, each with its own.
-KFCurve* MakeCurve(const std::vector<float>& values, KeyKinds kinds)
+// outside a bracket, each with its own. ownRecords: shared kinds set one by
+// one too, each key holding a record of the same words.
+KFCurve* MakeCurve(const std::vector<float>& values, KeyKinds kinds, bool ownRecords = false)
 {
     KFCurve* curve = KFCurve::Create();
     const int count = static_cast<int>(values.size());
     std::vector<ZevTime> times;
     for (int k = 0; k < count; ++k)
         times.push_back(ZevTime(1539538600LL * k));
-    if (kinds == KeyKinds::Mixed) {
+    if (kinds == KeyKinds::Mixed || ownRecords) {
         for (int k = 0; k < count; ++k) {
             const KFCurveKeySettings s = SettingsOf(kinds, k);
             curve->KeySetFull(k, times[k], values[k], s.interpolation, s.tangentMode, s.data0, s.data1,
@@ -97,9 +98,9 @@ struct Reduced {
 };
 
 Reduced Reduce(const std::vector<float>& values, KeyKinds kinds, int a, int b, KFCurveConstantKeyRules rules,
-               bool readKeysOnce)
+               bool readKeysOnce, bool ownRecords)
 {
-    KFCurve* curve = MakeCurve(values, kinds);
+    KFCurve* curve = MakeCurve(values, kinds, ownRecords);
     EventLog log;
     curve->AddCallback(&EventLog::Record, &log);
     rules.readKeysOnce = readKeysOnce;
@@ -119,10 +120,10 @@ Reduced Reduce(const std::vector<float>& values, KeyKinds kinds, int a, int b, K
 
 // Returns the number of keys the walk kept.
 size_t ExpectSameReduction(const std::vector<float>& values, KeyKinds kinds, int a, int b,
-                           const KFCurveConstantKeyRules& rules, const std::string& where)
+                           const KFCurveConstantKeyRules& rules, const std::string& where, bool ownRecords = false)
 {
-    const Reduced expected = Reduce(values, kinds, a, b, rules, false);
-    const Reduced actual = Reduce(values, kinds, a, b, rules, true);
+    const Reduced expected = Reduce(values, kinds, a, b, rules, false, ownRecords);
+    const Reduced actual = Reduce(values, kinds, a, b, rules, true, ownRecords);
     ExpectSameKeys(expected.keys, actual.keys, where);
     EXPECT_EQ(expected.defaultBits, actual.defaultBits) << where;
     EXPECT_EQ(expected.changeCounter, actual.changeCounter) << where;
@@ -237,37 +238,65 @@ TEST_F(KFCurveConstantKeyRunsTest, ReadingKeysOnceRemovesTheSameKeys)
     EXPECT_GT(removedSomewhere, 0u);
 }
 
-// Random curves: flat stretches of random lengths and places between
-// moving stretches, values on a coarse grid so equal neighbours are common.
+namespace {
+
+// One random trial of count keys: flat stretches of random lengths and
+// places between moving stretches, values on a grid of valueSteps halves so
+// equal neighbours are common, one of the first kindCount kinds, random
+// rules and span.
+void RandomTrial(std::mt19937& random, int count, unsigned valueSteps, unsigned kindCount, const std::string& where,
+                 bool ownRecords)
+{
+    std::vector<float> values(static_cast<size_t>(count));
+    float value = 0.0f;
+    for (int k = 0; k < count; ++k) {
+        const unsigned roll = random() % 10;
+        if (roll < 3)
+            value = static_cast<float>(static_cast<int>(random() % valueSteps)) * 0.5f;
+        else if (roll < 4)
+            value += 0.003f;
+        values[static_cast<size_t>(k)] = value;
+    }
+    const KeyKinds kinds = kAllKinds[random() % kindCount];
+    KFCurveConstantKeyRules rules;
+    rules.keepFirstAndLast = random() % 4 == 0;
+    rules.keepOneKey = random() % 4 == 0;
+    rules.autoKeysOnly = random() % 3 != 0;
+    rules.singlePrecisionBand = random() % 2 == 0;
+    rules.firstValueBecomesDefault = random() % 2 == 0;
+    int a = 0;
+    int b = count - 1;
+    if (count > 4 && random() % 3 == 0) {
+        a = static_cast<int>(random() % static_cast<unsigned>(count / 2));
+        b = a + static_cast<int>(random() % static_cast<unsigned>(count - a));
+    }
+    ExpectSameReduction(values, kinds, a, b, rules, where + ", " + KindName(kinds), ownRecords);
+}
+
+} // namespace
+
+// Random curves of every kind.
 TEST_F(KFCurveConstantKeyRunsTest, RandomCurvesLoseTheSameKeys)
 {
     std::mt19937 random(1983);
     for (int trial = 0; trial < 300; ++trial) {
         const int count = 1 + static_cast<int>(random() % 600);
-        std::vector<float> values(static_cast<size_t>(count));
-        float value = 0.0f;
-        for (int k = 0; k < count; ++k) {
-            const unsigned roll = random() % 10;
-            if (roll < 3)
-                value = static_cast<float>(static_cast<int>(random() % 8)) * 0.5f;
-            else if (roll < 4)
-                value += 0.003f;
-            values[static_cast<size_t>(k)] = value;
-        }
-        const KeyKinds kinds = kAllKinds[random() % 7];
-        KFCurveConstantKeyRules rules;
-        rules.keepFirstAndLast = random() % 4 == 0;
-        rules.keepOneKey = random() % 4 == 0;
-        rules.autoKeysOnly = random() % 3 != 0;
-        rules.singlePrecisionBand = random() % 2 == 0;
-        rules.firstValueBecomesDefault = random() % 2 == 0;
-        int a = 0;
-        int b = count - 1;
-        if (count > 4 && random() % 3 == 0) {
-            a = static_cast<int>(random() % static_cast<unsigned>(count / 2));
-            b = a + static_cast<int>(random() % static_cast<unsigned>(count - a));
-        }
-        ExpectSameReduction(values, kinds, a, b, rules, "trial " + std::to_string(trial));
+        RandomTrial(random, count, 8, 7, "trial " + std::to_string(trial), false);
+        if (HasFailure())
+            return;
+    }
+}
+
+// Keys of one kind set one by one, each holding a record of its own with
+// the same words (as short curves read key by key are): the walk that
+// takes the tangent answer once removes the same keys as the one asking.
+// The shared kinds only: mixed keys hold unequal records anyway.
+TEST_F(KFCurveConstantKeyRunsTest, KeysWithEqualRecordsOfTheirOwnLoseTheSameKeys)
+{
+    std::mt19937 random(171);
+    for (int trial = 0; trial < 300; ++trial) {
+        const int count = 1 + static_cast<int>(random() % (random() % 4 == 0 ? 200 : 20));
+        RandomTrial(random, count, 4, 6, "trial " + std::to_string(trial), true);
         if (HasFailure())
             return;
     }

@@ -94,6 +94,8 @@ struct RunSetup {
     bool merge = true;
     bool held = false;
     int reserve = 0;
+    // Callbacks called at each change inside the bracket.
+    bool immediate = false;
 };
 
 void Prepare(KFCurve& curve, const RunSetup& setup)
@@ -124,6 +126,8 @@ CurveState RunThrough(Path path, const RunSetup& setup, const RunKeys& keys, con
     curve->AddCallback(&EventLog::Record, &log);
     if (setup.bracket)
         curve->KeyModifyBegin();
+    if (setup.immediate)
+        curve->SetNotificationsImmediate(true);
     const int first = curve->KeyGetCount();
     const int count = static_cast<int>(keys.times.size());
     const int room = announced >= 0 ? announced : count;
@@ -172,6 +176,25 @@ void ExpectAllPathsAgree(const RunSetup& setup, const RunKeys& keys, const KFCur
     const CurveState expected = RunThrough(Path::OneByOne, setup, keys, s, announced);
     ExpectSameState(expected, RunThrough(Path::AppendRun, setup, keys, s, announced), where + " (append run)");
     ExpectSameState(expected, RunThrough(Path::Stage, setup, keys, s, announced), where + " (stage)");
+}
+
+// count keys from a random start, evenly or unevenly spaced, with equal
+// neighbours and constant stretches.
+RunKeys RandomKeys(std::mt19937& random, int count)
+{
+    RunKeys keys;
+    int64_t t = static_cast<int64_t>(random() % 1000);
+    const int64_t step = 1 + static_cast<int64_t>(random() % 100000);
+    const bool even = random() % 2 != 0;
+    float value = 0.0f;
+    for (int k = 0; k < count; ++k) {
+        keys.times.push_back(ZevTime(t));
+        t += even ? step : 1 + static_cast<int64_t>(random() % 100000);
+        if (random() % 4 == 0)
+            value = static_cast<float>(static_cast<int>(random() % 5)) * 0.5f;
+        keys.values.push_back(value);
+    }
+    return keys;
 }
 
 } // namespace
@@ -409,19 +432,33 @@ TEST_F(KFCurveKeyRunsTest, RandomRunsMatchKeysSetOneByOne)
         setup.reserve = random() % 2 ? static_cast<int>(random() % 3000) : 0;
         const KFCurveKeySettings& s = kinds[random() % 4];
         const int count = 1 + static_cast<int>(random() % 2000);
-        RunKeys keys;
-        int64_t t = static_cast<int64_t>(random() % 1000);
-        const int64_t step = 1 + static_cast<int64_t>(random() % 100000);
-        const bool even = random() % 2 != 0;
-        float value = 0.0f;
-        for (int k = 0; k < count; ++k) {
-            keys.times.push_back(ZevTime(t));
-            t += even ? step : 1 + static_cast<int64_t>(random() % 100000);
-            if (random() % 4 == 0)
-                value = static_cast<float>(static_cast<int>(random() % 5)) * 0.5f;
-            keys.values.push_back(value);
-        }
-        ExpectAllPathsAgree(setup, keys, s, "trial " + std::to_string(trial));
+        ExpectAllPathsAgree(setup, RandomKeys(random, count), s, "trial " + std::to_string(trial));
+        if (HasFailure())
+            return;
+    }
+}
+
+// Short runs and brackets whose close does not merge (few keys, merging
+// off, held, no bracket, callbacks at each change): each key keeps a
+// record of its own, set in one pass, as one by one.
+TEST_F(KFCurveKeyRunsTest, RandomRunsWithoutAMergeMatchKeysSetOneByOne)
+{
+    std::mt19937 random(171);
+    const KFCurveKeySettings kinds[] = {MotionSettings(), KFCurveKeySettings(), LinearSettings(), UserSettings(1.0f)};
+    for (int trial = 0; trial < 300; ++trial) {
+        RunSetup setup;
+        setup.existing = static_cast<int>(random() % 20);
+        setup.existingSettings = kinds[random() % 4];
+        setup.bracket = random() % 6 != 0;
+        setup.merge = random() % 4 != 0;
+        setup.held = random() % 6 == 0;
+        setup.immediate = setup.bracket && random() % 6 == 0;
+        setup.reserve = random() % 3 == 0 ? static_cast<int>(random() % 60) : 0;
+        const KFCurveKeySettings& s = kinds[random() % 4];
+        const int count = 1 + static_cast<int>(random() % (random() % 5 == 0 ? 120 : 20));
+        const RunKeys keys = RandomKeys(random, count);
+        const int announced = random() % 4 == 0 ? count + static_cast<int>(random() % 50) : -1;
+        ExpectAllPathsAgree(setup, keys, s, "trial " + std::to_string(trial), announced);
         if (HasFailure())
             return;
     }

@@ -113,6 +113,49 @@ TEST_F(AnimCurveNodeCurvesTest, CompositeNodesAnswerForTheirChildren)
     EXPECT_TRUE(node->IsAnimated(false));
 }
 
+TEST_F(AnimCurveNodeCurvesTest, ASearchFindsTheNodeItselfBeforeALikeNamedChild)
+{
+    ZevAnimCurveNode* child = ZevAnimCurveNode::Create(scene, "T");
+    node->GetRootProperty().ConnectSrcObject(child);
+    EXPECT_EQ(node->FindCurveNode("Lcl Translation"), node);
+    EXPECT_EQ(node->FindCurveNode("T"), node);
+    ZevAnimCurve* curve = node->CreateCurve("T", 1u);
+    ASSERT_NE(curve, nullptr);
+    EXPECT_EQ(node->GetCurve(1, 0), curve);
+    EXPECT_EQ(child->GetCurveCount(1), 0);
+}
+
+// A curve made through a parent node on a child's channel starts from the
+// parent's channel of that name or index (0 without one), the child's when
+// made on the child itself.
+TEST_F(AnimCurveNodeCurvesTest, ACurveStartsFromTheChannelOfTheNodeAskedToMakeIt)
+{
+    ZevAnimCurveNode* parent = ZevAnimCurveNode::Create(scene, "Transform");
+    parent->GetRootProperty().ConnectSrcObject(node);
+    ZevAnimCurve* byName = parent->CreateCurve("T", "Y");
+    ZevAnimCurve* byIndex = parent->CreateCurve("T", 2u);
+    ASSERT_NE(byName, nullptr);
+    ASSERT_NE(byIndex, nullptr);
+    EXPECT_EQ(byName->GetKFCurve()->GetValue(), 0.0f);
+    EXPECT_EQ(byIndex->GetKFCurve()->GetValue(), 0.0f);
+    EXPECT_EQ(node->GetCurve(1, 0), byName);
+    EXPECT_EQ(node->GetCurve(2, 0), byIndex);
+    ZevAnimCurve* own = node->CreateCurve("T", "Z");
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->GetKFCurve()->GetValue(), 3.0f);
+    EXPECT_EQ(node->GetCurve(2, 1), own);
+}
+
+TEST_F(AnimCurveNodeCurvesTest, ChannelIndicesPastTheLastFindNothing)
+{
+    for (unsigned int channel : {3u, 0x7fffffffu, 0x80000000u, 0xffffffffu}) {
+        EXPECT_EQ(node->CreateCurve("T", channel), nullptr) << channel;
+        EXPECT_EQ(node->GetCurve(channel, 0), nullptr) << channel;
+        EXPECT_EQ(node->GetCurveCount(channel), 0) << channel;
+    }
+    EXPECT_EQ(node->GetCurveCount(0), 0);
+}
+
 TEST_F(AnimCurveNodeCurvesTest, CreateCurveStartsFromTheChannelValue)
 {
     ZevAnimCurve* curve = node->CreateCurve("T", "Y");
