@@ -16,14 +16,15 @@ namespace {
 // materials, looked through in order; a long list is hashed.
 class MaterialNumbers {
 public:
-    MaterialNumbers(const ZevNode& node, int count)
+    MaterialNumbers(const ZevNode& node, int count) : mCount(count)
     {
-        for (int m = 0; m < count; ++m)
-            mMaterials.Add(node.GetMaterial(m));
-        if (count <= kWalked)
+        if (count <= kWalked) {
+            for (int m = 0; m < count; ++m)
+                mShort[m] = node.GetMaterial(m);
             return;
+        }
         for (int m = count - 1; m >= 0; --m) {
-            if (const void* material = mMaterials[m])
+            if (const void* material = node.GetMaterial(m))
                 mFirst[material] = m;
         }
     }
@@ -33,12 +34,12 @@ public:
     {
         if (!material)
             return -1;
-        if (mMaterials.GetCount() > kWalked) {
+        if (mCount > kWalked) {
             const auto found = mFirst.find(material);
             return found != mFirst.end() ? found->second : -1;
         }
-        for (int m = 0; m < mMaterials.GetCount(); ++m) {
-            if (mMaterials[m] == material)
+        for (int m = 0; m < mCount; ++m) {
+            if (mShort[m] == material)
                 return m;
         }
         return -1;
@@ -46,7 +47,8 @@ public:
 
 private:
     static constexpr int kWalked = 16;
-    ZevArray<const void*> mMaterials;
+    int mCount;
+    const void* mShort[kWalked] = {};
     std::unordered_map<const void*, int> mFirst;
 };
 
