@@ -151,8 +151,8 @@ void ColladaFileReader::ResetDocumentState()
         delete info;
     mTakeInfos.Clear();
     for (auto& entry : mRegistry)
-        delete entry.value;
-    mRegistry.Clear();
+        delete entry.second;
+    mRegistry.clear();
     for (auto& entry : mAnimationTargets)
         delete entry.value;
     mAnimationTargets.Clear();
@@ -476,10 +476,10 @@ void ColladaFileReader::RegisterItems(xmlNode* parent, const char* item, int dep
         return;
     for (xmlNode* element = ColladaSupport::FindChildElement(parent, item); element;
          element = ColladaSupport::FindChildElement(parent, item, element)) {
-        auto inserted = mRegistry.Insert(ColladaSupport::GetAttribute(element, "id"), nullptr);
-        if (!inserted.node->value)
-            inserted.node->value = new ColladaLibraryEntry;
-        ColladaLibraryEntry* entry = inserted.node->value;
+        ColladaLibraryEntry*& entry =
+            mRegistry.try_emplace(ColladaSupport::GetAttribute(element, "id"), nullptr).first->second;
+        if (!entry)
+            entry = new ColladaLibraryEntry;
         entry->element = element;
         entry->object = nullptr;
         entry->objects.Clear();
@@ -498,8 +498,8 @@ bool ColladaFileReader::IsAnimated(const ZevString& id) const { return mAnimated
 
 ColladaLibraryEntry* ColladaFileReader::FindEntry(const ZevString& id) const
 {
-    const auto* node = mRegistry.Find(id);
-    return node ? node->value : nullptr;
+    const auto found = mRegistry.find(id);
+    return found != mRegistry.end() ? found->second : nullptr;
 }
 
 ZevObject* ColladaFileReader::GetLibraryObject(const ColladaLibrary& library, const ZevString& id)

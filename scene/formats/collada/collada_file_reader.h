@@ -6,6 +6,7 @@
 // documents in turn. The element readers live in the collada_reader_*
 // files, one per part of the document.
 
+#include "scene/formats/collada/collada_id_hash.h"
 #include "scene/formats/collada/collada_list_losses.h"
 #include "scene/formats/collada/collada_param_stack.h"
 #include "scene/formats/collada/collada_sampler_data.h"
@@ -195,7 +196,8 @@ public:
 
 private:
     using AnimationTargets = ZevRedBlackTree<ZevString, ZevArray<xmlNode*>*>;
-    using Registry = ZevRedBlackTree<ZevString, ColladaLibraryEntry*>;
+    // Looked up once per reference: hashed.
+    using Registry = std::unordered_map<ZevString, ColladaLibraryEntry*, ColladaIdHash>;
     using NodeMap = ZevRedBlackTree<ZevString, ZevNode*>;
     using LookAtMap = ZevRedBlackTree<ZevNode*, ZevString>;
 

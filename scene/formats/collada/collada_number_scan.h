@@ -159,6 +159,16 @@ inline unsigned NonDigitMask16(const char* p)
     if constexpr (std::endian::native == std::endian::big)
         chunk = __builtin_bswap64(chunk);
     uint64_t x = chunk ^ 0x3030303030303030ull;
+    // One digit, the point, six digits and a blank, as "%f" writes: the
+    // same integer of digits (the point's byte dropped) and divisions as
+    // below, without finding the places first.
+    if ((others & 0x1FFu) == 0x102u && q[1] == '.' && IsSpace(q[8])) {
+        const uint64_t digitsOnly = (x & 0xFFFFFFFFFFFF0000ull) | ((x & 0xFFu) << 8);
+        const double mantissa = static_cast<double>(static_cast<int>(ZevDigitBytesValue(digitsOnly, 8)));
+        value = (negative ? -mantissa : mantissa) / 100.0 / 1e4;
+        end = q + 8;
+        return true;
+    }
     int stop = point;
     int digits = point;
     if (q[point] == '.') {

@@ -99,9 +99,10 @@ ColladaWeightLayout ColladaWeightInputs(const xmlNode* vertexWeights)
     return layout;
 }
 
-// One index of a list: false at the list's end (stop set to null) or at a
-// word that is no whole integer (stop left on it).
-bool ColladaNextIndex(const char*& cursor, int& value, const char*& stop)
+// One index of a list that ends (its terminating zero) at limit: false at
+// the list's end (stop set to null) or at a word that is no whole integer
+// (stop left on it).
+bool ColladaNextIndex(const char*& cursor, const char* limit, int& value, const char*& stop)
 {
     const char* at = ColladaNumberScan::SkipSpace(cursor);
     stop = at;
@@ -110,7 +111,7 @@ bool ColladaNextIndex(const char*& cursor, int& value, const char*& stop)
         return false;
     }
     const char* end = nullptr;
-    if (!ColladaSupport::ParseInt(at, value, &end) || (*end && !ColladaNumberScan::IsSpace(*end)))
+    if (!ColladaNumberScan::ScanIntBefore(at, limit, value, end) || (*end && !ColladaNumberScan::IsSpace(*end)))
         return false;
     cursor = end;
     return true;
@@ -325,6 +326,8 @@ void ColladaFileReader::ReadVertexWeights(xmlNode* vertexWeights, const ZevArray
     const ColladaElementText vText(ColladaSupport::FindChildElement(vertexWeights, "v"));
     const char* vcount = vcountText.GetText() ? vcountText.GetText() : "";
     const char* v = vText.GetText() ? vText.GetText() : "";
+    const char* const vcountEnd = vcount + vcountText.GetLength();
+    const char* const vEnd = v + vText.GetLength();
     const int stride = layout.stride;
     std::vector<int> values(static_cast<size_t>(stride));
     // One vertex's influences, applied once all of them are read.
@@ -340,7 +343,7 @@ void ColladaFileReader::ReadVertexWeights(xmlNode* vertexWeights, const ZevArray
     for (;;) {
         int n = 0;
         const char* stop = nullptr;
-        if (!ColladaNextIndex(vcount, n, stop) || n < 0) {
+        if (!ColladaNextIndex(vcount, vcountEnd, n, stop) || n < 0) {
             if (stop) {
                 notSizeAt = vertices + 1;
                 notSizeWord = ColladaListTally::Word(stop, vcountText.GetText() + vcountText.GetLength());
@@ -357,7 +360,7 @@ void ColladaFileReader::ReadVertexWeights(xmlNode* vertexWeights, const ZevArray
         influences.clear();
         for (int k = 0; k < n && !cut; ++k) {
             for (int s = 0; s < stride; ++s) {
-                if (!ColladaNextIndex(v, values[static_cast<size_t>(s)], stop)) {
+                if (!ColladaNextIndex(v, vEnd, values[static_cast<size_t>(s)], stop)) {
                     if (stop) {
                         notIndexAt = valuesRead + 1;
                         notIndexWord = ColladaListTally::Word(stop, vText.GetText() + vText.GetLength());

@@ -359,6 +359,53 @@ TEST(ColladaParse, ShortScannersEqualTheBoundedScanners)
     EXPECT_GT(shortReals, 0);
 }
 
+TEST(ColladaParse, EveryFixedSixDecimalRealEqualsTheStepByStepRules)
+{
+    using namespace ColladaNumberScan;
+    // Every text of one digit, the point and six digits ("%f" below 10),
+    // with each sign and blank after it: the form most writers fill arrays
+    // with, read by the short scanner as the full rules read it.
+    const char* signs[] = {"", "-", "+"};
+    const char* blanks[] = {" ", "\n", "\t", "\r"};
+    char text[32];
+    for (int n = 0; n < 10000000; ++n) {
+        const int variant = n % 12;
+        const int signLength = variant % 3 ? 1 : 0;
+        std::memcpy(text, signs[variant % 3], 1);
+        for (int d = 7, rest = n; d >= 0; --d) {
+            if (d == 1) {
+                text[signLength + d] = '.';
+                continue;
+            }
+            text[signLength + d] = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        }
+        std::memcpy(text + signLength + 8, blanks[variant / 3], 1);
+        std::memcpy(text + signLength + 9, "0.5 1.25 2.125", 15);
+        const char* start = text;
+        double value = 0.0, expected = 0.0;
+        const char *end = nullptr, *expectedEnd = nullptr;
+        ASSERT_TRUE(ReferenceColladaDouble(start, expected, expectedEnd)) << text;
+        ASSERT_TRUE(ScanShortReal(start, value, end)) << text;
+        ASSERT_EQ(std::memcmp(&value, &expected, sizeof(double)), 0) << text << ": " << value << " vs " << expected;
+        ASSERT_EQ(end, expectedEnd) << text;
+    }
+    // Near misses of the form go the general way and still read as the rules do.
+    const char* others[] = {"1.00000 ", "1.0000000 ", "12.000000 ", "1.000000x", "1.00000.0 ", "1,000000 ",
+                            "-.0000000 ", "1.00a000 ", "0.000000e1 "};
+    for (const char* form : others) {
+        const std::string padded = std::string(form) + "                    ";
+        double value = 0.0, expected = 0.0;
+        const char *end = nullptr, *expectedEnd = nullptr;
+        const bool expectedOk = ReferenceColladaDouble(padded.c_str(), expected, expectedEnd) && IsSpace(*expectedEnd);
+        if (ScanShortReal(padded.c_str(), value, end)) {
+            EXPECT_TRUE(expectedOk) << form;
+            EXPECT_EQ(std::memcmp(&value, &expected, sizeof(double)), 0) << form;
+            EXPECT_EQ(end, expectedEnd) << form;
+        }
+    }
+}
+
 TEST(ColladaParse, CopyRealsSpreadsStrideGroupsIntoElements)
 {
     // Stride 3, the middle two of each group, one lead fill and one tail fill.
