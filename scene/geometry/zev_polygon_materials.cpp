@@ -10,6 +10,50 @@
 
 using LE = ZevLayerElement;
 
+namespace {
+
+// The first number of each material of a node. Most nodes hold a few
+// materials, looked through in order; a long list is hashed.
+class MaterialNumbers {
+public:
+    MaterialNumbers(const ZevNode& node, int count) : mCount(count)
+    {
+        if (count <= kWalked) {
+            for (int m = 0; m < count; ++m)
+                mShort[m] = node.GetMaterial(m);
+            return;
+        }
+        for (int m = count - 1; m >= 0; --m) {
+            if (const void* material = node.GetMaterial(m))
+                mFirst[material] = m;
+        }
+    }
+
+    // -1 for one the node does not hold.
+    int Of(const void* material) const
+    {
+        if (!material)
+            return -1;
+        if (mCount > kWalked) {
+            const auto found = mFirst.find(material);
+            return found != mFirst.end() ? found->second : -1;
+        }
+        for (int m = 0; m < mCount; ++m) {
+            if (mShort[m] == material)
+                return m;
+        }
+        return -1;
+    }
+
+private:
+    static constexpr int kWalked = 16;
+    int mCount;
+    const void* mShort[kWalked] = {};
+    std::unordered_map<const void*, int> mFirst;
+};
+
+} // namespace
+
 ZevPolygonMaterials::ZevPolygonMaterials(ZevLayerElementMaterial* element, ZevNode& node)
     : mElement(element), mMaterialCount(node.GetMaterialCount())
 {
@@ -22,19 +66,15 @@ ZevPolygonMaterials::ZevPolygonMaterials(ZevLayerElementMaterial* element, ZevNo
     // The array mirrors the first node holding the geometry: the numbers
     // there are those of every node that shares it.
     ZevLayerContainer* owner = element->GetOwner();
-    const ZevNode& mirrored = owner && owner->GetNode(0) ? *owner->GetNode(0) : node;
-    std::unordered_map<const void*, int> numberOf;
-    for (int m = mirrored.GetMaterialCount() - 1; m >= 0; --m) {
-        if (const void* material = mirrored.GetMaterial(m))
-            numberOf[material] = m;
-    }
+    const ZevNode* first = owner ? owner->GetNode(0) : nullptr;
+    const ZevNode& mirrored = first ? *first : node;
+    const MaterialNumbers numberOf(mirrored, &mirrored == &node ? mMaterialCount : mirrored.GetMaterialCount());
     auto& direct = element->GetDirectArray();
     // Reading an empty array fills it from the node.
     const bool locked = direct.ReadLock() > 0;
     const int entries = direct.GetCount();
     for (int d = 0; d < entries; ++d) {
-        const auto found = numberOf.find(direct.GetAt(d));
-        mOfDirect.Add(found != numberOf.end() ? found->second : -1);
+        mOfDirect.Add(numberOf.Of(direct.GetAt(d)));
     }
     if (locked)
         direct.ReadUnlock();

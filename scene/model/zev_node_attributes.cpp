@@ -99,16 +99,18 @@ bool ZevNode::AddNodeAttribute(ZevNodeAttribute* attribute, ZevStatus* status)
 
 ZevNodeAttribute* ZevNode::SetNodeAttribute(ZevNodeAttribute* attribute)
 {
-    if (attribute) {
+    // A node being built holds none yet: nothing to find or let go.
+    const int heldCount = GetNodeAttributeCount();
+    if (attribute && heldCount > 0) {
         const int held = GetNodeAttributeIndex(attribute);
         if (held >= 0) {
             DefaultAttributeIndex.Set(held);
             return nullptr;
         }
     }
-    const int defaultIndex = GetDefaultNodeAttributeIndex();
+    const int defaultIndex = heldCount > 0 ? GetDefaultNodeAttributeIndex() : -1;
     ZevNodeAttribute* former = nullptr;
-    for (int i = GetNodeAttributeCount() - 1; i >= 0; --i) {
+    for (int i = heldCount - 1; i >= 0; --i) {
         ZevNodeAttribute* old = GetNodeAttributeByIndex(i);
         GetRootProperty().DisconnectSrcObject(old);
         if (i == defaultIndex)

@@ -18,6 +18,8 @@
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr const char* kAssetReference = "RVZAssetReferenceID";
@@ -184,10 +186,9 @@ struct MaterialProxies {
     }
 
     // Direct arrays must not keep pointers to the destroyed materials.
-    void ForgetInElements(ZevScene& scene) const
+    void ForgetInElements(const ZevArray<ZevLayerContainer*>& geometries) const
     {
-        for (int g = 0; g < scene.GetGeometryCount(); ++g) {
-            ZevLayerContainer* geometry = ContainerAt(scene, g);
+        for (ZevLayerContainer* geometry : geometries) {
             for (int k = 0; geometry && k < geometry->GetLayerCount(); ++k) {
                 ZevLayerElementMaterial* element = geometry->GetLayer(k)->GetMaterials();
                 if (!element)
@@ -275,13 +276,23 @@ void ForEachTextureElement(ZevLayerContainer& geometry, int channel, Visit visit
     }
 }
 
+// The scene's geometries, asked once for a pass that adds or removes none.
+ZevArray<ZevLayerContainer*> GeometriesOf(const ZevScene& scene)
+{
+    ZevArray<ZevLayerContainer*> geometries;
+    const int count = scene.GetGeometryCount();
+    geometries.Reserve(count);
+    for (int g = 0; g < count; ++g)
+        geometries.Add(ContainerAt(scene, g));
+    return geometries;
+}
+
 // Geometries no node uses are handed to releaseUnused; for the others
 // every using node is visited in order.
 template <typename ReleaseUnused, typename Visit>
-void ForEachUsingNode(const ZevScene& scene, ReleaseUnused releaseUnused, Visit visit)
+void ForEachUsingNode(const ZevArray<ZevLayerContainer*>& geometries, ReleaseUnused releaseUnused, Visit visit)
 {
-    for (int g = 0; g < scene.GetGeometryCount(); ++g) {
-        ZevLayerContainer* geometry = ContainerAt(scene, g);
+    for (ZevLayerContainer* geometry : geometries) {
         if (!geometry)
             continue;
         const int nodeCount = geometry->GetNodeCount();
@@ -294,6 +305,12 @@ void ForEachUsingNode(const ZevScene& scene, ReleaseUnused releaseUnused, Visit 
                 visit(*geometry, j, node);
         }
     }
+}
+
+template <typename ReleaseUnused, typename Visit>
+void ForEachUsingNode(const ZevScene& scene, ReleaseUnused releaseUnused, Visit visit)
+{
+    ForEachUsingNode(GeometriesOf(scene), releaseUnused, visit);
 }
 
 // Geometries with a first node, with that node.
@@ -319,15 +336,31 @@ int ConnectDirectEntries(ZevNode* node, ZevLayerElementArrayTemplate<void*>& dir
     return count;
 }
 
+// How many entries an empty material array owned for the node fills with.
+int MaterialsAnEmptyArrayFillsWith(const ZevNode& node)
+{
+    return ZevObject::GetTeardownMode() ? 0 : std::max(node.GetMaterialCount(), 0);
+}
+
 } // namespace
 
 void ZevScene::ConnectMaterials()
 {
     MaterialProxies proxies;
-    ForEachUsingNode(*this, ReleaseMaterialElements, [&](ZevLayerContainer& geometry, int j, ZevNode* node) {
+    // Proxies are objects, not geometries: the list holds for both passes.
+    const ZevArray<ZevLayerContainer*> geometries = GeometriesOf(*this);
+    ForEachUsingNode(geometries, ReleaseMaterialElements, [&](ZevLayerContainer& geometry, int j, ZevNode* node) {
         ForEachMaterialElement(geometry, [&](ZevLayerElementMaterial& element) {
             element.SetOwner(nullptr, 0);
             const bool wasEmpty = element.GetDirectArray().GetCount() <= 0;
+            if (wasEmpty && element.GetReferenceMode() == ZevLayerElement::IndexToDirect) {
+                // Owned as instance j the empty array would fill from this
+                // node's materials, which the node holds already, and be
+                // cleared again: only their count is wanted.
+                proxies.SwapOnNode(*this, node, MaterialsAnEmptyArrayFillsWith(*node));
+                element.SetOwner(&geometry, 0);
+                return;
+            }
             // As instance j the empty array fills from this node's materials.
             element.SetOwner(&geometry, j);
             if (element.GetReferenceMode() == ZevLayerElement::Direct)
@@ -341,7 +374,7 @@ void ZevScene::ConnectMaterials()
             element.SetOwner(&geometry, 0);
         });
     });
-    proxies.ForgetInElements(*this);
+    proxies.ForgetInElements(geometries);
     proxies.DestroyReplaced();
 }
 

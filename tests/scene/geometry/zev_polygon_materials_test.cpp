@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,49 @@ TEST_F(ZevPolygonMaterialsTest, ANodeSharingTheMeshTakesItsOwnMaterialsOfTheSame
         second->AddMaterial(ZevSurfacePhong::Create(scene, name));
     EXPECT_EQ(Names(*mesh, *mesh->GetNode(0)), (std::vector<std::string>{"green", "red", "blue"}));
     EXPECT_EQ(Names(*mesh, *second), (std::vector<std::string>{"grey", "white", "black"}));
+}
+
+// Short material lists are looked through, long ones hashed: either way an
+// entry of the element's own array takes the first number of its material
+// on the node, and one the node does not hold (or none) takes -1.
+TEST_F(ZevPolygonMaterialsTest, OwnArrayEntriesTakeTheFirstNumberOfTheirMaterialOnTheNode)
+{
+    std::mt19937 random(171);
+    for (int history = 0; history < 40; ++history) {
+        SCOPED_TRACE(history);
+        ZevMesh* mesh = ThreeTriangles(LE::ByPolygon, {0, 1, 2});
+        ZevNode& node = *mesh->GetNode();
+        const int held = static_cast<int>(random() % 40);
+        for (int m = 3; m < held; ++m)
+            node.AddMaterial(ZevSurfacePhong::Create(scene, ("more" + std::to_string(m)).c_str()));
+        ZevSurfaceMaterial* foreign = ZevSurfacePhong::Create(scene, "foreign");
+        std::vector<void*> entries;
+        const int entryCount = 1 + static_cast<int>(random() % 50);
+        for (int d = 0; d < entryCount; ++d) {
+            const int pick = static_cast<int>(random() % (node.GetMaterialCount() + 2));
+            entries.push_back(pick < node.GetMaterialCount() ? static_cast<void*>(node.GetMaterial(pick))
+                              : pick == node.GetMaterialCount() ? static_cast<void*>(foreign)
+                                                                : nullptr);
+        }
+        ZevLayerElementMaterial& element = *mesh->GetLayer(0)->GetMaterials();
+        // Filled unowned, so the writes leave the node's materials alone.
+        ZevLayerContainer* owner = element.GetOwner();
+        element.SetOwner(nullptr, 0);
+        for (void* entry : entries)
+            element.GetDirectArray().Add(entry);
+        element.SetOwner(owner, 0);
+
+        const ZevPolygonMaterials numbers(&element, node);
+        for (int d = 0; d < entryCount; ++d) {
+            int expected = -1;
+            for (int m = node.GetMaterialCount() - 1; m >= 0; --m) {
+                if (entries[d] && node.GetMaterial(m) == entries[d])
+                    expected = m;
+            }
+            EXPECT_EQ(numbers.OfIndexValue(d), expected) << "entry " << d;
+        }
+        EXPECT_EQ(numbers.OfIndexValue(entryCount), -1);
+    }
 }
 
 } // namespace

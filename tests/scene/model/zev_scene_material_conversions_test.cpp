@@ -11,6 +11,7 @@
 #include "scene/geometry/zev_texture.h"
 
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace {
@@ -184,6 +185,47 @@ TEST_F(SceneMaterialConversionsTest, AssetReferencedMaterialIsSwappedForOneShare
         EXPECT_TRUE(second->GetRootProperty().IsConnectedSrcObject(proxy));
     // The element no longer points at the destroyed materials.
     EXPECT_EQ(Detached(*element), (std::vector<void*>{nullptr, nullptr, plain}));
+}
+
+// An empty own array stands for each node's materials: every asset-referenced
+// one is swapped, however many the node holds, and the array stays empty.
+TEST_F(SceneMaterialConversionsTest, AnEmptyOwnArraySwapsEveryAssetReferencedMaterialOfEachNode)
+{
+    ZevNode* first = SceneNode("first");
+    ZevNode* second = SceneNode("second");
+    ZevMesh* mesh = Mesh("mesh", {first, second});
+    ZevLayerElementMaterial* element = Materials(mesh, LE::IndexToDirect);
+    ZevSurfaceMaterial* plain = Material("plain");
+    ZevSurfaceMaterial* asset = Material("asset");
+    ZevProperty::Create(asset, ZevGetBuiltInDataType(ZevBuiltInDataType::KString), "RVZAssetReferenceID", "")
+        .Set(ZevString("lib/asset"));
+    ZevSurfaceMaterial* late = Material("late");
+    ZevProperty::Create(late, ZevGetBuiltInDataType(ZevBuiltInDataType::KString), "RVZAssetReferenceID", "")
+        .Set(ZevString("lib/late"));
+    for (ZevSurfaceMaterial* material : {plain, asset, late})
+        first->AddMaterial(material);
+    second->AddMaterial(late);
+    SetIndices(*element, {2, 0, 1});
+
+    scene->ConnectMaterials();
+
+    EXPECT_EQ(first->GetMaterialCount(), 1);
+    EXPECT_EQ(first->GetMaterial(0), plain);
+    EXPECT_EQ(second->GetMaterialCount(), 0);
+    std::vector<const char*> firstProxies;
+    for (int i = 0; i < first->GetSrcObjectCount<ZevObject>(); ++i) {
+        ZevObject* object = first->GetSrcObject<ZevObject>(i);
+        if (object->GetClassId() == ZevObject::ClassId) {
+            firstProxies.push_back(object->GetName());
+            EXPECT_EQ(second->GetRootProperty().IsConnectedSrcObject(object), std::string(object->GetName()) == "late");
+        }
+    }
+    ASSERT_EQ(firstProxies.size(), 2u);
+    EXPECT_STREQ(firstProxies[0], "asset");
+    EXPECT_STREQ(firstProxies[1], "late");
+    EXPECT_EQ(Detached(*element), (std::vector<void*>{}));
+    EXPECT_EQ(Indices(*element), (std::vector<int>{2, 0, 1}));
+    EXPECT_EQ(element->GetReferenceMode(), LE::IndexToDirect);
 }
 
 TEST_F(SceneMaterialConversionsTest, MaterialIndicesPastTheNodesMaterialsBecomeMinusOne)
