@@ -47,17 +47,6 @@ bool ZevClassId::SetAllocator(ZevObjectAllocator allocator) const
     return true;
 }
 
-bool ZevClassId::Is(const ZevClassId& other) const
-{
-    if (!mInfo)
-        return false;
-    for (const ZevClassIdInfo* info = mInfo; info; info = info->parent) {
-        if (info == other.mInfo)
-            return true;
-    }
-    return false;
-}
-
 const char* ZevClassId::GetZevTypeName(bool askParent) const
 {
     if (!mInfo)

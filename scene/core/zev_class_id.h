@@ -69,3 +69,13 @@ public:
 private:
     ZevClassIdInfo* mInfo = nullptr;
 };
+
+// Inline: connection queries ask it of every object they pass.
+inline bool ZevClassId::Is(const ZevClassId& other) const
+{
+    for (const ZevClassIdInfo* info = mInfo; info; info = info->parent) {
+        if (info == other.mInfo)
+            return true;
+    }
+    return false;
+}

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -352,6 +353,30 @@ private:
     // FindInNameIndex for a root, with the entry of the id found, through
     // the lookups recorded in the order objects were last made in.
     int FindInConstructionOrder(int parentId, const char* name, const ZevPropertyTableEntry** entry) const;
+    // FindUnchangedClassChild past the previous object's next lookup.
+    int FindUnchangedClassChildWalk(int parentId, const char* name, uint32_t bits) const;
     void ForgetNameMemo() const;
     void FreeNameIndex();
 };
+
+// Inline: a class making an object asks this for each of its properties,
+// and nearly every answer is the previous object's next lookup. The text,
+// parent, flags and own entries decide as in the walk.
+inline int ZevPropertyTable::FindUnchangedClassChild(int parentId, const char* name, uint32_t bits) const
+{
+    const ZevPropertyTable* root = mParent;
+    if (name && root && !mNameIndex && mOwnDefinitionCount == 0 && !root->mParent && root->HasNameIndex() &&
+        root->mNameIndex) {
+        ConstructionSteps* steps = root->mSteps;
+        if (steps && steps->shapeStamp == root->mShapeStamp && steps->next < steps->count) {
+            const ConstructionStep& step = steps->items[steps->next];
+            if (step.text == name && step.parentId == parentId && (step.entry->flags.GetFlags() & bits) == bits &&
+                (mEntries.IsEmpty() || !GetOwnEntry(step.id)) &&
+                std::strcmp(step.entry->definition->GetName(), name) == 0) {
+                ++steps->next;
+                return step.id;
+            }
+        }
+    }
+    return FindUnchangedClassChildWalk(parentId, name, bits);
+}

@@ -159,7 +159,7 @@ int ZevPropertyTable::FindInNameIndex(int parentId, const char* name) const
     return node->value;
 }
 
-int ZevPropertyTable::FindUnchangedClassChild(int parentId, const char* name, uint32_t bits) const
+int ZevPropertyTable::FindUnchangedClassChildWalk(int parentId, const char* name, uint32_t bits) const
 {
     // The conditions under which Find answers from the class table's index.
     if (!name || mNameIndex || mOwnDefinitionCount != 0 || !mParent || mParent->mParent ||

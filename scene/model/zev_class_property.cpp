@@ -13,15 +13,6 @@ ZevProperty ZevCreateClassProperty(const ZevProperty& parent, ZevBuiltInDataType
     return property;
 }
 
-ZevProperty ZevFindUnchangedClassProperty(const ZevProperty& parent, const char* name, bool force)
-{
-    ZevPropertyTable* table = parent.GetHandle().GetTable();
-    if (force || !table)
-        return ZevProperty();
-    const int id = table->FindUnchangedClassChild(parent.GetHandle().GetId(), name, ZevPropertyFlags::kStatic);
-    return id == -1 ? ZevProperty() : ZevProperty(ZevPropertyHandle(table, id));
-}
-
 ZevProperty ZevInitClassCompound(ZevObject& object, const char* name, bool force)
 {
     ZevProperty unchanged = ZevFindUnchangedClassProperty(object.GetRootProperty(), name, force);

@@ -10,6 +10,7 @@
 #include "scene/core/zev_object.h"
 #include "scene/core/zev_property.h"
 #include "scene/core/zev_property_flags.h"
+#include "scene/core/zev_property_table.h"
 
 #include <cstdint>
 
@@ -21,7 +22,14 @@ ZevProperty ZevCreateClassProperty(const ZevProperty& parent, ZevBuiltInDataType
 // The property as the class table holds it, when construction would find
 // it there and change nothing (not forced, nothing of the object's own, the
 // static flag already shown); else the invalid property.
-ZevProperty ZevFindUnchangedClassProperty(const ZevProperty& parent, const char* name, bool force);
+inline ZevProperty ZevFindUnchangedClassProperty(const ZevProperty& parent, const char* name, bool force)
+{
+    ZevPropertyTable* table = parent.GetHandle().GetTable();
+    if (force || !table)
+        return ZevProperty();
+    const int id = table->FindUnchangedClassChild(parent.GetHandle().GetId(), name, ZevPropertyFlags::kStatic);
+    return id == -1 ? ZevProperty() : ZevProperty(ZevPropertyHandle(table, id));
+}
 
 template <typename T>
 ZevProperty ZevInitClassProperty(const ZevProperty& parent, ZevBuiltInDataType type, const char* name, bool force,
