@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 
 void* ZevFieldList::operator new(size_t size) { return ZevMalloc(size); }
 void ZevFieldList::operator delete(void* block) { ZevFree(block); }
@@ -110,9 +111,8 @@ constexpr FoldTable kFold;
 
 // From the length and three folded characters: constant cost per name;
 // names that share it are told apart by comparing them.
-uint32_t HashName(const char* name, size_t& length)
+uint32_t HashNameOfLength(const char* name, size_t length)
 {
-    length = std::strlen(name);
     if (length == 0)
         return 0;
     const auto* p = reinterpret_cast<const unsigned char*>(name);
@@ -120,6 +120,12 @@ uint32_t HashName(const char* name, size_t& length)
     hash ^= kFold.folded[p[0]] | (kFold.folded[p[length / 2]] << 8) | (kFold.folded[p[length - 1]] << 16);
     hash *= 0x85EBCA6Bu;
     return hash ^ (hash >> 15);
+}
+
+uint32_t HashName(const char* name, size_t& length)
+{
+    length = std::strlen(name);
+    return HashNameOfLength(name, length);
 }
 
 // Equal names have equal lengths; most are written alike, byte for byte.
@@ -254,12 +260,13 @@ void ZevFieldList::Rewind()
         mGroups[i].group->Rewind();
 }
 
-ZevField* ZevFieldList::AddField(const char* name)
+ZevField* ZevFieldList::AddField(const char* name, size_t length)
 {
-    if (!name)
+    if (!name) {
         name = "";
-    size_t length = 0;
-    const uint32_t hash = HashName(name, length);
+        length = 0;
+    }
+    const uint32_t hash = HashNameOfLength(name, length);
     ZevFieldGroup* group = nullptr;
     if (mGroupCount > 0 && mGroups[mGroupCount - 1].hash == hash &&
         SameName(mGroups[mGroupCount - 1].name, mGroups[mGroupCount - 1].length, name, length))
@@ -273,11 +280,14 @@ ZevField* ZevFieldList::AddField(const char* name)
             mGroups = grown;
             mGroupCapacity = capacity;
         }
-        auto* copy = static_cast<char*>(PoolAllocate(length + 1));
-        void* memory = PoolAllocate(sizeof(ZevFieldGroup));
-        if (!copy || !memory)
+        // The group and its name in one piece of the pool.
+        constexpr size_t groupSize = (sizeof(ZevFieldGroup) + 15) & ~size_t{15};
+        auto* memory = static_cast<uint8_t*>(PoolAllocate(groupSize + length + 1));
+        if (!memory)
             return nullptr;
-        std::memcpy(copy, name, length + 1);
+        auto* copy = reinterpret_cast<char*>(memory + groupSize);
+        std::memcpy(copy, name, length);
+        copy[length] = 0;
         group = ::new (memory) ZevFieldGroup();
         mGroups[mGroupCount++] = {copy, group, hash, static_cast<uint32_t>(length)};
     }
@@ -584,10 +594,12 @@ bool ZevFieldList::ParseBinary()
     // record (a failed parse throws the list away, fields and all).
     const int64_t limit = regionEnd;
     int64_t position = mStart;
-    char name[256];
-    // The record before, named when the walk finds no header where its end
-    // offset leads.
-    char before[sizeof(name)] = {};
+    // The record's name and the one before, named when the walk finds no
+    // header where its end offset leads: the two buffers swap roles at
+    // each record.
+    char names[2][256];
+    char* name = names[0];
+    char* before = names[1];
     int beforeLength = 0;
     int64_t beforePosition = -1;
     while (true) {
@@ -614,7 +626,11 @@ bool ZevFieldList::ParseBinary()
                 return false;
         }
         const int64_t nameStart = position + HeaderSize();
-        if (!ReadAt(nameStart, name, header.nameLength)) {
+        // Most names lie in the buffer: copied from there without a call.
+        const uint8_t* nameBytes = BytesAt(nameStart, header.nameLength);
+        if (nameBytes)
+            std::memcpy(name, nameBytes, static_cast<size_t>(header.nameLength));
+        else if (!ReadAt(nameStart, name, header.nameLength)) {
             Fail("the record at byte %" PRId64 " gives its name length as %d, past the end of its block at byte %" PRId64,
                  position, header.nameLength, limit);
             return false;
@@ -630,7 +646,11 @@ bool ZevFieldList::ParseBinary()
         // element); else its own damage is named where it lies.
         char misfit[kMisfitSize];
         const bool anyReading = mRegionEnd <= 0 || header.nameLength == 0;
+        // A name that fits its record holds no 0 byte: its length is the
+        // header's.
+        bool nameWhole = header.end != 0;
         if (header.end != 0 && !RecordFitsNameLength(position, header, name, limit, misfit)) {
+            nameWhole = false;
             char given[kNameInTextSize];
             NameInText(name, header.nameLength, given);
             const int givenLength = header.nameLength;
@@ -689,7 +709,7 @@ bool ZevFieldList::ParseBinary()
                  shown(), position, header.valueLength, valuesStart, header.end);
             return false;
         }
-        ZevField* field = AddField(name);
+        ZevField* field = AddField(name, nameWhole ? static_cast<size_t>(header.nameLength) : std::strlen(name));
         if (!field) {
             Fail("no memory for the record \"%s\" at byte %" PRId64, shown(), position);
             return false;
@@ -753,7 +773,7 @@ bool ZevFieldList::ParseBinary()
             field->SetChildBlockOffset(valuesEnd);
             field->SetRecordEnd(static_cast<int64_t>(header.end));
         }
-        std::memcpy(before, name, static_cast<size_t>(header.nameLength) + 1);
+        std::swap(name, before);
         beforeLength = header.nameLength;
         beforePosition = position;
         position = static_cast<int64_t>(header.end);
@@ -1061,7 +1081,7 @@ bool ZevFieldList::ParseAsciiTokens(const char** firstName, int64_t* firstPositi
     const auto addField = [&](const char* name, int64_t at) {
         while (lineStart + 1 < mLineStarts.GetCount() && mLineStarts[lineStart + 1].textOffset <= at)
             ++lineStart;
-        ZevField* field = AddField(name);
+        ZevField* field = AddField(name, name ? std::strlen(name) : 0);
         if (field)
             field->SetRecordStart(lineStart >= 0 ? mLineStarts[lineStart].position : -1);
         return field;

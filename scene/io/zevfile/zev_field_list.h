@@ -248,8 +248,9 @@ private:
     // While parsing, a field whose name differs from the last one's opens a
     // group of its own, appended; MergeGroups then sorts once and joins
     // groups of one name (a sorted insert per name would be quadratic), and
-    // indexes the names by hash for lookups.
-    ZevField* AddField(const char* name);
+    // indexes the names by hash for lookups. length: the name's, without
+    // its 0.
+    ZevField* AddField(const char* name, size_t length);
     bool MergeGroups();
     void BuildIndex();
     // Destroys every group and field and gives the pool back; keepMemory

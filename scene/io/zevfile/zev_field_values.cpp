@@ -555,7 +555,8 @@ const char* ZevField::GetString(int index, bool bigEndian)
         const char* token = Token(index);
         return token ? token : "";
     }
-    if (GetValueType(index) != 'S' || available < 4)
+    // The type code stands just before the payload.
+    if (payload[-1] != 'S' || available < 4)
         return "";
     uint64_t n = zevformat::LoadU32(payload, bigEndian);
     if (n == 0)
@@ -822,7 +823,7 @@ bool ZevFieldGroup::Reserve(int count)
 
 int ZevFieldGroup::Append(ZevField* field)
 {
-    if (!Reserve(mCount + 1))
+    if (mCount >= mCapacity && !Reserve(mCount + 1))
         return -1;
     mFields[mCount] = field;
     mLastAdded = mCount++;

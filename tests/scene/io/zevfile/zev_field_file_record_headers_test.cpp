@@ -745,3 +745,31 @@ TEST(ZevFieldFileRecordHeaders, ADeflatedArrayOfCountZeroIsDamage)
 }
 
 } // namespace
+
+// A name holding a 0 byte, read on as given inside a block where no other
+// length fits its bytes, is found by the letters before the 0 byte, with
+// its values and every record after it; a whole name is found whole.
+TEST(ZevFieldFileRecordHeaders, ANameHoldingAZeroByteIsFoundByTheLettersBeforeIt)
+{
+    ScratchFolder scratch;
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "wide" : "narrow");
+        const std::string good = WriteSample(scratch, wide);
+        ASSERT_EQ(ReadSample(good, wide), kWhole);
+        std::string bytes = good;
+        const size_t name = RecordAt(bytes, "ChildA", wide) + (wide ? 25 : 13);
+        bytes[name + 2] = 0;
+        ZevStreamFieldFile file(wide);
+        file.SetZev7Mode(true);
+        ASSERT_TRUE(file.OpenMemory(bytes.data(), static_cast<int64_t>(bytes.size())))
+            << file.GetStatus().GetErrorText();
+        ASSERT_TRUE(file.FieldReadBegin("Parent"));
+        ASSERT_TRUE(file.FieldReadBlockBegin());
+        EXPECT_EQ(file.FieldReadNamedInt("Ch", -1), 2);
+        EXPECT_EQ(file.FieldReadNamedInt("ChildA", -1), -1);
+        EXPECT_EQ(file.FieldReadNamedInt("Last", -1), 10);
+        file.FieldReadBlockEnd();
+        file.FieldReadEnd();
+        EXPECT_EQ(file.FieldReadNamedInt("After", -1), 11);
+    }
+}
