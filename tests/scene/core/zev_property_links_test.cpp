@@ -312,6 +312,37 @@ TEST_F(LinksTest, FilteredReadsAgreeOnShortAndLongSides)
     }
 }
 
+// 300 random steps of links made and undone on both sides of root, growing
+// more than shrinking up to about ten links, then the other way;
+// check(sources, step) after each step, for both sides.
+template <typename Check>
+void RandomLinkHistory(ZevProperty& root, const std::vector<ZevProperty>& others, unsigned seed, const Check& check)
+{
+    std::mt19937 random(seed);
+    for (int step = 0; step < 300; ++step) {
+        const bool sources = random() % 2 == 0;
+        const int links = sources ? root.GetSrcCount() : root.GetDstCount();
+        const bool grow = static_cast<int>(random() % 12) >= links - 2;
+        if (grow || links == 0) {
+            const ZevProperty& other = others[random() % others.size()];
+            if (sources)
+                root.ConnectSrcProperty(other);
+            else
+                root.ConnectDstProperty(other);
+        } else {
+            const int at = static_cast<int>(random() % static_cast<unsigned>(links));
+            if (sources)
+                root.DisconnectSrcProperty(root.GetSrc(at));
+            else
+                root.DisconnectDstProperty(root.GetDst(at));
+        }
+        check(true, step);
+        check(false, step);
+        if (::testing::Test::HasFailure())
+            return;
+    }
+}
+
 // The object questions of a side, against what its links say one by one:
 // the raw links and each query's own judgement of the property at the
 // other end. A random history of links made and undone, on both sides of
@@ -392,30 +423,7 @@ TEST_F(LinksTest, ObjectQuestionsAgreeWithTheLinksThroughARandomHistory)
         }
     };
 
-    std::mt19937 random(1710);
-    for (int step = 0; step < 300; ++step) {
-        const bool sources = random() % 2 == 0;
-        const int links = sources ? root.GetSrcCount() : root.GetDstCount();
-        // Grow more than shrink up to about ten links, then the other way.
-        const bool grow = static_cast<int>(random() % 12) >= links - 2;
-        if (grow || links == 0) {
-            const ZevProperty& other = others[random() % others.size()];
-            if (sources)
-                root.ConnectSrcProperty(other);
-            else
-                root.ConnectDstProperty(other);
-        } else {
-            const int at = static_cast<int>(random() % static_cast<unsigned>(links));
-            if (sources)
-                root.DisconnectSrcProperty(root.GetSrc(at));
-            else
-                root.DisconnectDstProperty(root.GetDst(at));
-        }
-        check(true, step);
-        check(false, step);
-        if (HasFailure())
-            return;
-    }
+    RandomLinkHistory(root, others, 1710, check);
 }
 
 // The class questions readers ask per object, against the object questions
@@ -452,29 +460,7 @@ TEST_F(LinksTest, ClassQuestionsAnswerAsTheirCriteriaThroughARandomHistory)
         }
     };
 
-    std::mt19937 random(171);
-    for (int step = 0; step < 300; ++step) {
-        const bool sources = random() % 2 == 0;
-        const int links = sources ? root.GetSrcCount() : root.GetDstCount();
-        const bool grow = static_cast<int>(random() % 12) >= links - 2;
-        if (grow || links == 0) {
-            const ZevProperty& other = others[random() % others.size()];
-            if (sources)
-                root.ConnectSrcProperty(other);
-            else
-                root.ConnectDstProperty(other);
-        } else {
-            const int at = static_cast<int>(random() % static_cast<unsigned>(links));
-            if (sources)
-                root.DisconnectSrcProperty(root.GetSrc(at));
-            else
-                root.DisconnectDstProperty(root.GetDst(at));
-        }
-        check(true, step);
-        check(false, step);
-        if (HasFailure())
-            return;
-    }
+    RandomLinkHistory(root, others, 171, check);
 }
 
 }  // namespace
