@@ -111,7 +111,7 @@ constexpr FoldTable kFold;
 
 // From the length and three folded characters: constant cost per name;
 // names that share it are told apart by comparing them.
-uint32_t HashNameOfLength(const char* name, size_t length)
+inline uint32_t HashNameOfLength(const char* name, size_t length)
 {
     if (length == 0)
         return 0;
@@ -163,9 +163,8 @@ constexpr size_t kFirstPoolBlock = 2048;
 
 } // namespace
 
-void* ZevFieldList::PoolAllocate(size_t size)
+void* ZevFieldList::PoolAllocateBlock(size_t size)
 {
-    size = (size + 15) & ~size_t{15};
     const size_t head = (sizeof(PoolBlock) + 15) & ~size_t{15};
     if (!mPool || mPool->size - mPool->used < size) {
         // Each block twice the last: a block of n fields takes log n of them.

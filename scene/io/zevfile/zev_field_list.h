@@ -16,6 +16,7 @@
 #include "scene/io/zevfile/zev_file_format.h"
 
 #include <cstdint>
+#include <cstring>
 
 class CompressedArrayStream;
 class ZevFieldStream;
@@ -157,8 +158,21 @@ private:
     // bounds is left to the walk. misfit (kMisfitSize) gets what does not
     // fit.
     static constexpr int kMisfitSize = 112;
+    // Inline: nearly every record is one without a block whose name and
+    // values fit; the rest, and every misfit's words, are the walk's.
     bool RecordFitsNameLength(int64_t position, const RecordHeader& header, const char* name, int64_t limit,
-                              char* misfit);
+                              char* misfit)
+    {
+        const int64_t valuesStart = position + HeaderSize() + header.nameLength;
+        if (header.end > static_cast<uint64_t>(position) && header.end <= static_cast<uint64_t>(limit) &&
+            static_cast<uint64_t>(valuesStart) <= header.end &&
+            header.valueLength == header.end - static_cast<uint64_t>(valuesStart) &&
+            !std::memchr(name, 0, static_cast<size_t>(header.nameLength)))
+            return true;
+        return RecordFitsNameLengthWalk(position, header, name, limit, misfit);
+    }
+    bool RecordFitsNameLengthWalk(int64_t position, const RecordHeader& header, const char* name, int64_t limit,
+                                  char* misfit);
     // Whether the bytes from first + i to first + i + length hold whole
     // values, stepped over by their codes and sizes (reach[i], i in
     // 0 .. count-1), walked together (ZevJoinedWalks): all of them cost one
@@ -262,7 +276,20 @@ private:
                int64_t regionEnd);
     // Memory for names, groups and fields, 16-byte aligned, freed with the
     // list: one allocation for many of them instead of several per field.
-    void* PoolAllocate(size_t size);
+    // Inline: a parse takes two or three pieces per field.
+    void* PoolAllocate(size_t size)
+    {
+        size = (size + 15) & ~size_t{15};
+        if (mPool && mPool->size - mPool->used >= size) {
+            void* memory = reinterpret_cast<uint8_t*>(mPool) + mPool->used;
+            mPool->used += size;
+            return memory;
+        }
+        return PoolAllocateBlock(size);
+    }
+    // PoolAllocate's part when the newest block has no room: a block twice
+    // the last.
+    void* PoolAllocateBlock(size_t size);
     // A long list of equal-width numbers outside the block's buffer is
     // left in the file, read through a window; false when it is not such
     // a list (the caller copies it).

@@ -56,9 +56,10 @@ struct ZevFieldValues {
     // Binary: one big array value left in the file.
     ZevStreamedArray* streamedArray = nullptr;
     int32_t count = 0;
-    // Per value, the offset of its payload (one past its type code).
+    // Per value, the offset of its payload (one past its type code). A
+    // property record's seven values need no allocation of their own.
     int32_t* offsets = nullptr;
-    int32_t inlineOffsets[4] = {};
+    int32_t inlineOffsets[8] = {};
     bool ownsData = false;
     uint32_t length = 0;
     int64_t childOffset = 0;
@@ -114,7 +115,13 @@ public:
     }
 
     // ---- reads by index; an index past the last value gives zero
-    int GetValueCount() const;
+    // Inline: a value list in memory (nearly every field) answers at once.
+    int GetValueCount() const
+    {
+        if (mValues.streamed || mValues.streamedArray)
+            return StreamedValueCount();
+        return mValues.data ? mValues.count : mValues.tokens.GetCount();
+    }
     char GetValueType(int index) const;
     char GetChar(int index) const;
     int GetByte(int index) const;
@@ -159,8 +166,25 @@ public:
     int valueCursor = 0;
 
 private:
+    int StreamedValueCount() const;
     // The payload of a binary value, with the bytes left in the list.
-    const uint8_t* Payload(int index, uint32_t& available) const;
+    // Inline: a value list in memory first, the common case (an array left
+    // in the file answers with its head even once loaded).
+    const uint8_t* Payload(int index, uint32_t& available) const
+    {
+        if (mValues.data && !mValues.streamed && !mValues.streamedArray) {
+            if (index < 0 || index >= mValues.count) {
+                available = 0;
+                return nullptr;
+            }
+            const uint32_t offset = static_cast<uint32_t>(mValues.offsets[index]);
+            available = mValues.length - offset;
+            return mValues.data + offset;
+        }
+        return PayloadLeftInFile(index, available);
+    }
+    // Payload's part for a value list left in the file (or none).
+    const uint8_t* PayloadLeftInFile(int index, uint32_t& available) const;
     const char* Token(int index) const;
     void* NewScratch(size_t size);
     // room's memory when given and the array small enough, else the
@@ -201,10 +225,11 @@ public:
     // the group destroys it but does not free it. Negative when it cannot
     // be added.
     int AddPooledField(ZevField* field);
-    ZevField* GetLastAdded() const;
+    ZevField* GetLastAdded() const { return GetFieldAt(mLastAdded); }
     int GetCount() const { return mCount; }
-    ZevField* GetCurrentField() const;
-    ZevField* GetFieldAt(int index) const;
+    // Inline: every field read asks for it.
+    ZevField* GetCurrentField() const { return GetFieldAt(mReadCursor); }
+    ZevField* GetFieldAt(int index) const { return index >= 0 && index < mCount ? mFields[index] : nullptr; }
     void SetReadCursor(int cursor) { mReadCursor = cursor; }
     int GetReadCursor() const { return mReadCursor; }
     void AdvanceReadCursor() { ++mReadCursor; }
@@ -220,11 +245,13 @@ private:
     bool Reserve(int count);
     int Append(ZevField* field);
 
-    // Most names appear once in a block: their one field needs no array.
-    ZevField* mInline[1] = {};
+    // Most names appear once in a block, a layer's elements four times:
+    // their fields need no array.
+    static constexpr int kInlineFields = 4;
+    ZevField* mInline[kInlineFields] = {};
     ZevField** mFields = mInline;
     int mCount = 0;
-    int mCapacity = 1;
+    int mCapacity = kInlineFields;
     int mLastAdded = -1;
     int mReadCursor = 0;
     bool mPooled = false;
