@@ -7,6 +7,7 @@
 // with a cursor telling which instance is read next.
 
 #include "scene/core/zev_array.h"
+#include "scene/io/zevfile/zev_file_format.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -289,6 +290,9 @@ inline int64_t ZevBinaryPayloadSize(const uint8_t* payload, uint32_t available, 
 {
     if (const int width = ZevFixedPayloadWidth(code))
         return width;
+    // Strings come next to numbers: their length word read in place.
+    if (code == 'S' && available >= 4)
+        return 4 + static_cast<int64_t>(zevformat::LoadU32(payload, bigEndian));
     return ZevSizedPayloadSize(payload, available, code, bigEndian);
 }
 // How many whole values a binary value list holds from its start; stop
