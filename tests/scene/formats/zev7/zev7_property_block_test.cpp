@@ -100,6 +100,9 @@ TEST(Zev7PropertyFlagLetters, DecodesMemberDigits)
     const FlagLetterCase cases[] = {
         {"L", 15, 0}, {"L3", 3, 0}, {"La", 10, 0}, {"Le", 14, 0}, {"Lf", 15, 0}, {"L0", 15, 0},
         {"LA", 15, 0}, {"M", 0, 15}, {"AM2", 0, 2}, {"UL9M", 9, 15}, {"", 0, 0},
+        // The first letter of each gives the members; one letter may follow
+        // the other.
+        {"L3L5", 3, 0}, {"ML", 15, 15}, {"LM4", 15, 4}, {"M2L", 15, 2}, {"HL2M3L4M5", 2, 3},
     };
     for (const FlagLetterCase& c : cases) {
         const Zev7PropertyFlagLetters letters = Zev7DecodePropertyFlagLetters(c.text);
