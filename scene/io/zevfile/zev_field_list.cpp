@@ -730,7 +730,12 @@ bool ZevFieldList::ParseBinary()
                        LeaveInFile(*field, valuesStart, announced, length)) {
                 // Its values are read through a window as they are asked for.
             } else {
-                auto* block = static_cast<uint8_t*>(ZevTryMalloc(ZevField::kOwnedValuesLead + length));
+                // A short list (an object record's id and names) goes into
+                // the pool, freed with the fields; a longer one into memory
+                // of its own, freed with its field.
+                const bool pooled = length <= kPooledValuesLength;
+                auto* block = static_cast<uint8_t*>(pooled ? PoolAllocate(ZevField::kOwnedValuesLead + length)
+                                                           : ZevTryMalloc(ZevField::kOwnedValuesLead + length));
                 if (!block) {
                     Fail("no memory for the %u bytes of values of the record \"%s\" at byte %" PRId64, length, shown(),
                          position);
@@ -738,13 +743,14 @@ bool ZevFieldList::ParseBinary()
                 }
                 uint8_t* copy = block + ZevField::kOwnedValuesLead;
                 if (!ReadAt(valuesStart, copy, length)) {
-                    ZevFree(block);
+                    if (!pooled)
+                        ZevFree(block);
                     Fail("the values of the record \"%s\" at byte %" PRId64 " cannot be read from byte %" PRId64,
                          shown(), position, valuesStart);
                     return false;
                 }
                 data = copy;
-                owned = true;
+                owned = !pooled;
             }
             if (data && !field->ParseBinaryValues(announced, length, data, mBigEndian, owned)) {
                 // Another count than the list holds: the values the bytes

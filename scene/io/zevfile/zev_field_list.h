@@ -35,6 +35,9 @@ public:
     static constexpr int64_t kWindowBytes = 64 << 10;
     static constexpr int kAsciiInitialCapacity = 10240;
     static constexpr int kAsciiChunk = 65536;
+    // A value list read apart from the block's buffer up to this size is
+    // held in the list's pool.
+    static constexpr uint32_t kPooledValuesLength = 1024;
 
     // regionEnd: where a binary block must end at the latest (a child's
     // record end), 0 when only the stream's size bounds it.

@@ -117,7 +117,7 @@ void ZevReplaceEscapeSequence(char* text, const char* entry, char character)
 void* ZevField::operator new(size_t size) { return ZevMalloc(size); }
 void ZevField::operator delete(void* block) { ZevFree(block); }
 
-ZevField::~ZevField()
+void ZevField::ReleaseMemory()
 {
     // Most fields hold none of these: no call through the hooks for them.
     mValues.tokens.Clear();

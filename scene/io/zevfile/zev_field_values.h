@@ -79,7 +79,14 @@ struct ZevFieldValues {
 class ZevField {
 public:
     ZevField() = default;
-    ~ZevField();
+    // Inline: a block's fields are destroyed with it, and most hold no
+    // memory of their own.
+    ~ZevField()
+    {
+        if (mValues.tokens.GetArray() || (mValues.offsets && mValues.offsets != mValues.inlineOffsets) ||
+            mValues.ownsData || mValues.streamed || mValues.streamedArray || mValues.scratch)
+            ReleaseMemory();
+    }
     ZevField(const ZevField&) = delete;
     ZevField& operator=(const ZevField&) = delete;
     static void* operator new(size_t size);
@@ -167,6 +174,8 @@ public:
     int valueCursor = 0;
 
 private:
+    // What the destructor gives back of the memory the field holds.
+    void ReleaseMemory();
     int StreamedValueCount() const;
     // The payload of a binary value, with the bytes left in the list.
     // Inline: a value list in memory first, the common case (an array left
