@@ -445,6 +445,20 @@ const uint8_t* ZevFieldList::BytesOutsideBuffer(int64_t position, int64_t size)
     return nullptr;
 }
 
+bool ZevFieldList::ReadHeaderOutsideBuffer(int64_t position, RecordHeader& header)
+{
+    uint8_t copy[25];
+    const int size = HeaderSize();
+    const uint8_t* bytes = BytesAt(position, size);
+    if (!bytes) {
+        if (!ReadAt(position, copy, size))
+            return false;
+        bytes = copy;
+    }
+    DecodeHeader(bytes, header);
+    return true;
+}
+
 bool ZevFieldList::ReadAt(int64_t position, void* out, int64_t size)
 {
     if (const uint8_t* bytes = BytesAt(position, size)) {

@@ -237,17 +237,20 @@ private:
     const uint8_t* BytesOutsideBuffer(int64_t position, int64_t size);
     // Moves the window to start at position; false when it cannot.
     bool FillWindow(int64_t position);
-    // Inline: walks over damaged bytes read a header at every value.
+    // Inline: every record's header is read, and walks over damaged bytes
+    // read one at every value.
     bool ReadHeader(int64_t position, RecordHeader& header)
     {
-        uint8_t copy[25];
-        const int size = HeaderSize();
-        const uint8_t* bytes = BytesAt(position, size);
-        if (!bytes) {
-            if (!ReadAt(position, copy, size))
-                return false;
-            bytes = copy;
+        if (mBuffer && position >= mBufferBase && position + HeaderSize() <= mBufferBase + mBufferSize) {
+            DecodeHeader(mBuffer + (position - mBufferBase), header);
+            return true;
         }
+        return ReadHeaderOutsideBuffer(position, header);
+    }
+    // ReadHeader's part for a header the block's buffer does not hold.
+    bool ReadHeaderOutsideBuffer(int64_t position, RecordHeader& header);
+    void DecodeHeader(const uint8_t* bytes, RecordHeader& header) const
+    {
         if (mRecordWidth) {
             header.end = zevformat::LoadU64(bytes, mBigEndian);
             header.valueCount = zevformat::LoadU64(bytes + 8, mBigEndian);
@@ -259,7 +262,6 @@ private:
             header.valueLength = zevformat::LoadU32(bytes + 8, mBigEndian);
             header.nameLength = bytes[12];
         }
-        return true;
     }
     bool ParseBinary();
     // While parsing, a field whose name differs from the last one's opens a
