@@ -241,11 +241,6 @@ ZevFieldGroup* ZevFieldList::FindGroup(const char* name, int* index)
     return nullptr;
 }
 
-ZevFieldGroup* ZevFieldList::GetGroupAt(int index)
-{
-    return index >= 0 && index < mGroupCount ? mGroups[index].group : nullptr;
-}
-
 const char* ZevFieldList::GetGroupName(int index)
 {
     return index >= 0 && index < mGroupCount ? mGroups[index].name : "";

@@ -59,7 +59,7 @@ public:
     bool LocateHeaderExtension(const char* name, int64_t& position);
 
     ZevFieldGroup* FindGroup(const char* name, int* index = nullptr);
-    ZevFieldGroup* GetGroupAt(int index);
+    ZevFieldGroup* GetGroupAt(int index) { return index >= 0 && index < mGroupCount ? mGroups[index].group : nullptr; }
     const char* GetGroupName(int index);
     int GetGroupCount() const { return mGroupCount; }
     int GetCurrentGroupIndex() const { return mCurrentGroup; }
