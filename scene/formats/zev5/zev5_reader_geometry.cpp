@@ -5,6 +5,7 @@
 #include "scene/core/zev_status.h"
 #include "scene/geometry/zev_layer.h"
 #include "scene/geometry/zev_layer_element_material.h"
+#include "scene/geometry/zev_layer_element_removal.h"
 #include "scene/geometry/zev_mesh.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/io/zev_io_settings.h"
@@ -311,10 +312,8 @@ bool Zev5ContentReader::ReadMaterialIndices(ZevMesh& mesh)
         for (int i = 0; i < count; ++i)
             index.SetAt(i, mFile.FieldReadInt());
         if (materials->GetReferenceMode() == ZevLayerElement::IndexToDirect &&
-            materials->GetDirectArray().GetCount() == 0) {
-            layer->SetMaterials(nullptr);
-            materials->Release();
-        }
+            materials->GetDirectArray().GetCount() == 0)
+            ZevRemoveLayerElement(mesh, materials);
     }
     mFile.FieldReadEnd();
     return true;

@@ -384,6 +384,62 @@ TEST_F(Zev5ObjectLayoutReadTest, TextureIdsResolveToTheNodesTextures)
     }
 }
 
+// Layers may place one texture section together; the fix-up that turns
+// texture ids into materials ends the section once, leaves no layer holding
+// an ended one, and gives the materials what a section per layer gives.
+TEST_F(Zev5ObjectLayoutReadTest, ASectionLayersShareIsFixedUpAsOnePerLayer)
+{
+    // What the material shows: its diffuse texture and what that is made of.
+    auto readDiffuse = [this](bool binary, bool shared) {
+        std::vector<std::string> names;
+        const bool read = ReadWhole(
+            [shared](ZevStreamFieldFile& top) {
+                WriteZev5TestObjects(top, {"Model", "Texture"}, [shared](ZevStreamFieldFile& file) {
+                    WriteMeshModel(file, "Model::Box", [shared](ZevStreamFieldFile& body) {
+                        for (int section = 0; section < (shared ? 1 : 3); ++section)
+                            WriteTextureSection(body, "Textures::t", "IndexToDirect", "Over", 1.0, {0}, "AllSame");
+                        for (int layer : {0, 1, 2})
+                            WriteLayer(body, layer, {{"LayerElementTexture", shared ? 0 : layer}});
+                    });
+                    file.FieldWriteBegin("Texture");
+                    file.FieldWriteString("Texture::wood");
+                    file.FieldWriteString("");
+                    file.FieldWriteBlockBegin();
+                    file.FieldWriteNamedString("TextureName", "Texture::wood");
+                    file.FieldWriteNamedString("FileName", "wood.png");
+                    file.FieldWriteBlockEnd();
+                    file.FieldWriteEnd();
+                });
+                WriteLinks(top, {{"Model::Box", "Model::Scene"}, {"Texture::wood", "Model::Box"}});
+            },
+            binary);
+        EXPECT_TRUE(read) << status.GetErrorText();
+        ZevNode* node = scene->GetRootNode()->FindChild("Box");
+        ZevMesh* mesh = node ? node->GetMesh() : nullptr;
+        if (!mesh)
+            return names;
+        for (int k = 0; k < mesh->GetLayerCount(); ++k)
+            EXPECT_EQ(mesh->GetLayer(k)->GetTextures(LE::TextureDiffuse), nullptr) << k;
+        ZevLayerElementMaterial* materials = mesh->GetLayer(0)->GetMaterials();
+        ZevSurfaceMaterial* material = materials && materials->GetIndexArray().GetCount() > 0
+                                           ? node->GetMaterial(materials->GetIndexArray().GetAt(0))
+                                           : nullptr;
+        ZevObject* texture = material ? material->FindProperty(ZevSurfaceMaterial::sDiffuse).GetSrcObject() : nullptr;
+        if (!texture)
+            return names;
+        names.push_back(texture->GetName());
+        for (int i = 0; i < texture->GetRootProperty().GetSrcObjectCount(); ++i)
+            names.push_back(texture->GetRootProperty().GetSrcObject(i)->GetName());
+        return names;
+    };
+    for (bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "ascii");
+        const std::vector<std::string> apart = readDiffuse(binary, false);
+        ASSERT_FALSE(apart.empty());
+        EXPECT_EQ(readDiffuse(binary, true), apart);
+    }
+}
+
 // Generic nodes are made, kept in the scene and found by name by the links.
 TEST_F(Zev5ObjectLayoutReadTest, GenericNodesAreMadeAndLinked)
 {
