@@ -861,20 +861,4 @@ bool ZevFieldGroup::TakeFieldsFrom(ZevFieldGroup& other)
     return true;
 }
 
-void ZevFieldGroup::Clear()
-{
-    for (int i = 0; i < mCount; ++i) {
-        if (mPooled)
-            mFields[i]->~ZevField();
-        else
-            delete mFields[i];
-    }
-    if (mFields != mInline)
-        ZevFree(mFields);
-    mFields = mInline;
-    mCapacity = kInlineFields;
-    mCount = 0;
-    mLastAdded = -1;
-    mReadCursor = 0;
-    mPooled = false;
-}
+void ZevFieldGroup::FreeFields(ZevField** fields) { ZevFree(fields); }

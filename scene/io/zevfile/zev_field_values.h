@@ -245,7 +245,24 @@ public:
     void AdvanceReadCursor() { ++mReadCursor; }
     void SetLastAdded(int index) { mLastAdded = index; }
     void Rewind();
-    void Clear();
+    // Inline: every group of every block read is cleared with it.
+    void Clear()
+    {
+        for (int i = 0; i < mCount; ++i) {
+            if (mPooled)
+                mFields[i]->~ZevField();
+            else
+                delete mFields[i];
+        }
+        if (mFields != mInline)
+            FreeFields(mFields);
+        mFields = mInline;
+        mCapacity = kInlineFields;
+        mCount = 0;
+        mLastAdded = -1;
+        mReadCursor = 0;
+        mPooled = false;
+    }
     // Moves other's fields after this group's own, in their order; false,
     // with both groups as they were, when there is no memory for them.
     // Both must hold fields of the same kind (pooled or not).
@@ -254,6 +271,8 @@ public:
 private:
     bool Reserve(int count);
     int Append(ZevField* field);
+    // Gives back a grown array of fields.
+    static void FreeFields(ZevField** fields);
 
     // Most names appear once in a block, a layer's elements four times:
     // their fields need no array.
