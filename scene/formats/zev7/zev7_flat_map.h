@@ -4,9 +4,10 @@
 // one array: the reader looks up both ends of every connection and records
 // every object it makes, and a node allocated per entry costs an
 // allocation each and a cache miss per look-up. Open addressing with
-// linear probing; an erased entry leaves a mark that look-ups step over and
-// inserts reuse. The first value emplaced under a key stays, as with the
-// standard maps.
+// linear probing, at most three quarters full, each slot's state in a byte
+// array beside the entries (no padding per entry); an erased entry leaves a
+// mark that look-ups step over and inserts reuse. The first value emplaced
+// under a key stays, as with the standard maps.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +26,7 @@ public:
     void clear()
     {
         mSlots.clear();
+        mStates.clear();
         mCount = 0;
         mUsed = 0;
     }
@@ -33,7 +35,7 @@ public:
     void reserve(size_t count)
     {
         size_t capacity = 16;
-        while (capacity / 2 < count)
+        while (!Fits(count, capacity))
             capacity *= 2;
         if (capacity > mSlots.size())
             Rehash(capacity);
@@ -42,26 +44,30 @@ public:
     // Adds key with value unless key is there; whether it was added.
     bool emplace(const Key& key, const Value& value)
     {
-        if ((mUsed + 1) * 2 > mSlots.size())
-            Rehash(mSlots.size() < 16 ? 16 : (mCount + 1) * 4 > mSlots.size() ? mSlots.size() * 2 : mSlots.size());
+        if (!Fits(mUsed + 1, mSlots.size())) {
+            // Erased marks crowding a table of few entries go with a rehash
+            // at its size; else it doubles.
+            const size_t size = mSlots.size();
+            Rehash(size < 16 ? 16 : Fits(2 * (mCount + 1), size) ? size : size * 2);
+        }
         const size_t mask = mSlots.size() - 1;
         size_t reuse = mSlots.size();
         for (size_t slot = Hash(key) & mask;; slot = (slot + 1) & mask) {
-            Slot& at = mSlots[slot];
-            if (at.state == kEmpty) {
-                Slot& target = reuse < mSlots.size() ? mSlots[reuse] : at;
-                if (&target == &at)
+            if (mStates[slot] == kEmpty) {
+                size_t target = slot;
+                if (reuse < mSlots.size())
+                    target = reuse;
+                else
                     ++mUsed;
-                target.key = key;
-                target.value = value;
-                target.state = kFull;
+                mSlots[target] = Slot{key, value};
+                mStates[target] = kFull;
                 ++mCount;
                 return true;
             }
-            if (at.state == kErased) {
+            if (mStates[slot] == kErased) {
                 if (reuse == mSlots.size())
                     reuse = slot;
-            } else if (at.key == key) {
+            } else if (mSlots[slot].key == key) {
                 return false;
             }
         }
@@ -83,10 +89,10 @@ public:
     // Removes key; whether it was there.
     bool erase(const Key& key)
     {
-        Slot* slot = const_cast<Slot*>(Locate(key));
+        const Slot* slot = Locate(key);
         if (!slot)
             return false;
-        slot->state = kErased;
+        mStates[static_cast<size_t>(slot - mSlots.data())] = kErased;
         --mCount;
         return true;
     }
@@ -95,9 +101,9 @@ public:
     template <typename Visit>
     void ForEach(Visit visit) const
     {
-        for (const Slot& slot : mSlots) {
-            if (slot.state == kFull)
-                visit(slot.key, slot.value);
+        for (size_t i = 0; i < mSlots.size(); ++i) {
+            if (mStates[i] == kFull)
+                visit(mSlots[i].key, mSlots[i].value);
         }
     }
 
@@ -106,8 +112,10 @@ private:
     struct Slot {
         Key key;
         Value value;
-        State state;
     };
+
+    // Whether used slots leave a quarter of capacity empty.
+    static bool Fits(size_t used, size_t capacity) { return used * 4 <= capacity * 3; }
 
     static size_t Hash(const Key& key)
     {
@@ -130,30 +138,33 @@ private:
             return nullptr;
         const size_t mask = mSlots.size() - 1;
         for (size_t slot = Hash(key) & mask;; slot = (slot + 1) & mask) {
-            const Slot& at = mSlots[slot];
-            if (at.state == kEmpty)
+            if (mStates[slot] == kEmpty)
                 return nullptr;
-            if (at.state == kFull && at.key == key)
-                return &at;
+            if (mStates[slot] == kFull && mSlots[slot].key == key)
+                return &mSlots[slot];
         }
     }
 
-    // Into a table of capacity slots (a power of two at least twice the
-    // entries), leaving the erased marks behind.
+    // Into a table of capacity slots (a power of two the entries fit),
+    // leaving the erased marks behind.
     void Rehash(size_t capacity)
     {
-        std::vector<Slot> old;
-        old.swap(mSlots);
-        mSlots.assign(capacity, Slot{Key{}, Value{}, kEmpty});
+        std::vector<Slot> oldSlots;
+        std::vector<uint8_t> oldStates;
+        oldSlots.swap(mSlots);
+        oldStates.swap(mStates);
+        mSlots.resize(capacity);
+        mStates.assign(capacity, kEmpty);
         mCount = 0;
         mUsed = 0;
-        for (const Slot& slot : old) {
-            if (slot.state == kFull)
-                emplace(slot.key, slot.value);
+        for (size_t i = 0; i < oldSlots.size(); ++i) {
+            if (oldStates[i] == kFull)
+                emplace(oldSlots[i].key, oldSlots[i].value);
         }
     }
 
     std::vector<Slot> mSlots;
+    std::vector<uint8_t> mStates;
     // Entries held, and slots not empty (entries and erased marks): the
     // probes end at an empty slot, so some must stay empty.
     size_t mCount = 0;

@@ -60,7 +60,7 @@ struct ZevFieldValues {
     // Per value, the offset of its payload (one past its type code). A
     // property record's seven values need no allocation of their own.
     int32_t* offsets = nullptr;
-    int32_t inlineOffsets[8] = {};
+    int32_t inlineOffsets[4] = {};
     bool ownsData = false;
     uint32_t length = 0;
     int64_t childOffset = 0;
