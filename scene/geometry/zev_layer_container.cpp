@@ -87,7 +87,14 @@ void ZevLayerContainer::TrimLayerArrays()
 
 int ZevLayerContainer::RegisterLayerElement(ZevLayerElement* element)
 {
-    return element ? mRegistered.Add(element) : -1;
+    if (!element)
+        return -1;
+    // A mesh registers its normals, UVs and materials one after another:
+    // room for them at once instead of a growth per element.
+    constexpr int kFirstRoom = 4;
+    if (mRegistered.GetCapacity() == 0)
+        mRegistered.Reserve(kFirstRoom);
+    return mRegistered.Add(element);
 }
 
 void ZevLayerContainer::UnregisterLayerElement(ZevLayerElement* element)
