@@ -1,0 +1,508 @@
+// A plain document's tree built in blocks over libxml2's SAX2 parse: each
+// handler does what libxml2's own does for the events such a document
+// holds, and hands any other event back to libxml2's builder.
+
+#include "scene/formats/collada/collada_xml_tree.h"
+
+#include "scene/core/zev_alloc.h"
+#include "scene/core/zev_array.h"
+
+#include <libxml/SAX2.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+constexpr size_t kBlockBytes = 64 * 1024;
+// Larger pieces get a block of their own.
+constexpr size_t kOwnBlockBytes = kBlockBytes / 4;
+// Texts from this length are separate allocations, so that a mesh's
+// number texts can be freed as soon as they are read.
+constexpr size_t kSeparateTextBytes = 256;
+// libxml2 keeps a shorter text inside its node (XML_PARSE_COMPACT).
+constexpr size_t kCompactTextBytes = 2 * sizeof(void*);
+
+// The memory of one document's tree.
+class ColladaXmlBlocks {
+public:
+    ColladaXmlBlocks() = default;
+    ColladaXmlBlocks(const ColladaXmlBlocks&) = delete;
+    ColladaXmlBlocks& operator=(const ColladaXmlBlocks&) = delete;
+    ~ColladaXmlBlocks()
+    {
+        while (mBlocks) {
+            Block* previous = mBlocks->previous;
+            ZevFree(mBlocks);
+            mBlocks = previous;
+        }
+        for (void* text : mTexts) {
+            if (text)
+                ZevFree(text);
+        }
+    }
+
+    // Zeroed, aligned for any node.
+    void* Take(size_t bytes)
+    {
+        bytes = (bytes + kAlign - 1) & ~(kAlign - 1);
+        if (bytes > kOwnBlockBytes) {
+            Block* own = NewBlock(bytes);
+            // Behind the current block, which stays the one taken from.
+            if (mBlocks) {
+                own->previous = mBlocks->previous;
+                mBlocks->previous = own;
+            } else {
+                mBlocks = own;
+                mTop = mEnd = nullptr;
+            }
+            char* piece = reinterpret_cast<char*>(own + 1);
+            std::memset(piece, 0, bytes);
+            return piece;
+        }
+        if (static_cast<size_t>(mEnd - mTop) < bytes) {
+            Block* block = NewBlock(kBlockBytes);
+            block->previous = mBlocks;
+            mBlocks = block;
+            mTop = reinterpret_cast<char*>(block + 1);
+            mEnd = mTop + kBlockBytes;
+        }
+        char* piece = mTop;
+        mTop += bytes;
+        std::memset(piece, 0, bytes);
+        return piece;
+    }
+
+    // A separate text; its slot goes into the node that holds it.
+    int AddText(void* text) { return mTexts.Add(text); }
+    void*& Text(int slot) { return mTexts[slot]; }
+    void FreeText(int slot)
+    {
+        ZevFree(mTexts[slot]);
+        mTexts[slot] = nullptr;
+    }
+
+private:
+    static constexpr size_t kAlign = alignof(std::max_align_t);
+    struct alignas(std::max_align_t) Block {
+        Block* previous;
+    };
+    static Block* NewBlock(size_t bytes)
+    {
+        auto* block = static_cast<Block*>(ZevMalloc(sizeof(Block) + bytes));
+        block->previous = nullptr;
+        return block;
+    }
+
+    Block* mBlocks = nullptr;
+    char* mTop = nullptr;
+    char* mEnd = nullptr;
+    ZevArray<void*> mTexts;
+};
+
+// What the handlers share through the parser's private pointer.
+struct ColladaTreeBuilder {
+    ColladaXmlBlocks* blocks = nullptr;
+    bool handedBack = false;
+    // The text node character data goes on growing, and its room.
+    xmlNode* text = nullptr;
+    size_t textLength = 0;
+    size_t textRoom = 0;
+};
+
+ColladaTreeBuilder& BuilderOf(void* context)
+{
+    return *static_cast<ColladaTreeBuilder*>(static_cast<xmlParserCtxt*>(context)->_private);
+}
+
+// libxml2's builder reads the document instead.
+void HandBack(void* context)
+{
+    BuilderOf(context).handedBack = true;
+    xmlStopParser(static_cast<xmlParserCtxt*>(context));
+}
+
+int SlotOf(const xmlNode* node) { return static_cast<int>(reinterpret_cast<std::intptr_t>(node->_private)) - 1; }
+
+// A copy of bytes as a node's text: separate from the blocks from
+// kSeparateTextBytes on, its slot kept in the node.
+xmlChar* CopyText(ColladaXmlBlocks& blocks, xmlNode* node, const xmlChar* bytes, size_t length)
+{
+    char* copy;
+    if (length >= kSeparateTextBytes) {
+        copy = static_cast<char*>(ZevMalloc(length + 1));
+        node->_private = reinterpret_cast<void*>(static_cast<std::intptr_t>(blocks.AddText(copy)) + 1);
+    } else {
+        copy = static_cast<char*>(blocks.Take(length + 1));
+    }
+    std::memcpy(copy, bytes, length);
+    copy[length] = 0;
+    return reinterpret_cast<xmlChar*>(copy);
+}
+
+// The line libxml2 gives the nodes it makes at this point of the parse.
+void SetLine(const xmlParserCtxt* ctxt, xmlNode* node, bool keepBigLine)
+{
+    if (!ctxt->linenumbers || !ctxt->input)
+        return;
+    const int line = ctxt->input->line;
+    if (static_cast<unsigned>(line) < static_cast<unsigned>(USHRT_MAX)) {
+        node->line = static_cast<unsigned short>(line);
+        return;
+    }
+    node->line = USHRT_MAX;
+    if (keepBigLine && (ctxt->options & XML_PARSE_BIG_LINES))
+        node->psvi = reinterpret_cast<void*>(static_cast<std::ptrdiff_t>(line));
+}
+
+// A text node as libxml2's parse makes one (short texts inside the node).
+xmlNode* NewText(xmlParserCtxt* ctxt, ColladaXmlBlocks& blocks, const xmlChar* bytes, size_t length, bool withLine)
+{
+    auto* node = static_cast<xmlNode*>(blocks.Take(sizeof(xmlNode)));
+    node->type = XML_TEXT_NODE;
+    node->name = xmlStringText;
+    node->doc = ctxt->myDoc;
+    if (withLine && (ctxt->options & XML_PARSE_COMPACT) && ctxt->dictNames && length < kCompactTextBytes) {
+        auto* inside = reinterpret_cast<xmlChar*>(&node->properties);
+        std::memcpy(inside, bytes, length);
+        inside[length] = 0;
+        node->content = inside;
+    } else {
+        node->content = CopyText(blocks, node, bytes, length);
+    }
+    if (withLine)
+        SetLine(ctxt, node, true);
+    return node;
+}
+
+void AppendChild(xmlNode* parent, xmlNode* child)
+{
+    child->parent = parent;
+    if (!parent->children) {
+        parent->children = child;
+    } else {
+        parent->last->next = child;
+        child->prev = parent->last;
+    }
+    parent->last = child;
+}
+
+// Grows the text character data goes on, as libxml2 joins the pieces it
+// hands over into one node.
+void GrowText(ColladaXmlBlocks& blocks, ColladaTreeBuilder& builder, xmlNode* text, const xmlChar* bytes,
+              size_t length)
+{
+    if (builder.text != text) {
+        builder.text = text;
+        builder.textLength = std::strlen(reinterpret_cast<const char*>(text->content));
+        builder.textRoom = builder.textLength + 1;
+    }
+    const size_t wanted = builder.textLength + length + 1;
+    if (wanted > builder.textRoom) {
+        const size_t room = wanted * 2;
+        char* grown;
+        if (text->_private) {
+            void*& held = blocks.Text(SlotOf(text));
+            grown = static_cast<char*>(ZevRealloc(held, room));
+            held = grown;
+        } else if (room <= kSeparateTextBytes) {
+            grown = static_cast<char*>(blocks.Take(room));
+            std::memcpy(grown, text->content, builder.textLength);
+        } else {
+            grown = static_cast<char*>(ZevMalloc(room));
+            std::memcpy(grown, text->content, builder.textLength);
+            text->_private = reinterpret_cast<void*>(static_cast<std::intptr_t>(blocks.AddText(grown)) + 1);
+        }
+        text->content = reinterpret_cast<xmlChar*>(grown);
+        builder.textRoom = room;
+    }
+    std::memcpy(text->content + builder.textLength, bytes, length);
+    builder.textLength += length;
+    text->content[builder.textLength] = 0;
+}
+
+void OnCharacters(void* context, const xmlChar* bytes, int length)
+{
+    auto* ctxt = static_cast<xmlParserCtxt*>(context);
+    ColladaTreeBuilder& builder = BuilderOf(context);
+    xmlNode* parent = ctxt->node;
+    if (builder.handedBack || !parent || length < 0)
+        return;
+    xmlNode* last = parent->last;
+    if (last && last->type == XML_TEXT_NODE && last->name == xmlStringText) {
+        GrowText(*builder.blocks, builder, last, bytes, static_cast<size_t>(length));
+        return;
+    }
+    xmlNode* text = NewText(ctxt, *builder.blocks, bytes, static_cast<size_t>(length), true);
+    AppendChild(parent, text);
+    builder.text = text;
+    builder.textLength = static_cast<size_t>(length);
+    builder.textRoom = text->content == reinterpret_cast<xmlChar*>(&text->properties) ? kCompactTextBytes
+                                                                                    : builder.textLength + 1;
+}
+
+bool IsXmlPrefix(const xmlChar* prefix) { return prefix && xmlStrEqual(prefix, BAD_CAST "xml"); }
+
+xmlChar* CopyName(ColladaXmlBlocks& blocks, const xmlChar* name)
+{
+    if (!name)
+        return nullptr;
+    const size_t length = std::strlen(reinterpret_cast<const char*>(name));
+    auto* copy = static_cast<xmlChar*>(blocks.Take(length + 1));
+    std::memcpy(copy, name, length + 1);
+    return copy;
+}
+
+// Every attribute as the element's, or false where libxml2's builder
+// would make what this one does not.
+bool AddAttributes(xmlParserCtxt* ctxt, ColladaXmlBlocks& blocks, xmlNode* element, int count,
+                   const xmlChar** attributes)
+{
+    xmlAttr* last = nullptr;
+    for (int i = 0; i < count; ++i) {
+        const xmlChar** fields = attributes + 5 * i;
+        const xmlChar* prefix = fields[1];
+        if ((prefix && !fields[2]) || IsXmlPrefix(prefix))
+            return false;
+        const xmlChar* value = fields[3];
+        const xmlChar* valueEnd = fields[4];
+        const auto length = static_cast<size_t>(valueEnd - value);
+        auto* attribute = static_cast<xmlAttr*>(blocks.Take(sizeof(xmlAttr)));
+        attribute->type = XML_ATTRIBUTE_NODE;
+        attribute->name = fields[0];
+        attribute->parent = element;
+        attribute->doc = ctxt->myDoc;
+        attribute->ns = prefix ? xmlSearchNs(ctxt->myDoc, element, prefix) : nullptr;
+        if (last) {
+            last->next = attribute;
+            attribute->prev = last;
+        } else {
+            element->properties = attribute;
+        }
+        last = attribute;
+        xmlNode* text = nullptr;
+        if (*valueEnd != 0) {
+            // The value as it stands in the input: one text node.
+            text = NewText(ctxt, blocks, value, length, true);
+        } else {
+            // A value the parser rewrote: libxml2 parses it again into
+            // nodes, which for one without references is one plain text.
+            if (std::memchr(value, '&', length))
+                return false;
+            if (length > 0)
+                text = NewText(ctxt, blocks, value, length, false);
+        }
+        if (text) {
+            text->parent = reinterpret_cast<xmlNode*>(attribute);
+            attribute->children = text;
+            attribute->last = text;
+        }
+    }
+    return true;
+}
+
+void OnStartElement(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri,
+                    int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaultedCount,
+                    const xmlChar** attributes)
+{
+    auto* ctxt = static_cast<xmlParserCtxt*>(context);
+    ColladaTreeBuilder& builder = BuilderOf(context);
+    if (builder.handedBack)
+        return;
+    if (defaultedCount != 0 || (prefix && !uri) || IsXmlPrefix(prefix) || !ctxt->myDoc ||
+        (!ctxt->node && ctxt->myDoc->children)) {
+        HandBack(context);
+        return;
+    }
+    ColladaXmlBlocks& blocks = *builder.blocks;
+    xmlNode* parent = ctxt->node;
+    auto* element = static_cast<xmlNode*>(blocks.Take(sizeof(xmlNode)));
+    element->type = XML_ELEMENT_NODE;
+    element->name = localName;
+    element->doc = ctxt->myDoc;
+    SetLine(ctxt, element, false);
+    xmlNs* lastNs = nullptr;
+    for (int i = 0; i < namespaceCount; ++i) {
+        const xmlChar* declared = namespaces[2 * i];
+        if (IsXmlPrefix(declared)) {
+            HandBack(context);
+            return;
+        }
+        auto* ns = static_cast<xmlNs*>(blocks.Take(sizeof(xmlNs)));
+        ns->type = XML_LOCAL_NAMESPACE;
+        ns->href = CopyName(blocks, namespaces[2 * i + 1]);
+        ns->prefix = CopyName(blocks, declared);
+        if (lastNs)
+            lastNs->next = ns;
+        else
+            element->nsDef = ns;
+        lastNs = ns;
+        if (uri && prefix == declared)
+            element->ns = ns;
+    }
+    if (nodePush(ctxt, element) < 0) {
+        HandBack(context);
+        return;
+    }
+    AppendChild(parent ? parent : reinterpret_cast<xmlNode*>(ctxt->myDoc), element);
+    if (uri && !element->ns) {
+        element->ns = xmlSearchNs(ctxt->myDoc, parent, prefix);
+        if (!element->ns) {
+            HandBack(context);
+            return;
+        }
+    }
+    if (!AddAttributes(ctxt, blocks, element, attributeCount, attributes))
+        HandBack(context);
+}
+
+void OnEndElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    auto* ctxt = static_cast<xmlParserCtxt*>(context);
+    if (BuilderOf(context).handedBack)
+        return;
+    ctxt->nodemem = -1;
+    nodePop(ctxt);
+}
+
+void OnComment(void* context, const xmlChar* value)
+{
+    auto* ctxt = static_cast<xmlParserCtxt*>(context);
+    ColladaTreeBuilder& builder = BuilderOf(context);
+    if (builder.handedBack)
+        return;
+    xmlNode* parent = ctxt->node;
+    if (!parent || ctxt->inSubset != 0 || parent->type != XML_ELEMENT_NODE || !value) {
+        HandBack(context);
+        return;
+    }
+    auto* comment = static_cast<xmlNode*>(builder.blocks->Take(sizeof(xmlNode)));
+    comment->type = XML_COMMENT_NODE;
+    comment->name = xmlStringComment;
+    comment->doc = ctxt->myDoc;
+    comment->content = CopyText(*builder.blocks, comment, value, std::strlen(reinterpret_cast<const char*>(value)));
+    SetLine(ctxt, comment, false);
+    AppendChild(parent, comment);
+}
+
+void OnInternalSubset(void* context, const xmlChar*, const xmlChar*, const xmlChar*) { HandBack(context); }
+void OnEntityDecl(void* context, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) { HandBack(context); }
+void OnNotationDecl(void* context, const xmlChar*, const xmlChar*, const xmlChar*) { HandBack(context); }
+void OnAttributeDecl(void* context, const xmlChar*, const xmlChar*, int, int, const xmlChar*, xmlEnumeration* tree)
+{
+    xmlFreeEnumeration(tree);
+    HandBack(context);
+}
+void OnElementDecl(void* context, const xmlChar*, int, xmlElementContent*) { HandBack(context); }
+void OnUnparsedEntityDecl(void* context, const xmlChar*, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    HandBack(context);
+}
+void OnReference(void* context, const xmlChar*) { HandBack(context); }
+void OnInstruction(void* context, const xmlChar*, const xmlChar*) { HandBack(context); }
+void OnCData(void* context, const xmlChar*, int) { HandBack(context); }
+
+void UseBlockHandlers(xmlSAXHandler& sax)
+{
+    sax.internalSubset = OnInternalSubset;
+    sax.externalSubset = OnInternalSubset;
+    sax.entityDecl = OnEntityDecl;
+    sax.notationDecl = OnNotationDecl;
+    sax.attributeDecl = OnAttributeDecl;
+    sax.elementDecl = OnElementDecl;
+    sax.unparsedEntityDecl = OnUnparsedEntityDecl;
+    sax.startElementNs = OnStartElement;
+    sax.endElementNs = OnEndElement;
+    sax.reference = OnReference;
+    sax.characters = OnCharacters;
+    sax.ignorableWhitespace = OnCharacters;
+    sax.processingInstruction = OnInstruction;
+    sax.comment = OnComment;
+    sax.cdataBlock = OnCData;
+}
+
+// A document whose tree is in blocks says so with its private pointer.
+ColladaXmlBlocks* BlocksOf(const xmlDoc* document)
+{
+    return document ? static_cast<ColladaXmlBlocks*>(document->_private) : nullptr;
+}
+
+void FreeBlockDocument(xmlDoc* document, ColladaXmlBlocks* blocks)
+{
+    // libxml2 frees what the document holds besides its tree.
+    document->children = nullptr;
+    document->last = nullptr;
+    document->_private = nullptr;
+    xmlFreeDoc(document);
+    delete blocks;
+}
+
+} // namespace
+
+xmlDoc* ColladaReadXmlFile(const char* fileName, int options)
+{
+    // As xmlReadFile parses, with these handlers.
+    xmlInitParser();
+    xmlParserCtxt* ctxt = xmlCreateURLParserCtxt(fileName, options);
+    if (!ctxt)
+        return nullptr;
+    xmlCtxtUseOptions(ctxt, options);
+    if (!ctxt->sax || ctxt->sax->initialized != XML_SAX2_MAGIC || !ctxt->dictNames) {
+        xmlFreeParserCtxt(ctxt);
+        return xmlReadFile(fileName, nullptr, options);
+    }
+    ColladaTreeBuilder builder;
+    builder.blocks = new ColladaXmlBlocks;
+    UseBlockHandlers(*ctxt->sax);
+    ctxt->_private = &builder;
+    xmlParseDocument(ctxt);
+    xmlDoc* document = ctxt->myDoc;
+    ctxt->myDoc = nullptr;
+    ctxt->_private = nullptr;
+    if (document && !builder.handedBack && (ctxt->wellFormed || ctxt->recovery)) {
+        document->_private = builder.blocks;
+        if (document->dict == ctxt->dict)
+            ctxt->dict = nullptr;
+        xmlFreeParserCtxt(ctxt);
+        return document;
+    }
+    if (document)
+        FreeBlockDocument(document, builder.blocks);
+    else
+        delete builder.blocks;
+    xmlFreeParserCtxt(ctxt);
+    return builder.handedBack ? xmlReadFile(fileName, nullptr, options) : nullptr;
+}
+
+void ColladaFreeXmlDocument(xmlDoc* document)
+{
+    if (!document)
+        return;
+    if (ColladaXmlBlocks* blocks = BlocksOf(document))
+        FreeBlockDocument(document, blocks);
+    else
+        xmlFreeDoc(document);
+}
+
+void ColladaFreeTextNode(xmlNode* text)
+{
+    if (!text)
+        return;
+    xmlUnlinkNode(text);
+    ColladaXmlBlocks* blocks = BlocksOf(text->doc);
+    if (!blocks) {
+        xmlFreeNode(text);
+        return;
+    }
+    if (text->_private) {
+        blocks->FreeText(SlotOf(text));
+        text->_private = nullptr;
+    }
+    text->content = nullptr;
+}
+
+bool ColladaXmlTreeInBlocks(const xmlDoc* document) { return BlocksOf(document) != nullptr; }
