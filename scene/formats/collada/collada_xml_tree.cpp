@@ -22,7 +22,9 @@ constexpr size_t kBlockBytes = 64 * 1024;
 // Larger pieces get a block of their own.
 constexpr size_t kOwnBlockBytes = kBlockBytes / 4;
 // Texts from this length are separate allocations, so that a mesh's
-// number texts can be freed as soon as they are read.
+// number texts can be freed as soon as they are read. They are libxml2's,
+// as its own builder's texts are: the toolkit's allocator asks for huge
+// pages on large blocks, which would keep more of a growing text resident.
 constexpr size_t kSeparateTextBytes = 256;
 // libxml2 keeps a shorter text inside its node (XML_PARSE_COMPACT).
 constexpr size_t kCompactTextBytes = 2 * sizeof(void*);
@@ -42,7 +44,7 @@ public:
         }
         for (void* text : mTexts) {
             if (text)
-                ZevFree(text);
+                xmlFree(text);
         }
     }
 
@@ -82,7 +84,7 @@ public:
     void*& Text(int slot) { return mTexts[slot]; }
     void FreeText(int slot)
     {
-        ZevFree(mTexts[slot]);
+        xmlFree(mTexts[slot]);
         mTexts[slot] = nullptr;
     }
 
@@ -129,12 +131,15 @@ void HandBack(void* context)
 int SlotOf(const xmlNode* node) { return static_cast<int>(reinterpret_cast<std::intptr_t>(node->_private)) - 1; }
 
 // A copy of bytes as a node's text: separate from the blocks from
-// kSeparateTextBytes on, its slot kept in the node.
+// kSeparateTextBytes on, its slot kept in the node; null when memory ran
+// out.
 xmlChar* CopyText(ColladaXmlBlocks& blocks, xmlNode* node, const xmlChar* bytes, size_t length)
 {
     char* copy;
     if (length >= kSeparateTextBytes) {
-        copy = static_cast<char*>(ZevMalloc(length + 1));
+        copy = static_cast<char*>(xmlMalloc(length + 1));
+        if (!copy)
+            return nullptr;
         node->_private = reinterpret_cast<void*>(static_cast<std::intptr_t>(blocks.AddText(copy)) + 1);
     } else {
         copy = static_cast<char*>(blocks.Take(length + 1));
@@ -159,7 +164,8 @@ void SetLine(const xmlParserCtxt* ctxt, xmlNode* node, bool keepBigLine)
         node->psvi = reinterpret_cast<void*>(static_cast<std::ptrdiff_t>(line));
 }
 
-// A text node as libxml2's parse makes one (short texts inside the node).
+// A text node as libxml2's parse makes one (short texts inside the node);
+// null when memory ran out.
 xmlNode* NewText(xmlParserCtxt* ctxt, ColladaXmlBlocks& blocks, const xmlChar* bytes, size_t length, bool withLine)
 {
     auto* node = static_cast<xmlNode*>(blocks.Take(sizeof(xmlNode)));
@@ -173,6 +179,8 @@ xmlNode* NewText(xmlParserCtxt* ctxt, ColladaXmlBlocks& blocks, const xmlChar* b
         node->content = inside;
     } else {
         node->content = CopyText(blocks, node, bytes, length);
+        if (!node->content)
+            return nullptr;
     }
     if (withLine)
         SetLine(ctxt, node, true);
@@ -192,8 +200,8 @@ void AppendChild(xmlNode* parent, xmlNode* child)
 }
 
 // Grows the text character data goes on, as libxml2 joins the pieces it
-// hands over into one node.
-void GrowText(ColladaXmlBlocks& blocks, ColladaTreeBuilder& builder, xmlNode* text, const xmlChar* bytes,
+// hands over into one node; false when memory ran out.
+bool GrowText(ColladaXmlBlocks& blocks, ColladaTreeBuilder& builder, xmlNode* text, const xmlChar* bytes,
               size_t length)
 {
     if (builder.text != text) {
@@ -201,19 +209,23 @@ void GrowText(ColladaXmlBlocks& blocks, ColladaTreeBuilder& builder, xmlNode* te
         builder.textLength = std::strlen(reinterpret_cast<const char*>(text->content));
         builder.textRoom = builder.textLength + 1;
     }
-    const size_t wanted = builder.textLength + length + 1;
-    if (wanted > builder.textRoom) {
-        const size_t room = wanted * 2;
+    // libxml2's growth, so texts take the memory they took there.
+    if (builder.textLength + length >= builder.textRoom) {
+        const size_t room = (builder.textRoom + length) * 2;
         char* grown;
         if (text->_private) {
             void*& held = blocks.Text(SlotOf(text));
-            grown = static_cast<char*>(ZevRealloc(held, room));
+            grown = static_cast<char*>(xmlRealloc(held, room));
+            if (!grown)
+                return false;
             held = grown;
         } else if (room <= kSeparateTextBytes) {
             grown = static_cast<char*>(blocks.Take(room));
             std::memcpy(grown, text->content, builder.textLength);
         } else {
-            grown = static_cast<char*>(ZevMalloc(room));
+            grown = static_cast<char*>(xmlMalloc(room));
+            if (!grown)
+                return false;
             std::memcpy(grown, text->content, builder.textLength);
             text->_private = reinterpret_cast<void*>(static_cast<std::intptr_t>(blocks.AddText(grown)) + 1);
         }
@@ -223,6 +235,7 @@ void GrowText(ColladaXmlBlocks& blocks, ColladaTreeBuilder& builder, xmlNode* te
     std::memcpy(text->content + builder.textLength, bytes, length);
     builder.textLength += length;
     text->content[builder.textLength] = 0;
+    return true;
 }
 
 void OnCharacters(void* context, const xmlChar* bytes, int length)
@@ -234,10 +247,15 @@ void OnCharacters(void* context, const xmlChar* bytes, int length)
         return;
     xmlNode* last = parent->last;
     if (last && last->type == XML_TEXT_NODE && last->name == xmlStringText) {
-        GrowText(*builder.blocks, builder, last, bytes, static_cast<size_t>(length));
+        if (!GrowText(*builder.blocks, builder, last, bytes, static_cast<size_t>(length)))
+            HandBack(context);
         return;
     }
     xmlNode* text = NewText(ctxt, *builder.blocks, bytes, static_cast<size_t>(length), true);
+    if (!text) {
+        HandBack(context);
+        return;
+    }
     AppendChild(parent, text);
     builder.text = text;
     builder.textLength = static_cast<size_t>(length);
@@ -296,6 +314,8 @@ bool AddAttributes(xmlParserCtxt* ctxt, ColladaXmlBlocks& blocks, xmlNode* eleme
             if (length > 0)
                 text = NewText(ctxt, blocks, value, length, false);
         }
+        if (!text && (*valueEnd != 0 || length > 0))
+            return false;
         if (text) {
             text->parent = reinterpret_cast<xmlNode*>(attribute);
             attribute->children = text;
@@ -385,6 +405,10 @@ void OnComment(void* context, const xmlChar* value)
     comment->name = xmlStringComment;
     comment->doc = ctxt->myDoc;
     comment->content = CopyText(*builder.blocks, comment, value, std::strlen(reinterpret_cast<const char*>(value)));
+    if (!comment->content) {
+        HandBack(context);
+        return;
+    }
     SetLine(ctxt, comment, false);
     AppendChild(parent, comment);
 }
