@@ -102,13 +102,30 @@ ColladaWeightLayout ColladaWeightInputs(const xmlNode* vertexWeights)
 // One index of a list that ends (its terminating zero) at limit: false at
 // the list's end (stop set to null) or at a word that is no whole integer
 // (stop left on it).
-bool ColladaNextIndex(const char*& cursor, const char* limit, int& value, const char*& stop)
+[[gnu::always_inline]] inline bool ColladaNextIndex(const char*& cursor, const char* limit, int& value,
+                                                    const char*& stop)
 {
     const char* at = ColladaNumberScan::SkipSpace(cursor);
     stop = at;
     if (!*at) {
         stop = nullptr;
         return false;
+    }
+    // One or two digits and a blank or the end, most of a skin's counts
+    // and indices: the value the scanner below gives them.
+    const unsigned first = static_cast<unsigned char>(at[0]) - unsigned('0');
+    if (first < 10) {
+        if (!at[1] || ColladaNumberScan::IsSpace(at[1])) {
+            value = static_cast<int>(first);
+            cursor = at + 1;
+            return true;
+        }
+        const unsigned second = static_cast<unsigned char>(at[1]) - unsigned('0');
+        if (second < 10 && (!at[2] || ColladaNumberScan::IsSpace(at[2]))) {
+            value = static_cast<int>(first * 10 + second);
+            cursor = at + 2;
+            return true;
+        }
     }
     const char* end = nullptr;
     if (!ColladaNumberScan::ScanIntBefore(at, limit, value, end) || (*end && !ColladaNumberScan::IsSpace(*end)))
