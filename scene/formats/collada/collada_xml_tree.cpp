@@ -4,6 +4,9 @@
 
 #include "scene/formats/collada/collada_xml_tree.h"
 
+#include "scene/formats/collada/collada_xml_blocks.h"
+#include "scene/formats/collada/collada_xml_scan.h"
+
 #include "scene/core/zev_alloc.h"
 #include "scene/core/zev_array.h"
 
@@ -12,99 +15,14 @@
 #include <libxml/parserInternals.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 namespace {
 
-constexpr size_t kBlockBytes = 64 * 1024;
-// Larger pieces get a block of their own.
-constexpr size_t kOwnBlockBytes = kBlockBytes / 4;
-// Texts from this length are separate allocations, so that a mesh's
-// number texts can be freed as soon as they are read. They are libxml2's,
-// as its own builder's texts are: the toolkit's allocator asks for huge
-// pages on large blocks, which would keep more of a growing text resident.
-constexpr size_t kSeparateTextBytes = 256;
-// libxml2 keeps a shorter text inside its node (XML_PARSE_COMPACT).
-constexpr size_t kCompactTextBytes = 2 * sizeof(void*);
-
-// The memory of one document's tree.
-class ColladaXmlBlocks {
-public:
-    ColladaXmlBlocks() = default;
-    ColladaXmlBlocks(const ColladaXmlBlocks&) = delete;
-    ColladaXmlBlocks& operator=(const ColladaXmlBlocks&) = delete;
-    ~ColladaXmlBlocks()
-    {
-        while (mBlocks) {
-            Block* previous = mBlocks->previous;
-            ZevFree(mBlocks);
-            mBlocks = previous;
-        }
-        for (void* text : mTexts) {
-            if (text)
-                xmlFree(text);
-        }
-    }
-
-    // Zeroed, aligned for any node.
-    void* Take(size_t bytes)
-    {
-        bytes = (bytes + kAlign - 1) & ~(kAlign - 1);
-        if (bytes > kOwnBlockBytes) {
-            Block* own = NewBlock(bytes);
-            // Behind the current block, which stays the one taken from.
-            if (mBlocks) {
-                own->previous = mBlocks->previous;
-                mBlocks->previous = own;
-            } else {
-                mBlocks = own;
-                mTop = mEnd = nullptr;
-            }
-            char* piece = reinterpret_cast<char*>(own + 1);
-            std::memset(piece, 0, bytes);
-            return piece;
-        }
-        if (static_cast<size_t>(mEnd - mTop) < bytes) {
-            Block* block = NewBlock(kBlockBytes);
-            block->previous = mBlocks;
-            mBlocks = block;
-            mTop = reinterpret_cast<char*>(block + 1);
-            mEnd = mTop + kBlockBytes;
-        }
-        char* piece = mTop;
-        mTop += bytes;
-        std::memset(piece, 0, bytes);
-        return piece;
-    }
-
-    // A separate text; its slot goes into the node that holds it.
-    int AddText(void* text) { return mTexts.Add(text); }
-    void*& Text(int slot) { return mTexts[slot]; }
-    void FreeText(int slot)
-    {
-        xmlFree(mTexts[slot]);
-        mTexts[slot] = nullptr;
-    }
-
-private:
-    static constexpr size_t kAlign = alignof(std::max_align_t);
-    struct alignas(std::max_align_t) Block {
-        Block* previous;
-    };
-    static Block* NewBlock(size_t bytes)
-    {
-        auto* block = static_cast<Block*>(ZevMalloc(sizeof(Block) + bytes));
-        block->previous = nullptr;
-        return block;
-    }
-
-    Block* mBlocks = nullptr;
-    char* mTop = nullptr;
-    char* mEnd = nullptr;
-    ZevArray<void*> mTexts;
-};
+using namespace ColladaXmlBlocksDetail;
 
 // What the handlers share through the parser's private pointer.
 struct ColladaTreeBuilder {
@@ -128,76 +46,14 @@ void HandBack(void* context)
     xmlStopParser(static_cast<xmlParserCtxt*>(context));
 }
 
-int SlotOf(const xmlNode* node) { return static_cast<int>(reinterpret_cast<std::intptr_t>(node->_private)) - 1; }
-
-// A copy of bytes as a node's text: separate from the blocks from
-// kSeparateTextBytes on, its slot kept in the node; null when memory ran
-// out.
-xmlChar* CopyText(ColladaXmlBlocks& blocks, xmlNode* node, const xmlChar* bytes, size_t length)
+ColladaNodeForm FormOf(const xmlParserCtxt* ctxt)
 {
-    char* copy;
-    if (length >= kSeparateTextBytes) {
-        copy = static_cast<char*>(xmlMalloc(length + 1));
-        if (!copy)
-            return nullptr;
-        node->_private = reinterpret_cast<void*>(static_cast<std::intptr_t>(blocks.AddText(copy)) + 1);
-    } else {
-        copy = static_cast<char*>(blocks.Take(length + 1));
-    }
-    std::memcpy(copy, bytes, length);
-    copy[length] = 0;
-    return reinterpret_cast<xmlChar*>(copy);
+    return {ctxt->myDoc, (ctxt->options & XML_PARSE_COMPACT) && ctxt->dictNames,
+            (ctxt->options & XML_PARSE_BIG_LINES) != 0};
 }
 
 // The line libxml2 gives the nodes it makes at this point of the parse.
-void SetLine(const xmlParserCtxt* ctxt, xmlNode* node, bool keepBigLine)
-{
-    if (!ctxt->linenumbers || !ctxt->input)
-        return;
-    const int line = ctxt->input->line;
-    if (static_cast<unsigned>(line) < static_cast<unsigned>(USHRT_MAX)) {
-        node->line = static_cast<unsigned short>(line);
-        return;
-    }
-    node->line = USHRT_MAX;
-    if (keepBigLine && (ctxt->options & XML_PARSE_BIG_LINES))
-        node->psvi = reinterpret_cast<void*>(static_cast<std::ptrdiff_t>(line));
-}
-
-// A text node as libxml2's parse makes one (short texts inside the node);
-// null when memory ran out.
-xmlNode* NewText(xmlParserCtxt* ctxt, ColladaXmlBlocks& blocks, const xmlChar* bytes, size_t length, bool withLine)
-{
-    auto* node = static_cast<xmlNode*>(blocks.Take(sizeof(xmlNode)));
-    node->type = XML_TEXT_NODE;
-    node->name = xmlStringText;
-    node->doc = ctxt->myDoc;
-    if (withLine && (ctxt->options & XML_PARSE_COMPACT) && ctxt->dictNames && length < kCompactTextBytes) {
-        auto* inside = reinterpret_cast<xmlChar*>(&node->properties);
-        std::memcpy(inside, bytes, length);
-        inside[length] = 0;
-        node->content = inside;
-    } else {
-        node->content = CopyText(blocks, node, bytes, length);
-        if (!node->content)
-            return nullptr;
-    }
-    if (withLine)
-        SetLine(ctxt, node, true);
-    return node;
-}
-
-void AppendChild(xmlNode* parent, xmlNode* child)
-{
-    child->parent = parent;
-    if (!parent->children) {
-        parent->children = child;
-    } else {
-        parent->last->next = child;
-        child->prev = parent->last;
-    }
-    parent->last = child;
-}
+int ParseLine(const xmlParserCtxt* ctxt) { return ctxt->linenumbers && ctxt->input ? ctxt->input->line : -1; }
 
 // Grows the text character data goes on, as libxml2 joins the pieces it
 // hands over into one node; false when memory ran out.
@@ -251,7 +107,7 @@ void OnCharacters(void* context, const xmlChar* bytes, int length)
             HandBack(context);
         return;
     }
-    xmlNode* text = NewText(ctxt, *builder.blocks, bytes, static_cast<size_t>(length), true);
+    xmlNode* text = NewText(FormOf(ctxt), *builder.blocks, bytes, static_cast<size_t>(length), true, ParseLine(ctxt));
     if (!text) {
         HandBack(context);
         return;
@@ -305,14 +161,14 @@ bool AddAttributes(xmlParserCtxt* ctxt, ColladaXmlBlocks& blocks, xmlNode* eleme
         xmlNode* text = nullptr;
         if (*valueEnd != 0) {
             // The value as it stands in the input: one text node.
-            text = NewText(ctxt, blocks, value, length, true);
+            text = NewText(FormOf(ctxt), blocks, value, length, true, ParseLine(ctxt));
         } else {
             // A value the parser rewrote: libxml2 parses it again into
             // nodes, which for one without references is one plain text.
             if (std::memchr(value, '&', length))
                 return false;
             if (length > 0)
-                text = NewText(ctxt, blocks, value, length, false);
+                text = NewText(FormOf(ctxt), blocks, value, length, false, -1);
         }
         if (!text && (*valueEnd != 0 || length > 0))
             return false;
@@ -344,7 +200,7 @@ void OnStartElement(void* context, const xmlChar* localName, const xmlChar* pref
     element->type = XML_ELEMENT_NODE;
     element->name = localName;
     element->doc = ctxt->myDoc;
-    SetLine(ctxt, element, false);
+    SetLine(element, ParseLine(ctxt), false, false);
     xmlNs* lastNs = nullptr;
     for (int i = 0; i < namespaceCount; ++i) {
         const xmlChar* declared = namespaces[2 * i];
@@ -409,7 +265,7 @@ void OnComment(void* context, const xmlChar* value)
         HandBack(context);
         return;
     }
-    SetLine(ctxt, comment, false);
+    SetLine(comment, ParseLine(ctxt), false, false);
     AppendChild(parent, comment);
 }
 
@@ -465,12 +321,42 @@ void FreeBlockDocument(xmlDoc* document, ColladaXmlBlocks* blocks)
     delete blocks;
 }
 
+// Documents up to this size are read whole first, and a plain one is
+// parsed from memory straight into its tree; above, the whole text would
+// add to the memory a large import takes.
+constexpr long kWholeReadBytes = 8L << 20;
+
+xmlDoc* ScanWholeFile(const char* fileName, int options)
+{
+    std::FILE* file = std::fopen(fileName, "rb");
+    if (!file)
+        return nullptr;
+    xmlDoc* document = nullptr;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long size = std::ftell(file);
+        if (size > 0 && size <= kWholeReadBytes && std::fseek(file, 0, SEEK_SET) == 0) {
+            const auto bytes = static_cast<size_t>(size);
+            if (auto* text = static_cast<char*>(xmlMalloc(bytes + kColladaScanPadding))) {
+                if (std::fread(text, 1, bytes, file) == bytes) {
+                    std::memset(text + bytes, 0, kColladaScanPadding);
+                    document = ColladaScanXmlText(text, bytes, fileName, options);
+                }
+                xmlFree(text);
+            }
+        }
+    }
+    std::fclose(file);
+    return document;
+}
+
 } // namespace
 
 xmlDoc* ColladaReadXmlFile(const char* fileName, int options)
 {
-    // As xmlReadFile parses, with these handlers.
     xmlInitParser();
+    if (xmlDoc* scanned = fileName ? ScanWholeFile(fileName, options) : nullptr)
+        return scanned;
+    // As xmlReadFile parses, with these handlers.
     xmlParserCtxt* ctxt = xmlCreateURLParserCtxt(fileName, options);
     if (!ctxt)
         return nullptr;

@@ -3,6 +3,7 @@
 
 #include "collada_test_support.h"
 
+#include "scene/formats/collada/collada_xml_scan.h"
 #include "scene/formats/collada/collada_xml_tree.h"
 
 #include <libxml/parser.h>
@@ -47,9 +48,15 @@ void ExpectSameNamespace(const xmlNs* a, const xmlNs* b, const std::string& wher
     EXPECT_TRUE(SameText(a->prefix, b->prefix)) << where;
 }
 
-void ExpectSameNodes(const xmlNode* a, const xmlNode* b, const xmlNode* parent, const std::string& where);
+// Lines of texts are compared unless the tree was read from the whole
+// text: libxml2 gives a text the line where the first piece its input
+// buffer held ends, which only a text past line 65,535 keeps (and such a
+// document is never read whole).
+void ExpectSameNodes(const xmlNode* a, const xmlNode* b, const xmlNode* parent, const std::string& where,
+                     bool textLines);
 
-void ExpectSameNode(const xmlNode* a, const xmlNode* b, const xmlNode* parent, const std::string& where)
+void ExpectSameNode(const xmlNode* a, const xmlNode* b, const xmlNode* parent, const std::string& where,
+                    bool textLines)
 {
     ASSERT_EQ(a->type, b->type) << where;
     const bool attribute = a->type == XML_ATTRIBUTE_NODE;
@@ -62,10 +69,12 @@ void ExpectSameNode(const xmlNode* a, const xmlNode* b, const xmlNode* parent, c
         const auto* attributeB = reinterpret_cast<const xmlAttr*>(b);
         ExpectSameNamespace(attributeA->ns, attributeB->ns, here);
         EXPECT_EQ(attributeA->atype, attributeB->atype) << here;
-        ExpectSameNodes(a->children, b->children, a, here);
+        ExpectSameNodes(a->children, b->children, a, here, textLines);
         return;
     }
-    EXPECT_EQ(a->line, b->line) << here;
+    if (textLines || a->type != XML_TEXT_NODE) {
+        EXPECT_EQ(a->line, b->line) << here;
+    }
     EXPECT_EQ(a->extra, b->extra) << here;
     EXPECT_TRUE(SameText(a->content, b->content)) << here << ": \"" << Shown(a->content) << "\" / \""
                                                   << Shown(b->content) << "\"";
@@ -82,17 +91,18 @@ void ExpectSameNode(const xmlNode* a, const xmlNode* b, const xmlNode* parent, c
     const xmlAttr* attributeB = b->properties;
     for (; attributeA && attributeB; attributeA = attributeA->next, attributeB = attributeB->next)
         ExpectSameNode(reinterpret_cast<const xmlNode*>(attributeA), reinterpret_cast<const xmlNode*>(attributeB),
-                       a, here);
+                       a, here, textLines);
     EXPECT_EQ(attributeA == nullptr, attributeB == nullptr) << here << " attribute count";
-    ExpectSameNodes(a->children, b->children, a, here);
+    ExpectSameNodes(a->children, b->children, a, here, textLines);
 }
 
-void ExpectSameNodes(const xmlNode* a, const xmlNode* b, const xmlNode* parent, const std::string& where)
+void ExpectSameNodes(const xmlNode* a, const xmlNode* b, const xmlNode* parent, const std::string& where,
+                     bool textLines)
 {
     const xmlNode* previous = nullptr;
     for (; a && b; previous = a, a = a->next, b = b->next) {
         EXPECT_EQ(a->prev, previous) << where;
-        ExpectSameNode(a, b, parent, where);
+        ExpectSameNode(a, b, parent, where, textLines);
         if (::testing::Test::HasFatalFailure())
             return;
     }
@@ -102,30 +112,58 @@ void ExpectSameNodes(const xmlNode* a, const xmlNode* b, const xmlNode* parent, 
     }
 }
 
-// Reads the file both ways and compares; says whether the tree was in blocks.
-bool ExpectSameTree(const std::string& path)
+void ExpectSameDocument(const xmlDoc* built, const xmlDoc* plain, bool textLines)
+{
+    EXPECT_TRUE(SameText(plain->version, built->version));
+    EXPECT_TRUE(SameText(plain->encoding, built->encoding)) << Shown(plain->encoding) << " / " << Shown(built->encoding);
+    EXPECT_TRUE(SameText(plain->URL, built->URL)) << Shown(plain->URL) << " / " << Shown(built->URL);
+    EXPECT_EQ(plain->standalone, built->standalone);
+    EXPECT_EQ(plain->properties, built->properties);
+    EXPECT_EQ(plain->parseFlags, built->parseFlags);
+    EXPECT_EQ(plain->charset, built->charset);
+    EXPECT_EQ(plain->compression, built->compression);
+    EXPECT_EQ(plain->intSubset == nullptr, built->intSubset == nullptr);
+    ExpectSameNodes(built->children, plain->children, reinterpret_cast<const xmlNode*>(built), "", textLines);
+}
+
+// The tree the reader reads from the whole text, or null.
+xmlDoc* ScanFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t size = text.size();
+    text.append(kColladaScanPadding, '\0');
+    return ColladaScanXmlText(text.data(), size, path.c_str(), kReaderOptions);
+}
+
+enum class TreeWay { Libxml2, Blocks, Scanned };
+
+// Reads the file the reader's ways and libxml2's and compares; says which
+// way the reader took.
+TreeWay ExpectSameTree(const std::string& path)
 {
     xmlDoc* plain = xmlReadFile(path.c_str(), nullptr, kReaderOptions);
+    xmlDoc* scanned = ScanFile(path);
+    if (scanned) {
+        EXPECT_TRUE(plain) << path;
+        if (plain)
+            ExpectSameDocument(scanned, plain, false);
+        ColladaFreeXmlDocument(scanned);
+    }
     xmlDoc* built = ColladaReadXmlFile(path.c_str(), kReaderOptions);
     EXPECT_EQ(plain == nullptr, built == nullptr) << path;
-    const bool inBlocks = ColladaXmlTreeInBlocks(built);
-    if (plain && built) {
-        EXPECT_TRUE(SameText(plain->version, built->version));
-        EXPECT_TRUE(SameText(plain->encoding, built->encoding));
-        EXPECT_TRUE(SameText(plain->URL, built->URL));
-        EXPECT_EQ(plain->standalone, built->standalone);
-        EXPECT_EQ(plain->intSubset == nullptr, built->intSubset == nullptr);
-        ExpectSameNodes(built->children, plain->children, reinterpret_cast<xmlNode*>(built), "");
-    }
+    const TreeWay way = scanned ? TreeWay::Scanned : ColladaXmlTreeInBlocks(built) ? TreeWay::Blocks : TreeWay::Libxml2;
+    if (plain && built)
+        ExpectSameDocument(built, plain, !scanned);
     xmlFreeDoc(plain);
     ColladaFreeXmlDocument(built);
-    return inBlocks;
+    return way;
 }
 
 struct TreeCase {
     const char* what;
     std::string text;
-    bool inBlocks;
+    TreeWay way;
 };
 
 std::string Repeated(const std::string& piece, int times)
@@ -142,51 +180,75 @@ const char* const kRootOpen = "<COLLADA xmlns=\"http://www.collada.org/2005/11/C
 TEST(ColladaXmlTree, BuildsWhatLibxml2BuildsOrHandsTheDocumentBack)
 {
     const std::string root = std::string(kHead) + kRootOpen;
+    constexpr TreeWay kScanned = TreeWay::Scanned;
+    constexpr TreeWay kBlocks = TreeWay::Blocks;
+    constexpr TreeWay kLibxml2 = TreeWay::Libxml2;
     const TreeCase cases[] = {
         {"plain", root + "  <asset><up_axis>Y_UP</up_axis><unit meter=\"0.01\" name=\"cm\"/></asset>\n</COLLADA>\n",
-         true},
-        {"no namespace", std::string(kHead) + "<COLLADA version=\"1.4.0\"><a b=\"c\">d</a></COLLADA>", true},
+         kScanned},
+        {"no declaration", std::string("\n <COLLADA version=\"1.4.0\"><a b=\"c\">d</a></COLLADA>"), kScanned},
+        {"no encoding", std::string("<?xml version='1.0' ?><COLLADA version = '1'><a b='c\"'>d</a ></COLLADA>"),
+         kScanned},
         {"prefixes", std::string(kHead) +
                          "<COLLADA xmlns=\"u:a\" xmlns:xsi=\"u:xsi\" xsi:schemaLocation=\"u:a s.xsd\">"
-                         "<x:e xmlns:x=\"u:x\" x:k=\"1\" k=\"2\"><f xmlns=\"\">g</f><x:h/></x:e></COLLADA>",
-         true},
+                         "<x:e xmlns:x=\"u:x\" x:k=\"1\" k=\"2\"><f xmlns=\"\">g<h/></f><x:h/></x:e></COLLADA>",
+         kScanned},
         {"entities in text", root + "<author>Tom &amp; Jerry &lt;&#x41;&#66;&gt; &quot;q&apos;</author></COLLADA>",
-         true},
-        {"blanks in values", root + "<node id=\"a\tb\nc\r\nd\" name=\"  x  y \" sid=\"\"/></COLLADA>", true},
-        {"reference in a value", root + "<node id=\"a&amp;b\" name=\"&#65;\"/></COLLADA>", false},
-        {"comment inside", root + "<!-- c1 --><asset><!--" + Repeated("long comment ", 40) + "--></asset></COLLADA>",
-         true},
-        {"comment before the root", std::string(kHead) + "<!-- made by hand -->\n" + kRootOpen + "</COLLADA>", false},
-        {"cdata", root + "<author><![CDATA[a < b]]></author></COLLADA>", false},
-        {"instruction", root + "<?app do this?></COLLADA>", false},
+         kBlocks},
+        {"blanks in values", root + "<node id=\"a\tb\nc\r\nd\" name=\"  x  y \" sid=\"\"/></COLLADA>", kBlocks},
+        {"reference in a value", root + "<node id=\"a&amp;b\" name=\"&#65;\"/></COLLADA>", kLibxml2},
+        {"comment inside", root + "<!-- c1 --><asset><!--" + Repeated("long comment\n", 40) + "--></asset></COLLADA>",
+         kScanned},
+        {"comment before the root", std::string(kHead) + "<!-- made by hand -->\n" + kRootOpen + "</COLLADA>",
+         kLibxml2},
+        {"cdata", root + "<author><![CDATA[a < b]]></author></COLLADA>", kLibxml2},
+        {"instruction", root + "<?app do this?></COLLADA>", kLibxml2},
         {"document type", std::string(kHead) + "<!DOCTYPE COLLADA [<!ENTITY e \"x\">]>\n" + kRootOpen +
                               "<author>&e;</author></COLLADA>",
-         false},
-        {"undeclared prefix", root + "<q:node/></COLLADA>", false},
-        {"xml prefix", root + "<node xml:id=\"n\"/></COLLADA>", false},
-        {"not well formed", root + "<asset></COLLADA>", false},
+         kLibxml2},
+        {"undeclared prefix", root + "<q:node/></COLLADA>", kLibxml2},
+        {"xml prefix", root + "<node xml:id=\"n\"/></COLLADA>", kLibxml2},
+        {"not well formed", root + "<asset></COLLADA>", kLibxml2},
+        {"second root", root + "</COLLADA><COLLADA/>", kLibxml2},
+        {"text outside the root", root + "</COLLADA>x", kLibxml2},
+        {"no blank between attributes", root + "<a b=\"1\"c=\"2\"/></COLLADA>", kLibxml2},
+        {"attribute twice", root + "<a b=\"1\" b=\"2\"/></COLLADA>", kLibxml2},
+        {"hyphens in a comment", root + "<!-- a -- b --></COLLADA>", kLibxml2},
+        {"cdata end in text", root + "<a>x ]]> y</a></COLLADA>", kLibxml2},
+        {"blanks before the declaration", std::string(" ") + kHead + kRootOpen + "</COLLADA>", kLibxml2},
+        {"unclosed", root + "<a>", kLibxml2},
+        {"escapes in text", root + "<a>&amp;</a><b>Tom &amp; Jerry &lt;x&gt; &quot;q&apos;\r\n</b></COLLADA>",
+         kScanned},
+        {"escape without end", root + "<a>&amp b</a></COLLADA>", kLibxml2},
+        {"line ends of two bytes", root + "<a\r\n  b=\"1\"\r\n>1\r\n2\r\n</a>\r\n<c/>\r\n</COLLADA>\r\n",
+         kScanned},
+        {"a carriage return alone", root + "<a>1\r2</a></COLLADA>", kBlocks},
+        {"other characters", root + "<author>Ren\xc3\xa9</author></COLLADA>", kBlocks},
         {"compact sizes", root + "<a>" + std::string(15, 'x') + "</a><b>" + std::string(16, 'y') + "</b><c k=\"" +
                               std::string(15, 'k') + "\" l=\"" + std::string(16, 'l') + "\"/></COLLADA>",
-         true},
+         kScanned},
         {"separate sizes", root + "<a>" + std::string(255, '1') + "</a><b>" + std::string(256, '2') + "</b><c>" +
                                std::string(257, '3') + "</c><d k=\"" + std::string(300, 'k') + "\"/></COLLADA>",
-         true},
+         kScanned},
         {"long texts", root + "<float_array>" + Repeated("0.125 -1.5e3 7 ", 20000) + "</float_array><p>" +
-                           Repeated("1 &#50; 3\n", 700) + "</p><q>" + Repeated("z", 70000) + "</q></COLLADA>",
-         true},
-        {"mixed content", root + "<a>one<b/>two<!--c-->three&amp;<d>in</d>  </a></COLLADA>", true},
+                           Repeated("1 2 3\n", 700) + "</p><q>" + Repeated("z", 70000) + "</q></COLLADA>",
+         kScanned},
+        {"long texts with references", root + "<p>" + Repeated("1 &#50; 3\n", 700) + "</p></COLLADA>", kBlocks},
+        {"mixed content", root + "<a>one<b/>two<!--c-->three<d>in</d>  </a></COLLADA>", kScanned},
+        {"mixed content with a reference", root + "<a>one<b/>two<!--c-->three&amp;<d>in</d>  </a></COLLADA>",
+         kScanned},
         {"lines past 65,535",
          root + Repeated("<node id=\"n\">\n  <matrix>1 0 0 0</matrix>\n</node>\n", 23000) +
              "<last k=\"v\">t</last>\n<!--end-->\n</COLLADA>\n",
-         true},
+         kBlocks},
         {"latin-1", std::string("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n") + kRootOpen +
                         "<author name=\"G\xe9rard\">Ren\xe9</author></COLLADA>",
-         true},
-        {"standalone", std::string("<?xml version=\"1.0\" standalone=\"yes\"?><COLLADA/>"), true},
+         kBlocks},
+        {"standalone", std::string("<?xml version=\"1.0\" standalone=\"yes\"?><COLLADA/>"), kBlocks},
     };
     for (const TreeCase& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(ExpectSameTree(WriteDocument(c.text)), c.inBlocks);
+        EXPECT_EQ(ExpectSameTree(WriteDocument(c.text)), c.way);
     }
 }
 
@@ -194,7 +256,7 @@ TEST(ColladaXmlTree, RealFilesAreBuiltInBlocksAsLibxml2BuildsThem)
 {
     for (const char* file : {"duck.dae", "library_animation_clips.dae", "skin_2_influence.dae", "trifans.dae"}) {
         SCOPED_TRACE(file);
-        EXPECT_TRUE(ExpectSameTree(ColladaDataPath(file)));
+        EXPECT_EQ(ExpectSameTree(ColladaDataPath(file)), TreeWay::Scanned);
     }
 }
 
@@ -205,8 +267,14 @@ std::string RandomDocument(std::mt19937& random)
 {
     const char* const names[] = {"node", "source", "float_array", "p", "input", "x:e", "mesh"};
     const char* const texts[] = {"", " ", "\n    ", "1 2 3", "a&amp;b", "&#x3b1;", "tab\there", "\r\n", "&lt;&gt;"};
-    // Two documents in three hold no form only libxml2's builder reads.
-    const bool plain = random() % 3 != 0;
+    // A third of the documents in the plainest form, a third with texts
+    // and values libxml2 rewrites, a third with anything.
+    const unsigned form = random() % 3;
+    const bool plainest = form == 0;
+    const bool plain = form != 2;
+    auto plainestText = [&](const char* text, const char* instead) {
+        return plainest && std::strpbrk(text, "&\r\t") ? instead : text;
+    };
     std::string text = "<?xml version=\"1.0\"?>\n<COLLADA xmlns=\"u:c\" xmlns:x=\"u:x\">";
     std::string open[12];
     int depth = 0;
@@ -219,9 +287,11 @@ std::string RandomDocument(std::mt19937& random)
             const int attributes = static_cast<int>(random() % 4);
             for (int i = 0; i < attributes; ++i) {
                 const char* const attributeNames[] = {"id", "x:k", "count", "name"};
-                const char* value = texts[random() % 9];
+                const char* value = plainestText(texts[random() % 9], "v");
                 if (plain && std::strchr(value, '&'))
                     value = "v";
+                if (plainest && std::strchr(value, '\n'))
+                    value = "w";
                 text += std::string(" ") + attributeNames[i] + "=\"" + value + "\"";
             }
             if (random() % 4 == 0)
@@ -235,7 +305,7 @@ std::string RandomDocument(std::mt19937& random)
         } else if (pick < 50 && depth > 0) {
             text += "</" + open[--depth] + ">";
         } else if (pick < 85) {
-            text += texts[random() % 9];
+            text += plainestText(texts[random() % 9], "x");
             if (random() % 10 == 0)
                 text += Repeated("0.5 ", static_cast<int>(random() % 400));
         } else if (pick < 95 || plain) {
@@ -254,15 +324,15 @@ std::string RandomDocument(std::mt19937& random)
 TEST(ColladaXmlTree, RandomDocumentsReadAsLibxml2ReadsThem)
 {
     std::mt19937 random(171);
-    int inBlocks = 0;
+    int ways[3] = {};
     for (int round = 0; round < 300 && !::testing::Test::HasFailure(); ++round) {
         const std::string text = RandomDocument(random);
         SCOPED_TRACE(text);
-        inBlocks += ExpectSameTree(WriteDocument(text)) ? 1 : 0;
+        ++ways[static_cast<int>(ExpectSameTree(WriteDocument(text)))];
     }
-    // Both ways were taken.
-    EXPECT_GT(inBlocks, 30);
-    EXPECT_LT(inBlocks, 300);
+    // Every way was taken.
+    for (const int taken : ways)
+        EXPECT_GT(taken, 20);
 }
 
 TEST(ColladaXmlTree, FreedTextsLeaveTheirElementsEmpty)
