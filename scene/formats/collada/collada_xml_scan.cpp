@@ -465,6 +465,17 @@ private:
         return nullptr;
     }
 
+    // libxml2 marks a document whose namespace is no URI as not valid.
+    static bool IsUri(const xmlChar* uri)
+    {
+        if (!*uri)
+            return true;
+        xmlURI* parsed = xmlParseURI(reinterpret_cast<const char*>(uri));
+        const bool valid = parsed != nullptr;
+        xmlFreeURI(parsed);
+        return valid;
+    }
+
     static bool IsReservedUri(const xmlChar* uri)
     {
         return xmlStrEqual(uri, BAD_CAST "http://www.w3.org/XML/1998/namespace") ||
@@ -557,7 +568,8 @@ private:
                 continue;
             const xmlChar* declared = isPrefixed ? Intern(attribute.name.local, attribute.name.localLength) : nullptr;
             const xmlChar* uri = Intern(attribute.value, attribute.length);
-            if (!uri || (isPrefixed && (!declared || IsReserved(declared) || !*uri)) || IsReservedUri(uri))
+            if (!uri || (isPrefixed && (!declared || IsReserved(declared) || !*uri)) || IsReservedUri(uri) ||
+                !IsUri(uri))
                 return false;
             for (int i = mScopes.GetCount() - scopes; i < mScopes.GetCount(); ++i) {
                 if (mScopes[i].prefix == declared)

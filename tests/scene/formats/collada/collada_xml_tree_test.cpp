@@ -352,3 +352,39 @@ TEST(ColladaXmlTree, FreedTextsLeaveTheirElementsEmpty)
 }
 
 } // namespace
+
+// Bytes of markup changed here and there: the whole-text parse reads the
+// result as libxml2 does or leaves it to libxml2, and never keeps a
+// document libxml2 refuses.
+TEST(ColladaXmlTree, ChangedBytesReadAsLibxml2ReadsThem)
+{
+    std::ifstream in(ColladaDataPath("trifans.dae"), std::ios::binary);
+    const std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(original.empty());
+    const std::string small = std::string(kHead) + kRootOpen +
+                              "<a b=\"1\" x:c='2' xmlns:x=\"u:x\"><!-- c --><p>1 2\r\n3 &amp;</p><d/>\n</a></COLLADA>\n";
+    const char kBytes[] = "<>&;\"'=/!-?:[] \t\r\nax1#\x80\x01";
+    std::mt19937 random(17);
+    int ways[3] = {};
+    for (int round = 0; round < 2000 && !::testing::Test::HasFailure(); ++round) {
+        std::string text = round % 2 ? original : small;
+        const int changes = 1 + static_cast<int>(random() % 3);
+        for (int c = 0; c < changes; ++c) {
+            const size_t at = random() % text.size();
+            const char byte = kBytes[random() % (sizeof kBytes - 1)];
+            const char* const pieces[] = {"<!--", "-->", "</a>", "<a>", " xmlns:y=\"q:y\"", " y:k=\"1\"", "&lt;",
+                                          "&#1;", "]]>", "<![CDATA[", "<?p?>", " xmlns=\"\"", "\r\n", "/>", "&amp"};
+            switch (random() % 4) {
+            case 0: text[at] = byte; break;
+            case 1: text.insert(at, 1, byte); break;
+            case 2: text.insert(at, pieces[random() % (sizeof pieces / sizeof pieces[0])]); break;
+            default: text.erase(at, 1); break;
+            }
+        }
+        SCOPED_TRACE(text);
+        ++ways[static_cast<int>(ExpectSameTree(WriteDocument(text)))];
+    }
+    // Most changes still leave a plain document.
+    EXPECT_GT(ways[static_cast<int>(TreeWay::Scanned)], 200);
+    EXPECT_GT(ways[static_cast<int>(TreeWay::Libxml2)], 100);
+}
