@@ -186,4 +186,26 @@ inline void AppendChild(xmlNode* parent, xmlNode* child)
     parent->last = child;
 }
 
+// An attribute of element after last (null: its first), in its
+// namespace of prefix as libxml2 looks it up from the element; last
+// becomes it. Its value is for the caller to give.
+inline xmlAttr* AppendAttribute(ColladaXmlBlocks& blocks, xmlNode* element, const xmlChar* name,
+                                const xmlChar* prefix, xmlAttr*& last)
+{
+    auto* attribute = static_cast<xmlAttr*>(blocks.Take(sizeof(xmlAttr)));
+    attribute->type = XML_ATTRIBUTE_NODE;
+    attribute->name = name;
+    attribute->parent = element;
+    attribute->doc = element->doc;
+    attribute->ns = prefix ? xmlSearchNs(element->doc, element, prefix) : nullptr;
+    if (last) {
+        last->next = attribute;
+        attribute->prev = last;
+    } else {
+        element->properties = attribute;
+    }
+    last = attribute;
+    return attribute;
+}
+
 } // namespace ColladaXmlBlocksDetail

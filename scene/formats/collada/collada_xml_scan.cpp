@@ -265,17 +265,27 @@ private:
         return true;
     }
 
-    bool ReadDeclarationValue(const char*& value, size_t& length)
+    // "=" between blanks and the quote that opens a value, stepped over.
+    bool ReadEqualsAndQuote(char& quote)
     {
         SkipBlanks();
         if (*mP != '=')
             return false;
         ++mP;
         SkipBlanks();
-        const char quote = *mP;
+        quote = *mP;
         if (quote != '"' && quote != '\'')
             return false;
-        value = ++mP;
+        ++mP;
+        return true;
+    }
+
+    bool ReadDeclarationValue(const char*& value, size_t& length)
+    {
+        char quote = 0;
+        if (!ReadEqualsAndQuote(quote))
+            return false;
+        value = mP;
         while (IsNameByte(*mP))
             ++mP;
         if (*mP != quote)
@@ -501,17 +511,10 @@ private:
                 break;
             }
             ColladaScanAttribute attribute;
-            if (!blank || !ReadQName(attribute.name))
+            char quote = 0;
+            if (!blank || !ReadQName(attribute.name) || !ReadEqualsAndQuote(quote))
                 return false;
-            SkipBlanks();
-            if (*mP != '=')
-                return false;
-            ++mP;
-            SkipBlanks();
-            const char quote = *mP;
-            if (quote != '"' && quote != '\'')
-                return false;
-            attribute.value = ++mP;
+            attribute.value = mP;
             while (*mP != quote) {
                 // Blanks other than spaces, references and other bytes
                 // make libxml2 rewrite the value.
@@ -623,21 +626,10 @@ private:
             const xmlChar* prefix = name.prefix ? Intern(name.prefix, name.prefixLength) : nullptr;
             if ((name.prefix && (!prefix || IsReserved(prefix) || !FindScope(prefix))))
                 return false;
-            auto* node = static_cast<xmlAttr*>(mBlocks.Take(sizeof(xmlAttr)));
-            node->type = XML_ATTRIBUTE_NODE;
-            node->name = Intern(name.local, name.localLength);
-            if (!node->name)
+            const xmlChar* local = Intern(name.local, name.localLength);
+            if (!local)
                 return false;
-            node->parent = element;
-            node->doc = mForm.doc;
-            node->ns = prefix ? xmlSearchNs(mForm.doc, element, prefix) : nullptr;
-            if (last) {
-                last->next = node;
-                node->prev = last;
-            } else {
-                element->properties = node;
-            }
-            last = node;
+            xmlAttr* node = AppendAttribute(mBlocks, element, local, prefix, last);
             xmlNode* text = NewText(mForm, mBlocks, reinterpret_cast<const xmlChar*>(attribute.value),
                                     attribute.length, true, line);
             if (!text)

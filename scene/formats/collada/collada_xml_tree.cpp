@@ -145,19 +145,7 @@ bool AddAttributes(xmlParserCtxt* ctxt, ColladaXmlBlocks& blocks, xmlNode* eleme
         const xmlChar* value = fields[3];
         const xmlChar* valueEnd = fields[4];
         const auto length = static_cast<size_t>(valueEnd - value);
-        auto* attribute = static_cast<xmlAttr*>(blocks.Take(sizeof(xmlAttr)));
-        attribute->type = XML_ATTRIBUTE_NODE;
-        attribute->name = fields[0];
-        attribute->parent = element;
-        attribute->doc = ctxt->myDoc;
-        attribute->ns = prefix ? xmlSearchNs(ctxt->myDoc, element, prefix) : nullptr;
-        if (last) {
-            last->next = attribute;
-            attribute->prev = last;
-        } else {
-            element->properties = attribute;
-        }
-        last = attribute;
+        xmlAttr* attribute = AppendAttribute(blocks, element, fields[0], prefix, last);
         xmlNode* text = nullptr;
         if (*valueEnd != 0) {
             // The value as it stands in the input: one text node.
@@ -328,6 +316,9 @@ constexpr long kWholeReadBytes = 8L << 20;
 
 xmlDoc* ScanWholeFile(const char* fileName, int options)
 {
+    // libxml2 opens a reference by its own rules.
+    if (std::strstr(fileName, "://") || xmlStrncasecmp(BAD_CAST fileName, BAD_CAST "file:", 5) == 0)
+        return nullptr;
     std::FILE* file = std::fopen(fileName, "rb");
     if (!file)
         return nullptr;
