@@ -366,8 +366,7 @@ xmlDoc* ColladaReadXmlFile(const char* fileName, int options)
     ctxt->_private = nullptr;
     if (document && !builder.handedBack && (ctxt->wellFormed || ctxt->recovery)) {
         document->_private = builder.blocks;
-        if (document->dict == ctxt->dict)
-            ctxt->dict = nullptr;
+        // The document holds its own reference to the parser's names.
         xmlFreeParserCtxt(ctxt);
         return document;
     }
