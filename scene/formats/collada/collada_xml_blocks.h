@@ -16,6 +16,9 @@
 
 namespace ColladaXmlBlocksDetail {
 
+// Blocks grow from the first to the largest size, so that a small
+// document's tree takes little more than it holds.
+constexpr size_t kFirstBlockBytes = 2 * 1024;
 constexpr size_t kBlockBytes = 64 * 1024;
 // Larger pieces get a block of their own.
 constexpr size_t kOwnBlockBytes = kBlockBytes / 4;
@@ -65,11 +68,14 @@ public:
             return piece;
         }
         if (static_cast<size_t>(mEnd - mTop) < bytes) {
-            Block* block = NewBlock(kBlockBytes);
+            const size_t size = mNextBlockBytes > bytes ? mNextBlockBytes : bytes;
+            if (mNextBlockBytes < kBlockBytes)
+                mNextBlockBytes *= 2;
+            Block* block = NewBlock(size);
             block->previous = mBlocks;
             mBlocks = block;
             mTop = reinterpret_cast<char*>(block + 1);
-            mEnd = mTop + kBlockBytes;
+            mEnd = mTop + size;
         }
         char* piece = mTop;
         mTop += bytes;
@@ -99,6 +105,7 @@ private:
     }
 
     Block* mBlocks = nullptr;
+    size_t mNextBlockBytes = kFirstBlockBytes;
     char* mTop = nullptr;
     char* mEnd = nullptr;
     ZevArray<void*> mTexts;
@@ -171,6 +178,34 @@ inline xmlNode* NewText(const ColladaNodeForm& form, ColladaXmlBlocks& blocks, c
     }
     if (withLine)
         SetLine(node, line, true, form.bigLines);
+    return node;
+}
+
+// libxml2 keeps the layout between elements once per document: a text
+// of blanks shorter than this, which markup other than a comment follows.
+constexpr size_t kSharedBlanksBytes = 60;
+
+inline bool IsSharedBlanks(const xmlChar* bytes, size_t length, bool markupAfter)
+{
+    if (length < kCompactTextBytes || length >= kSharedBlanksBytes || !markupAfter)
+        return false;
+    for (size_t i = 0; i < length; ++i) {
+        const xmlChar c = bytes[i];
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
+            return false;
+    }
+    return true;
+}
+
+// A text node whose text is held elsewhere (shared blanks), at line.
+inline xmlNode* NewSharedText(const ColladaNodeForm& form, ColladaXmlBlocks& blocks, const xmlChar* shared, int line)
+{
+    auto* node = static_cast<xmlNode*>(blocks.Take(sizeof(xmlNode)));
+    node->type = XML_TEXT_NODE;
+    node->name = xmlStringText;
+    node->doc = form.doc;
+    node->content = const_cast<xmlChar*>(shared);
+    SetLine(node, line, true, form.bigLines);
     return node;
 }
 

@@ -412,7 +412,11 @@ private:
             bytes = mRewritten.GetArray();
             length = static_cast<size_t>(mRewritten.GetCount());
         }
-        xmlNode* text = NewText(mForm, mBlocks, reinterpret_cast<const xmlChar*>(bytes), length, true, mLine);
+        const auto* content = reinterpret_cast<const xmlChar*>(bytes);
+        const xmlChar* shared =
+            IsSharedBlanks(content, length, mP[1] != '!') ? mNames.Intern(bytes, length) : nullptr;
+        xmlNode* text = shared ? NewSharedText(mForm, mBlocks, shared, mLine)
+                               : NewText(mForm, mBlocks, content, length, true, mLine);
         if (!text)
             return false;
         AppendChild(parent, text);

@@ -107,7 +107,13 @@ void OnCharacters(void* context, const xmlChar* bytes, int length)
             HandBack(context);
         return;
     }
-    xmlNode* text = NewText(FormOf(ctxt), *builder.blocks, bytes, static_cast<size_t>(length), true, ParseLine(ctxt));
+    const auto size = static_cast<size_t>(length);
+    // The bytes after the piece are the parser's input, as libxml2 looks.
+    const xmlChar* shared = IsSharedBlanks(bytes, size, bytes[size] == '<' && bytes[size + 1] != '!')
+                                ? xmlDictLookup(ctxt->dict, bytes, length)
+                                : nullptr;
+    xmlNode* text = shared ? NewSharedText(FormOf(ctxt), *builder.blocks, shared, ParseLine(ctxt))
+                           : NewText(FormOf(ctxt), *builder.blocks, bytes, size, true, ParseLine(ctxt));
     if (!text) {
         HandBack(context);
         return;
@@ -115,6 +121,7 @@ void OnCharacters(void* context, const xmlChar* bytes, int length)
     AppendChild(parent, text);
     builder.text = text;
     builder.textLength = static_cast<size_t>(length);
+    // A shared text is never grown in place.
     builder.textRoom = text->content == reinterpret_cast<xmlChar*>(&text->properties) ? kCompactTextBytes
                                                                                     : builder.textLength + 1;
 }
@@ -310,9 +317,9 @@ void FreeBlockDocument(xmlDoc* document, ColladaXmlBlocks* blocks)
 }
 
 // Documents up to this size are read whole first, and a plain one is
-// parsed from memory straight into its tree; above, the whole text would
-// add to the memory a large import takes.
-constexpr long kWholeReadBytes = 8L << 20;
+// parsed from memory straight into its tree; above, the whole text held
+// during the parse would take more memory than libxml2's own buffers.
+constexpr long kWholeReadBytes = 16L << 10;
 
 xmlDoc* ScanWholeFile(const char* fileName, int options)
 {
