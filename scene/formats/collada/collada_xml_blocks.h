@@ -49,7 +49,7 @@ public:
         }
     }
 
-    // Zeroed, aligned for any node.
+    // Zeroed, aligned for any node (pointers).
     void* Take(size_t bytes)
     {
         bytes = (bytes + kAlign - 1) & ~(kAlign - 1);
@@ -93,7 +93,8 @@ public:
     }
 
 private:
-    static constexpr size_t kAlign = alignof(std::max_align_t);
+    // Nodes, attributes and namespaces hold pointers and integers only.
+    static constexpr size_t kAlign = alignof(void*);
     struct alignas(std::max_align_t) Block {
         Block* previous;
     };
