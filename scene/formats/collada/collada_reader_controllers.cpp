@@ -143,16 +143,15 @@ bool ReadControllerReals(const xmlNode* source, ZevArray<double>& values)
         return false;
     // Some writers leave fewer values than count x stride: take what is there.
     values.Clear();
-    ZevArray<double> all;
     const long long present = (static_cast<long long>(data.GetLength()) + 1) / 2;
-    if (!all.SetCount(static_cast<int>(present > wanted ? wanted : present)))
+    // Read straight into values, then cut to what was read.
+    if (!values.SetCountForOverwrite(static_cast<int>(present > wanted ? wanted : present)))
         return false;
-    const int written = all.GetCount() > 0
-                            ? ColladaSupport::CopyReals(data.GetText(), data.GetLength(), all.GetAt(0), all.GetCount(), 0, 1, 1, 0, 1,
-                                                        1, 0.0)
+    const int written = values.GetCount() > 0
+                            ? ColladaSupport::CopyReals(data.GetText(), data.GetLength(), values.GetAt(0),
+                                                        values.GetCount(), 0, 1, 1, 0, 1, 1, 0.0)
                             : 0;
-    for (int i = 0; i < written; ++i)
-        values.Add(all[i]);
+    values.SetCount(written);
     return true;
 }
 
