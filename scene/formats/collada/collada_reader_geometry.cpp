@@ -9,6 +9,7 @@
 #include "scene/formats/collada/collada_number_scan.h"
 #include "scene/formats/collada/collada_source_data.h"
 #include "scene/formats/collada/collada_sources.h"
+#include "scene/formats/collada/collada_xml_tree.h"
 
 #include "scene/core/zev_status.h"
 #include "scene/core/zev_xml_text.h"
@@ -483,10 +484,8 @@ void ColladaReleaseText(xmlNode* element)
     xmlNode* child = element->children;
     while (child) {
         xmlNode* next = child->next;
-        if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) {
-            xmlUnlinkNode(child);
-            xmlFreeNode(child);
-        }
+        if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE)
+            ColladaFreeTextNode(child);
         child = next;
     }
 }
