@@ -40,6 +40,11 @@ template <typename T>
 T ReadValue()
 {
     T value;
+    // Straight out of the window when it holds the value: a fixed-size copy.
+    if (const uint8_t* held = ThreeDsTakeWindowBytes(sizeof(T))) {
+        memcpy(&value, held, sizeof(T));
+        return value;
+    }
     ReadValueBytes(&value, sizeof(T));
     return value;
 }

@@ -120,6 +120,17 @@ uint64_t WriteThroughView(ZevFile* file, ThreeDsReadView* view, const uint8_t* d
     return size;
 }
 
+// The next size bytes of a reading window when it holds them all, the
+// position moved past them; null otherwise.
+const uint8_t* TakeFromWindow(ThreeDsReadView* view, uint64_t size)
+{
+    const int64_t offset = view->position - view->start;
+    if (offset < 0 || uint64_t(offset) > view->filled || size > view->filled - uint64_t(offset))
+        return nullptr;
+    view->position += int64_t(size);
+    return view->bytes + offset;
+}
+
 // Reads at the view's position: from the window, refilled (one seek, one
 // read) where it ends; a block as large as the window goes straight in.
 uint64_t ReadThroughView(ZevFile* file, ThreeDsReadView* view, uint8_t* out, uint64_t size)
@@ -356,10 +367,8 @@ uint64_t ThreeDsReadCurrent(void* data, uint64_t size)
     ThreeDsReadView* view = ViewOf(current);
     if (view && !view->writing) {
         // Most reads are a value or a header inside the window.
-        const int64_t offset = view->position - view->start;
-        if (offset >= 0 && uint64_t(offset) <= view->filled && size <= view->filled - uint64_t(offset)) {
-            std::memcpy(data, view->bytes + offset, size);
-            view->position += int64_t(size);
+        if (const uint8_t* held = TakeFromWindow(view, size)) {
+            std::memcpy(data, held, size);
             return size;
         }
         return ReadThroughView(current->file, view, static_cast<uint8_t*>(data), size);
@@ -374,6 +383,15 @@ uint64_t ThreeDsReadCurrent(void* data, uint64_t size)
         return got;
     }
     return current->file->Read(data, size);
+}
+
+const uint8_t* ThreeDsTakeWindowBytes(uint64_t size)
+{
+    ThreeDsFile* current = FileTable().current;
+    if (!current || !current->file)
+        return nullptr;
+    ThreeDsReadView* view = ViewOf(current);
+    return view && !view->writing ? TakeFromWindow(view, size) : nullptr;
 }
 
 uint64_t ThreeDsWriteCurrent(const void* data, uint64_t size)
