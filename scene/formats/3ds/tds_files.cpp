@@ -69,10 +69,10 @@ void DropView(ThreeDsFile* record)
 
 // The window of a record open for reading only or for writing only, made on
 // first use; the position starts where the file is.
-ThreeDsReadView* ViewOf(ThreeDsFile* record)
+ThreeDsReadView* MakeView(ThreeDsFile* record)
 {
-    if (record->view || (record->mode != kThreeDsModeRead && record->mode != kThreeDsModeWrite) || !record->file)
-        return record->view;
+    if ((record->mode != kThreeDsModeRead && record->mode != kThreeDsModeWrite) || !record->file)
+        return nullptr;
     auto* view = static_cast<ThreeDsReadView*>(ZevMalloc(sizeof(ThreeDsReadView)));
     view->writing = record->mode == kThreeDsModeWrite;
     view->size = -1;
@@ -91,6 +91,9 @@ ThreeDsReadView* ViewOf(ThreeDsFile* record)
     record->view = view;
     return view;
 }
+
+// Asked before every read, seek and tell: the window made once answers at once.
+inline ThreeDsReadView* ViewOf(ThreeDsFile* record) { return record->view ? record->view : MakeView(record); }
 
 // Writes at the view's position: into the window while the bytes join or
 // overwrite what it holds (a patched chunk length, say) and fit; otherwise
