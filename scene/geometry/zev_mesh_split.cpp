@@ -4,6 +4,7 @@
 #include "scene/geometry/zev_mesh.h"
 
 #include "scene/geometry/zev_layer.h"
+#include "scene/geometry/zev_layer_element_removal.h"
 
 namespace {
 
@@ -160,12 +161,8 @@ bool ZevMesh::SplitPoints(int textureChannel)
         if (!starts)
             mEdgeArray.Add(variant.polygonVertex);
     }
-    if (ZevLayer* smoothingLayer = GetLayer(0, LE::Smoothing)) {
-        if (ZevLayerElementSmoothing* smoothing = smoothingLayer->GetSmoothing()) {
-            smoothingLayer->SetSmoothing(nullptr);
-            smoothing->Release();
-        }
-    }
+    if (ZevLayer* smoothingLayer = GetLayer(0, LE::Smoothing))
+        ZevRemoveLayerElement(*this, smoothingLayer->GetSmoothing());
     return n > 0;
 }
 

@@ -8,6 +8,7 @@
 #include "scene/geometry/zev_blend_shape_channel.h"
 #include "scene/geometry/zev_cluster.h"
 #include "scene/geometry/zev_layer.h"
+#include "scene/geometry/zev_layer_element_removal.h"
 #include "scene/geometry/zev_shape.h"
 #include "scene/geometry/zev_skin.h"
 
@@ -78,10 +79,10 @@ void RebuildShapePoints(ZevShape& shape, const ZevArray<int>& from)
         direct.SetCount(count);
         for (int k = 0; k < count; ++k)
             direct.SetAt(k, source(k) >= 0 ? oldUVValues[source(k)] : ZevVector2());
-        layer->SetUVs(own, LE::TextureDiffuse);
         // One that another container owns is only let go of.
         if (oldUVs->GetOwner() == &shape)
-            oldUVs->Release();
+            ZevRemoveLayerElement(shape, oldUVs);
+        layer->SetUVs(own, LE::TextureDiffuse);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "scene/geometry/zev_layer_container.h"
 #include "scene/geometry/zev_layer_element.h"
 #include "scene/geometry/zev_layer_element_material.h"
+#include "scene/geometry/zev_layer_element_removal.h"
 #include "scene/geometry/zev_polygon_materials.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
@@ -220,10 +221,7 @@ void ReleaseMaterialElements(ZevLayerContainer& geometry)
 {
     for (int k = 0; k < geometry.GetLayerCount(); ++k) {
         ZevLayer* layer = geometry.GetLayer(k);
-        if (ZevLayerElementMaterial* element = layer->GetMaterials()) {
-            element->Release();
-            layer->SetMaterials(nullptr);
-        }
+        ZevRemoveLayerElement(geometry, layer->GetMaterials());
     }
 }
 
@@ -231,13 +229,8 @@ void ReleaseTextureElements(ZevLayerContainer& geometry)
 {
     for (int k = 0; k < geometry.GetLayerCount(); ++k) {
         ZevLayer* layer = geometry.GetLayer(k);
-        for (int channel = ZevLayerElement::kFirstChannel; channel <= ZevLayerElement::kLastChannel; ++channel) {
-            if (ZevLayerElementTexture* element = layer->GetTextures(channel)) {
-                // The slot gives its reference back before the element can go.
-                layer->SetTextures(channel, nullptr);
-                element->Release();
-            }
-        }
+        for (int channel = ZevLayerElement::kFirstChannel; channel <= ZevLayerElement::kLastChannel; ++channel)
+            ZevRemoveLayerElement(geometry, layer->GetTextures(channel));
     }
 }
 

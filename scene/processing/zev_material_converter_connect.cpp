@@ -7,6 +7,7 @@
 #include "scene/geometry/zev_geometry.h"
 #include "scene/geometry/zev_layer.h"
 #include "scene/geometry/zev_layer_container.h"
+#include "scene/geometry/zev_layer_element_removal.h"
 #include "scene/geometry/zev_mesh.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
@@ -524,13 +525,8 @@ void ZevMaterialConverter::RemoveTextureElements(ZevNode* node, ZevLayerContaine
 {
     for (int k = 0; k < geometry.GetLayerCount(); ++k) {
         ZevLayer* layer = geometry.GetLayer(k);
-        for (int channel = LE::kFirstChannel; layer && channel <= LE::kLastChannel; ++channel) {
-            if (ZevLayerElementTexture* element = layer->GetTextures(channel)) {
-                // The slot gives its reference back before the element can go.
-                layer->SetTextures(channel, nullptr);
-                element->Release();
-            }
-        }
+        for (int channel = LE::kFirstChannel; layer && channel <= LE::kLastChannel; ++channel)
+            ZevRemoveLayerElement(geometry, layer->GetTextures(channel));
     }
     node->GetRootProperty().DisconnectAllSrcObject(ZevCriteria::ObjectType(ZevTexture::ClassId));
 }

@@ -5,9 +5,11 @@
 #include "scene/core/zev_status.h"
 #include "scene/geometry/zev_layer.h"
 #include "scene/geometry/zev_layer_element_material.h"
+#include "scene/geometry/zev_layer_element_removal.h"
 #include "scene/geometry/zev_mesh.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/io/zev_io_settings.h"
+#include "scene/io/zev_layer_element_modes.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 
 #include <cstring>
@@ -311,10 +313,8 @@ bool Zev5ContentReader::ReadMaterialIndices(ZevMesh& mesh)
         for (int i = 0; i < count; ++i)
             index.SetAt(i, mFile.FieldReadInt());
         if (materials->GetReferenceMode() == ZevLayerElement::IndexToDirect &&
-            materials->GetDirectArray().GetCount() == 0) {
-            layer->SetMaterials(nullptr);
-            materials->Release();
-        }
+            materials->GetDirectArray().GetCount() == 0)
+            ZevRemoveLayerElement(mesh, materials);
     }
     mFile.FieldReadEnd();
     return true;
@@ -354,22 +354,33 @@ bool Zev5ContentReader::ReadLayers(ZevGeometry& geometry)
     ZevArray<ZevLayerElementTexture*> textureList;
     ZevArray<ZevLayerElementUV*> uvList;
     // One element per section field: the shared header, then its data; the
-    // data reader says whether the element joins the list.
-    auto readSections = [this, &geometry](const char* section, auto& list, auto readData) {
+    // data reader says whether the element joins the list. A mode name the
+    // reader does not know is said, and indices the section holds are read
+    // in withIndex, the one mode they can be read in.
+    auto readSections = [this, &geometry](const char* section, const char* indexField, int withIndex, auto& list,
+                                          auto readData) {
         using Element = std::remove_pointer_t<std::remove_reference_t<decltype(list[0])>>;
         while (mFile.FieldReadBegin(section)) {
             mFile.FieldReadInt();
             Element* element = Element::Create(&geometry, "");
             bool listed = element != nullptr;
+            ZevLayerModeNotes notes;
             if (element && mFile.FieldReadBlockBegin()) {
                 if (mFile.FieldReadNamedInt("Version", 0) > 100)
                     element->SetName(StripPrefix(mFile.FieldReadNamedString("Name", "")));
-                element->SetMappingMode(static_cast<ZevLayerElement::EMappingMode>(
-                    Zev5ReadMappingMode(mFile.FieldReadNamedString("MappingInformationType", ""))));
+                const char* mappingText = mFile.FieldReadNamedString("MappingInformationType", "");
+                const int mapping = Zev5ReadMappingMode(mappingText);
+                element->SetMappingMode(static_cast<ZevLayerElement::EMappingMode>(mapping));
+                ZevNoteMappingMode(mFile, section, {mappingText, mapping != ZevLayerElement::None}, notes);
+                const char* referenceText = mFile.FieldReadNamedString("ReferenceInformationType", "");
+                const int reference = Zev5ReadReferenceMode(referenceText);
+                const ZevLayerModeName name{referenceText, reference != ZevLayerElement::Direct ||
+                                                                std::strcmp(referenceText, "Direct") == 0};
                 element->SetReferenceMode(static_cast<ZevLayerElement::EReferenceMode>(
-                    Zev5ReadReferenceMode(mFile.FieldReadNamedString("ReferenceInformationType", ""))));
+                    ZevSettleReferenceMode(mFile, section, name, reference, indexField, withIndex, notes)));
                 listed = readData(*element);
                 mFile.FieldReadBlockEnd();
+                ZevSayLayerModeNotes(mFile, geometry.GetZevManager(), notes);
             }
             if (listed)
                 list.Add(element);
@@ -390,11 +401,11 @@ bool Zev5ContentReader::ReadLayers(ZevGeometry& geometry)
         return element.GetReferenceMode() == ZevLayerElement::Index ||
                element.GetReferenceMode() == ZevLayerElement::IndexToDirect;
     };
-    readSections("LayerElementMaterial", materialList, [&](ZevLayerElementMaterial& element) {
+    readSections("LayerElementMaterial", "Materials", ZevLayerElement::IndexToDirect, materialList, [&](ZevLayerElementMaterial& element) {
         readIndices("Materials", element);
         return true;
     });
-    readSections("LayerElementNormal", normalList, [this](ZevLayerElementNormal& element) {
+    readSections("LayerElementNormal", nullptr, ZevLayerElement::Direct, normalList, [this](ZevLayerElementNormal& element) {
         if (!mFile.FieldReadBegin("Normals"))
             return true;
         const int count = mFile.FieldReadGetValueCount() / 3;
@@ -406,7 +417,7 @@ bool Zev5ContentReader::ReadLayers(ZevGeometry& geometry)
         mFile.FieldReadEnd();
         return true;
     });
-    readSections("LayerElementColor", colorList, [&](ZevLayerElementVertexColor& element) {
+    readSections("LayerElementColor", "ColorIndex", ZevLayerElement::IndexToDirect, colorList, [&](ZevLayerElementVertexColor& element) {
         if (mFile.FieldReadBegin("Colors")) {
             const int count = mFile.FieldReadGetValueCount() / 4;
             for (int i = 0; i < count; ++i) {
@@ -421,18 +432,18 @@ bool Zev5ContentReader::ReadLayers(ZevGeometry& geometry)
             readIndices("ColorIndex", element);
         return true;
     });
-    readSections("LayerElementPolygonGroup", groupList, [&](ZevLayerElementPolygonGroup& element) {
+    readSections("LayerElementPolygonGroup", "PolygonGroup", ZevLayerElement::Index, groupList, [&](ZevLayerElementPolygonGroup& element) {
         readIndices("PolygonGroup", element);
         return true;
     });
     // A texture element without ids (a direct one among them) stays out.
-    readSections("LayerElementTexture", textureList, [&](ZevLayerElementTexture& element) {
+    readSections("LayerElementTexture", "TextureId", ZevLayerElement::IndexToDirect, textureList, [&](ZevLayerElementTexture& element) {
         element.SetBlendMode(Zev5BlendModeFromName(mFile.FieldReadNamedString("BlendMode", "")));
         const double alpha = mFile.FieldReadNamedDouble("TextureAlpha", 0.0);
         element.SetAlpha(alpha < 0.0 ? 0.0 : alpha > 1.0 ? 1.0 : alpha);
         return indexed(element) && readIndices("TextureId", element) > 0;
     });
-    readSections("LayerElementUV", uvList, [&](ZevLayerElementUV& element) {
+    readSections("LayerElementUV", "UVIndex", ZevLayerElement::IndexToDirect, uvList, [&](ZevLayerElementUV& element) {
         if (mFile.FieldReadBegin("UV")) {
             const int count = mFile.FieldReadGetValueCount() / 2;
             for (int i = 0; i < count; ++i) {

@@ -87,7 +87,8 @@ void Zev6ReadVectorElements(ZevStreamFieldFile& file, ZevLayerContainer* geometr
                             const std::string& field, Zev6LayerElementList& list)
 {
     const std::string indexField = field + "Index";
-    Zev7ReadElementRecords<Element>(file, geometry, {recordName, 101, false}, list, [&](Element& element, int) {
+    Zev7ReadElementRecords<Element>(file, geometry, {recordName, 101, false, indexField.c_str()}, list,
+                                    [&](Element& element, int) {
         Zev6ReadDirectDoubleEntries(file, field.c_str(), 3, element.GetDirectArray(),
                                     [](const double* v) { return ZevVector4(v[0], v[1], v[2], 0.0); });
         if (Zev6IndexedReference(element))
@@ -96,7 +97,7 @@ void Zev6ReadVectorElements(ZevStreamFieldFile& file, ZevLayerContainer* geometr
 }
 
 template <typename Element, typename ReadOne>
-void Zev6ReadPlainElements(ZevFieldFile& file, ZevLayerContainer* geometry, const Zev7ElementRecordKind& kind,
+void Zev6ReadPlainElements(ZevStreamFieldFile& file, ZevLayerContainer* geometry, const Zev7ElementRecordKind& kind,
                            const char* field, Zev6LayerElementList& list, ReadOne readOne)
 {
     Zev7ReadElementRecords<Element>(file, geometry, kind, list, [&](Element& element, int) {
@@ -162,7 +163,7 @@ bool Zev6FileReader::ReadLayerElementMaterial(ZevLayerContainer* geometry, Zev6L
 {
     ZevStreamFieldFile& file = *mFieldFile;
     Zev7ReadElementRecords<ZevLayerElementMaterial>(
-        file, geometry, {"LayerElementMaterial", 101, false}, list,
+        file, geometry, {"LayerElementMaterial", 101, false, "Materials"}, list,
         [&](ZevLayerElementMaterial& element, int) { Zev6ReadIndexValues(file, "Materials", element.GetIndexArray()); });
     return true;
 }
@@ -171,7 +172,8 @@ bool Zev6FileReader::ReadLayerElementPolygonGroup(ZevLayerContainer* geometry, Z
 {
     ZevStreamFieldFile& file = *mFieldFile;
     Zev7ReadElementRecords<ZevLayerElementPolygonGroup>(
-        file, geometry, {"LayerElementPolygonGroup", 101, false}, list, [&](ZevLayerElementPolygonGroup& element, int) {
+        file, geometry, {"LayerElementPolygonGroup", 101, false, "PolygonGroup", ZevLayerElement::Index}, list,
+        [&](ZevLayerElementPolygonGroup& element, int) {
             Zev6ReadIndexValues(file, "PolygonGroup", element.GetIndexArray());
         });
     return true;
@@ -181,7 +183,7 @@ bool Zev6FileReader::ReadLayerElementVertexColor(ZevLayerContainer* geometry, Ze
 {
     ZevStreamFieldFile& file = *mFieldFile;
     Zev7ReadElementRecords<ZevLayerElementVertexColor>(
-        file, geometry, {"LayerElementColor", 101, false}, list, [&](ZevLayerElementVertexColor& element, int) {
+        file, geometry, {"LayerElementColor", 101, false, "ColorIndex"}, list, [&](ZevLayerElementVertexColor& element, int) {
             if (file.FieldReadBegin("Colors")) {
                 const int entries = file.FieldReadGetValueCount() / 4;
                 for (int i = 0; i < entries; ++i) {
@@ -205,7 +207,7 @@ bool Zev6FileReader::ReadLayerElementUV(ZevLayerContainer* geometry, Zev6LayerEl
     ZevStreamFieldFile& file = *mFieldFile;
     const char* recordName = ZevLayerElement::UVElementNames[channel - ZevLayerElement::kFirstChannel];
     Zev7ReadElementRecords<ZevLayerElementUV>(
-        file, geometry, {recordName, 101, false}, list, [&](ZevLayerElementUV& element, int) {
+        file, geometry, {recordName, 101, false, "UVIndex"}, list, [&](ZevLayerElementUV& element, int) {
             Zev6ReadDirectDoubleEntries(file, "UV", 2, element.GetDirectArray(),
                                         [](const double* uv) { return ZevVector2(uv[0], uv[1]); });
             if (element.GetReferenceMode() == ZevLayerElement::IndexToDirect)
@@ -268,7 +270,7 @@ bool Zev6FileReader::ReadLayerElementTexture(ZevLayerContainer* geometry, Zev6La
     const char* recordName = ZevLayerElement::TextureElementNames[channel - ZevLayerElement::kFirstChannel];
     Zev6LayerElementList read;
     Zev7ReadElementRecords<ZevLayerElementTexture>(
-        file, geometry, {recordName, 101, false}, read, [&](ZevLayerElementTexture& element, int) {
+        file, geometry, {recordName, 101, false, "TextureId"}, read, [&](ZevLayerElementTexture& element, int) {
             element.SetBlendMode(BlendModeFromName(file.FieldReadNamedString("BlendMode", "")));
             double alpha = file.FieldReadNamedDouble("TextureAlpha", 0.0);
             element.SetAlpha(alpha < 0.0 ? 0.0 : alpha > 1.0 ? 1.0 : alpha);
@@ -309,6 +311,7 @@ bool Zev6FileReader::ReadLayerElementUserData(ZevLayerContainer* geometry, Zev6L
             file.FieldReadEnd();
         }
         ZevLayerElementUserData* element = nullptr;
+        ZevLayerModeNotes notes;
         if (usable) {
             ZevArray<const char*> namePointers;
             for (const std::string& name : names)
@@ -320,10 +323,7 @@ bool Zev6FileReader::ReadLayerElementUserData(ZevLayerContainer* geometry, Zev6L
             const int version = file.FieldReadNamedInt("Version", 0);
             if (version > 100)
                 element->SetName(ZevObject::StripPrefix(file.FieldReadNamedString("Name", "")).Buffer());
-            element->SetMappingMode(static_cast<ZevLayerElement::EMappingMode>(
-                MappingModeFromName(file.FieldReadNamedString("MappingInformationType", ""))));
-            element->SetReferenceMode(static_cast<ZevLayerElement::EReferenceMode>(
-                ReferenceModeFromName(file.FieldReadNamedString("ReferenceInformationType", ""))));
+            notes = Zev7ReadElementModes(file, {"LayerElementUserData", 101, false, "UserDataIndex"}, *element);
             file.FieldReadRewind();
             for (int column = 0; file.FieldReadBegin("UserDataArray"); ++column) {
                 if (file.FieldReadBlockBegin()) {
@@ -338,6 +338,7 @@ bool Zev6FileReader::ReadLayerElementUserData(ZevLayerContainer* geometry, Zev6L
             list.push_back(element);
         }
         file.FieldReadBlockEnd();
+        ZevSayLayerModeNotes(file, &GetManager(), notes);
         file.FieldReadEnd();
     }
     return true;

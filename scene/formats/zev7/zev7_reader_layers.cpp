@@ -185,7 +185,7 @@ static void Zev7ReadVectorRecords(ZevStreamFieldFile& file, ZevStatus& status, Z
     const std::string wField = field + "W";
     const std::string indexField = field + "Index";
     Zev7ReadElementRecords<Element>(
-        file, geometry, {recordName, 101, false}, list, [&](Element& element, int version) {
+        file, geometry, {recordName, 101, false, indexField.c_str()}, list, [&](Element& element, int version) {
             // The w values first, read where they lie, so that every vector
             // is written once, whole.
             const double* w = nullptr;
@@ -233,7 +233,7 @@ bool Zev7FileReader::ReadLayerElementMaterial(ZevLayerContainer* geometry, Zev7L
 {
     ZevStreamFieldFile& file = *mImpl->fieldFile;
     Zev7ReadElementRecords<ZevLayerElementMaterial>(
-        file, geometry, {"LayerElementMaterial", 101, false}, list,
+        file, geometry, {"LayerElementMaterial", 101, false, "Materials"}, list,
         [&](ZevLayerElementMaterial& element, int) { Zev7ReadPlainIndex(file, "Materials", element.GetIndexArray()); });
     return true;
 }
@@ -242,7 +242,7 @@ bool Zev7FileReader::ReadLayerElementPolygonGroup(ZevLayerContainer* geometry, Z
 {
     ZevStreamFieldFile& file = *mImpl->fieldFile;
     Zev7ReadElementRecords<ZevLayerElementPolygonGroup>(
-        file, geometry, {"LayerElementPolygonGroup", 101, false}, list,
+        file, geometry, {"LayerElementPolygonGroup", 101, false, "PolygonGroup", ZevLayerElement::Index}, list,
         [&](ZevLayerElementPolygonGroup& element, int) {
             Zev7ReadPlainIndex(file, "PolygonGroup", element.GetIndexArray());
         });
@@ -253,7 +253,7 @@ bool Zev7FileReader::ReadLayerElementColor(ZevLayerContainer* geometry, Zev7Laye
 {
     ZevStreamFieldFile& file = *mImpl->fieldFile;
     Zev7ReadElementRecords<ZevLayerElementVertexColor>(
-        file, geometry, {"LayerElementColor", 101, false}, list, [&](ZevLayerElementVertexColor& element, int) {
+        file, geometry, {"LayerElementColor", 101, false, "ColorIndex"}, list, [&](ZevLayerElementVertexColor& element, int) {
             if (file.FieldReadBegin("Colors")) {
                 int count = 0;
                 const double* values = file.FieldReadArrayDouble(count);
@@ -283,7 +283,7 @@ bool Zev7FileReader::ReadLayerElementUV(ZevLayerContainer* geometry, Zev7LayerEl
     ZevStreamFieldFile& file = *mImpl->fieldFile;
     const char* recordName = ZevLayerElement::UVElementNames[channel - ZevLayerElement::kFirstChannel];
     Zev7ReadElementRecords<ZevLayerElementUV>(
-        file, geometry, {recordName, 101, false}, list, [&](ZevLayerElementUV& element, int) {
+        file, geometry, {recordName, 101, false, "UVIndex"}, list, [&](ZevLayerElementUV& element, int) {
             if (file.FieldReadBegin("UV")) {
                 Zev7ReadLayerArray<double>(file, element.GetDirectArray(), 2,
                                            [](const double* uv, int64_t) { return ZevVector2(uv[0], uv[1]); });
@@ -319,7 +319,7 @@ bool Zev7FileReader::ReadLayerElementSmoothing(ZevLayerContainer* geometry, Zev7
 
 // Bool and double direct arrays read as they are.
 template <typename Element, typename T, typename ReadArray>
-static void Zev7ReadPlainDirectRecords(ZevFieldFile& file, ZevLayerContainer* geometry,
+static void Zev7ReadPlainDirectRecords(ZevStreamFieldFile& file, ZevLayerContainer* geometry,
                                        const Zev7ElementRecordKind& kind, const char* field, Zev7LayerElementList& list,
                                        ReadArray readArray)
 {
@@ -402,6 +402,7 @@ bool Zev7FileReader::ReadLayerElementUserData(ZevLayerContainer* geometry, Zev7L
         file.FieldReadInt();
         ZevLayerElementUserData* element = nullptr;
         bool usable = true;
+        ZevLayerModeNotes notes;
         if (file.FieldReadBlockBegin()) {
             const int id = file.FieldReadNamedInt("UserDataId", 0);
             ZevArray<ZevDataType> types;
@@ -428,10 +429,7 @@ bool Zev7FileReader::ReadLayerElementUserData(ZevLayerContainer* geometry, Zev7L
                 const int version = file.FieldReadNamedInt("Version", 0);
                 if (version >= 101)
                     element->SetName(ZevObject::StripPrefix(file.FieldReadNamedString("Name", "")).Buffer());
-                element->SetMappingMode(static_cast<ZevLayerElement::EMappingMode>(
-                    MappingModeFromName(file.FieldReadNamedString("MappingInformationType", ""))));
-                element->SetReferenceMode(static_cast<ZevLayerElement::EReferenceMode>(
-                    ReferenceModeFromName(file.FieldReadNamedString("ReferenceInformationType", ""))));
+                notes = Zev7ReadElementModes(file, {"LayerElementUserData", 101, false, "UserDataIndex"}, *element);
                 file.FieldReadRewind();
                 // Fields without a block still count as columns.
                 for (int column = 0; file.FieldReadBegin("UserDataArray"); ++column) {
@@ -457,6 +455,7 @@ bool Zev7FileReader::ReadLayerElementUserData(ZevLayerContainer* geometry, Zev7L
                 }
             }
             file.FieldReadBlockEnd();
+            ZevSayLayerModeNotes(file, mManager, notes);
         }
         file.FieldReadEnd();
         if (usable)

@@ -7,6 +7,7 @@
 #include "scene/geometry/zev_cluster.h"
 #include "scene/geometry/zev_deformer.h"
 #include "scene/geometry/zev_layer.h"
+#include "scene/geometry/zev_layer_element_removal.h"
 #include "scene/geometry/zev_mesh.h"
 #include "scene/geometry/zev_shape.h"
 #include "scene/geometry/zev_skin.h"
@@ -174,9 +175,7 @@ bool ZevGeometryConverter::BuildEdgeSmoothingFromNormals(ZevMesh* mesh)
     smoothing->GetDirectArray().Resize(edgeCount);
     ZevLayer* layer = mesh->GetLayer(0, ZevLayerElement::Smoothing);
     if (layer) {
-        ZevLayerElementSmoothing* old = layer->GetSmoothing();
-        layer->SetSmoothing(nullptr);
-        old->Release();
+        ZevRemoveLayerElement(*mesh, layer->GetSmoothing());
     } else {
         if (mesh->GetLayerCount() == 0)
             mesh->CreateLayer();

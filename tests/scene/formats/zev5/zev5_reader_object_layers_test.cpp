@@ -12,6 +12,8 @@
 #include "scene/geometry/zev_nurbs.h"
 #include "scene/geometry/zev_texture.h"
 #include "scene/model/zev_node.h"
+#include "scene/processing/zev_user_notification.h"
+#include "tests/scene/core/file_notifications.h"
 #include "tests/scene/geometry/memory_stream.h"
 
 #include <fstream>
@@ -381,6 +383,132 @@ TEST_F(Zev5ObjectLayoutReadTest, TextureIdsResolveToTheNodesTextures)
             names.push_back(texture ? texture->GetName() : "");
         }
         EXPECT_EQ(names, (std::vector<std::string>{"stone", "stone"}));
+    }
+}
+
+// Layers may place one texture section together; the fix-up that turns
+// texture ids into materials ends the section once, leaves no layer holding
+// an ended one, and gives the materials what a section per layer gives.
+TEST_F(Zev5ObjectLayoutReadTest, ASectionLayersShareIsFixedUpAsOnePerLayer)
+{
+    // What the material shows: its diffuse texture and what that is made of.
+    auto readDiffuse = [this](bool binary, bool shared) {
+        std::vector<std::string> names;
+        const bool read = ReadWhole(
+            [shared](ZevStreamFieldFile& top) {
+                WriteZev5TestObjects(top, {"Model", "Texture"}, [shared](ZevStreamFieldFile& file) {
+                    WriteMeshModel(file, "Model::Box", [shared](ZevStreamFieldFile& body) {
+                        for (int section = 0; section < (shared ? 1 : 3); ++section)
+                            WriteTextureSection(body, "Textures::t", "IndexToDirect", "Over", 1.0, {0}, "AllSame");
+                        for (int layer : {0, 1, 2})
+                            WriteLayer(body, layer, {{"LayerElementTexture", shared ? 0 : layer}});
+                    });
+                    file.FieldWriteBegin("Texture");
+                    file.FieldWriteString("Texture::wood");
+                    file.FieldWriteString("");
+                    file.FieldWriteBlockBegin();
+                    file.FieldWriteNamedString("TextureName", "Texture::wood");
+                    file.FieldWriteNamedString("FileName", "wood.png");
+                    file.FieldWriteBlockEnd();
+                    file.FieldWriteEnd();
+                });
+                WriteLinks(top, {{"Model::Box", "Model::Scene"}, {"Texture::wood", "Model::Box"}});
+            },
+            binary);
+        EXPECT_TRUE(read) << status.GetErrorText();
+        ZevNode* node = scene->GetRootNode()->FindChild("Box");
+        ZevMesh* mesh = node ? node->GetMesh() : nullptr;
+        if (!mesh)
+            return names;
+        for (int k = 0; k < mesh->GetLayerCount(); ++k)
+            EXPECT_EQ(mesh->GetLayer(k)->GetTextures(LE::TextureDiffuse), nullptr) << k;
+        ZevLayerElementMaterial* materials = mesh->GetLayer(0)->GetMaterials();
+        ZevSurfaceMaterial* material = materials && materials->GetIndexArray().GetCount() > 0
+                                           ? node->GetMaterial(materials->GetIndexArray().GetAt(0))
+                                           : nullptr;
+        ZevObject* texture = material ? material->FindProperty(ZevSurfaceMaterial::sDiffuse).GetSrcObject() : nullptr;
+        if (!texture)
+            return names;
+        names.push_back(texture->GetName());
+        for (int i = 0; i < texture->GetRootProperty().GetSrcObjectCount(); ++i)
+            names.push_back(texture->GetRootProperty().GetSrcObject(i)->GetName());
+        return names;
+    };
+    for (bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "ascii");
+        const std::vector<std::string> apart = readDiffuse(binary, false);
+        ASSERT_FALSE(apart.empty());
+        EXPECT_EQ(readDiffuse(binary, true), apart);
+    }
+}
+
+// A section whose mode names are none the reader knows keeps the indices it
+// holds, read in the one mode they can be read in, and says so; one whose
+// mapping is lost says its values map onto nothing.
+TEST_F(Zev5ObjectLayoutReadTest, SectionsWithModesNoneKnownKeepTheirIndicesAndSaySo)
+{
+    struct Case {
+        const char* section;
+        const char* mapping;
+        const char* reference;
+        const char* indexField;
+        int referenceRead;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {"LayerElementUV", "ByPolygonVertex", "IndexToDirekt", "UVIndex", LE::IndexToDirect,
+         {"\"LayerElementUV\" names the reference mode \"IndexToDirekt\", which is none known: its \"UVIndex\" "
+          "read as index to direct"}},
+        {"LayerElementPolygonGroup", "ByPolygon", "", "PolygonGroup", LE::Index,
+         {"\"LayerElementPolygonGroup\" names the reference mode \"\", which is none known: its \"PolygonGroup\" "
+          "read as index"}},
+        {"LayerElementUV", "ByPolygonVertex", "Direct", nullptr, LE::Direct, {}},
+        {"LayerElementUV", "ByVertex", "IndexToDirect", "UVIndex", LE::IndexToDirect,
+         {"\"LayerElementUV\" names the mapping mode \"ByVertex\", which is none known: its values map onto no "
+          "part of the geometry"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + " " + c.mapping + " " + c.reference);
+        ZevUserNotification::Destroy(manager);
+        ZevUserNotification::Create(manager, nullptr, nullptr);
+        ASSERT_TRUE(ReadWhole(
+            [&](ZevStreamFieldFile& top) {
+                WriteZev5TestObjects(top, {"Model"}, [&](ZevStreamFieldFile& file) {
+                    WriteMeshModel(file, "Model::Box", [&](ZevStreamFieldFile& body) {
+                        WriteSection(body, c.section, "Section::s", c.mapping, c.reference,
+                                     [&](ZevStreamFieldFile& data) {
+                                         if (std::string(c.section) == "LayerElementUV")
+                                             WriteZev5TestDoubles(data, "UV", {0, 0, 1, 0, 1, 1});
+                                         WriteZev5TestInts(data, c.indexField ? c.indexField : "UVIndex",
+                                                           {0, 1, 2, 2, 1, 0});
+                                     });
+                        WriteLayer(body, 0, {{c.section, 0}});
+                    });
+                });
+                WriteLinks(top, {{"Model::Box", "Model::Scene"}});
+            },
+            false))
+            << status.GetErrorText();
+        std::vector<std::string> said = FileNotificationDetails(*manager);
+        // Each with the line of its section first, one line each.
+        for (std::string& line : said) {
+            EXPECT_EQ(line.rfind("line ", 0), 0u) << line;
+            line = line.substr(line.find(": ") + 2);
+            if (!line.empty() && line.back() == '\n')
+                line.pop_back();
+        }
+        ZevUserNotification::Destroy(manager);
+        EXPECT_EQ(said, c.said);
+        ZevMesh* mesh = MeshOf(scene, "Box");
+        ASSERT_NE(mesh, nullptr);
+        const bool uv = std::string(c.section) == "LayerElementUV";
+        const ZevLayerElement* element = uv ? static_cast<const ZevLayerElement*>(mesh->GetLayer(0)->GetUVs())
+                                            : mesh->GetLayer(0)->GetPolygonGroups();
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(element->GetReferenceMode(), c.referenceRead);
+        const int indices = uv ? mesh->GetLayer(0)->GetUVs()->GetIndexArray().GetCount()
+                               : mesh->GetLayer(0)->GetPolygonGroups()->GetIndexArray().GetCount();
+        EXPECT_EQ(indices, c.referenceRead == LE::Direct ? 0 : 6);
     }
 }
 
