@@ -397,6 +397,22 @@ const uint8_t* ThreeDsTakeWindowBytes(uint64_t size)
     return view && !view->writing ? TakeFromWindow(view, size) : nullptr;
 }
 
+const uint8_t* ThreeDsPeekWindowBytes(uint64_t* held)
+{
+    *held = 0;
+    ThreeDsFile* current = FileTable().current;
+    if (!current || !current->file)
+        return nullptr;
+    ThreeDsReadView* view = ViewOf(current);
+    if (!view || view->writing)
+        return nullptr;
+    const int64_t offset = view->position - view->start;
+    if (offset < 0 || uint64_t(offset) > view->filled)
+        return nullptr;
+    *held = view->filled - uint64_t(offset);
+    return view->bytes + offset;
+}
+
 uint64_t ThreeDsWriteCurrent(const void* data, uint64_t size)
 {
     ThreeDsFile* current = FileTable().current;
