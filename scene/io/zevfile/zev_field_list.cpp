@@ -84,6 +84,7 @@ void ZevFieldList::Reset(ZevFieldStream* stream, int64_t start, bool binary, boo
     mWindowSize = 0;
     mEndOfBlock = false;
     mInsideBlock = false;
+    mTopLevel = false;
     mParsed = false;
     mParent = nullptr;
     if (!binary && mSpareBuffer) {
@@ -981,6 +982,14 @@ bool ZevFieldList::ReadAsciiBlock(bool stopAtFirstBrace)
                 --depth;
                 mOpenBraces.RemoveLast();
                 if (depth < 0) {
+                    // At the file's top level a closing brace closes nothing:
+                    // taken as the end, it would drop the rest of the file
+                    // unsaid, so the file reads as corrupted.
+                    if (mTopLevel) {
+                        Fail("line %" PRId64 ": a closing brace closes no block",
+                             ZevLineCounter().LineAt(mStream, position));
+                        return false;
+                    }
                     if (keepFrom >= 0 && !AppendText(chunk + keepFrom, static_cast<int64_t>(i) - keepFrom))
                         return false;
                     mEndOfBlock = true;

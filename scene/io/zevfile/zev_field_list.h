@@ -80,6 +80,9 @@ public:
     // header announces (a value count, an end offset of 0), for the
     // reader to say; handed on to child lists. Null: nothing noted.
     void SetReadNotes(ZevStringList* notes) { mReadNotes = notes; }
+    // ASCII: the list is a section of the file's top level, where a closing
+    // brace closes nothing and the file reads as corrupted.
+    void SetTopLevel() { mTopLevel = true; }
     ZevStringList* GetReadNotes() const { return mReadNotes; }
     // Why the last parse failed, when it could name the place; "" else.
     const char* GetFailure() const { return mFailure.Buffer(); }
@@ -344,6 +347,7 @@ private:
     // ASCII: the list is a block's, which only its closing brace ends (the
     // top level ends with the stream).
     bool mInsideBlock = false;
+    bool mTopLevel = false;
     bool mParsed = false;
     ZevFieldList* mChild = nullptr;
     ZevFieldList* mParent = nullptr;

@@ -572,6 +572,7 @@ bool ZevStreamFieldFile::OpenSection(int index)
     } else {
         list = new ZevFieldList(impl.mStream, impl.mSectionStarts[index], impl.mBinary, impl.mBigEndian,
                                 impl.RecordWidth());
+        list->SetTopLevel();
         list->SetArrayStreams(&impl.mArrays);
         list->SetReadNotes(&impl.mRecountedArrays);
         // The parse's reason is kept whole, however long; the section's own

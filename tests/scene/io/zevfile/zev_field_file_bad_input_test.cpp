@@ -384,7 +384,9 @@ TEST(ZevFieldFileBadInput, OwnedValuesThatCannotBeIndexedAreFreed)
 
 // An ASCII file that stops inside a block or a quoted text was cut short:
 // it does not open, as a cut binary file does not, and says where it ends
-// and where what it ends inside was opened. A whole file opens, with or
+// and where what it ends inside was opened. A closing brace at the top
+// level, which closes nothing, would end the file there: the file does not
+// open either, and says the brace's line. A whole file opens, with or
 // without a line end after its last brace.
 TEST(ZevFieldFileBadInput, AsciiTextCutInsideABlockOrAQuoteIsCorrupted)
 {
@@ -404,8 +406,12 @@ TEST(ZevFieldFileBadInput, AsciiTextCutInsideABlockOrAQuoteIsCorrupted)
         {"A: \"unclos", false, "line 2: the file ends inside the quoted text opened on line 2"},
         {"ZEVHeaderExtension:  {\n\tZEVHeaderVersion: 1003\n", false,
          "line 3: the file ends inside the block opened on line 2"},
+        {"A:  {\n\tB: 1\n}\n}\nC: 2\n", false, "line 5: a closing brace closes no block"},
+        {"A:  {\n\tB:  {\n\t}\n\t}\n}\nC: 2\n", false, "line 6: a closing brace closes no block"},
+        {"}\nA:  {\n\tB: 1\n}\n", false, "line 2: a closing brace closes no block"},
         {"A:  {\n\tB: 1\n}", true, ""},
         {"A:  {\n\tB: \"a { b\"\n}\n", true, ""},
+        {"A:  {\n\tB: \"a } b\"\n}\n", true, ""},
         {"A: \"text\"", true, ""},
     };
     for (const auto& c : cases) {
