@@ -40,8 +40,29 @@ template <typename T>
 T ReadValue()
 {
     T value;
+    // Straight out of the window when it holds the value: a fixed-size copy.
+    if (const uint8_t* held = ThreeDsTakeWindowBytes(sizeof(T))) {
+        memcpy(&value, held, sizeof(T));
+        return value;
+    }
     ReadValueBytes(&value, sizeof(T));
     return value;
+}
+
+// The length of the text at the position when the reading window holds it
+// and its NUL within size bytes; -1 otherwise (or with an error pending),
+// and the text is read byte by byte. text: where it stands in the window.
+int64_t WindowTextLength(uint32_t size, const char** text)
+{
+    uint64_t held = 0;
+    const uint8_t* bytes = ThreeDsPeekWindowBytes(&held);
+    if (!bytes || ThreeDsErrorsPending())
+        return -1;
+    const void* end = memchr(bytes, 0, size < held ? size : held);
+    if (!end)
+        return -1;
+    *text = reinterpret_cast<const char*>(bytes);
+    return static_cast<const uint8_t*>(end) - bytes;
 }
 
 // Reads a text one byte at a time; false when size bytes came without NUL
@@ -50,6 +71,12 @@ bool ReadTextBytes(char* buffer, uint32_t size)
 {
     if (size == 0)
         return true;
+    const char* text = nullptr;
+    if (const int64_t length = WindowTextLength(size, &text); length >= 0) {
+        memcpy(buffer, text, size_t(length) + 1);
+        ThreeDsTakeWindowBytes(uint64_t(length) + 1);
+        return true;
+    }
     buffer[0] = '\0';
     for (uint32_t i = 0; i < size; ++i) {
         buffer[i] = char(ThreeDsReadU8());
@@ -138,6 +165,13 @@ void ThreeDsReadStringCopy(char** out, uint32_t limit)
 {
     if (!out) {
         ThreeDsPushError(ERR_INVALID_ARG);
+        return;
+    }
+    const char* text = nullptr;
+    if (const int64_t length = WindowTextLength(limit + 1, &text); length >= 0) {
+        // Copied straight from the window, as the buffer would hold it.
+        *out = ThreeDsStrDup(text);
+        ThreeDsTakeWindowBytes(uint64_t(length) + 1);
         return;
     }
     char* buffer = static_cast<char*>(ZevMalloc(size_t(limit) + 1));

@@ -69,10 +69,10 @@ void DropView(ThreeDsFile* record)
 
 // The window of a record open for reading only or for writing only, made on
 // first use; the position starts where the file is.
-ThreeDsReadView* ViewOf(ThreeDsFile* record)
+ThreeDsReadView* MakeView(ThreeDsFile* record)
 {
-    if (record->view || (record->mode != kThreeDsModeRead && record->mode != kThreeDsModeWrite) || !record->file)
-        return record->view;
+    if ((record->mode != kThreeDsModeRead && record->mode != kThreeDsModeWrite) || !record->file)
+        return nullptr;
     auto* view = static_cast<ThreeDsReadView*>(ZevMalloc(sizeof(ThreeDsReadView)));
     view->writing = record->mode == kThreeDsModeWrite;
     view->size = -1;
@@ -91,6 +91,9 @@ ThreeDsReadView* ViewOf(ThreeDsFile* record)
     record->view = view;
     return view;
 }
+
+// Asked before every read, seek and tell: the window made once answers at once.
+inline ThreeDsReadView* ViewOf(ThreeDsFile* record) { return record->view ? record->view : MakeView(record); }
 
 // Writes at the view's position: into the window while the bytes join or
 // overwrite what it holds (a patched chunk length, say) and fit; otherwise
@@ -118,6 +121,17 @@ uint64_t WriteThroughView(ZevFile* file, ThreeDsReadView* view, const uint8_t* d
     view->filled = std::max(view->filled, at + size);
     view->position += int64_t(size);
     return size;
+}
+
+// The next size bytes of a reading window when it holds them all, the
+// position moved past them; null otherwise.
+const uint8_t* TakeFromWindow(ThreeDsReadView* view, uint64_t size)
+{
+    const int64_t offset = view->position - view->start;
+    if (offset < 0 || uint64_t(offset) > view->filled || size > view->filled - uint64_t(offset))
+        return nullptr;
+    view->position += int64_t(size);
+    return view->bytes + offset;
 }
 
 // Reads at the view's position: from the window, refilled (one seek, one
@@ -356,10 +370,8 @@ uint64_t ThreeDsReadCurrent(void* data, uint64_t size)
     ThreeDsReadView* view = ViewOf(current);
     if (view && !view->writing) {
         // Most reads are a value or a header inside the window.
-        const int64_t offset = view->position - view->start;
-        if (offset >= 0 && uint64_t(offset) <= view->filled && size <= view->filled - uint64_t(offset)) {
-            std::memcpy(data, view->bytes + offset, size);
-            view->position += int64_t(size);
+        if (const uint8_t* held = TakeFromWindow(view, size)) {
+            std::memcpy(data, held, size);
             return size;
         }
         return ReadThroughView(current->file, view, static_cast<uint8_t*>(data), size);
@@ -374,6 +386,31 @@ uint64_t ThreeDsReadCurrent(void* data, uint64_t size)
         return got;
     }
     return current->file->Read(data, size);
+}
+
+const uint8_t* ThreeDsTakeWindowBytes(uint64_t size)
+{
+    ThreeDsFile* current = FileTable().current;
+    if (!current || !current->file)
+        return nullptr;
+    ThreeDsReadView* view = ViewOf(current);
+    return view && !view->writing ? TakeFromWindow(view, size) : nullptr;
+}
+
+const uint8_t* ThreeDsPeekWindowBytes(uint64_t* held)
+{
+    *held = 0;
+    ThreeDsFile* current = FileTable().current;
+    if (!current || !current->file)
+        return nullptr;
+    ThreeDsReadView* view = ViewOf(current);
+    if (!view || view->writing)
+        return nullptr;
+    const int64_t offset = view->position - view->start;
+    if (offset < 0 || uint64_t(offset) > view->filled)
+        return nullptr;
+    *held = view->filled - uint64_t(offset);
+    return view->bytes + offset;
 }
 
 uint64_t ThreeDsWriteCurrent(const void* data, uint64_t size)

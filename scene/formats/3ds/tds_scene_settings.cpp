@@ -9,6 +9,7 @@
 #include "scene/core/zev_alloc.h"
 
 #include <initializer_list>
+#include <iterator>
 
 namespace {
 
@@ -31,6 +32,21 @@ ThreeDsChunk* Descendant(ThreeDsChunk* root, uint32_t id)
     ThreeDsChunk* found = nullptr;
     ThreeDsFindChunk(root, id, &found);
     return found;
+}
+
+// The first chunk of each id in the subtree, in the order Descendant meets
+// them (the chunk, then each child's subtree in turn), in one walk.
+template <size_t N>
+void FirstDescendants(ThreeDsChunk* chunk, const uint32_t (&ids)[N], ThreeDsChunk* (&found)[N], size_t& missing)
+{
+    for (size_t i = 0; i < N; ++i) {
+        if (!found[i] && chunk->id == ids[i]) {
+            found[i] = chunk;
+            --missing;
+        }
+    }
+    for (ThreeDsChunk* child = chunk->child; child && missing; child = child->next)
+        FirstDescendants(child, ids, found, missing);
 }
 
 ThreeDsChunk* MeshDataOf(ThreeDsDatabase* database) { return Descendant(database->topChunk, MDATA); }
@@ -275,26 +291,30 @@ void ThreeDsGetBackground(ThreeDsDatabase* database, ThreeDsBackground** ref)
         return;
     ThreeDsInitBackground(ref);
     ThreeDsBackground& background = **ref;
-    if (ThreeDsChunk* bitmap = Descendant(mdata, BIT_MAP)) {
+    static const uint32_t kLooked[] = {BIT_MAP, SOLID_BGND, V_GRADIENT, USE_BIT_MAP, USE_SOLID_BGND, USE_V_GRADIENT};
+    ThreeDsChunk* found[std::size(kLooked)] = {};
+    size_t missing = std::size(kLooked);
+    FirstDescendants(mdata, kLooked, found, missing);
+    if (ThreeDsChunk* bitmap = found[0]) {
         auto* text = static_cast<ThreeDsTextData*>(ThreeDsGetChunkData(bitmap));
         background.bitmap = ThreeDsStrDup(text && text->text ? text->text : "");
         ThreeDsReleaseChunkData(bitmap);
     }
-    if (ThreeDsChunk* solid = Descendant(mdata, SOLID_BGND)) {
+    if (ThreeDsChunk* solid = found[1]) {
         ReadFloatColor(Descendant(solid, COLOR_F), &background.solid);
         ReadFloatColor(Descendant(solid, LIN_COLOR_F), &background.solid);
     }
-    if (ThreeDsChunk* gradient = Descendant(mdata, V_GRADIENT)) {
+    if (ThreeDsChunk* gradient = found[2]) {
         ReadSettingValue(gradient, &ThreeDsFloatData::value, &background.gradientMidPoint);
         ThreeDsColor* colors[3] = {&background.gradientTop, &background.gradientMiddle, &background.gradientBottom};
         ReadGradientColors(gradient, COLOR_F, colors);
         ReadGradientColors(gradient, LIN_COLOR_F, colors);
     }
-    if (Descendant(mdata, USE_BIT_MAP))
+    if (found[3])
         background.inUse = kThreeDsBitmapBackground;
-    else if (Descendant(mdata, USE_SOLID_BGND))
+    else if (found[4])
         background.inUse = kThreeDsSolidBackground;
-    else if (Descendant(mdata, USE_V_GRADIENT))
+    else if (found[5])
         background.inUse = kThreeDsGradientBackground;
 }
 

@@ -139,6 +139,14 @@ void ThreeDsSeek(int64_t offset);
 // moves past them; 0 while no file is current.
 uint64_t ThreeDsReadCurrent(void* data, uint64_t size);
 uint64_t ThreeDsWriteCurrent(const void* data, uint64_t size);
+// The next size bytes of the current file when its reading window holds
+// them, the position moved past them (what ThreeDsReadCurrent would copy);
+// null otherwise, and nothing moves: the caller reads through
+// ThreeDsReadCurrent then.
+const uint8_t* ThreeDsTakeWindowBytes(uint64_t size);
+// The bytes of the current file's reading window from its position on, and
+// their count; null (count 0) without a reading window. Nothing moves.
+const uint8_t* ThreeDsPeekWindowBytes(uint64_t* held);
 // The current file's size in bytes; 0 while no file is current.
 int64_t ThreeDsCurrentFileSize();
 int64_t ThreeDsFileSize(ThreeDsFile* record);

@@ -4,6 +4,7 @@
 #include "scene/formats/collada/collada_file_reader.h"
 
 #include "scene/formats/collada/collada_renaming_strategy.h"
+#include "scene/formats/collada/collada_xml_tree.h"
 
 #include "scene/animation/zev_anim_layer.h"
 #include "scene/animation/zev_anim_stack.h"
@@ -143,8 +144,7 @@ void ColladaFileReader::ResetDocumentState()
     // Nothing parsed ahead outlives its document.
     mReadAhead.Reset();
     mAnimationSampler.SetElement(nullptr);
-    if (mDocument)
-        xmlFreeDoc(mDocument);
+    ColladaFreeXmlDocument(mDocument);
     mDocument = nullptr;
     mRoot = nullptr;
     for (ZevTakeInfo* info : mTakeInfos)
@@ -197,7 +197,7 @@ bool ColladaFileReader::FileOpen(const char* fileName)
     }
     mFileName = fileName;
     ResetDocumentState();
-    mDocument = xmlReadFile(fileName, nullptr, kColladaParseOptions);
+    mDocument = ColladaReadXmlFile(fileName, kColladaParseOptions);
     if (!mDocument) {
         mStatus->SetCode(1, "%s", kUnableToParse);
         ReportError(ZevString(kUnableToParse) + "\n");
@@ -312,7 +312,7 @@ bool ColladaFileReader::Read(ZevDocument* document)
     }
     mReadAhead.Reset();
     mAnimationSampler.SetElement(nullptr);
-    xmlFreeDoc(mDocument);
+    ColladaFreeXmlDocument(mDocument);
     mDocument = nullptr;
     mRoot = nullptr;
     return mStatus->GetCode() == 0;

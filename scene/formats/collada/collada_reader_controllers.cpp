@@ -102,13 +102,30 @@ ColladaWeightLayout ColladaWeightInputs(const xmlNode* vertexWeights)
 // One index of a list that ends (its terminating zero) at limit: false at
 // the list's end (stop set to null) or at a word that is no whole integer
 // (stop left on it).
-bool ColladaNextIndex(const char*& cursor, const char* limit, int& value, const char*& stop)
+[[gnu::always_inline]] inline bool ColladaNextIndex(const char*& cursor, const char* limit, int& value,
+                                                    const char*& stop)
 {
     const char* at = ColladaNumberScan::SkipSpace(cursor);
     stop = at;
     if (!*at) {
         stop = nullptr;
         return false;
+    }
+    // One or two digits and a blank or the end, most of a skin's counts
+    // and indices: the value the scanner below gives them.
+    const unsigned first = static_cast<unsigned char>(at[0]) - unsigned('0');
+    if (first < 10) {
+        if (!at[1] || ColladaNumberScan::IsSpace(at[1])) {
+            value = static_cast<int>(first);
+            cursor = at + 1;
+            return true;
+        }
+        const unsigned second = static_cast<unsigned char>(at[1]) - unsigned('0');
+        if (second < 10 && (!at[2] || ColladaNumberScan::IsSpace(at[2]))) {
+            value = static_cast<int>(first * 10 + second);
+            cursor = at + 2;
+            return true;
+        }
     }
     const char* end = nullptr;
     if (!ColladaNumberScan::ScanIntBefore(at, limit, value, end) || (*end && !ColladaNumberScan::IsSpace(*end)))
@@ -126,16 +143,15 @@ bool ReadControllerReals(const xmlNode* source, ZevArray<double>& values)
         return false;
     // Some writers leave fewer values than count x stride: take what is there.
     values.Clear();
-    ZevArray<double> all;
     const long long present = (static_cast<long long>(data.GetLength()) + 1) / 2;
-    if (!all.SetCount(static_cast<int>(present > wanted ? wanted : present)))
+    // Read straight into values, then cut to what was read.
+    if (!values.SetCountForOverwrite(static_cast<int>(present > wanted ? wanted : present)))
         return false;
-    const int written = all.GetCount() > 0
-                            ? ColladaSupport::CopyReals(data.GetText(), data.GetLength(), all.GetAt(0), all.GetCount(), 0, 1, 1, 0, 1,
-                                                        1, 0.0)
+    const int written = values.GetCount() > 0
+                            ? ColladaSupport::CopyReals(data.GetText(), data.GetLength(), values.GetAt(0),
+                                                        values.GetCount(), 0, 1, 1, 0, 1, 1, 0.0)
                             : 0;
-    for (int i = 0; i < written; ++i)
-        values.Add(all[i]);
+    values.SetCount(written);
     return true;
 }
 

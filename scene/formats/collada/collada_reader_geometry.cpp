@@ -9,6 +9,7 @@
 #include "scene/formats/collada/collada_number_scan.h"
 #include "scene/formats/collada/collada_source_data.h"
 #include "scene/formats/collada/collada_sources.h"
+#include "scene/formats/collada/collada_xml_tree.h"
 
 #include "scene/core/zev_status.h"
 #include "scene/core/zev_xml_text.h"
@@ -29,9 +30,27 @@ namespace {
 
 const char* const kCorrupted = "Corrupted data structure";
 
+// An input's "offset" or "set": fallback when missing, -1 (outside every
+// range, so said) when its text is not one whole number: read up to where
+// the number stops, "1e308" would name offset 1.
+int ColladaWholeInt(const char* text, int fallback)
+{
+    if (!text || !*text)
+        return fallback;
+    int value = fallback;
+    const char* end = nullptr;
+    if (!ColladaSupport::ParseInt(text, value, &end) || *ColladaNumberScan::SkipSpace(end) != '\0')
+        return -1;
+    return value;
+}
+
 int ColladaIntAttr(const xmlNode* element, const char* name, int fallback)
 {
-    return ColladaSupport::IntAttribute(element, name, fallback);
+    // Most values are read where the document holds them, without a copy.
+    const char* inPlace = nullptr;
+    if (ColladaSupport::AttributeInPlace(element, name, inPlace))
+        return ColladaWholeInt(inPlace, fallback);
+    return ColladaWholeInt(ColladaSupport::GetAttribute(element, name).Buffer(), fallback);
 }
 
 // A copy that stopped short keeps what reading the text in order leaves
@@ -483,10 +502,8 @@ void ColladaReleaseText(xmlNode* element)
     xmlNode* child = element->children;
     while (child) {
         xmlNode* next = child->next;
-        if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) {
-            xmlUnlinkNode(child);
-            xmlFreeNode(child);
-        }
+        if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE)
+            ColladaFreeTextNode(child);
         child = next;
     }
 }

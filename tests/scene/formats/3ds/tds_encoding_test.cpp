@@ -2,6 +2,8 @@
 
 #include "tds_test_support.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -157,3 +159,88 @@ TEST_F(ThreeDsEncodingTest, ErrorListOverflowsIntoTooManyErrors)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace tds_test;
+
+// What one read gave: its bytes or text, where the file stands after it
+// and the error it left.
+struct ReadOutcome {
+    std::string got;
+    int64_t position = 0;
+    int32_t error = 0;
+    bool operator==(const ReadOutcome&) const = default;
+};
+
+// Texts and values read through a file's window come out as they do from a
+// record with no window (open for both reading and writing), at random
+// places and sizes: across the window's edges, at the file's end, texts
+// longer than their limit among them.
+TEST_F(ToolkitTest, ReadsThroughTheWindowGiveWhatReadsWithoutOneGive)
+{
+    uint32_t state = 2024;
+    auto next = [&state](uint32_t bound) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % bound;
+    };
+    Bytes content(2 * 65536 + 777);
+    for (uint8_t& byte : content)
+        byte = next(6) == 0 ? 0 : uint8_t(0x20 + next(0x5F));
+    ThreeDsFile* windowed = OpenMemory(content, kThreeDsModeRead);
+    ThreeDsFile* direct = OpenMemory(content, kThreeDsModeReadWrite);
+    const int64_t size = int64_t(content.size());
+    int differ = 0;
+    for (int step = 0; step < 30000; ++step) {
+        const int64_t edge = int64_t(next(3)) * 65536 - 40 + int64_t(next(80));
+        const int64_t at = next(3) == 0 ? std::clamp<int64_t>(edge, 0, size) : int64_t(next(uint32_t(size)));
+        const uint32_t limit = 1 + next(80);
+        const uint32_t kind = next(6);
+        ReadOutcome outcomes[2];
+        for (int which = 0; which < 2; ++which) {
+            ThreeDsClearErrors();
+            ThreeDsSetCurrentFile(which == 0 ? windowed : direct);
+            ThreeDsSeek(at);
+            ReadOutcome& outcome = outcomes[which];
+            char buffer[96];
+            memset(buffer, 0x5A, sizeof buffer);
+            switch (kind) {
+            case 0:
+                ThreeDsReadString(buffer, limit);
+                outcome.got.assign(buffer, sizeof buffer);
+                break;
+            case 1: {
+                char* text = nullptr;
+                ThreeDsReadStringCopy(&text, limit);
+                outcome.got = text ? "+" + std::string(text) : "-";
+                ZevFree(text);
+                break;
+            }
+            case 2:
+                ThreeDsReadFixedString(buffer, limit);
+                outcome.got.assign(buffer, sizeof buffer);
+                break;
+            case 3:
+                outcome.got = std::to_string(ThreeDsReadU16());
+                break;
+            case 4:
+                outcome.got = std::to_string(ThreeDsReadU32());
+                break;
+            default: {
+                const float value = ThreeDsReadF32();
+                uint32_t bits = 0;
+                memcpy(&bits, &value, sizeof bits);
+                outcome.got = std::to_string(bits);
+                break;
+            }
+            }
+            outcome.position = ThreeDsTell();
+            outcome.error = ThreeDsErrorsPending() ? ThreeDsErrorList()[0].code : 0;
+        }
+        differ += !(outcomes[0] == outcomes[1]);
+    }
+    ThreeDsClearErrors();
+    EXPECT_EQ(differ, 0);
+}
+
+} // namespace

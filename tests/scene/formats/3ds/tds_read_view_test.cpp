@@ -158,6 +158,51 @@ TEST_F(ThreeDsReadViewTest, AFileCutPastTheFirstWindowIsAShortRead)
     }
 }
 
+// Bytes taken straight out of the window are the bytes a read copies, and
+// move the position as it does; where the window does not hold them all
+// nothing is taken and nothing moves. Random places and sizes over a file
+// of several windows, its edges and its end among them.
+TEST_F(ToolkitTest, BytesTakenFromTheWindowAreThoseAReadGives)
+{
+    Bytes content(3 * 65536 + 1234);
+    for (size_t i = 0; i < content.size(); ++i)
+        content[i] = uint8_t((i * 2654435761u) >> 13);
+    ThreeDsFile* input = OpenMemory(content, kThreeDsModeRead);
+    ThreeDsSetCurrentFile(input);
+    uint32_t state = 12345;
+    auto next = [&state](uint32_t bound) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % bound;
+    };
+    const int64_t size = int64_t(content.size());
+    int taken = 0;
+    int refused = 0;
+    int wrong = 0;
+    for (int step = 0; step < 20000; ++step) {
+        // Near a window's edge or the end one time in four.
+        const int64_t edge = int64_t(next(5)) * 65536 - 8 + int64_t(next(16));
+        const int64_t at = next(4) == 0 ? std::clamp<int64_t>(edge, 0, size) : int64_t(next(uint32_t(size)));
+        const uint64_t want = next(8) == 0 ? 1 + next(4096) : 1 + next(16);
+        ThreeDsSeek(at);
+        if (const uint8_t* held = ThreeDsTakeWindowBytes(want)) {
+            ++taken;
+            wrong += at + int64_t(want) > size || memcmp(held, content.data() + at, want) != 0;
+            wrong += ThreeDsTell() != at + int64_t(want);
+            continue;
+        }
+        ++refused;
+        wrong += ThreeDsTell() != at;
+        std::vector<uint8_t> read(want);
+        const uint64_t got = ThreeDsReadCurrent(read.data(), want);
+        wrong += got != uint64_t(std::min<int64_t>(int64_t(want), size - at));
+        wrong += memcmp(read.data(), content.data() + at, got) != 0;
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(taken, 1000);
+    EXPECT_GT(refused, 100);
+    EXPECT_FALSE(ThreeDsErrorsPending());
+}
+
 // Notes the largest block the toolkit asks for while in scope, handing
 // every request on to the hooks it replaced.
 class LargestBlockHooks {

@@ -1,10 +1,15 @@
 #include "scene/formats/3ds/tds_scene_settings.h"
 
 #include "scene/formats/3ds/tds_chunk_data.h"
+#include "scene/formats/3ds/tds_chunk_tree.h"
+#include "scene/formats/3ds/tds_database.h"
+#include "scene/formats/3ds/tds_encoding.h"
 
 #include "tds_test_support.h"
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -162,3 +167,75 @@ TEST_F(ThreeDsSceneSettingsTest, WithoutMeshDataNothingIsReadAndPutsNeedAScene)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace tds_test;
+
+// The chunk of the id the tree's own search finds first under the chunk.
+ThreeDsChunk* FoundUnder(ThreeDsChunk* root, uint32_t id)
+{
+    ThreeDsChunk* found = nullptr;
+    ThreeDsFindChunk(root, id, &found);
+    return found;
+}
+
+// Background chunks strewn through the 3D editor chunk, nested in one
+// another and repeated: the background read takes, of each id, the chunk
+// the tree's search meets first, as asking for each alone does.
+TEST_F(ToolkitTest, TheBackgroundTakesTheFirstChunkOfEachIdTheSearchMeets)
+{
+    static const uint32_t kIds[] = {NAMED_OBJECT, MAT_ENTRY, BIT_MAP, SOLID_BGND, V_GRADIENT,
+                                    USE_BIT_MAP, USE_SOLID_BGND, USE_V_GRADIENT, COLOR_F};
+    uint32_t state = 99;
+    auto next = [&state](uint32_t bound) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % bound;
+    };
+    int wrong = 0;
+    for (int history = 0; history < 300; ++history) {
+        ThreeDsDatabase* database = nullptr;
+        ThreeDsInitDatabase(&database);
+        ThreeDsCreateDatabase(database, 1);
+        ThreeDsChunk* mdata = FoundUnder(database->topChunk, MDATA);
+        ASSERT_NE(mdata, nullptr);
+        std::vector<ThreeDsChunk*> chunks{mdata};
+        const int count = 1 + int(next(30));
+        for (int i = 0; i < count; ++i) {
+            ThreeDsChunk* chunk = nullptr;
+            ThreeDsNewChunkWithId(&chunk, kIds[next(std::size(kIds))]);
+            const float mark = float(history * 100 + i);
+            if (chunk->id == BIT_MAP)
+                static_cast<ThreeDsTextData*>(ThreeDsAllocChunkData(chunk))->text = ThreeDsStrDup(std::to_string(i).c_str());
+            else if (chunk->id == V_GRADIENT)
+                static_cast<ThreeDsFloatData*>(ThreeDsAllocChunkData(chunk))->value = mark;
+            else if (chunk->id == COLOR_F)
+                *static_cast<ThreeDsColorFloatData*>(ThreeDsAllocChunkData(chunk)) = {mark, 0.0f, 0.0f};
+            ThreeDsAppendChild(chunks[next(uint32_t(chunks.size()))], chunk);
+            chunks.push_back(chunk);
+        }
+        ThreeDsBackground* read = nullptr;
+        ThreeDsGetBackground(database, &read);
+        ASSERT_NE(read, nullptr);
+        ThreeDsChunk* bitmap = FoundUnder(mdata, BIT_MAP);
+        const char* name = bitmap ? static_cast<ThreeDsTextData*>(bitmap->data)->text : nullptr;
+        wrong += (read->bitmap == nullptr) != (name == nullptr) || (name && std::string(read->bitmap) != name);
+        ThreeDsChunk* solid = FoundUnder(mdata, SOLID_BGND);
+        ThreeDsChunk* solidColor = solid ? FoundUnder(solid, COLOR_F) : nullptr;
+        const float red = solidColor ? static_cast<ThreeDsColorFloatData*>(solidColor->data)->red : 0.0f;
+        wrong += solidColor && read->solid.red != red;
+        ThreeDsChunk* gradient = FoundUnder(mdata, V_GRADIENT);
+        wrong += gradient && read->gradientMidPoint != static_cast<ThreeDsFloatData*>(gradient->data)->value;
+        const int inUse = FoundUnder(mdata, USE_BIT_MAP)      ? kThreeDsBitmapBackground
+                          : FoundUnder(mdata, USE_SOLID_BGND) ? kThreeDsSolidBackground
+                          : FoundUnder(mdata, USE_V_GRADIENT) ? kThreeDsGradientBackground
+                                                              : read->inUse;
+        wrong += read->inUse != inUse;
+        ThreeDsReleaseBackground(&read);
+        ThreeDsReleaseDatabase(&database);
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_FALSE(ThreeDsErrorsPending()) << ThreeDsLastErrorText();
+}
+
+} // namespace

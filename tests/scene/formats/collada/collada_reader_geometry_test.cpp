@@ -159,6 +159,15 @@ TEST_F(ColladaReaderGeometry, BadIndicesAreCorruptData)
          R"(triangles: <input> at line 9 has set="65", outside 0 to 64)"},
         {R"(<lines count="1"><input semantic="VERTEX" source="#v" offset="-1"/><p>0 1</p></lines>)",
          R"(lines: <input> at line 8 has offset="-1", outside 0 to 1024)"},
+        // Not one whole number: read up to where it stops, each would name
+        // another offset or set than the file's.
+        {R"(<triangles count="1"><input semantic="VERTEX" source="#v" offset="1e308"/><p>0 1 2</p></triangles>)",
+         R"(triangles: <input> at line 8 has offset="1e308", outside 0 to 1024)"},
+        {R"(<lines count="1"><input semantic="VERTEX" source="#v" offset="0.5"/><p>0 1</p></lines>)",
+         R"(lines: <input> at line 8 has offset="0.5", outside 0 to 1024)"},
+        {R"(<triangles count="1"><input semantic="VERTEX" source="#v" offset="0"/>
+           <input semantic="TEXCOORD" source="#uv" offset="1" set="1x"/><p>0 0 1 1 2 2</p></triangles>)",
+         R"(triangles: <input> at line 9 has set="1x", outside 0 to 64)"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ReadMesh(c.primitives), nullptr) << c.primitives;
