@@ -579,7 +579,9 @@ void Zev7FileReader::AdoptProducerCameras()
 void Zev7FileReader::SayUnplacedContent()
 {
     // In the order of the ids, as the notes come.
-    std::vector<std::pair<int64_t, ZevObject*>> byId(mImpl->objectsById.begin(), mImpl->objectsById.end());
+    std::vector<std::pair<int64_t, ZevObject*>> byId;
+    byId.reserve(mImpl->objectsById.size());
+    mImpl->objectsById.ForEach([&byId](int64_t id, ZevObject* object) { byId.emplace_back(id, object); });
     std::sort(byId.begin(), byId.end(),
               [](const std::pair<int64_t, ZevObject*>& a, const std::pair<int64_t, ZevObject*>& b) {
                   return a.first < b.first;

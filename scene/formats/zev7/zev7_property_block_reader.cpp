@@ -88,22 +88,43 @@ ZevDataType Zev7DataTypeCache::Find(const char* typeName, const char* dataTypeNa
     const int typeCount = ZevManager::GetDataTypeCount();
     if (mTypeCount != typeCount || mTypes.size() >= kMostKept) {
         mTypes.clear();
+        mRecentUsed = 0;
+        mRecentNext = 0;
         mTypeCount = typeCount;
+    }
+    for (int i = 0; i < mRecentUsed; ++i) {
+        const Recent& recent = mRecent[i];
+        if (recent.typeName[0] == typeName[0] && recent.dataTypeName[0] == dataTypeName[0] &&
+            std::strcmp(recent.typeName.c_str(), typeName) == 0 &&
+            std::strcmp(recent.dataTypeName.c_str(), dataTypeName) == 0)
+            return recent.type;
     }
     std::string key(typeName);
     key.push_back('\0');
     key.append(dataTypeName);
     const auto found = mTypes.find(key);
-    if (found != mTypes.end())
-        return found->second;
-    const ZevDataType type = Zev7RecordDataType(typeName, dataTypeName);
-    mTypes.emplace(std::move(key), type);
+    ZevDataType type;
+    if (found != mTypes.end()) {
+        type = found->second;
+    } else {
+        type = Zev7RecordDataType(typeName, dataTypeName);
+        mTypes.emplace(std::move(key), type);
+    }
+    Recent& recent = mRecent[mRecentNext];
+    recent.typeName = typeName;
+    recent.dataTypeName = dataTypeName;
+    recent.type = type;
+    mRecentNext = (mRecentNext + 1) % kRecentCount;
+    if (mRecentUsed < kRecentCount)
+        ++mRecentUsed;
     return type;
 }
 
 void Zev7DataTypeCache::Clear()
 {
     mTypes.clear();
+    mRecentUsed = 0;
+    mRecentNext = 0;
     mTypeCount = -1;
 }
 

@@ -27,8 +27,21 @@ public:
     void Clear();
 
 private:
+    // The last pairs answered, searched before the table: a file names
+    // the same few pairs record after record, and a pair compared letter
+    // by letter costs less than a key made and hashed.
+    struct Recent {
+        std::string typeName;
+        std::string dataTypeName;
+        ZevDataType type;
+    };
+    static constexpr int kRecentCount = 8;
+
     int mTypeCount = -1;
     std::unordered_map<std::string, ZevDataType> mTypes;
+    Recent mRecent[kRecentCount];
+    int mRecentUsed = 0;
+    int mRecentNext = 0;
 };
 
 class Zev7PropertyBlockReader {

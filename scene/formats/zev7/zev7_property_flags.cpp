@@ -2,16 +2,12 @@
 
 #include "scene/core/zev_property_flags.h"
 
-#include <cstring>
 
 namespace {
 
-int Zev7MemberBitsAfterLetter(const char* text, char letter)
+// The bits the character after "L" or "M" gives.
+int Zev7MemberBitsOf(char next)
 {
-    const char* at = std::strchr(text, letter);
-    if (!at)
-        return 0;
-    const char next = at[1];
     if (next >= '1' && next <= '9')
         return next - '0';
     if (next >= 'a' && next <= 'e')
@@ -66,12 +62,29 @@ Zev7PropertyFlagLetters Zev7DecodePropertyFlagLetters(const char* text)
     Zev7PropertyFlagLetters letters;
     if (!text)
         return letters;
-    letters.animatable = std::strchr(text, 'A') != nullptr;
-    letters.animated = std::strchr(text, '+') != nullptr;
-    letters.userDefined = std::strchr(text, 'U') != nullptr;
-    letters.hidden = std::strchr(text, 'H') != nullptr;
-    letters.lockedMembers = Zev7MemberBitsAfterLetter(text, 'L');
-    letters.mutedMembers = Zev7MemberBitsAfterLetter(text, 'M');
+    // One pass: every record has its letters decoded. The first "L" and the
+    // first "M" give the members.
+    bool lockedSeen = false;
+    bool mutedSeen = false;
+    for (const char* at = text; *at != '\0'; ++at) {
+        switch (*at) {
+        case 'A': letters.animatable = true; break;
+        case '+': letters.animated = true; break;
+        case 'U': letters.userDefined = true; break;
+        case 'H': letters.hidden = true; break;
+        case 'L':
+            if (!lockedSeen)
+                letters.lockedMembers = Zev7MemberBitsOf(at[1]);
+            lockedSeen = true;
+            break;
+        case 'M':
+            if (!mutedSeen)
+                letters.mutedMembers = Zev7MemberBitsOf(at[1]);
+            mutedSeen = true;
+            break;
+        default: break;
+        }
+    }
     return letters;
 }
 

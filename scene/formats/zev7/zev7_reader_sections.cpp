@@ -139,21 +139,22 @@ void Zev7FileReader::RegisterAndConnectObject(int64_t id, ZevObject* object, Zev
 
 void Zev7FileReader::ForgetObject(ZevObject* object)
 {
-    const auto found = mImpl->idsByObject.find(object);
-    if (found == mImpl->idsByObject.end())
+    const int64_t* found = mImpl->idsByObject.find(object);
+    if (!found)
         return;
-    const auto byId = mImpl->objectsById.find(found->second);
-    if (byId != mImpl->objectsById.end() && byId->second == object)
-        mImpl->objectsById.erase(byId);
-    mImpl->idsByObject.erase(found);
+    const int64_t id = *found;
+    ZevObject* const* byId = mImpl->objectsById.find(id);
+    if (byId && *byId == object)
+        mImpl->objectsById.erase(id);
+    mImpl->idsByObject.erase(object);
 }
 
 ZevObject* Zev7FileReader::FindObject(int64_t id) const
 {
     if (id == 0 && mImpl->scene)
         return mImpl->scene->GetRootNode();
-    const auto found = mImpl->objectsById.find(id);
-    return found == mImpl->objectsById.end() ? nullptr : found->second;
+    ZevObject* const* found = mImpl->objectsById.find(id);
+    return found ? *found : nullptr;
 }
 
 // ---- scene information and global settings

@@ -6,6 +6,7 @@
 #include "scene/core/zev_array.h"
 #include "scene/core/zev_string.h"
 #include "scene/formats/zev7/zev7_class_families.h"
+#include "scene/formats/zev7/zev7_flat_map.h"
 #include "scene/formats/zev7/zev7_options.h"
 #include "scene/formats/zev7/zev7_property_block_reader.h"
 #include "scene/formats/zev7/zev7_property_templates.h"
@@ -99,9 +100,9 @@ struct Zev7FileReaderImpl {
     ZevSwitcherPlaces switcherPlaces;
     // Hashed: every connection looks up its two ends. The check after the
     // connections walks it in the order of the ids, sorted then.
-    std::unordered_map<int64_t, ZevObject*> objectsById;
+    Zev7FlatMap<int64_t, ZevObject*> objectsById;
     // Looked up only, never walked.
-    std::unordered_map<const ZevObject*, int64_t> idsByObject;
+    Zev7FlatMap<const ZevObject*, int64_t> idsByObject;
     // The ids every object record of the file holds, its object made or
     // not: a connection naming another id names nothing the file holds.
     std::unordered_set<int64_t> recordIds;

@@ -225,11 +225,3 @@ void ZevFieldFileImpl::PutAsciiValue(const char* text, int64_t length, AsciiKind
         ReportWriteError(0, "Write error");
 }
 
-ZevField* ZevFieldFileImpl::NextValue(int& index)
-{
-    ZevField* field = mCurrentField;
-    if (!field || field->valueCursor >= field->GetValueCount())
-        return nullptr;
-    index = field->valueCursor++;
-    return field;
-}

@@ -171,8 +171,15 @@ public:
 
     // ---- reading helpers
     // The current field and the index of its next value (moved past it);
-    // null when there is none.
-    ZevField* NextValue(int& index);
+    // null when there is none. Inline: every value read asks for it.
+    ZevField* NextValue(int& index)
+    {
+        ZevField* field = mCurrentField;
+        if (!field || field->valueCursor >= field->GetValueCount())
+            return nullptr;
+        index = field->valueCursor++;
+        return field;
+    }
     // room: memory for the elements when they are taken before the next
     // read, else the field's own.
     template <typename T>

@@ -112,7 +112,7 @@ constexpr FoldTable kFold;
 
 // From the length and three folded characters: constant cost per name;
 // names that share it are told apart by comparing them.
-uint32_t HashNameOfLength(const char* name, size_t length)
+inline uint32_t HashNameOfLength(const char* name, size_t length)
 {
     if (length == 0)
         return 0;
@@ -164,9 +164,8 @@ constexpr size_t kFirstPoolBlock = 2048;
 
 } // namespace
 
-void* ZevFieldList::PoolAllocate(size_t size)
+void* ZevFieldList::PoolAllocateBlock(size_t size)
 {
-    size = (size + 15) & ~size_t{15};
     const size_t head = (sizeof(PoolBlock) + 15) & ~size_t{15};
     if (!mPool || mPool->size - mPool->used < size) {
         // Each block twice the last: a block of n fields takes log n of them.
@@ -241,11 +240,6 @@ ZevFieldGroup* ZevFieldList::FindGroup(const char* name, int* index)
         }
     }
     return nullptr;
-}
-
-ZevFieldGroup* ZevFieldList::GetGroupAt(int index)
-{
-    return index >= 0 && index < mGroupCount ? mGroups[index].group : nullptr;
 }
 
 const char* ZevFieldList::GetGroupName(int index)
@@ -445,6 +439,20 @@ const uint8_t* ZevFieldList::BytesOutsideBuffer(int64_t position, int64_t size)
     if (inside || (FillWindow(position) && size <= mWindowSize))
         return mWindow + (position - mWindowBase);
     return nullptr;
+}
+
+bool ZevFieldList::ReadHeaderOutsideBuffer(int64_t position, RecordHeader& header)
+{
+    uint8_t copy[25];
+    const int size = HeaderSize();
+    const uint8_t* bytes = BytesAt(position, size);
+    if (!bytes) {
+        if (!ReadAt(position, copy, size))
+            return false;
+        bytes = copy;
+    }
+    DecodeHeader(bytes, header);
+    return true;
 }
 
 bool ZevFieldList::ReadAt(int64_t position, void* out, int64_t size)
@@ -732,7 +740,12 @@ bool ZevFieldList::ParseBinary()
                        LeaveInFile(*field, valuesStart, announced, length)) {
                 // Its values are read through a window as they are asked for.
             } else {
-                auto* block = static_cast<uint8_t*>(ZevTryMalloc(ZevField::kOwnedValuesLead + length));
+                // A short list (an object record's id and names) goes into
+                // the pool, freed with the fields; a longer one into memory
+                // of its own, freed with its field.
+                const bool pooled = length <= kPooledValuesLength;
+                auto* block = static_cast<uint8_t*>(pooled ? PoolAllocate(ZevField::kOwnedValuesLead + length)
+                                                           : ZevTryMalloc(ZevField::kOwnedValuesLead + length));
                 if (!block) {
                     Fail("no memory for the %u bytes of values of the record \"%s\" at byte %" PRId64, length, shown(),
                          position);
@@ -740,13 +753,14 @@ bool ZevFieldList::ParseBinary()
                 }
                 uint8_t* copy = block + ZevField::kOwnedValuesLead;
                 if (!ReadAt(valuesStart, copy, length)) {
-                    ZevFree(block);
+                    if (!pooled)
+                        ZevFree(block);
                     Fail("the values of the record \"%s\" at byte %" PRId64 " cannot be read from byte %" PRId64,
                          shown(), position, valuesStart);
                     return false;
                 }
                 data = copy;
-                owned = true;
+                owned = !pooled;
             }
             if (data && !field->ParseBinaryValues(announced, length, data, mBigEndian, owned)) {
                 // Another count than the list holds: the values the bytes

@@ -16,6 +16,7 @@
 #include "scene/io/zevfile/zev_file_format.h"
 
 #include <cstdint>
+#include <cstring>
 
 class CompressedArrayStream;
 class ZevFieldStream;
@@ -34,6 +35,9 @@ public:
     static constexpr int64_t kWindowBytes = 64 << 10;
     static constexpr int kAsciiInitialCapacity = 10240;
     static constexpr int kAsciiChunk = 65536;
+    // A value list read apart from the block's buffer up to this size is
+    // held in the list's pool.
+    static constexpr uint32_t kPooledValuesLength = 1024;
 
     // regionEnd: where a binary block must end at the latest (a child's
     // record end), 0 when only the stream's size bounds it.
@@ -55,7 +59,7 @@ public:
     bool LocateHeaderExtension(const char* name, int64_t& position);
 
     ZevFieldGroup* FindGroup(const char* name, int* index = nullptr);
-    ZevFieldGroup* GetGroupAt(int index);
+    ZevFieldGroup* GetGroupAt(int index) { return index >= 0 && index < mGroupCount ? mGroups[index].group : nullptr; }
     const char* GetGroupName(int index);
     int GetGroupCount() const { return mGroupCount; }
     int GetCurrentGroupIndex() const { return mCurrentGroup; }
@@ -160,8 +164,21 @@ private:
     // bounds is left to the walk. misfit (kMisfitSize) gets what does not
     // fit.
     static constexpr int kMisfitSize = 112;
+    // Inline: nearly every record is one without a block whose name and
+    // values fit; the rest, and every misfit's words, are the walk's.
     bool RecordFitsNameLength(int64_t position, const RecordHeader& header, const char* name, int64_t limit,
-                              char* misfit);
+                              char* misfit)
+    {
+        const int64_t valuesStart = position + HeaderSize() + header.nameLength;
+        if (header.end > static_cast<uint64_t>(position) && header.end <= static_cast<uint64_t>(limit) &&
+            static_cast<uint64_t>(valuesStart) <= header.end &&
+            header.valueLength == header.end - static_cast<uint64_t>(valuesStart) &&
+            !std::memchr(name, 0, static_cast<size_t>(header.nameLength)))
+            return true;
+        return RecordFitsNameLengthWalk(position, header, name, limit, misfit);
+    }
+    bool RecordFitsNameLengthWalk(int64_t position, const RecordHeader& header, const char* name, int64_t limit,
+                                  char* misfit);
     // Whether the bytes from first + i to first + i + length hold whole
     // values, stepped over by their codes and sizes (reach[i], i in
     // 0 .. count-1), walked together (ZevJoinedWalks): all of them cost one
@@ -223,17 +240,20 @@ private:
     const uint8_t* BytesOutsideBuffer(int64_t position, int64_t size);
     // Moves the window to start at position; false when it cannot.
     bool FillWindow(int64_t position);
-    // Inline: walks over damaged bytes read a header at every value.
+    // Inline: every record's header is read, and walks over damaged bytes
+    // read one at every value.
     bool ReadHeader(int64_t position, RecordHeader& header)
     {
-        uint8_t copy[25];
-        const int size = HeaderSize();
-        const uint8_t* bytes = BytesAt(position, size);
-        if (!bytes) {
-            if (!ReadAt(position, copy, size))
-                return false;
-            bytes = copy;
+        if (mBuffer && position >= mBufferBase && position + HeaderSize() <= mBufferBase + mBufferSize) {
+            DecodeHeader(mBuffer + (position - mBufferBase), header);
+            return true;
         }
+        return ReadHeaderOutsideBuffer(position, header);
+    }
+    // ReadHeader's part for a header the block's buffer does not hold.
+    bool ReadHeaderOutsideBuffer(int64_t position, RecordHeader& header);
+    void DecodeHeader(const uint8_t* bytes, RecordHeader& header) const
+    {
         if (mRecordWidth) {
             header.end = zevformat::LoadU64(bytes, mBigEndian);
             header.valueCount = zevformat::LoadU64(bytes + 8, mBigEndian);
@@ -245,7 +265,6 @@ private:
             header.valueLength = zevformat::LoadU32(bytes + 8, mBigEndian);
             header.nameLength = bytes[12];
         }
-        return true;
     }
     bool ParseBinary();
     // While parsing, a field whose name differs from the last one's opens a
@@ -265,7 +284,20 @@ private:
                int64_t regionEnd);
     // Memory for names, groups and fields, 16-byte aligned, freed with the
     // list: one allocation for many of them instead of several per field.
-    void* PoolAllocate(size_t size);
+    // Inline: a parse takes two or three pieces per field.
+    void* PoolAllocate(size_t size)
+    {
+        size = (size + 15) & ~size_t{15};
+        if (mPool && mPool->size - mPool->used >= size) {
+            void* memory = reinterpret_cast<uint8_t*>(mPool) + mPool->used;
+            mPool->used += size;
+            return memory;
+        }
+        return PoolAllocateBlock(size);
+    }
+    // PoolAllocate's part when the newest block has no room: a block twice
+    // the last.
+    void* PoolAllocateBlock(size_t size);
     // A long list of equal-width numbers outside the block's buffer is
     // left in the file, read through a window; false when it is not such
     // a list (the caller copies it).

@@ -43,8 +43,8 @@ void ZevFieldList::NameInText(const char* name, int length, char* text)
     text[used] = 0;
 }
 
-bool ZevFieldList::RecordFitsNameLength(int64_t position, const RecordHeader& header, const char* name, int64_t limit,
-                                        char* misfit)
+bool ZevFieldList::RecordFitsNameLengthWalk(int64_t position, const RecordHeader& header, const char* name,
+                                            int64_t limit, char* misfit)
 {
     if (header.end <= static_cast<uint64_t>(position) || header.end > static_cast<uint64_t>(limit))
         return true;

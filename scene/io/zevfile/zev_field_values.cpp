@@ -117,7 +117,7 @@ void ZevReplaceEscapeSequence(char* text, const char* entry, char character)
 void* ZevField::operator new(size_t size) { return ZevMalloc(size); }
 void ZevField::operator delete(void* block) { ZevFree(block); }
 
-ZevField::~ZevField()
+void ZevField::ReleaseMemory()
 {
     // Most fields hold none of these: no call through the hooks for them.
     mValues.tokens.Clear();
@@ -232,7 +232,7 @@ bool ZevField::ParseBinaryValues(int32_t count, uint32_t length, const uint8_t* 
     if (count < 0 || static_cast<uint64_t>(count) * 2 > length)
         return false;
     int32_t* offsets = mValues.inlineOffsets;
-    if (count > 4) {
+    if (count > static_cast<int32_t>(sizeof(mValues.inlineOffsets) / sizeof(mValues.inlineOffsets[0]))) {
         offsets = static_cast<int32_t*>(ZevTryMalloc(sizeof(int32_t) * static_cast<size_t>(count)));
         if (!offsets)
             return false;
@@ -273,28 +273,15 @@ int64_t ZevWholeBinaryValues(const uint8_t* data, uint32_t length, bool bigEndia
     return count;
 }
 
-int ZevField::GetValueCount() const
+int ZevField::StreamedValueCount() const
 {
     if (mValues.streamed)
         return mValues.streamed->GetCount();
-    if (mValues.streamedArray)
-        return 1;
-    return IsBinary() ? mValues.count : mValues.tokens.GetCount();
+    return mValues.streamedArray ? 1 : 0;
 }
 
-const uint8_t* ZevField::Payload(int index, uint32_t& available) const
+const uint8_t* ZevField::PayloadLeftInFile(int index, uint32_t& available) const
 {
-    // A value list in memory first: the common case (an array left in the
-    // file answers with its head even once loaded).
-    if (mValues.data && !mValues.streamed && !mValues.streamedArray) {
-        if (index < 0 || index >= mValues.count) {
-            available = 0;
-            return nullptr;
-        }
-        const uint32_t offset = static_cast<uint32_t>(mValues.offsets[index]);
-        available = mValues.length - offset;
-        return mValues.data + offset;
-    }
     available = 0;
     if (mValues.streamed) {
         const uint8_t* value = mValues.streamed->Value(index);
@@ -851,15 +838,6 @@ int ZevFieldGroup::AddPooledField(ZevField* field)
     return Append(field);
 }
 
-ZevField* ZevFieldGroup::GetLastAdded() const { return GetFieldAt(mLastAdded); }
-
-ZevField* ZevFieldGroup::GetCurrentField() const { return GetFieldAt(mReadCursor); }
-
-ZevField* ZevFieldGroup::GetFieldAt(int index) const
-{
-    return index >= 0 && index < mCount ? mFields[index] : nullptr;
-}
-
 void ZevFieldGroup::Rewind()
 {
     mLastAdded = 0;
@@ -883,20 +861,4 @@ bool ZevFieldGroup::TakeFieldsFrom(ZevFieldGroup& other)
     return true;
 }
 
-void ZevFieldGroup::Clear()
-{
-    for (int i = 0; i < mCount; ++i) {
-        if (mPooled)
-            mFields[i]->~ZevField();
-        else
-            delete mFields[i];
-    }
-    if (mFields != mInline)
-        ZevFree(mFields);
-    mFields = mInline;
-    mCapacity = 1;
-    mCount = 0;
-    mLastAdded = -1;
-    mReadCursor = 0;
-    mPooled = false;
-}
+void ZevFieldGroup::FreeFields(ZevField** fields) { ZevFree(fields); }

@@ -7,6 +7,7 @@
 // with a cursor telling which instance is read next.
 
 #include "scene/core/zev_array.h"
+#include "scene/io/zevfile/zev_file_format.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -56,7 +57,8 @@ struct ZevFieldValues {
     // Binary: one big array value left in the file.
     ZevStreamedArray* streamedArray = nullptr;
     int32_t count = 0;
-    // Per value, the offset of its payload (one past its type code).
+    // Per value, the offset of its payload (one past its type code). A
+    // property record's seven values need no allocation of their own.
     int32_t* offsets = nullptr;
     int32_t inlineOffsets[4] = {};
     bool ownsData = false;
@@ -77,7 +79,14 @@ struct ZevFieldValues {
 class ZevField {
 public:
     ZevField() = default;
-    ~ZevField();
+    // Inline: a block's fields are destroyed with it, and most hold no
+    // memory of their own.
+    ~ZevField()
+    {
+        if (mValues.tokens.GetArray() || (mValues.offsets && mValues.offsets != mValues.inlineOffsets) ||
+            mValues.ownsData || mValues.streamed || mValues.streamedArray || mValues.scratch)
+            ReleaseMemory();
+    }
     ZevField(const ZevField&) = delete;
     ZevField& operator=(const ZevField&) = delete;
     static void* operator new(size_t size);
@@ -114,7 +123,13 @@ public:
     }
 
     // ---- reads by index; an index past the last value gives zero
-    int GetValueCount() const;
+    // Inline: a value list in memory (nearly every field) answers at once.
+    int GetValueCount() const
+    {
+        if (mValues.streamed || mValues.streamedArray)
+            return StreamedValueCount();
+        return mValues.data ? mValues.count : mValues.tokens.GetCount();
+    }
     char GetValueType(int index) const;
     char GetChar(int index) const;
     int GetByte(int index) const;
@@ -159,8 +174,27 @@ public:
     int valueCursor = 0;
 
 private:
+    // What the destructor gives back of the memory the field holds.
+    void ReleaseMemory();
+    int StreamedValueCount() const;
     // The payload of a binary value, with the bytes left in the list.
-    const uint8_t* Payload(int index, uint32_t& available) const;
+    // Inline: a value list in memory first, the common case (an array left
+    // in the file answers with its head even once loaded).
+    const uint8_t* Payload(int index, uint32_t& available) const
+    {
+        if (mValues.data && !mValues.streamed && !mValues.streamedArray) {
+            if (index < 0 || index >= mValues.count) {
+                available = 0;
+                return nullptr;
+            }
+            const uint32_t offset = static_cast<uint32_t>(mValues.offsets[index]);
+            available = mValues.length - offset;
+            return mValues.data + offset;
+        }
+        return PayloadLeftInFile(index, available);
+    }
+    // Payload's part for a value list left in the file (or none).
+    const uint8_t* PayloadLeftInFile(int index, uint32_t& available) const;
     const char* Token(int index) const;
     void* NewScratch(size_t size);
     // room's memory when given and the array small enough, else the
@@ -201,16 +235,34 @@ public:
     // the group destroys it but does not free it. Negative when it cannot
     // be added.
     int AddPooledField(ZevField* field);
-    ZevField* GetLastAdded() const;
+    ZevField* GetLastAdded() const { return GetFieldAt(mLastAdded); }
     int GetCount() const { return mCount; }
-    ZevField* GetCurrentField() const;
-    ZevField* GetFieldAt(int index) const;
+    // Inline: every field read asks for it.
+    ZevField* GetCurrentField() const { return GetFieldAt(mReadCursor); }
+    ZevField* GetFieldAt(int index) const { return index >= 0 && index < mCount ? mFields[index] : nullptr; }
     void SetReadCursor(int cursor) { mReadCursor = cursor; }
     int GetReadCursor() const { return mReadCursor; }
     void AdvanceReadCursor() { ++mReadCursor; }
     void SetLastAdded(int index) { mLastAdded = index; }
     void Rewind();
-    void Clear();
+    // Inline: every group of every block read is cleared with it.
+    void Clear()
+    {
+        for (int i = 0; i < mCount; ++i) {
+            if (mPooled)
+                mFields[i]->~ZevField();
+            else
+                delete mFields[i];
+        }
+        if (mFields != mInline)
+            FreeFields(mFields);
+        mFields = mInline;
+        mCapacity = kInlineFields;
+        mCount = 0;
+        mLastAdded = -1;
+        mReadCursor = 0;
+        mPooled = false;
+    }
     // Moves other's fields after this group's own, in their order; false,
     // with both groups as they were, when there is no memory for them.
     // Both must hold fields of the same kind (pooled or not).
@@ -219,12 +271,16 @@ public:
 private:
     bool Reserve(int count);
     int Append(ZevField* field);
+    // Gives back a grown array of fields.
+    static void FreeFields(ZevField** fields);
 
-    // Most names appear once in a block: their one field needs no array.
-    ZevField* mInline[1] = {};
+    // Most names appear once in a block, a layer's elements four times:
+    // their fields need no array.
+    static constexpr int kInlineFields = 4;
+    ZevField* mInline[kInlineFields] = {};
     ZevField** mFields = mInline;
     int mCount = 0;
-    int mCapacity = 1;
+    int mCapacity = kInlineFields;
     int mLastAdded = -1;
     int mReadCursor = 0;
     bool mPooled = false;
@@ -262,6 +318,9 @@ inline int64_t ZevBinaryPayloadSize(const uint8_t* payload, uint32_t available, 
 {
     if (const int width = ZevFixedPayloadWidth(code))
         return width;
+    // Strings come next to numbers: their length word read in place.
+    if (code == 'S' && available >= 4)
+        return 4 + static_cast<int64_t>(zevformat::LoadU32(payload, bigEndian));
     return ZevSizedPayloadSize(payload, available, code, bigEndian);
 }
 // How many whole values a binary value list holds from its start; stop

@@ -334,6 +334,8 @@ private:
     // Called as the reading moves from field to field: remembers the field
     // begun last when the status holds an error it did not hold before.
     void NoteErrorField();
+    // Its part for a status that holds an error.
+    void NoteErrorFieldOfError();
 
     ZevStatus mOwnStatus;
     ZevStatus* mStatus;

@@ -9,13 +9,19 @@
 #include <cstdio>
 #include <cstring>
 
+// Small enough to be inlined where the reading moves: nearly every call
+// finds no error.
 void ZevStreamFieldFile::NoteErrorField()
 {
+    if (!mStatus || !mStatus->IsError())
+        mImpl->mErrorNoted = false;
+    else
+        NoteErrorFieldOfError();
+}
+
+void ZevStreamFieldFile::NoteErrorFieldOfError()
+{
     ZevFieldFileImpl& impl = *mImpl;
-    if (!mStatus || !mStatus->IsError()) {
-        impl.mErrorNoted = false;
-        return;
-    }
     // A later error that replaced the one noted is noted where it came.
     if (impl.mErrorNoted && std::strcmp(mStatus->GetErrorText(), impl.mErrorText.Buffer()) == 0)
         return;

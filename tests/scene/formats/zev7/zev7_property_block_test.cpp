@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -99,6 +100,9 @@ TEST(Zev7PropertyFlagLetters, DecodesMemberDigits)
     const FlagLetterCase cases[] = {
         {"L", 15, 0}, {"L3", 3, 0}, {"La", 10, 0}, {"Le", 14, 0}, {"Lf", 15, 0}, {"L0", 15, 0},
         {"LA", 15, 0}, {"M", 0, 15}, {"AM2", 0, 2}, {"UL9M", 9, 15}, {"", 0, 0},
+        // The first letter of each gives the members; one letter may follow
+        // the other.
+        {"L3L5", 3, 0}, {"ML", 15, 15}, {"LM4", 15, 4}, {"M2L", 15, 2}, {"HL2M3L4M5", 2, 3},
     };
     for (const FlagLetterCase& c : cases) {
         const Zev7PropertyFlagLetters letters = Zev7DecodePropertyFlagLetters(c.text);
@@ -474,6 +478,50 @@ TEST_F(Zev7PropertyBlockTest, DataTypeCacheAnswersAsTheRegistryDoes)
     const ZevDataType found = cache.Find("Zev7CacheTestType", "");
     ASSERT_TRUE(found.IsValid());
     EXPECT_STREQ(found.GetName(), "Zev7CacheTestType");
+}
+
+// Over a long random history of lookups, with pairs that differ only past
+// their first letters, names of other lengths and types registered on the
+// way, every answer of the cache is the registry's at that moment.
+TEST_F(Zev7PropertyBlockTest, DataTypeCacheAnswersAsTheRegistryThroughARandomHistory)
+{
+    const std::string kLong(40, 'd');
+    // The last eight come most often.
+    const std::vector<std::pair<std::string, std::string>> pairs = {
+        {"Vector3D", "Vector"}, {"enum", ""}, {"int", "Integer"}, {"", ""}, {"NoSuchType", ""}, {kLong, "Number"},
+        {"double", "Zev7NearA"}, {"double", "Zev7NearB"}, {"Zev7NearA", ""}, {"Zev7NearB", ""}, {"ColorRGB", "Colour"},
+        {"Zev7HistoryType0", ""}, {"Zev7HistoryType1", "Number"}, {"double", "Zev7HistoryType2"}};
+    // Two types whose names differ only in their last letter.
+    ASSERT_TRUE(ZevManager::CreateDataType("Zev7NearA", eZevTypeDouble).IsValid());
+    ASSERT_TRUE(ZevManager::CreateDataType("Zev7NearB", eZevTypeInteger).IsValid());
+    unsigned seed = 12345u;
+    const auto next = [&seed](unsigned bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % bound;
+    };
+    Zev7DataTypeCache cache;
+    int registered = 0;
+    for (int step = 0; step < 3000; ++step) {
+        if (step % 700 == 699 && registered < 3) {
+            const std::string name = "Zev7HistoryType" + std::to_string(registered++);
+            ASSERT_TRUE(ZevManager::CreateDataType(name.c_str(), eZevTypeDouble).IsValid());
+        }
+        if (next(400) == 0)
+            cache.Clear();
+        // Mostly the last few pairs again, as a file's records name them.
+        const auto& pair = pairs[next(4) == 0 ? next(static_cast<unsigned>(pairs.size()))
+                                              : pairs.size() - 1 - next(8)];
+        const char* typeName = pair.first.c_str();
+        const char* dataTypeName = pair.second.c_str();
+        const ZevDataType direct = Zev7RecordDataType(typeName, dataTypeName);
+        const ZevDataType cached = cache.Find(typeName, dataTypeName);
+        ASSERT_EQ(cached.IsValid(), direct.IsValid()) << "step " << step << ": " << typeName << "/" << dataTypeName;
+        if (direct.IsValid()) {
+            ASSERT_STREQ(cached.GetName(), direct.GetName()) << "step " << step << ": " << typeName << "/"
+                                                             << dataTypeName;
+        }
+    }
+    EXPECT_EQ(registered, 3);
 }
 
 // Records of the types without a value, named as type or as data type;
