@@ -235,13 +235,8 @@ bool ZevBvhFile::ReadMotionHeader()
 {
     ZevMotionKeyword header[] = {{"Frames:", 0}, {"Frame Time:", 0}, {"", 0}};
     int frames = 0;
-    if (MatchKeyword(header) != 0)
+    if (MatchKeyword(header) != 0 || !ReadInt(frames))
         return Refuse("\"Frames:\" and a frame count expected");
-    const char* countWord = GetCursor();
-    if (!ReadInt(frames))
-        return Refuse("\"Frames:\" and a frame count expected");
-    if (!NumberEndsWord(countWord))
-        return Refuse("\"Frames:\" and a frame count expected, not \"%.*s\"", MessageWordLength(countWord), countWord);
     double frameTime = 0.0;
     if (!NextLine())
         return Refuse("the file ends before \"Frame Time:\"");

@@ -223,8 +223,8 @@ std::vector<std::vector<float>> BvhPluginKeys(ZevScene& scene)
 // and the status (code 0) says where the header disagreed. A CHANNELS line
 // naming fewer channels than the frame lines hold is refused, saying why,
 // and so is a file announcing more frames than it holds (a cut file), a
-// count that is no whole number and a frame line holding more values than
-// the channels take.
+// channel count that is no whole number (the names behind "0.5" would go
+// unread) and a frame line holding more values than the channels take.
 TEST_F(BvhPluginTest, HeaderCountsThatDisagreeWithTheFileAreReadAsTheLinesSayAndSaid)
 {
     const std::string whole = ScratchFolderRead(BvhPluginDataFile("walk1.bvh"));

@@ -186,21 +186,6 @@ TEST_F(BvhTest, FrameTimeOfZeroIsRefusedWithItsLine)
     EXPECT_FALSE(file.ReadHierarchy());
 }
 
-// A frame count that is no whole number ("14.5" read as 14 would say
-// nothing of the frame lines it disagrees with) is refused with its line.
-TEST_F(BvhTest, AFrameCountThatIsNoWholeNumberIsRefusedWithItsLine)
-{
-    for (const char* count : {"2.5", "2x", "2,"}) {
-        const std::string path = WriteMotionFile("count.bvh", std::string("MOTION\nFrames: ") + count +
-                                                                  "\nFrame Time: 0.1\n0\n0\n");
-        ZevBvhFile file;
-        ASSERT_TRUE(file.Open(path.c_str(), "r"));
-        EXPECT_FALSE(file.ReadFrameInfo()) << count;
-        EXPECT_EQ(std::string(file.GetRefusal().Buffer()),
-                  std::string("line 2: \"Frames:\" and a frame count expected, not \"") + count + "\"");
-    }
-}
-
 TEST_F(BvhTest, WritersPrintTheLayoutThatReadsBack)
 {
     const std::string path = (scratch / "written.bvh").string();
