@@ -17,17 +17,6 @@ int16_t KFCurveEncodeVelocity(double velocity)
     return static_cast<int16_t>(std::clamp(scaled, -32768.0f, 32767.0f));
 }
 
-bool KFCurveWordsEqual(uint32_t flagsA, const uint32_t* dataA, uint32_t flagsB, const uint32_t* dataB)
-{
-    if (flagsA != flagsB)
-        return false;
-    for (int i = 0; i < 4; ++i) {
-        if (KFCurveWordFloat(dataA[i]) != KFCurveWordFloat(dataB[i]))
-            return false;
-    }
-    return true;
-}
-
 void KFCurveAdjustWeight(uint32_t* data, int column, double weight)
 {
     const float w = std::min(static_cast<float>(weight), kKFCurveMaxWeight);

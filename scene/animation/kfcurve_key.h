@@ -108,8 +108,18 @@ inline void KFCurveSetHalfColumn(uint32_t* data, int column, int16_t value)
                 : KFCurveHalvesWord(value, KFCurveWordHalf(word, true));
 }
 
-// Equal flags and the four words equal as floats.
-bool KFCurveWordsEqual(uint32_t flagsA, const uint32_t* dataA, uint32_t flagsB, const uint32_t* dataB);
+// Equal flags and the four words equal as floats. Inline: merging and
+// sharing records ask it for every pair of neighbouring keys.
+inline bool KFCurveWordsEqual(uint32_t flagsA, const uint32_t* dataA, uint32_t flagsB, const uint32_t* dataB)
+{
+    if (flagsA != flagsB)
+        return false;
+    for (int i = 0; i < 4; ++i) {
+        if (KFCurveWordFloat(dataA[i]) != KFCurveWordFloat(dataB[i]))
+            return false;
+    }
+    return true;
+}
 
 // Stores a weight in half column 2 or 3 (at least 1, at most 0.99 x 9999);
 // a weight below 0.010001 scales the slope of the same side (data[0] or

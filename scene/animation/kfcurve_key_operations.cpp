@@ -340,7 +340,28 @@ int KFCurve::KeyAdd(ZevTime time, const KFCurveKeyData& data, int* cache)
 
 int KFCurve::KeyAddFrom(ZevTime time, const KFCurve& source, int sourceIndex, int* cache)
 {
-    if (!source.IsKeyIndex(sourceIndex) || !ReserveForOneMore())
+    if (!source.IsKeyIndex(sourceIndex))
+        return -1;
+    // After the last key, into a slot already reserved, as a span copied in
+    // time order comes: the steps below take there, without their calls.
+    if (mKeyCount < mKeyCapacity && mKeyCount / kKeysPerBlock <= mLastBlock &&
+        (mKeyCount == 0 || time > Key(mKeyCount - 1).time)) {
+        ClearCandidate();
+        const int r = mKeyCount;
+        if (r > 0)
+            (cache ? *cache : mLastIndex) = r;
+        ++mKeyCount;
+        KFCurveKey& key = Key(r);
+        key.time = time;
+        key.value = source.Key(sourceIndex).value;
+        key.attr = source.Key(sourceIndex).attr;
+        AttrAddRef(key.attr);
+        RecordChange(KFCurveChange::KeyAdded, r);
+        if (cache)
+            *cache = r;
+        return r;
+    }
+    if (!ReserveForOneMore())
         return -1;
     KFCurveKeyAttr* attr = source.Key(sourceIndex).attr;
     const float value = source.Key(sourceIndex).value;

@@ -216,14 +216,19 @@ void KFCurve::KeyClear()
     constexpr int kBatch = 64;
     KFCurveKeyAttr* gone[kBatch];
     int goneCount = 0;
-    for (int i = 0; i < mKeyCount; ++i) {
-        KFCurveKeyAttr* attr = Key(i).attr;
-        if (!attr || AttrIsDefault(attr) || --attr->refCount > 0)
-            continue;
-        gone[goneCount++] = attr;
-        if (goneCount == kBatch) {
-            KFCurvePools::ReleaseAttrs(gone, goneCount);
-            goneCount = 0;
+    // Block by block rather than by index.
+    for (int block = 0, i = 0; i < mKeyCount; ++block) {
+        const KFCurveKey* keys = static_cast<const KFCurveKey*>(mBlocks[block]);
+        const int inBlock = std::min(kKeysPerBlock, mKeyCount - i);
+        for (int slot = 0; slot < inBlock; ++slot, ++i) {
+            KFCurveKeyAttr* attr = keys[slot].attr;
+            if (!attr || AttrIsDefault(attr) || --attr->refCount > 0)
+                continue;
+            gone[goneCount++] = attr;
+            if (goneCount == kBatch) {
+                KFCurvePools::ReleaseAttrs(gone, goneCount);
+                goneCount = 0;
+            }
         }
     }
     KFCurvePools::ReleaseAttrs(gone, goneCount);
@@ -410,19 +415,32 @@ void KFCurve::MergeAttributes(int first, int last)
 {
     const KFCurveKeyAttr* defaultAttr = KFCurvePools::DefaultAttr();
     const int end = std::min(last, mKeyCount - 2);
-    for (int i = std::max(first, 0); i <= end; ++i) {
-        KFCurveKeyAttr* a = Key(i).attr;
-        KFCurveKeyAttr* b = Key(i + 1).attr;
-        if (!a || !b || a == b || AttrIsDefault(b))
-            continue;
-        if (KFCurveWordsEqual(a->flags, a->data, b->flags, b->data)) {
-            AttrRelease(b);
-            AttrAddRef(a);
-            Key(i + 1).attr = a;
-        } else if (defaultAttr && KFCurveWordsEqual(defaultAttr->flags, defaultAttr->data, b->flags, b->data)) {
-            AttrRelease(b);
-            Key(i + 1).attr = const_cast<KFCurveKeyAttr*>(defaultAttr);
+    int i = std::max(first, 0);
+    if (i > end)
+        return;
+    // Block by block rather than by index: every key of a long curve is
+    // visited at each close that merges.
+    int slot = i % kKeysPerBlock;
+    int block = i / kKeysPerBlock;
+    KFCurveKeyAttr* a = Key(i).attr;
+    for (; i <= end; ++i) {
+        if (++slot == kKeysPerBlock) {
+            slot = 0;
+            ++block;
         }
+        KFCurveKey& next = static_cast<KFCurveKey*>(mBlocks[block])[slot];
+        KFCurveKeyAttr* b = next.attr;
+        if (a && b && a != b && !AttrIsDefault(b)) {
+            if (KFCurveWordsEqual(a->flags, a->data, b->flags, b->data)) {
+                AttrRelease(b);
+                AttrAddRef(a);
+                next.attr = b = a;
+            } else if (defaultAttr && KFCurveWordsEqual(defaultAttr->flags, defaultAttr->data, b->flags, b->data)) {
+                AttrRelease(b);
+                next.attr = b = const_cast<KFCurveKeyAttr*>(defaultAttr);
+            }
+        }
+        a = b;
     }
 }
 

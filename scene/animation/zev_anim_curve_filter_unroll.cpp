@@ -96,6 +96,55 @@ double PathQualityOfBlocks(const ZevAffineMatrix& from, const ZevAffineMatrix& t
     return angle * angle / d2;
 }
 
+// The exact quality's verdict on the threshold without decomposing the
+// relative rotation: the angle between two rotation blocks follows from the
+// trace of one against the other. Only far enough from the threshold, the
+// half turn and gimbal lock that the decomposition could not tell otherwise;
+// elsewhere Undecided, and the caller asks PathQualityOfBlocks.
+enum class Verdict { Passes, Fails, Undecided };
+
+// The decomposition takes its gimbal-lock branch below a process-wide
+// threshold that it alone knows; a block at this height is on its regular
+// branch exactly when the threshold is lower.
+constexpr double kRegularHeight = 1e-3;
+
+bool DecomposesRegularlyAt(double height)
+{
+    ZevAffineMatrix probe;
+    probe.SetRow(0, ZevVector4(height, 0.0, 0.0, 0.0));
+    probe.SetRow(1, ZevVector4(0.0, 0.0, 0.0, 0.0));
+    probe.SetRow(2, ZevVector4(0.0, -1.0, 1.0, 0.0));
+    // Regular: atan2(0, 1); locked: atan2(1, 0).
+    return probe.GetRotationOnly()[0] == 0.0;
+}
+
+Verdict QuickVerdict(const ZevAffineMatrix& from, const ZevAffineMatrix& to, double d2, double threshold)
+{
+    // The relative rotation's trace and its row 0, column 2 (what the
+    // decomposition's height comes from), with the inverse of a rotation
+    // taken as its transpose.
+    double trace = 0.0;
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c)
+            trace += from.Get(r, c) * to.Get(r, c);
+    }
+    const double sinY = to.Get(0, 0) * from.Get(2, 0) + to.Get(0, 1) * from.Get(2, 1) + to.Get(0, 2) * from.Get(2, 2);
+    // Height at least 3e-3: three times the probe's, so both stay on one side.
+    if (!(std::fabs(sinY) <= 0.999995))
+        return Verdict::Undecided;
+    const double angle = std::acos(std::clamp((trace - 1.0) * 0.5, -1.0, 1.0)) * 57.29577951308232;
+    const double needed = std::sqrt(threshold * d2);
+    // The decomposition's own rounding moves the angle by less than 1e-4
+    // degrees from the regular branch's height on.
+    constexpr double kMargin = 1e-3;
+    if (angle >= needed + kMargin)
+        return Verdict::Passes; // the other way round, past a half turn, is longer still
+    // Below a trace of 0 the quaternion may take the long way round.
+    if (angle <= needed - kMargin && trace > 1e-6)
+        return Verdict::Fails;
+    return Verdict::Undecided;
+}
+
 bool SameTriple(const ZevVector4& a, const ZevVector4& b)
 {
     for (int axis = 0; axis < 3; ++axis) {
@@ -294,6 +343,8 @@ bool ZevAnimCurveFilterUnroll::Apply(ZevAnimCurve** curves, int count, ZevStatus
     ZevAffineMatrix referenceBlock;
     ZevVector4 blockTriple;
     bool haveBlock = false;
+    // Whether the decomposition is regular at kRegularHeight, asked once.
+    int regular = -1;
     for (int i = j; i <= end; ++i) {
         const ZevVector4 current = KeyTriple(work, i);
         if (!ZevIsFinite3(current))
@@ -341,7 +392,14 @@ bool ZevAnimCurveFilterUnroll::Apply(ZevAnimCurve** curves, int count, ZevStatus
             haveBlock = true;
         }
         const ZevAffineMatrix unrolledBlock = RotationBlock(unrolled);
-        if (PathQualityOfBlocks(referenceBlock, unrolledBlock, d2) >= mPathThreshold) {
+        if (regular == -1)
+            regular = DecomposesRegularlyAt(kRegularHeight) ? 1 : 0;
+        Verdict verdict =
+            regular == 1 ? QuickVerdict(referenceBlock, unrolledBlock, d2, mPathThreshold) : Verdict::Undecided;
+        if (verdict == Verdict::Undecided)
+            verdict = PathQualityOfBlocks(referenceBlock, unrolledBlock, d2) >= mPathThreshold ? Verdict::Passes
+                                                                                                : Verdict::Fails;
+        if (verdict == Verdict::Passes) {
             reference = unrolled;
             referenceBlock = unrolledBlock;
             blockTriple = unrolled;

@@ -96,6 +96,23 @@ double WholeTurns(double angle, double reference, double half)
     return k;
 }
 
+// Whether the direct triple is surely the closer one: each of its angles
+// within 45 degrees of the reference puts the alternative's first and last
+// more than 135 away, a squared distance above 36,000 against one below
+// 6,100. Below a million degrees +180 is exact enough for that; larger
+// angles, and any that is not a number, are compared in full.
+bool DirectTripleIsCloser(const double* direct, const ZevVector4& angles, const ZevVector4& reference,
+                          const int* axes)
+{
+    for (int k = 0; k < 3; ++k) {
+        const int axis = axes[k];
+        if (!(std::fabs(direct[k] - reference[axis]) < 45.0 && std::fabs(angles[axis]) < 1e6 &&
+              std::fabs(reference[axis]) < 1e6))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 double ZevRotationOrder::ClosestAngle(double angle, double reference)
@@ -121,14 +138,18 @@ bool ZevRotationOrder::ClosestEulerTriple(ZevVector4& out, const ZevVector4& ang
     const int i0 = axes[0], i1 = axes[1], i2 = axes[2];
     const double direct[3] = {ClosestAngle(angles[i0], reference[i0]), ClosestAngle(angles[i1], reference[i1]),
                               ClosestAngle(angles[i2], reference[i2])};
-    const double other[3] = {ClosestAngle(angles[i0] + 180.0, reference[i0]),
-                             ClosestAngle(180.0 - angles[i1], reference[i1]),
-                             ClosestAngle(angles[i2] + 180.0, reference[i2])};
     auto distance = [&](const double* c) {
         const double d0 = c[0] - reference[i0], d1 = c[1] - reference[i1], d2 = c[2] - reference[i2];
         return d0 * d0 + d1 * d1 + d2 * d2;
     };
-    const bool alternative = !(distance(other) > distance(direct));
+    bool alternative = false;
+    double other[3];
+    if (!DirectTripleIsCloser(direct, angles, reference, axes)) {
+        other[0] = ClosestAngle(angles[i0] + 180.0, reference[i0]);
+        other[1] = ClosestAngle(180.0 - angles[i1], reference[i1]);
+        other[2] = ClosestAngle(angles[i2] + 180.0, reference[i2]);
+        alternative = !(distance(other) > distance(direct));
+    }
     const double* chosen = alternative ? other : direct;
     out[i0] = chosen[0];
     out[i1] = chosen[1];

@@ -201,6 +201,18 @@ bool KeyIsInFlatStretch(Keys& keys, int n, int a, int b, double low, double high
     return true;
 }
 
+// Whether key n is in the stretch when key n + 1 was, with the same band:
+// its window adds only key n - 2 to the one already passed.
+template <typename Keys>
+bool KeyExtendsFlatStretch(Keys& keys, int n, int a, double low, double high)
+{
+    const int added = n - 2;
+    if (added < a)
+        return true;
+    const double value = keys.Value(added);
+    return low <= value && value <= high && keys.FlatTangents(added);
+}
+
 // The curve asked for every key, without memory.
 struct DirectKeys {
     const KFCurve& curve;
@@ -256,7 +268,10 @@ void KFCurveRemoveConstantKeys(KFCurve& curve, int a, int b, const KFCurveConsta
         int run = 0;
         int e = n;
         while (true) {
-            if (KeyIsInFlatStretch(keys, n, a, b, low, high)) {
+            // Nothing changes the keys while a run grows.
+            const bool flat = run == 0 ? KeyIsInFlatStretch(keys, n, a, b, low, high)
+                                       : KeyExtendsFlatStretch(keys, n, a, low, high);
+            if (flat) {
                 ++run;
                 e = n;
                 --n;

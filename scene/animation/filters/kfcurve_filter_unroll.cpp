@@ -51,6 +51,13 @@ bool KFCurveFilterUnroll::Apply(KFCurve** curves, int count)
     GetStatus().Clear();
     if (!curves || count != 3 || !curves[0] || !curves[1] || !curves[2])
         return Fail("Works only on rotation CurveNodes");
+    // Over all time a lent node would only hold the curves while they are
+    // unrolled in place: none is made.
+    if (mStart.IsMinusInfinite() && mStop.IsInfinite()) {
+        if (curves[0]->KeyGetCount() + curves[1]->KeyGetCount() + curves[2]->KeyGetCount() == 0)
+            return Fail("No key to be filtered");
+        return UnrollKeys(curves, nullptr);
+    }
     KFCurveRotationNodeLoan loan(curves, mRotationOrder);
     return loan.Get() ? Apply(loan.Get(), true) : Fail("Works only on rotation CurveNodes");
 }
@@ -81,10 +88,15 @@ bool KFCurveFilterUnroll::Unroll(KFCurveNode& node)
     }
     if (node.KeyGetCount(false) == 0)
         return Fail("No key to be filtered");
+    return UnrollKeys(curves, &node);
+}
 
+bool KFCurveFilterUnroll::UnrollKeys(KFCurve* const* curves, KFCurveNode* node)
+{
     ZevTime first(ZevTime::kInfinite);
     ZevTime last(ZevTime::kMinusInfinite);
-    for (KFCurve* curve : curves) {
+    for (int axis = 0; axis < 3; ++axis) {
+        const KFCurve* curve = curves[axis];
         if (curve->KeyGetCount() == 0)
             continue;
         first = std::min(first, curve->KeyGetTime(0));
@@ -98,11 +110,10 @@ bool KFCurveFilterUnroll::Unroll(KFCurveNode& node)
     const bool allTime = mStart.IsMinusInfinite() && mStop.IsInfinite();
     if (allTime && first == last)
         return true;
-    UnrollNodeDestroyer copy{allTime ? nullptr : node.CloneInstance(false)};
-    KFCurveNode& target = allTime ? node : *copy.node;
+    UnrollNodeDestroyer copy{allTime ? nullptr : node->CloneInstance(false)};
     KFCurve* work[3];
     for (int axis = 0; axis < 3; ++axis)
-        work[axis] = target.GetChild(axis)->GetCurve();
+        work[axis] = allTime ? curves[axis] : copy.node->GetChild(axis)->GetCurve();
     if (!work[0] || !work[1] || !work[2])
         return Fail("No key to be filtered");
     if (KFCurveCompareKeyTimes(work, 3) != KFCurveKeySync::Synchronized)
@@ -140,6 +151,6 @@ bool KFCurveFilterUnroll::Unroll(KFCurveNode& node)
     }
     if (from == to || allTime)
         return true;
-    node.ReplaceKeys(*copy.node, mStart, mStop, false, true, ZevTime(0));
+    node->ReplaceKeys(*copy.node, mStart, mStop, false, true, ZevTime(0));
     return true;
 }

@@ -38,6 +38,9 @@ public:
 
 private:
     bool Unroll(KFCurveNode& node);
+    // The keys of the node's X, Y, Z curves; over all time in the curves
+    // themselves, where no node is needed.
+    bool UnrollKeys(KFCurve* const* curves, KFCurveNode* node);
 
     double mQuality;
     bool mTestForPath;

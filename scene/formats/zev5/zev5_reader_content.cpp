@@ -188,10 +188,42 @@ bool Zev5ContentReader::ReadObjects(ZevScene& scene)
                 mFile.FieldReadEnd();
             }
         }
+        const std::vector<std::string> unnamed = KindsTheDefinitionsLeaveOut();
         mFile.FieldReadBlockEnd();
+        SayKindsLeftOut(unnamed);
     }
     mFile.FieldReadEnd();
     return true;
+}
+
+// Only the kinds the "Definitions" name are read: each other kind of record
+// the current "Objects" block holds, with how many (`2 "Model"`).
+std::vector<std::string> Zev5ContentReader::KindsTheDefinitionsLeaveOut()
+{
+    std::vector<std::string> kinds;
+    for (int group = 0; group < mFile.FieldGetCount(); ++group) {
+        const std::string name = mFile.FieldGetName(group);
+        if (name.empty() || std::find(mDefinitions.begin(), mDefinitions.end(), name) != mDefinitions.end())
+            continue;
+        const std::string entry = std::to_string(mFile.FieldGetInstanceCount(name.c_str())) + " " +
+                                  ZevQuotedInNote(name.c_str()).Buffer();
+        if (std::find(kinds.begin(), kinds.end(), entry) == kinds.end())
+            kinds.push_back(entry);
+    }
+    return kinds;
+}
+
+void Zev5ContentReader::SayKindsLeftOut(const std::vector<std::string>& kinds)
+{
+    ZevManager* manager = mScene ? mScene->GetZevManager() : nullptr;
+    if (kinds.empty() || !manager)
+        return;
+    std::string list;
+    for (const std::string& kind : kinds)
+        list += (list.empty() ? "" : ", ") + kind;
+    ZevSayAtField(mFile, ZevString("the objects hold records of kinds the \"Definitions\" do not name (") +
+                             list.c_str() + "): left out",
+                  *manager);
 }
 
 namespace {
@@ -325,6 +357,17 @@ bool Zev5ContentReader::ReadObject(ZevScene& scene, const char* type, const char
 
 bool Zev5ContentReader::ReadLegacyModels(ZevScene& scene)
 {
+    // The older layout has no "Objects": a file that names no "Definitions"
+    // yet holds them is read in it, and its objects are not.
+    if (mFile.FieldGetInstanceCount("Objects") > 0 && mFile.FieldReadBegin("Objects")) {
+        if (ZevManager* manager = scene.GetZevManager())
+            ZevSayAtField(mFile,
+                          "the file names no \"Definitions\", so it is read in the layout without \"Objects\": "
+                          "its objects are left out",
+                          *manager);
+        mFile.FieldReadEnd();
+        mFile.FieldReadRewind();
+    }
     const int count = mFile.FieldGetInstanceCount("Model");
     for (int i = 0; i < count; ++i) {
         if (!mFile.FieldReadBegin("Model"))

@@ -75,6 +75,8 @@ public:
     // ---- summary, definitions, objects
     bool ReadDefinitions();
     bool ReadObjects(ZevScene& scene);
+    std::vector<std::string> KindsTheDefinitionsLeaveOut();
+    void SayKindsLeftOut(const std::vector<std::string>& kinds);
     bool ReadObject(ZevScene& scene, const char* type, const char* subtype, const char* name, const char* fullName);
     bool ReadLegacyModels(ZevScene& scene);
     bool ResolveLegacyLinks(ZevScene& scene);

@@ -301,3 +301,104 @@ TEST_F(KFCurveConstantKeyRunsTest, KeysWithEqualRecordsOfTheirOwnLoseTheSameKeys
             return;
     }
 }
+
+namespace {
+
+// The removal as the walk's rules give it, every window judged whole by
+// the curve itself and every run removed at once, without parking.
+void ReduceByWholeWindows(KFCurve& curve, int a, int b, const KFCurveConstantKeyRules& rules)
+{
+    int n = rules.keepFirstAndLast ? b - 1 : b;
+    const int lowest = rules.keepFirstAndLast ? a + 1 : a;
+    while (n >= lowest) {
+        const double v = curve.KeyGetValue(n);
+        double low = v - rules.tolerance;
+        double high = v + rules.tolerance;
+        if (rules.singlePrecisionBand) {
+            low = static_cast<float>(low);
+            high = static_cast<float>(high);
+        }
+        int run = 0;
+        int e = n;
+        // The key that ends a run starts none.
+        for (;;) {
+            const bool flat = KFCurveKeyIsInFlatStretch(curve, n, a, b, low, high, rules.autoKeysOnly);
+            --n;
+            if (!flat)
+                break;
+            ++run;
+            e = n + 1;
+            if (n < lowest)
+                break;
+        }
+        if (run == 0)
+            continue;
+        if (run != curve.KeyGetCount()) {
+            curve.KeyRemoveRange(e, e + run - 1);
+        } else if (rules.keepOneKey) {
+            curve.KeyRemoveRange(a + 1, b);
+        } else {
+            const float first = curve.KeyGetValue(0);
+            curve.KeyClear();
+            if (rules.firstValueBecomesDefault)
+                curve.SetValue(first);
+        }
+        b -= run;
+    }
+}
+
+} // namespace
+
+// A run grows a key at a time; each key's window is judged against the
+// band of the run's first key. Both walks keep what judging every window
+// whole keeps.
+TEST_F(KFCurveConstantKeyRunsTest, RunsKeepWhatWholeWindowsKeep)
+{
+    std::mt19937 random(171);
+    int removed = 0;
+    for (int trial = 0; trial < 400; ++trial) {
+        const int count = 1 + static_cast<int>(random() % (trial % 5 == 0 ? 300 : 40));
+        std::vector<float> values(static_cast<size_t>(count));
+        float value = 0.0f;
+        for (float& v : values) {
+            const unsigned roll = random() % 10;
+            if (roll < 3)
+                value = static_cast<float>(static_cast<int>(random() % 4)) * 0.5f;
+            else if (roll < 4)
+                value += 0.003f;
+            v = value;
+        }
+        const KeyKinds kinds = kAllKinds[random() % 7];
+        KFCurveConstantKeyRules rules;
+        rules.keepFirstAndLast = random() % 4 == 0;
+        rules.keepOneKey = random() % 4 == 0;
+        rules.autoKeysOnly = random() % 3 != 0;
+        rules.singlePrecisionBand = random() % 2 == 0;
+        rules.firstValueBecomesDefault = random() % 2 == 0;
+        int a = 0;
+        int b = count - 1;
+        if (count > 4 && random() % 3 == 0) {
+            a = static_cast<int>(random() % static_cast<unsigned>(count / 2));
+            b = a + static_cast<int>(random() % static_cast<unsigned>(count - a));
+        }
+        const std::string where = "trial " + std::to_string(trial) + ", " + KindName(kinds);
+        KFCurve* whole = MakeCurve(values, kinds);
+        ReduceByWholeWindows(*whole, a, b, rules);
+        const std::vector<KeySnapshot> expected = SnapshotKeys(*whole);
+        const float expectedDefault = whole->GetValue();
+        whole->Destroy();
+        removed += count - static_cast<int>(expected.size());
+        for (const bool readKeysOnce : {false, true}) {
+            KFCurve* curve = MakeCurve(values, kinds);
+            rules.readKeysOnce = readKeysOnce;
+            KFCurveRemoveConstantKeys(*curve, a, b, rules);
+            ExpectSameKeys(expected, SnapshotKeys(*curve), where + (readKeysOnce ? ", read once" : ", asked"));
+            const float got = curve->GetValue();
+            EXPECT_EQ(std::memcmp(&expectedDefault, &got, sizeof(float)), 0) << where;
+            curve->Destroy();
+        }
+        if (HasFailure())
+            return;
+    }
+    EXPECT_GT(removed, 0);
+}

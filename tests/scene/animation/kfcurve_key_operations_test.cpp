@@ -1,6 +1,10 @@
 #include "tests/scene/animation/kfcurve_test_support.h"
 
+#include "scene/animation/kfcurve_pools.h"
+
+#include <algorithm>
 #include <random>
+#include <vector>
 
 using Flag = KFCurveKeyFlag;
 using KFCurveKeyOperationsTest = KFCurveTest;
@@ -195,4 +199,74 @@ TEST_F(KFCurveKeyOperationsTest, SelectionCommands)
     curve.KeyFindByValue(found, -5, 5, 0.5, 2.0);
     ASSERT_EQ(found.GetCount(), 1);
     EXPECT_EQ(found[0], 0);
+}
+
+// Keys taken from another curve in time order go straight after the last
+// key; taken in any other order they are searched for. Both ways must leave
+// the same keys sharing the same records, counted and recorded alike.
+TEST_F(KFCurveKeyOperationsTest, KeysAddedFromACurveInTimeOrderLandAsSearchedOnes)
+{
+    std::mt19937 random(171);
+    for (int history = 0; history < 40; ++history) {
+        KFCurve source;
+        source.KeyModifyBegin();
+        const int count = 1 + static_cast<int>(random() % 130);
+        int64_t t = static_cast<int64_t>(random() % 1000) - 500;
+        for (int i = 0; i < count; ++i) {
+            t += 1 + static_cast<int64_t>(random() % 5000);
+            // A few kinds of key, so neighbours share records or not.
+            const uint32_t kind = random() % 3;
+            source.KeyAdd(ZevTime(t), MakeKey(0.0, static_cast<float>(random() % 7),
+                                              kind == 0 ? Flag::Linear : Flag::Cubic,
+                                              kind == 2 ? Flag::TangeantUser : 0, static_cast<float>(kind)));
+        }
+        source.KeyModifyEnd();
+
+        std::vector<int> order(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            order[static_cast<size_t>(i)] = i;
+        KFCurve inOrder;
+        KFCurve shuffled;
+        if (history % 2 == 1) {
+            inOrder.ResizeKeyBuffer(count, false);
+            shuffled.ResizeKeyBuffer(count, false);
+        }
+        inOrder.KeyModifyBegin();
+        shuffled.KeyModifyBegin();
+        int cache = -1;
+        for (int i = 0; i < count; ++i) {
+            ASSERT_EQ(inOrder.KeyAddFrom(source.KeyGetTime(i), source, i, history % 3 == 0 ? &cache : nullptr), i);
+            if (history % 3 == 0) {
+                ASSERT_EQ(cache, i);
+            }
+        }
+        std::shuffle(order.begin(), order.end(), random);
+        for (const int i : order)
+            ASSERT_GE(shuffled.KeyAddFrom(source.KeyGetTime(i), source, i), 0);
+        EXPECT_EQ(inOrder.GetPendingEvent().changeCount, shuffled.GetPendingEvent().changeCount);
+        EXPECT_EQ(inOrder.GetPendingEvent().changeFlags, shuffled.GetPendingEvent().changeFlags);
+        EXPECT_EQ(inOrder.GetChangeCounter(), shuffled.GetChangeCounter());
+        inOrder.KeyModifyEnd();
+        shuffled.KeyModifyEnd();
+        ASSERT_EQ(inOrder.KeyGetCount(), count);
+        ASSERT_EQ(shuffled.KeyGetCount(), count);
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(inOrder.KeyGetTime(i), source.KeyGetTime(i)) << history << " " << i;
+            EXPECT_EQ(shuffled.KeyGetTime(i), source.KeyGetTime(i)) << history << " " << i;
+            EXPECT_EQ(inOrder.KeyGetValue(i), source.KeyGetValue(i)) << history << " " << i;
+            EXPECT_EQ(shuffled.KeyGetValue(i), source.KeyGetValue(i)) << history << " " << i;
+            EXPECT_EQ(inOrder.KeyGetAttribute(i), shuffled.KeyGetAttribute(i)) << history << " " << i;
+        }
+        // Each record is held by the source and twice more for every key of
+        // the two copies that shares it.
+        for (int i = 0; i < count; ++i) {
+            const KFCurveKeyAttr* attr = source.KeyGetAttribute(i);
+            if (attr->refCount == kKFCurvePinnedRefCount)
+                continue;
+            int holders = 0;
+            for (int k = 0; k < count; ++k)
+                holders += source.KeyGetAttribute(k) == attr ? 3 : 0;
+            EXPECT_EQ(attr->refCount, holders) << history << " " << i;
+        }
+    }
 }

@@ -1,6 +1,9 @@
 #include "tests/scene/animation/kfcurve_test_support.h"
 
+#include <algorithm>
 #include <climits>
+#include <random>
+#include <vector>
 
 using Flag = KFCurveKeyFlag;
 using KFCurveStorageTest = KFCurveTest;
@@ -373,4 +376,81 @@ TEST_F(KFCurveStorageTest, ReservingMoreKeysThanFitIsRefused)
     curve.ResizeKeyBuffer(INT_MAX, false);
     EXPECT_EQ(curve.KeyGetCapacity(), 1344);
     EXPECT_TRUE(curve.IsValid());
+}
+
+// A close merges the changed keys and the one before them with their
+// neighbours, over block boundaries of long curves: equal content shares
+// one record, default content takes the default one, and keys outside the
+// change keep theirs.
+TEST_F(KFCurveStorageTest, AClosingMergeSharesEqualNeighboursAcrossKeyBlocks)
+{
+    std::mt19937 random(171);
+    const KFCurveKeyAttr* defaultAttr = KFCurve::GetDefaultAttribute();
+    auto content = [](uint32_t kind, int i) {
+        if (kind == 0) {
+            KFCurveKeyData data;
+            data.time = Sec(i);
+            return data;
+        }
+        return MakeKey(i, 0.0f, kind == 1 ? Flag::Linear : Flag::Cubic, kind == 3 ? Flag::TangeantUser : 0,
+                       static_cast<float>(kind));
+    };
+    for (int history = 0; history < 60; ++history) {
+        const int count = 17 + static_cast<int>(random() % 260);
+        std::vector<uint32_t> kinds;
+        while (static_cast<int>(kinds.size()) < count) {
+            const uint32_t kind = random() % 4;
+            const size_t run = 1 + random() % (history % 2 == 0 ? 3 : 60);
+            for (size_t k = 0; k < run && static_cast<int>(kinds.size()) < count; ++k)
+                kinds.push_back(kind);
+        }
+        KFCurve curve;
+        curve.SetMergeAttributes(false);
+        for (int i = 0; i < count; ++i)
+            ASSERT_TRUE(curve.KeySet(i, content(kinds[static_cast<size_t>(i)], i)));
+        std::vector<const KFCurveKeyAttr*> before;
+        for (int i = 0; i < count; ++i)
+            before.push_back(curve.KeyGetAttribute(i));
+
+        const int first = static_cast<int>(random() % static_cast<unsigned>(count));
+        const int last = first + static_cast<int>(random() % static_cast<unsigned>(count - first));
+        curve.SetMergeAttributes(true);
+        curve.KeyModifyBegin();
+        for (int i = first; i <= last; ++i)
+            curve.KeySetValueRaw(i, 0.0f);
+        // A changed record and back: the close merges over the changed keys.
+        curve.KeySetDataWord(first, 0, 99.0f);
+        curve.KeySetDataWord(first, 0, static_cast<float>(kinds[static_cast<size_t>(first)]));
+        curve.KeyModifyEnd();
+
+        const int from = std::max(first - 1, 0);
+        const int to = std::min(last, count - 2);
+        for (int i = 0; i < count; ++i) {
+            const KFCurveKeyAttr* attr = curve.KeyGetAttribute(i);
+            const bool merged = i > from && i <= to + 1;
+            if (!merged) {
+                if (i != first) {
+                    EXPECT_EQ(attr, before[static_cast<size_t>(i)]) << history << " key " << i;
+                }
+                continue;
+            }
+            const KFCurveKeyAttr* previous = curve.KeyGetAttribute(i - 1);
+            const bool equal = KFCurveWordsEqual(previous->flags, previous->data, attr->flags, attr->data);
+            EXPECT_EQ(attr == previous, equal || (attr == defaultAttr && previous == defaultAttr))
+                << history << " key " << i;
+            if (!equal && kinds[static_cast<size_t>(i)] == 0) {
+                EXPECT_EQ(attr, defaultAttr) << history << " key " << i;
+            }
+        }
+        // Every record is held once for each key that shares it.
+        for (int i = 0; i < count; ++i) {
+            const KFCurveKeyAttr* attr = curve.KeyGetAttribute(i);
+            if (attr == defaultAttr)
+                continue;
+            int holders = 0;
+            for (int k = 0; k < count; ++k)
+                holders += curve.KeyGetAttribute(k) == attr ? 1 : 0;
+            EXPECT_EQ(attr->refCount, holders) << history << " key " << i;
+        }
+    }
 }

@@ -15,7 +15,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -31,6 +33,17 @@ protected:
 
     ZevAnimCurve* curves[3] = {};
 };
+
+bool SameTripleBits(const ZevVector4& a, const ZevVector4& b)
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        const double x = a[axis];
+        const double y = b[axis];
+        if (std::memcmp(&x, &y, sizeof(double)) != 0)
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -268,4 +281,130 @@ TEST_F(UnrollTest, KeysThatAreNotNumbersAreLeftAloneAndSkipped)
     EXPECT_EQ(x[3], 200.0f);
     EXPECT_EQ(Values(curves[1]), (std::vector<float>{0.0f, 0.0f, 0.0f, 0.0f}));
     EXPECT_EQ(Values(curves[2]), (std::vector<float>{0.0f, 0.0f, 0.0f, 0.0f}));
+}
+
+namespace {
+
+// The decomposition's gimbal-lock threshold for one test, put back after.
+struct EulerThresholdFor {
+    explicit EulerThresholdFor(double threshold) { ZevSetEulerThreshold(threshold); }
+    ~EulerThresholdFor() { ZevSetEulerThreshold(1.9073486328125e-06); }
+};
+
+ZevVector4 FloatTriple(const ZevVector4& v)
+{
+    return ZevVector4(static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]));
+}
+
+// The tested path key by key as whole matrices decide it, from the key at
+// which the filter starts (its own reference).
+std::vector<ZevVector4> WalkThroughWholeMatrices(const ZevAnimCurveFilterUnroll& unroll,
+                                                 const std::vector<ZevVector4>& keys, double threshold)
+{
+    const ZevRotationOrder order(0);
+    std::vector<ZevVector4> out(keys);
+    ZevVector4 reference = keys[1];
+    for (size_t i = 1; i < keys.size(); ++i) {
+        ZevVector4 unrolled;
+        order.V2VRef(unrolled, keys[i], reference);
+        out[i] = FloatTriple(unrolled);
+        double d2 = 0.0;
+        for (int axis = 0; axis < 3; ++axis)
+            d2 += (reference[axis] - unrolled[axis]) * (reference[axis] - unrolled[axis]);
+        if (d2 <= 2.220446049250313e-16 ? 100.0 >= threshold : unroll.PathQuality(reference, unrolled) >= threshold)
+            reference = unrolled;
+    }
+    return out;
+}
+
+} // namespace
+
+// The filter decides most keys from the blocks' trace alone: over random
+// keys, with thresholds put exactly at a key's quality and one step either
+// side, near gimbal lock and with the decomposition's lock threshold moved,
+// every key comes out as the whole decomposition puts it.
+TEST_F(UnrollTest, TestedPathDecidesAsTheWholeDecompositionOverRandomKeys)
+{
+    std::mt19937 random(171);
+    std::uniform_real_distribution<double> turn(-360.0, 360.0);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const ZevRotationOrder order(0);
+    ZevAnimCurveFilterUnroll quality;
+    const double lockThresholds[] = {1.9073486328125e-06, 9e-4, 0.5};
+    int sensitive = 0;
+    for (const double lock : lockThresholds) {
+        const EulerThresholdFor locked(lock);
+        for (int history = 0; history < 150; ++history) {
+            std::vector<ZevVector4> keys(4);
+            keys[0] = FloatTriple(ZevVector4(turn(random), turn(random), turn(random)));
+            keys[1] = FloatTriple(ZevVector4(turn(random), history % 5 == 0 ? 89.999 : turn(random), turn(random)));
+            const int kind = history % 3;
+            if (kind == 0) {
+                // A step of any size from a ten-thousandth of a degree to half turns.
+                const double size = std::pow(10.0, -4.0 + 6.5 * unit(random));
+                keys[2] = FloatTriple(ZevVector4(keys[1][0] + size * (unit(random) - 0.5),
+                                                 keys[1][1] + size * (unit(random) - 0.5),
+                                                 keys[1][2] + size * (unit(random) - 0.5)));
+            } else if (kind == 1) {
+                keys[2] = FloatTriple(ZevVector4(turn(random), turn(random), turn(random)));
+            } else {
+                // A turn between the two keys that is itself close to gimbal lock.
+                const double height = std::pow(10.0, -4.0 + 2.0 * unit(random));
+                ZevAffineMatrix from;
+                ZevAffineMatrix relative;
+                from.SetRotation(keys[1]);
+                relative.SetRotation(ZevVector4(turn(random), (unit(random) < 0.5 ? 90.0 : -90.0) *
+                                                                  (1.0 - height), turn(random)));
+                keys[2] = FloatTriple((from * relative).GetRotation());
+            }
+            // Unrolled against the key before or against the one before that:
+            // a last key whose two unrollings differ shows which one the filter took.
+            ZevVector4 second;
+            order.V2VRef(second, keys[2], keys[1]);
+            bool differs = false;
+            for (int attempt = 0; attempt < 50 && !differs; ++attempt) {
+                keys[3] = FloatTriple(ZevVector4(turn(random), turn(random), turn(random)));
+                ZevVector4 after;
+                ZevVector4 before;
+                order.V2VRef(after, keys[3], second);
+                order.V2VRef(before, keys[3], keys[1]);
+                differs = !SameTripleBits(FloatTriple(after), FloatTriple(before));
+            }
+            sensitive += differs ? 1 : 0;
+            const double atKey = quality.PathQuality(keys[1], second);
+            const double thresholds[] = {0.25,
+                                         atKey,
+                                         std::nextafter(atKey, 1e300),
+                                         std::nextafter(atKey, -1e300),
+                                         atKey * (1.0 + 1e-9),
+                                         atKey * (1.0 - 1e-9),
+                                         atKey * 1.0001,
+                                         atKey * 0.9999};
+            for (const double threshold : thresholds) {
+                std::vector<float> axes[3];
+                for (const ZevVector4& key : keys) {
+                    for (int axis = 0; axis < 3; ++axis)
+                        axes[axis].push_back(static_cast<float>(key[axis]));
+                }
+                MakeRotation(axes[0], axes[1], axes[2]);
+                ZevAnimCurveFilterUnroll filter;
+                filter.SetTestPath(true);
+                filter.SetPathThreshold(threshold);
+                filter.SetStartTime(Seconds(1.0));
+                ASSERT_TRUE(filter.Apply(curves, 3));
+                const std::vector<ZevVector4> expected = WalkThroughWholeMatrices(quality, keys, threshold);
+                for (size_t k = 0; k < keys.size(); ++k) {
+                    const ZevVector4 got(curves[0]->KeyGetValue(static_cast<int>(k)),
+                                         curves[1]->KeyGetValue(static_cast<int>(k)),
+                                         curves[2]->KeyGetValue(static_cast<int>(k)));
+                    ASSERT_TRUE(SameTripleBits(got, expected[k]))
+                        << "lock " << lock << " history " << history << " threshold " << threshold << " key " << k
+                        << ": " << got[0] << " " << got[1] << " " << got[2] << " vs " << expected[k][0] << " "
+                        << expected[k][1] << " " << expected[k][2];
+                }
+            }
+        }
+    }
+    // Most histories have a last key that tells the two references apart.
+    EXPECT_GT(sensitive, 300);
 }

@@ -191,3 +191,97 @@ TEST(ZevRotationOrderConversions, Inverse3x3RefusesSingularBlocks)
 }
 
 } // namespace
+
+namespace {
+
+// Both triples measured, the nearer taken, then the gimbal share: the
+// closest triple as the whole comparison gives it.
+bool ClosestTripleComparingBoth(ZevVector4& out, const ZevVector4& angles, const ZevVector4& reference,
+                                const int* axes)
+{
+    const int i0 = axes[0], i1 = axes[1], i2 = axes[2];
+    const double direct[3] = {ZevRotationOrder::ClosestAngle(angles[i0], reference[i0]),
+                              ZevRotationOrder::ClosestAngle(angles[i1], reference[i1]),
+                              ZevRotationOrder::ClosestAngle(angles[i2], reference[i2])};
+    const double other[3] = {ZevRotationOrder::ClosestAngle(angles[i0] + 180.0, reference[i0]),
+                             ZevRotationOrder::ClosestAngle(180.0 - angles[i1], reference[i1]),
+                             ZevRotationOrder::ClosestAngle(angles[i2] + 180.0, reference[i2])};
+    auto distance = [&](const double* c) {
+        const double d0 = c[0] - reference[i0], d1 = c[1] - reference[i1], d2 = c[2] - reference[i2];
+        return d0 * d0 + d1 * d1 + d2 * d2;
+    };
+    const bool alternative = !(distance(other) > distance(direct));
+    const double* chosen = alternative ? other : direct;
+    out[i0] = chosen[0];
+    out[i1] = chosen[1];
+    out[i2] = chosen[2];
+    const double middle = ZevRotationOrder::WrapAngle360(out[i1]);
+    if (std::fabs(middle - 90.0) <= 1e-6) {
+        const double d = ((reference[i2] - out[i2]) + (reference[i0] - out[i0])) * 0.5;
+        out[i0] += d;
+        out[i2] += d;
+    } else if (std::fabs(middle - 270.0) <= 1e-6) {
+        const double d = ((reference[i0] - out[i0]) - (reference[i2] - out[i2])) * 0.5;
+        out[i0] += d;
+        out[i2] -= d;
+    }
+    return alternative;
+}
+
+} // namespace
+
+// Triples near their reference skip measuring the alternative: over random
+// triples near and far, at every size of angle and around gimbal lock, the
+// answer and the angles must be those of comparing both, bit for bit.
+TEST(ZevRotationOrderClosest, ClosestTripleMatchesComparingBothBitForBit)
+{
+    const int axesOfOrders[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 2, 0}, {1, 0, 2}, {2, 0, 1}, {2, 1, 0}};
+    std::mt19937_64 random(171);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    int nearOnes = 0;
+    for (int trial = 0; trial < 200000; ++trial) {
+        // Magnitudes from a degree to beyond where adding 180 is exact.
+        const double scale = std::pow(10.0, -1.0 + 22.0 * unit(random) * unit(random));
+        ZevVector4 reference((unit(random) - 0.5) * scale, (unit(random) - 0.5) * scale, (unit(random) - 0.5) * scale);
+        ZevVector4 angles;
+        const int kind = trial % 4;
+        for (int axis = 0; axis < 3; ++axis) {
+            if (kind == 0) {
+                // Within about 45 degrees of the reference, up to some whole turns away.
+                const double turns = std::floor(unit(random) * 5.0) - 2.0;
+                angles[axis] = reference[axis] + 360.0 * turns + (unit(random) - 0.5) * 92.0;
+            } else if (kind == 1) {
+                angles[axis] = reference[axis] + (unit(random) - 0.5) * 400.0;
+            } else if (kind == 2) {
+                angles[axis] = (unit(random) - 0.5) * scale;
+            } else {
+                // Round the gimbal: the middle axis near 90 or 270.
+                angles[axis] = reference[axis] + (unit(random) - 0.5) * 100.0;
+            }
+        }
+        if (kind == 3)
+            angles[trial % 3] = (trial % 2 ? 90.0 : 270.0) + (unit(random) - 0.5) * 4e-6;
+        if (trial % 997 == 0)
+            angles[trial % 3] = trial % 2 ? nan : inf;
+        if (trial % 991 == 0)
+            reference[(trial + 1) % 3] = trial % 2 ? nan : -inf;
+        const int* axes = axesOfOrders[trial % 6];
+        ZevVector4 got;
+        ZevVector4 expected;
+        const bool gotAlternative = ZevRotationOrder::ClosestEulerTriple(got, angles, reference, axes);
+        const bool expectedAlternative = ClosestTripleComparingBoth(expected, angles, reference, axes);
+        bool near = true;
+        for (int axis = 0; axis < 3; ++axis)
+            near = near && std::fabs(ZevRotationOrder::ClosestAngle(angles[axis], reference[axis]) - reference[axis]) < 45.0;
+        nearOnes += near ? 1 : 0;
+        ASSERT_EQ(gotAlternative, expectedAlternative) << trial;
+        for (int axis = 0; axis < 3; ++axis) {
+            const double a = got[axis];
+            const double b = expected[axis];
+            ASSERT_EQ(0, std::memcmp(&a, &b, sizeof(double))) << trial << " axis " << axis << ": " << a << " vs " << b;
+        }
+    }
+    EXPECT_GT(nearOnes, 20000);
+}

@@ -11,8 +11,10 @@
 #include "scene/core/zev_vector.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -398,4 +400,65 @@ TEST_F(CurveNodeTest, UnrollOverASpanKeepsTheKeysAroundItContinuous)
     CurveNodePtr single = FilterRotationNode({0.0f, 350.0f, 700.0f}, {0, 0, 0}, {0, 0, 0});
     ASSERT_TRUE(unroll.Apply(single.get(), true));
     EXPECT_EQ(FilterKeyValues(*single->GetChild(0)->GetCurve()), (std::vector<float>{0.0f, 350.0f, 700.0f}));
+}
+
+// Three bare curves unroll over all time in place, without the node the
+// other spans are lent: the keys, the answer and the refusal must be those
+// of the same curves under a rotation node, for any order and path test.
+TEST_F(CurveNodeTest, UnrollOfBareCurvesMatchesTheirRotationNode)
+{
+    std::mt19937 random(171);
+    std::uniform_real_distribution<double> angle(-400.0, 400.0);
+    for (int history = 0; history < 120; ++history) {
+        std::vector<float> values[3];
+        std::vector<double> seconds[3];
+        const bool synchronised = history % 3 != 0;
+        const int shared = static_cast<int>(random() % 9);
+        for (int axis = 0; axis < 3; ++axis) {
+            const int count = synchronised ? shared : static_cast<int>(random() % 9);
+            double t = 0.0;
+            for (int k = 0; k < count; ++k) {
+                t += synchronised ? 1.0 : 0.5 + static_cast<double>(random() % 4);
+                seconds[axis].push_back(t);
+                values[axis].push_back(random() % 7 == 0 ? std::numeric_limits<float>::quiet_NaN()
+                                                         : static_cast<float>(angle(random)));
+            }
+        }
+        const int order = static_cast<int>(random() % 7);
+        const bool testPath = random() % 2 == 0;
+
+        CurvePtr bare[3];
+        KFCurve* curves[3];
+        CurveNodePtr node(
+            KFCurveNode::Create("R", KFCurveNodeTypes::LclRotation, KFCurveNodeLayerType::EulerRotation));
+        const char* names[3] = {"X", "Y", "Z"};
+        for (int axis = 0; axis < 3; ++axis) {
+            bare[axis] = FilterCurve(seconds[axis], values[axis]);
+            curves[axis] = bare[axis].get();
+            KFCurveNode* child = KFCurveNode::Create(names[axis], KFCurveNodeTypes::Number);
+            child->SetCurve(FilterCurve(seconds[axis], values[axis]).release(), true);
+            node->AddChild(child);
+        }
+        node->SetRotationOrder(order);
+
+        KFCurveFilterUnroll onCurves;
+        onCurves.SetRotationOrder(order);
+        onCurves.SetTestForPath(testPath);
+        KFCurveFilterUnroll onNode;
+        onNode.SetTestForPath(testPath);
+        const bool curvesDone = onCurves.Apply(curves, 3);
+        const bool nodeDone = onNode.Apply(node.get(), true);
+        EXPECT_EQ(curvesDone, nodeDone) << history;
+        EXPECT_EQ(FilterStatusText(onCurves), FilterStatusText(onNode)) << history;
+        EXPECT_EQ(onCurves.GetRotationOrder(), onNode.GetRotationOrder()) << history;
+        for (int axis = 0; axis < 3; ++axis) {
+            const KFCurve& expected = *node->GetChild(axis)->GetCurve();
+            EXPECT_EQ(FilterKeySeconds(*curves[axis]), FilterKeySeconds(expected)) << history << " axis " << axis;
+            const std::vector<float> got = FilterKeyValues(*curves[axis]);
+            const std::vector<float> want = FilterKeyValues(expected);
+            ASSERT_EQ(got.size(), want.size()) << history << " axis " << axis;
+            EXPECT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(float)), 0)
+                << history << " axis " << axis;
+        }
+    }
 }

@@ -512,6 +512,63 @@ TEST_F(Zev5ObjectLayoutReadTest, SectionsWithModesNoneKnownKeepTheirIndicesAndSa
     }
 }
 
+// Only the kinds of object the "Definitions" name are read: objects of
+// another kind (a definition lost to damage) are said to be left out, as is
+// a whole "Objects" block of a file that names no "Definitions" (read in the
+// older layout, which has none).
+TEST_F(Zev5ObjectLayoutReadTest, ObjectsTheDefinitionsDoNotNameAreSaidLeftOut)
+{
+    const struct {
+        const char* what;
+        bool definitions;
+        std::initializer_list<const char*> types;
+        std::vector<std::string> said;
+        bool boxRead;
+    } cases[] = {
+        {"named", true, {"Model"}, {}, true},
+        {"another kind named", true, {"Material"},
+         {"the objects hold records of kinds the \"Definitions\" do not name (1 \"Model\"): left out"}, false},
+        {"no definitions", false, {},
+         {"the file names no \"Definitions\", so it is read in the layout without \"Objects\": its objects are "
+          "left out"},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZevUserNotification::Destroy(manager);
+        ZevUserNotification::Create(manager, nullptr, nullptr);
+        const auto model = [](ZevStreamFieldFile& file) { WriteMeshModel(file, "Model::Box", [](ZevStreamFieldFile&) {}); };
+        ASSERT_TRUE(ReadWhole(
+            [&](ZevStreamFieldFile& top) {
+                if (c.definitions) {
+                    WriteZev5TestObjects(top, c.types, model);
+                } else {
+                    top.FieldWriteBegin("Objects");
+                    top.FieldWriteBlockBegin();
+                    model(top);
+                    top.FieldWriteBlockEnd();
+                    top.FieldWriteEnd();
+                }
+                WriteLinks(top, {{"Model::Box", "Model::Scene"}});
+            },
+            false))
+            << status.GetErrorText();
+        std::vector<std::string> said;
+        for (std::string line : FileNotificationDetails(*manager)) {
+            if (line.rfind("line ", 0) == 0)
+                line = line.substr(line.find(": ") + 2);
+            if (!line.empty() && line.back() == '\n')
+                line.pop_back();
+            // What the links then find missing is theirs to say.
+            if (line.rfind("connection ", 0) != 0)
+                said.push_back(line);
+        }
+        ZevUserNotification::Destroy(manager);
+        EXPECT_EQ(said, c.said);
+        EXPECT_EQ(scene->GetRootNode()->FindChild("Box") != nullptr, c.boxRead);
+    }
+}
+
 // Generic nodes are made, kept in the scene and found by name by the links.
 TEST_F(Zev5ObjectLayoutReadTest, GenericNodesAreMadeAndLinked)
 {
