@@ -6,6 +6,7 @@
 #include <atomic>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -17,6 +18,16 @@ void MoveEntries(ZevConnectionEntry* to, const ZevConnectionEntry* from, int cou
 {
     if (count > 0)
         std::memmove(to, from, sizeof(ZevConnectionEntry) * static_cast<size_t>(count));
+}
+
+// From this size a zeroed block comes from the system already empty, and
+// taking one costs less than clearing the cells of a plain one.
+constexpr size_t kZeroedFromSystem = size_t{1} << 17;
+
+void* TryZeroedBlock(size_t size)
+{
+    const ZevCallocHandler handler = ZevGetCallocHandler();
+    return handler ? handler(1, size) : std::calloc(1, size);
 }
 
 // Order stamps are handed out only when asked for, one per list state.
@@ -288,7 +299,9 @@ void ZevConnectionList::PrepareIndex(int count)
     int capacity = mIndex ? mIndex->capacity : kMinimumCells;
     while (capacity < 2LL * (count + 1) && capacity <= INT_MAX / 2)
         capacity *= 2;
-    void* block = ZevTryMalloc(sizeof(Index) + sizeof(IndexCell) * static_cast<size_t>(capacity));
+    const size_t size = sizeof(Index) + sizeof(IndexCell) * static_cast<size_t>(capacity);
+    const bool zeroed = size >= kZeroedFromSystem;
+    void* block = zeroed ? TryZeroedBlock(size) : ZevTryMalloc(size);
     DropIndex();
     if (!block)
         return;
@@ -297,7 +310,10 @@ void ZevConnectionList::PrepareIndex(int count)
     mIndex->shift = 64;
     for (int c = capacity; c > 1; c /= 2)
         --mIndex->shift;
-    RebuildIndex();
+    if (zeroed)
+        FillIndex();
+    else
+        RebuildIndex();
 }
 
 void ZevConnectionList::RebuildIndex()
@@ -305,6 +321,11 @@ void ZevConnectionList::RebuildIndex()
     if (!mIndex)
         return;
     std::memset(static_cast<void*>(mIndex->Cells()), 0, sizeof(IndexCell) * static_cast<size_t>(mIndex->capacity));
+    FillIndex();
+}
+
+void ZevConnectionList::FillIndex()
+{
     mIndex->count = 0;
     mIndex->shiftCount = 0;
     mIndex->stale = false;

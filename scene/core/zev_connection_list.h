@@ -95,6 +95,8 @@ private:
     // runs out (lookups then scan).
     void PrepareIndex(int count);
     void RebuildIndex();
+    // RebuildIndex on cells already empty.
+    void FillIndex();
     // After an insertion or removal whose move found the log full.
     void RebuildIndexIfStale();
     void DropIndex();

@@ -8,6 +8,7 @@
 
 #include "scene/core/zev_alloc.h"
 #include "scene/core/zev_class_id.h"
+#include "scene/core/zev_connection_by_class.h"
 #include "scene/core/zev_connection_criteria.h"
 #include "scene/core/zev_emitter.h"
 #include "scene/core/zev_manager_interface.h"
@@ -189,21 +190,23 @@ public:
     bool PropertiesEqual(const ZevObject& other) const { return HasEqualPropertyValues(other); }
     bool HasDifferentPropertyValues(const ZevObject& other) const { return !HasEqualPropertyValues(other); }
 
-    // ---- connections through the root property
+    // ---- connections through the root property, by class (answered as
+    // ZevCriteria::ObjectType(T::ClassId) answers, without building it on
+    // the short sides most objects have)
     template <typename T>
     T* GetSrcObject(int index = 0) const
     {
-        return static_cast<T*>(mRootProperty.GetSrcObject(ZevCriteria::ObjectType(T::ClassId), index));
+        return ZevSrcObjectOf<T>(mRootProperty, index);
     }
     template <typename T>
     int GetSrcObjectCount() const
     {
-        return mRootProperty.GetSrcObjectCount(ZevCriteria::ObjectType(T::ClassId));
+        return ZevCountSrcObjectsOf<T>(mRootProperty);
     }
     template <typename T>
     T* GetDstObject(int index = 0) const
     {
-        return static_cast<T*>(mRootProperty.GetDstObject(ZevCriteria::ObjectType(T::ClassId), index));
+        return ZevDstObjectOf<T>(mRootProperty, index);
     }
     // Drops every link of the root without telling the other ends.
     void WipeAllConnections();

@@ -57,24 +57,26 @@ bool ZevPropertyTable::Set(int id, const void* value, int valueType, bool checkV
     if (!value)
         return false;
     ZevPropertyTableEntry* own = GetOwnEntry(id);
+    const bool ownsValue = own && own->value;
+    // Where this table owns no value, FindValue(id) is what the parent chain
+    // supplies: looked up once for the comparison and the copy.
+    const ZevPropertyValue* inherited = (checkValueEquality || !ownsValue) && mParent ? mParent->FindValue(id) : nullptr;
     if (checkValueEquality) {
-        const ZevPropertyValue* inherited = mParent ? mParent->FindValue(id) : nullptr;
-        const bool ownsValue = own && own->value;
-        if (ownsValue || !FindValue(id)) {
+        if (ownsValue || !inherited) {
             // Writing back what the parent chain supplies drops the copy.
             if (inherited && ValueEquals(inherited, value, valueType)) {
                 SetValueInheritType(id, eZevInherit);
                 return true;
             }
-        } else if (inherited && ValueEquals(inherited, value, valueType)) {
+        } else if (ValueEquals(inherited, value, valueType)) {
             return false;
         }
     }
-    if (!own || !own->value) {
-        const ZevPropertyValue* inherited = FindValue(id);
+    if (!ownsValue) {
         if (!inherited)
             return false;
-        own = GetOrCreateOwnEntry(id);
+        if (!own)
+            own = GetOrCreateOwnEntry(id);
         own->value = inherited->Clone();
         own->value->IncRef();
     }

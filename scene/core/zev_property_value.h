@@ -1,7 +1,8 @@
 #pragma once
 
 // A reference-counted, typed value buffer. The storage is made, converted
-// and released by the value-type services.
+// and released by the value-type services; a created value keeps it in the
+// record's own block.
 
 #include "scene/core/zev_property_types.h"
 
@@ -13,9 +14,11 @@ public:
     // initial value of the same type is copied in, except for references,
     // whose storage is left as made.
     static ZevPropertyValue* Create(const void* initial, ZevValueType type);
-    // The same on a record the caller owns; release it with Destruct.
+    // The same on a record the caller owns, its storage a block of its own;
+    // release it with Destruct.
     static void Construct(ZevPropertyValue& value, const void* initial, ZevValueType type);
-    // Releases storage and record whatever the count; null is allowed.
+    // Releases storage and record of a created value whatever the count;
+    // null is allowed.
     static void Destroy(ZevPropertyValue* value);
     void Destruct();
 

@@ -373,6 +373,20 @@ bool ZevValueConvert(void* destination, ZevValueType destinationType, const void
 {
     if (!destination || !source)
         return false;
+    // Most reads and writes keep the type: copied as the conversions below
+    // would copy them, without their dispatch.
+    if (destinationType == sourceType) {
+        switch (sourceType) {
+        case eZevTypeBool: Store<uint8_t>(destination, Load<uint8_t>(source) != 0); return true;
+        case eZevTypeInteger:
+        case eZevTypeDouble:
+        case eZevTypeDouble2:
+        case eZevTypeDouble3:
+        case eZevTypeDouble4:
+        case eZevTypeDouble4x4: std::memcpy(destination, source, ZevValueTypeSize(sourceType)); return true;
+        default: break;
+        }
+    }
     const ZevValueType to = AsStoredType(destinationType);
     const ZevValueType from = AsStoredType(sourceType);
     if (to < eZevTypeUndefined || to > eZevTypeDateTime || from < eZevTypeUndefined || from > eZevTypeDateTime)

@@ -1,6 +1,7 @@
 #include "scene/geometry/zev_layer_container.h"
 
 #include "scene/core/zev_connect_event.h"
+#include "scene/geometry/zev_layer_element_material.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
 #include "scene/model/zev_node.h"
@@ -8,6 +9,7 @@
 
 #include <cstring>
 #include <new>
+#include <typeinfo>
 
 namespace {
 
@@ -27,6 +29,19 @@ bool IsNodeRoot(const ZevProperty* property)
 {
     ZevObject* owner = property && property->IsValid() ? property->GetZevObject() : nullptr;
     return owner && owner->GetClassId().Is(ZevNode::ClassId) && *property == owner->GetRootProperty();
+}
+
+// A material element holding no values in its own storage, with no lock
+// open. Taking it over to a node reads its count (which fills it from the
+// node's materials) and empties it again (which gives them back): on such
+// an element the emptying alone reads the node as the count would, and
+// with no material on the node neither changes anything but the status.
+// Another storage may do more on each access and takes the general way.
+bool IsIdleEmptyMaterialArray(ZevLayerElementArrayTemplate<void*>& values)
+{
+    const ZevLayerElementArrayStorage* storage = values.GetStorage();
+    return storage && typeid(*storage) == typeid(ZevLayerElementMaterialStorage) && storage->GetCount() == 0 &&
+           !values.IsInUse();
 }
 
 } // namespace
@@ -87,7 +102,14 @@ void ZevLayerContainer::TrimLayerArrays()
 
 int ZevLayerContainer::RegisterLayerElement(ZevLayerElement* element)
 {
-    return element ? mRegistered.Add(element) : -1;
+    if (!element)
+        return -1;
+    // A mesh registers its normals, UVs and materials one after another:
+    // room for them at once instead of a growth per element.
+    constexpr int kFirstRoom = 4;
+    if (mRegistered.GetCapacity() == 0)
+        mRegistered.Reserve(kFirstRoom);
+    return mRegistered.Add(element);
 }
 
 void ZevLayerContainer::UnregisterLayerElement(ZevLayerElement* element)
@@ -382,10 +404,18 @@ bool ZevLayerContainer::ConnectNotify(const ZevConnectEvent& event)
         const bool wasEmpty = !values.GetStorage() || values.GetStorage()->GetCount() == 0;
         element->SetOwner(nullptr, 0);
         element->SetOwner(this, newest);
-        if (element->GetReferenceMode() != LE::Index)
-            values.GetCount();
-        if (wasEmpty)
-            values.SetCount(0);
+        if (wasEmpty && IsIdleEmptyMaterialArray(values)) {
+            const ZevNode* node = GetNode(newest);
+            if (!node || node->GetMaterialCount() == 0)
+                values.ClearStatus();
+            else
+                values.SetCount(0);
+        } else {
+            if (element->GetReferenceMode() != LE::Index)
+                values.GetCount();
+            if (wasEmpty)
+                values.SetCount(0);
+        }
         element->SetOwner(this, 0);
     }
     return result;

@@ -35,7 +35,8 @@ void ZevLayerElementMaterialStorage::EndWriteAccess()
     if (!node)
         return;
     ZevArray<ZevSurfaceMaterial*> before;
-    for (int i = 0; i < node->GetMaterialCount(); ++i) {
+    const int count = node->GetMaterialCount();
+    for (int i = 0; i < count; ++i) {
         ZevSurfaceMaterial* material = node->GetMaterial(i);
         before.InsertAt(before.GetCount(), &material);
     }

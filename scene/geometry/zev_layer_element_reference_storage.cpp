@@ -26,10 +26,14 @@ public:
 
     void MarkChanged(Storage* storage)
     {
-        std::lock_guard<std::mutex> lock(mLock);
-        if (storage->mMarkedChanged)
+        // Marked until the next destruction re-indexes it: every lock of the
+        // arrays marks, and nearly all find the mark there.
+        if (storage->mMarkedChanged.load(std::memory_order_acquire))
             return;
-        storage->mMarkedChanged = true;
+        std::lock_guard<std::mutex> lock(mLock);
+        if (storage->mMarkedChanged.load(std::memory_order_relaxed))
+            return;
+        storage->mMarkedChanged.store(true, std::memory_order_release);
         mChanged.insert(storage);
     }
 
@@ -52,7 +56,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(mLock);
         for (Storage* storage : mChanged) {
-            storage->mMarkedChanged = false;
+            storage->mMarkedChanged.store(false, std::memory_order_release);
             Reindex(storage);
         }
         // clear() walks the whole bucket array, which stays large once grown:

@@ -13,6 +13,7 @@
 
 #include "scene/geometry/zev_layer_element_array_storage.h"
 
+#include <atomic>
 #include <vector>
 
 class ZevLayerElementReferenceStorage : public ZevLayerElementArrayStorage {
@@ -34,6 +35,8 @@ private:
 
     // The distinct objects this storage was last indexed as holding.
     std::vector<const void*> mIndexedObjects;
-    bool mMarkedChanged = false;
+    // Set and cleared under the index's lock; read before it by the marking,
+    // which most accesses find already done.
+    std::atomic<bool> mMarkedChanged{false};
     bool mExposed = false;
 };

@@ -148,6 +148,10 @@ TEST_F(PropertyNameLookup, LookupsThroughIndexesAnswerAsTheWalkOverRandomHistori
                     // Case-blind lookups walk unless the table has an index
                     // of its own, which answers as case-sensitive ones do.
                     EXPECT_EQ(table.Find(lookup, true).GetId(), WalkFind(table, lookup, true)) << lookup;
+                    // Names read from a file come in buffers of their own,
+                    // one buffer holding one name after another.
+                    std::strcpy(reused, lookup);
+                    EXPECT_EQ(table.Find(reused, true).GetId(), WalkFind(table, lookup, true)) << lookup;
                     if (!table.GetTable()->HasNameIndex()) {
                         EXPECT_EQ(table.Find(lookup, false).GetId(), WalkFind(table, lookup, false)) << lookup;
                     }
@@ -186,6 +190,55 @@ TEST_F(PropertyNameLookup, LookupsThroughIndexesAnswerAsTheWalkOverRandomHistori
         classRoot.Destroy();
         number.Destroy();
     }
+}
+
+// Readers look names up in buffers of their own, one after another: the
+// index answers them by the text, with enough names that many share a
+// slot of its memo, the same names under two parents, and names added
+// twice (the first answers) or removed between the lookups.
+TEST_F(PropertyNameLookup, NamesInBuffersOfTheirOwnAnswerAsTheWalkOverRandomHistories)
+{
+    constexpr int kNameCount = 800;
+    std::mt19937 random(7);
+    ZevPropertyHandle number = ZevPropertyHandle::Create("Number", eZevTypeDouble);
+    ZevPropertyHandle root = ZevPropertyHandle::Create("Thing", eZevTypeUndefined);
+    root.BeginNameIndex();
+    const ZevPropertyHandle group = root.Add("Group", number);
+    const ZevPropertyHandle parents[] = {root, group};
+    std::vector<ZevPropertyHandle> added[2];
+    auto nameOf = [](int n) { return "n" + std::to_string(n); };
+    auto add = [&](int parent) {
+        const std::string name = nameOf(static_cast<int>(random() % kNameCount));
+        added[parent].push_back(parents[parent].Add(name.c_str(), number));
+    };
+    for (int i = 0; i < kNameCount; ++i) {
+        add(0);
+        add(1);
+    }
+    char buffer[16];
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        for (int change = 0; change < 20; ++change) {
+            const int parent = static_cast<int>(random() % 2);
+            if (random() % 2 == 0 || added[parent].empty()) {
+                add(parent);
+            } else {
+                const std::size_t at = random() % added[parent].size();
+                ASSERT_TRUE(added[parent][at].Destroy());
+                added[parent].erase(added[parent].begin() + static_cast<long>(at));
+            }
+        }
+        // Some names asked for were never added.
+        for (int lookup = 0; lookup < 300; ++lookup) {
+            const std::string name = nameOf(static_cast<int>(random() % (kNameCount + kNameCount / 4)));
+            std::strcpy(buffer, name.c_str());
+            for (const ZevPropertyHandle& parent : parents)
+                ASSERT_EQ(parent.Find(buffer, true).GetId(), WalkFind(parent, name.c_str(), true)) << name;
+        }
+    }
+    root.EndNameIndex();
+    root.Destroy();
+    number.Destroy();
 }
 
 TEST_F(PropertyNameLookup, RemovingTheFirstOfTwoNamesakesLeavesTheSecondFindable)

@@ -211,6 +211,44 @@ TEST(ZevValueConvert, ThreeDoublesIntoFourKeepTheFourth)
     EXPECT_EQ(result[3], 9.0);
 }
 
+// A value read or written in its own type keeps its bits (a negative zero,
+// the payload of a not-a-number), save a bool, which reads as 0 or 1 from
+// whatever byte it holds.
+TEST(ZevValueConvert, SameTypeKeepsTheStoredBits)
+{
+    uint64_t payloadBits = 0x7ff8dead0000beefull;
+    double payloadNan = 0;
+    std::memcpy(&payloadNan, &payloadBits, sizeof(payloadNan));
+    ZevDouble4x4 matrix;
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c)
+            matrix[r][c] = -(r * 4 + c) * 0.5;
+    }
+    const struct {
+        Value source;
+        const void* expected;
+        size_t bytes;
+    } cases[] = {
+        {Value(eZevTypeBool, static_cast<uint8_t>(2)), "\x01", 1},
+        {Value(eZevTypeBool, static_cast<uint8_t>(0)), "\x00", 1},
+        {Value(eZevTypeInteger, int32_t{-7}), nullptr, 4},
+        {Value(eZevTypeDouble, -0.0), nullptr, 8},
+        {Value(eZevTypeDouble, payloadNan), nullptr, 8},
+        {Value(eZevTypeDouble2, ZevDouble2(-0.0, payloadNan)), nullptr, 16},
+        {Value(eZevTypeDouble3, ZevDouble3(1, -0.0, 3)), nullptr, 24},
+        {Value(eZevTypeDouble4, ZevDouble4(payloadNan, 2, 3, -0.0)), nullptr, 32},
+        {Value(eZevTypeDouble4x4, matrix), nullptr, 128},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(::testing::Message() << "case " << i << " (type " << cases[i].source.Type() << ")");
+        Value destination(cases[i].source.Type());
+        ASSERT_TRUE(ZevValueConvert(destination.Storage(), destination.Type(), cases[i].source.Storage(),
+                                    cases[i].source.Type()));
+        const void* expected = cases[i].expected ? cases[i].expected : cases[i].source.Storage();
+        EXPECT_EQ(std::memcmp(destination.Storage(), expected, cases[i].bytes), 0);
+    }
+}
+
 TEST(ZevValueConvert, TextSources)
 {
     const Case cases[] = {

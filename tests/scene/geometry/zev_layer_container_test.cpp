@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using LE = ZevLayerElement;
 
 class LayerContainerTest : public GeometryTest {};
@@ -152,6 +154,70 @@ TEST_F(LayerContainerTest, ConnectingToANodeRebindsMaterialElements)
     EXPECT_EQ(element->GetDirectArray().GetStorage()->GetCount(), 0);
     EXPECT_EQ(element->GetDirectArray().GetCount(), 1);
     EXPECT_EQ(holder->GetMaterialCount(), 1);
+}
+
+// Taking a mesh's material element over to the node it joins reads the
+// element's count and, when the element held nothing, empties it again:
+// what stays is what those two leave, whether there is anything to read
+// (a material on the node, a value already held) or a lock stops the
+// emptying.
+TEST_F(LayerContainerTest, JoiningANodeLeavesTheMaterialElementAsItsReadAndEmptyingDo)
+{
+    using Array = ZevLayerElementArray;
+    const struct {
+        const char* name;
+        bool nodeHasMaterial;
+        bool elementHoldsAValue;
+        bool indexMode;
+        bool readLockOpen;
+        int status;
+        int storedCount;
+    } cases[] = {
+        {"nothing to read", false, false, false, false, Array::Success, 0},
+        {"nothing to read, by index", false, false, true, false, Array::Success, 0},
+        {"a material on the node", true, false, false, false, Array::Success, 0},
+        {"a value held", false, true, false, false, Array::Success, 1},
+        {"a read lock open", false, false, false, true, Array::WriteLockRefused, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZevMesh* mesh = ZevMesh::Create(manager, "mesh");
+        mesh->CreateLayer();
+        mesh->GetLayer(0)->CreateLayerElementOfType(LE::Material);
+        ZevLayerElementMaterial* element = mesh->GetLayer(0)->GetMaterials();
+        if (c.indexMode)
+            element->SetReferenceMode(LE::Index);
+        ZevLayerElementArrayTemplate<void*>& values = element->GetDirectArray();
+        ZevNode* holder = ZevNode::Create(manager, "holder");
+        ZevSurfaceMaterial* material = ZevSurfaceMaterial::Create(manager, "m");
+        if (c.nodeHasMaterial)
+            holder->AddMaterial(material);
+        if (c.elementHoldsAValue) {
+            void* held = material;
+            values.Add(held);
+        }
+        if (c.readLockOpen)
+            values.ReadLock();
+        // A failed call before: the status the connection leaves is its own.
+        EXPECT_FALSE(values.GetAt(0, nullptr, 0));
+        ASSERT_EQ(values.GetStatus(), Array::InvalidValue);
+
+        holder->SetNodeAttribute(mesh);
+
+        EXPECT_EQ(values.GetStatus(), c.status);
+        EXPECT_EQ(values.GetStorage()->GetCount(), c.storedCount);
+        EXPECT_EQ(element->GetOwner(), mesh);
+        EXPECT_EQ(mesh->GetRegisteredElementCount(), 1);
+        EXPECT_EQ(holder->GetMaterialCount(), c.nodeHasMaterial ? 1 : 0);
+        // A material given back is connected again, after the mesh.
+        std::string sources;
+        for (int i = 0; i < holder->GetSrcObjectCount<ZevObject>(); ++i)
+            sources += std::string(holder->GetSrcObject<ZevObject>(i)->GetName()) + " ";
+        EXPECT_EQ(sources, c.nodeHasMaterial ? "mesh m " : "mesh ");
+        EXPECT_EQ(values.GetStorage()->HasBlock(), c.nodeHasMaterial || c.elementHoldsAValue);
+        if (c.readLockOpen)
+            values.ReadUnlock();
+    }
 }
 
 TEST_F(LayerContainerTest, EnteringADocumentTakesTheLayerTexturesAlong)
