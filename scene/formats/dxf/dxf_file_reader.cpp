@@ -267,6 +267,16 @@ std::string DxfFileReader::LostOwnerText(const DamageNote& note, long long line)
            "belongs: the POLYLINE and its " + records + " are left out";
 }
 
+std::string DxfFileReader::FewPointsText(const DamageNote& note, long long line, long long ownerLine)
+{
+    const std::string owner = " of the " + note.owner + " of line " + std::to_string(ownerLine);
+    if (note.more == 0)
+        return "Line " + std::to_string(line) + ": a " + note.member + owner +
+               " names fewer than three distinct points (" + note.word + "), left out";
+    return "Line " + std::to_string(line) + ": a " + note.member + " and " + std::to_string(note.more) + " more" +
+           owner + " name fewer than three distinct points (" + note.word + " the first), left out";
+}
+
 std::string DxfFileReader::DamageText()
 {
     // Each owner stands before what is said of its sequence.
@@ -287,6 +297,8 @@ std::string DxfFileReader::DamageText()
                 text += "The " + note.owner + " of line " + std::to_string(owner) + " " + note.count + ".";
             else if (note.kind == DamageNote::Kind::kLostOwner)
                 text += LostOwnerText(note, lines[at]) + ".";
+            else if (note.kind == DamageNote::Kind::kFewPoints)
+                text += FewPointsText(note, lines[at], owner) + ".";
             else
                 text += PlacedText(note, lines[at], owner) + ".";
         }
@@ -323,6 +335,12 @@ void DxfFileReader::ReportSkipped()
     // Each thing the drawing holds and the read leaves out, a sentence each,
     // damage read past first.
     std::string text = DamageText();
+    if (!mFlatFaces.empty()) {
+        const size_t more = mFlatFaces.size() - 1;
+        text += (text.empty() ? "Line " : " Line ") + std::to_string(mGroups.LineAt(*mFlatFaces.begin())) +
+                ": a 3DFACE" + (more ? " and " + std::to_string(more) + " more" : "") +
+                " of fewer than three distinct corners, left out.";
+    }
     if (!mSkipped.empty())
         text += (text.empty() ? "" : " ") + std::string("Skipped entities that give no meshes:") +
                 DxfCountsByKind(mSkipped);
@@ -341,6 +359,10 @@ void DxfFileReader::ReportSkipped()
         text.back() = '.';
     }
     text += CutValuesText(text.empty() ? "" : " ");
+    if (mBehindEof >= 0)
+        text += (text.empty() ? "Line " : " Line ") + std::to_string(mGroups.LineAt(mEof)) +
+                ": the EOF stands before more of the file, from line " + std::to_string(mGroups.LineAt(mBehindEof)) +
+                " on, which is not read.";
     if (text.empty())
         return;
     // A read that gives nothing must not look like a plain success: the
@@ -433,6 +455,8 @@ bool DxfFileReader::Read(ZevDocument* document)
     mSkippedSections.clear();
     mMissingBlocks.clear();
     mDamageSaid.clear();
+    mFlatFaces.clear();
+    mEof = mBehindEof = -1;
     mEntityStart = mEntityBefore = mNamedPolyline = -1;
     mDerivation = mIOSettings ? mIOSettings->GetEnumSelectedIndex("Import|AdvOptGrp|Dxf|ObjectDerivation", 0) : 0;
     mWeld = mIOSettings ? mIOSettings->GetBoolProp("Import|AdvOptGrp|Dxf|WeldVertices", true) : true;
@@ -467,10 +491,19 @@ bool DxfFileReader::ReadSections(ZevNode* parent)
         return first.second || Damaged(start, "a second " + name + " section; the first starts at line " +
                                                   std::to_string(mGroups.LineAt(first.first->second)));
     };
+    bool anySection = false;
     while (ReadGroup(code, value)) {
         if (code == 999)
             continue;
         if (code == 0 && std::strcmp(value, "EOF") == 0) {
+            // A group damaged into an EOF leaves what follows unread: before
+            // any section, the whole drawing.
+            mEof = mGroups.GroupStart();
+            mBehindEof = mGroups.NextContent();
+            if (mBehindEof >= 0 && !anySection)
+                return Damaged(mEof, "an EOF before any section, with more of the file from line " +
+                                         std::to_string(mGroups.LineAt(mBehindEof)) +
+                                         " on: the drawing's start is damaged");
             ReportSkipped();
             return true;
         }
@@ -483,6 +516,7 @@ bool DxfFileReader::ReadSections(ZevNode* parent)
             return Damaged(mGroups.GroupStart(),
                            "group " + std::to_string(code) + " " + DxfQuoted(value) + " outside any section");
         }
+        anySection = true;
         const int64_t section = mGroups.GroupStart();
         const int64_t afterSection = mGroups.Tell();
         if (!ReadGroup(code, value))

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -190,7 +191,7 @@ private:
     // and SEQEND there, or the first group no VERTEX holds, with how many
     // more stood there; or a count its records disagree with.
     struct DamageNote {
-        enum class Kind { kMisplaced, kStrayGroup, kCount, kLostOwner };
+        enum class Kind { kMisplaced, kStrayGroup, kCount, kLostOwner, kFewPoints };
         Kind kind = Kind::kMisplaced;
         // The owner's kind, and the kind of record its sequence holds.
         std::string owner = "POLYLINE";
@@ -198,7 +199,8 @@ private:
         int64_t ownerStart = 0;
         int64_t entity = -1;
         // The misplaced entity's word, or the stray group's code (for a lost
-        // owner, the code of the group that holds its name, if any).
+        // owner, the code of the group that holds its name, if any; for a
+        // face record of fewer than three distinct points, its numbers).
         std::string word;
         // More entities or groups; a lost owner's VERTEX records.
         int more = 0;
@@ -207,10 +209,14 @@ private:
     };
     // One VERTEX record from the group after its code 0 up to the next
     // code-0 group, which is left to be read; counted when counts is given,
-    // a group no VERTEX holds noted in stray when given, and a width or
-    // bulge of a face record (a damaged corner number) in faceStray.
+    // a group no VERTEX holds noted in stray when given, a width or bulge
+    // of a face record (a damaged corner number) in faceStray, and a face
+    // record naming three points of which fewer than three are distinct (a
+    // number damaged into another of the face's), which gives no face, in
+    // fewPoints.
     bool ReadVertexRecord(DxfAccumulator& target, int base, int polylineColor, DxfPolylineCounts* counts,
-                          DamageNote* stray = nullptr, DamageNote* faceStray = nullptr);
+                          DamageNote* stray = nullptr, DamageNote* faceStray = nullptr,
+                          DamageNote* fewPoints = nullptr);
     // The group at `at` of that code noted in stray: the first, else counted.
     static void NoteStrayGroup(DamageNote& stray, int64_t at, int code);
     // The records of a sequence, from the code-0 group after its owner's
@@ -237,6 +243,10 @@ private:
     // without such a group "Line 40: 5 VERTEX records stand outside any
     // POLYLINE: they are left out".
     static std::string LostOwnerText(const DamageNote& note, long long line);
+    // "Line 61879: a face VERTEX of the POLYLINE of line 27 names fewer than
+    // three distinct points (1035, 1035, 150), left out", or with the count
+    // of more.
+    static std::string FewPointsText(const DamageNote& note, long long line, long long ownerLine);
     // The damage said, a sentence each, in the file's order; lines are
     // counted in one pass.
     std::string DamageText();
@@ -290,6 +300,13 @@ private:
     std::map<std::string, int> mMissingBlocks;
     // Damage read past, by where it stands.
     std::map<int64_t, std::vector<DamageNote>> mDamageSaid;
+    // Where each 3DFACE of fewer than three distinct corners stands: no
+    // face, left out and said.
+    std::set<int64_t> mFlatFaces;
+    // The EOF and the first byte behind it that is no blank, NUL or
+    // end-of-file mark, when there is one: what is not read.
+    int64_t mEof = -1;
+    int64_t mBehindEof = -1;
     int mDerivation = 0;
     bool mWeld = true;
     bool mReferenceNode = true;

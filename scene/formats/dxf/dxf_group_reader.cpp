@@ -140,6 +140,24 @@ bool DxfGroupReader::AtEnd()
     return end;
 }
 
+int64_t DxfGroupReader::NextContent()
+{
+    const int64_t resume = Tell();
+    int64_t found = -1;
+    for (;;) {
+        if (mPosition >= mSize && !Fill())
+            break;
+        const int c = mBlock[mPosition];
+        if (!IsDxfBlank(c) && c != '\0' && c != 0x1A) {
+            found = Tell();
+            break;
+        }
+        ++mPosition;
+    }
+    Seek(resume);
+    return found;
+}
+
 long long DxfGroupReader::LineAt(int64_t position)
 {
     const int64_t resume = Tell();

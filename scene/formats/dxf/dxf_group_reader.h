@@ -32,6 +32,10 @@ public:
     bool ReadGroup(int& code, char* value);
     // Whether nothing follows the position reached.
     bool AtEnd();
+    // Where the first byte from the position reached on stands that is no
+    // blank, NUL or end-of-file mark (0x1A, which old programs wrote at a
+    // file's end); -1 when there is none. The position is left as it was.
+    int64_t NextContent();
     // Where the code line of the group read last starts.
     int64_t GroupStart() const { return mGroupStart; }
     // The code line the last read stopped at, without the blanks around

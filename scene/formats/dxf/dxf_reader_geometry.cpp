@@ -185,8 +185,10 @@ bool DxfFileReader::ReadFaceEntity(FaceEntity& face)
         if (!repeated)
             face.corners[face.count++] = corner;
     }
-    if (face.count < 3)
+    if (face.count < 3) {
         face.count = 0;
+        mFlatFaces.insert(record.Start());
+    }
     face.color = ResolveColor(face.color, face.layer);
     return true;
 }
@@ -295,9 +297,11 @@ bool DxfFileReader::GatherPolyline(DxfAccumulator& target, int color, DxfPolylin
     // Codes a VERTEX holds that a face record has no use for.
     DamageNote faceStray = stray;
     faceStray.member = "face VERTEX";
+    DamageNote fewPoints = faceStray;
+    fewPoints.kind = DamageNote::Kind::kFewPoints;
     const bool read = ReadSequence(misplaced, [&](int64_t start) {
         const int before = target.faces.GetCount();
-        if (!ReadVertexRecord(target, base, color, &counts, &stray, &faceStray))
+        if (!ReadVertexRecord(target, base, color, &counts, &stray, &faceStray, &fewPoints))
             return false;
         if (target.faces.GetCount() > before)
             faceVertices.emplace_back(before, start);
@@ -316,7 +320,7 @@ bool DxfFileReader::GatherPolyline(DxfAccumulator& target, int color, DxfPolylin
             return Damaged(mPolylineStart, lost);
         return Stop((PlacedText(cause, mGroups.LineAt(cause.entity), polyline) + "; " + lost).c_str());
     }
-    for (const DamageNote* placed : {&misplaced, &stray, &faceStray}) {
+    for (const DamageNote* placed : {&misplaced, &stray, &faceStray, &fewPoints}) {
         if (placed->entity >= 0)
             SayDamage(*placed);
     }
@@ -363,7 +367,7 @@ bool DxfFileReader::ReadVertex(DxfAccumulator& target, int base, int polylineCol
 }
 
 bool DxfFileReader::ReadVertexRecord(DxfAccumulator& target, int base, int polylineColor, DxfPolylineCounts* counts,
-                                     DamageNote* stray, DamageNote* faceStray)
+                                     DamageNote* stray, DamageNote* faceStray, DamageNote* fewPoints)
 {
     double location[3] = {0.0, 0.0, 0.0};
     int color = polylineColor;
@@ -420,6 +424,15 @@ bool DxfFileReader::ReadVertexRecord(DxfAccumulator& target, int base, int polyl
                     repeated = repeated || distinct[kept] == magnitude;
                 if (!repeated)
                     distinct[count++] = magnitude;
+            }
+            if (count < 3 && fewPoints) {
+                if (fewPoints->entity >= 0) {
+                    ++fewPoints->more;
+                } else {
+                    fewPoints->entity = record.Start();
+                    for (int k = 0; k < 4 && numbers[k] != 0; ++k)
+                        fewPoints->word += (k ? ", " : "") + std::to_string(numbers[k]);
+                }
             }
             if (count >= 3) {
                 if (color > 0)

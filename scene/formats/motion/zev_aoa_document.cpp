@@ -18,12 +18,6 @@ bool ZevAoaDocument::ReadWordIs(const char* expected)
     return ReadWord(word) && strcasecmp(word.Buffer(), expected) == 0;
 }
 
-bool ZevAoaDocument::NumberEndsWord(const char* start) const
-{
-    const char* cursor = GetCursor();
-    return cursor > start && (!*cursor || IsDelimiter(cursor[-1]));
-}
-
 bool ZevAoaDocument::RefuseHeaderNumber(const char* start, const char* expected, bool sayWord)
 {
     int length = 0;

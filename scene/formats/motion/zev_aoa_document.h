@@ -46,10 +46,6 @@ public:
 
 private:
     bool ReadWordIs(const char* expected);
-    // Whether the number read from start on ended at a delimiter or the
-    // line's end: a header number stands as a word of its own ("1x2" is
-    // no count).
-    bool NumberEndsWord(const char* start) const;
     // "key = count" (the key already read with keyRead), the count a word of
     // its own and 0 or more; else refused naming the key.
     bool ReadHeaderCount(const char* key, bool keyRead, int& count);

@@ -350,6 +350,11 @@ bool ZevAsfFile::ReadBoneLine(ZevAsfSegment& bone, ZevMotionKeyword* table)
     case kAsfBoneLength:
         if (!ReadDouble(bone.length))
             return FailBone(&bone, "Can't read bone length\n");
+        // Its children would stand against its direction, or nowhere.
+        if (!std::isfinite(bone.length))
+            return FailBone(&bone, "Bone length is not finite\n");
+        if (bone.length < 0.0)
+            return FailBone(&bone, "Bone length is negative\n");
         if (mDocument->lengthUnit > 0.0)
             bone.length *= 2.54 / mDocument->lengthUnit;
         return true;

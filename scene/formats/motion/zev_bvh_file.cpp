@@ -173,8 +173,13 @@ bool ZevBvhFile::ReadChannels(ZevBvhJoint& joint)
 {
     int count = 0;
     const int line = GetLineNumber();
+    const char* countWord = GetCursor();
     if (!ReadInt(count))
         return Refuse("no channel count for \"%s\"", joint.name.Buffer());
+    // "0.5" read as 0 would leave the names behind it unread.
+    if (!NumberEndsWord(countWord))
+        return Refuse("the channel count \"%.*s\" of \"%s\" is no whole number", MessageWordLength(countWord), countWord,
+                      joint.name.Buffer());
     // The channels are those the line names: the count only repeats them.
     // A joint has six channel slots: a longer list is refused rather than
     // cut, since the motion lines hold values for every listed channel.
@@ -192,12 +197,8 @@ bool ZevBvhFile::ReadChannels(ZevBvhJoint& joint)
     }
     // Fewer names than announced, with a word that is no channel where the
     // next should stand: a channel misspelt, not one missing.
-    if (named < count && *GetCursor()) {
-        int length = 0;
-        while (GetCursor()[length] && !IsDelimiter(GetCursor()[length]) && length < 64)
-            ++length;
-        return Refuse("\"%.*s\" is no channel name", length, GetCursor());
-    }
+    if (named < count && *GetCursor())
+        return Refuse("\"%.*s\" is no channel name", MessageWordLength(GetCursor()), GetCursor());
     if (named != count) {
         char counts[96];
         std::snprintf(counts, sizeof(counts), "\" on line %d announce %d and name %d, the %d named read", line, count,

@@ -108,7 +108,8 @@ private:
     void KeyJoint(ZevBvhJoint& joint, int index, const ZevTime& time, const ZevVector4& translation,
                   const ZevVector4& rotation);
     // Reads each line's channel values into its row of values; the index
-    // of the first line short of values (the line count when none is).
+    // of the first line short of values or holding more than the channels
+    // take (the line count when none is).
     int ReadFrameValues(const ZevMotionLineBlock& lines, double* values) const;
     void FinishJointCurves(ZevBvhJoint& joint);
     // Frames the rest of the file can hold at the least per line.

@@ -241,7 +241,9 @@ int ZevBvhFile::ReadFrameValues(const ZevMotionLineBlock& lines, double* values)
             bool read = true;
             for (int v = 0; read && v < total; ++v)
                 read = cursor.ReadDouble(row[v]);
-            if (!read) {
+            // A value more than the channels take: which are whose no one
+            // can tell.
+            if (!read || *cursor.Get()) {
                 int seen = firstShort.load();
                 while (line < seen && !firstShort.compare_exchange_weak(seen, line)) {
                 }
@@ -391,6 +393,9 @@ bool ZevBvhFile::RefuseFrameLine(const ZevMotionLineBlock& lines, int index, int
     while (values < mChannelTotal && cursor.ReadDouble(value))
         ++values;
     const int line = lines.GetLineNumber(index);
+    if (*cursor.Get() && values == mChannelTotal)
+        return RefuseAtLine(line, "frame %d holds more than the %d values the CHANNELS name", frame + 1,
+                            mChannelTotal);
     if (*cursor.Get())
         return RefuseAtLine(line, "value %d of frame %d is no number", values + 1, frame + 1);
     return RefuseAtLine(line, "frame %d holds %d of the %d values the CHANNELS name", frame + 1, values,

@@ -103,7 +103,8 @@ private:
     bool Fail(const char* message);
     int MatchValue(const char* const* words, int count);
     // One frame line read into the segment's translation and key angles;
-    // 0, or 1, 2, 3 when the translation, rotation or scaling is missing.
+    // 0, or 1, 2, 3 when the translation, rotation or scaling is missing, 4
+    // when the line holds a value more.
     // Touches nothing but its arguments, so lines read on any thread.
     int ReadFrameLine(const ZevHtrSegment& segment, const char* line, ZevVector4& translation,
                       ZevVector4& keyed) const;
@@ -144,7 +145,7 @@ private:
         ZevHtrSegment* segment = nullptr;
         ZevArray<ZevVector4> translations;
         ZevArray<ZevVector4> rotations;
-        // 0, or what ReadFrameLine answered for a short line.
+        // 0, or what ReadFrameLine answered for a line it could not read.
         ZevArray<int> failures;
         // Keys the segment's curves are sized for (its first block).
         int keyCapacity = 0;

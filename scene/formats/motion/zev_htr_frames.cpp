@@ -31,7 +31,8 @@ constexpr int kHtrBlockFrames = 16384;
 constexpr int kHtrMinimumLinesPerThread = 4096;
 // What a short frame line lacks, by ReadFrameLine's answer.
 const char* const kHtrFrameFailures[] = {"", "Can't read frame translation", "Can't read frame rotation",
-                                         "Can't read frame scaling"};
+                                         "Can't read frame scaling",
+                                         "the frame line holds more than the 8 values of a frame"};
 
 } // namespace
 
@@ -48,6 +49,9 @@ int ZevHtrFile::ReadFrameLine(const ZevHtrSegment& segment, const char* line, Ze
         return 2;
     if (!cursor.ReadDouble(scale))
         return 3;
+    // A value more: which values are whose no one can tell.
+    if (*cursor.Get())
+        return 4;
     if (!mBaseTInOffset) {
         for (int axis = 0; axis < 3; ++axis)
             translation[axis] += segment.baseTranslation[axis];

@@ -288,6 +288,19 @@ bool ZevMotionTextFile::ReadWord(ZevString& word)
     return true;
 }
 
+bool ZevMotionTextFile::NumberEndsWord(const char* start) const
+{
+    return mCursor > start && (!*mCursor || IsDelimiter(mCursor[-1]));
+}
+
+int ZevMotionTextFile::MessageWordLength(const char* start) const
+{
+    int length = 0;
+    while (start[length] && !IsDelimiter(start[length]) && length < 64)
+        ++length;
+    return length;
+}
+
 bool ZevMotionTextFile::ReadInt(int& value)
 {
     ZevMotionLineCursor cursor(*this, mCursor);

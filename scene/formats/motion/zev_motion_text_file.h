@@ -81,6 +81,13 @@ public:
     bool ReadRange(double range[2], double scale = 1.0);
     // Three numbers separated by white space into x, y, z; w untouched.
     bool ReadVector(ZevVector4& vector, double scale = 1.0);
+    // Whether the number read from start on (the cursor then) ended at a
+    // delimiter or the line's end: a count stands as a word of its own
+    // ("1x2", "0.5" are no count, though a number starts them).
+    bool NumberEndsWord(const char* start) const;
+    // The length of the word at start, up to a delimiter or the line's end,
+    // at most 64: a word quoted in a message.
+    int MessageWordLength(const char* start) const;
 
     // The content lines from the stream's position on (the line after the
     // current one) that begin with a number, up to the first content line

@@ -4,6 +4,7 @@ namespace {
 
 const char* const kObjLineProblemWords[] = {
     "Face with fewer than 3 vertices dropped",
+    "Face naming a position at more than one corner kept as given",
     "Smoothing group statement of more than one value read by its first",
     "Smoothing group statement of no number nor \"off\" left out",
 };

@@ -9,10 +9,14 @@
 #include <vector>
 
 // A face of fewer than 3 vertices that names only items the file holds (one
-// that names any other refuses the file); a smoothing group statement of
-// more than its one value, or of no number nor "off".
+// that names any other refuses the file); a face naming one position at
+// more than one corner (kept as given: a damaged index shows so, and the
+// position it named is lost to the mesh when no other face names it); a
+// smoothing group statement of more than its one value, or of no number
+// nor "off".
 enum class ObjLineProblem {
     kTooFewVertices,
+    kPositionAtSeveralCorners,
     kSmoothingOfSeveralValues,
     kSmoothingOfNoValue,
     kCount

@@ -146,6 +146,11 @@ public:
         int64_t start; // just after the "newmtl" statement
         int64_t end;   // where the next "newmtl" statement begins; -1: the file's end
         int lines;     // the library's lines up to start
+        // The lines of the later "newmtl" statements of its name (the first
+        // few) and how many there are: blocks never read.
+        static constexpr int kLaterLinesKept = 3;
+        int laterLines[kLaterLinesKept] = {0, 0, 0};
+        int later = 0;
     };
 
     ObjLineReader reader;
@@ -178,10 +183,17 @@ private:
             const char* rest = reader.GetRest();
             name.SetCount(static_cast<int>(std::strlen(rest)) + 1);
             ObjFirstWord(rest, name.GetArray(), name.GetCount());
-            // A later block of a name already seen is never found.
+            // A later block of a name already seen is never found; its line
+            // is kept for the read of the first to say.
             const auto added = mBlocks.try_emplace(name.GetArray(), Block{reader.GetOffset(), -1, reader.GetLinesRead()});
-            if (added.second)
-                open = &added.first->second;
+            Block& block = added.first->second;
+            if (added.second) {
+                open = &block;
+            } else {
+                if (block.later < Block::kLaterLinesKept)
+                    block.laterLines[block.later] = reader.GetLinesRead();
+                ++block.later;
+            }
         }
     }
 
@@ -257,6 +269,24 @@ void ObjFileReader::CloseMaterialLibraries()
     mLibraries.Clear();
 }
 
+namespace {
+
+// "Material "A" is defined again on lines 5, 7 of "a.mtl"; the first
+// definition, on line 3 of "a.mtl", is read".
+ZevString MtlDefinedAgainText(const char* name, const ObjMaterialLibrary::Block& first, const ZevString& firstLibrary,
+                              const int* lines, int listed, int count, const ZevString& library)
+{
+    ZevString text = ZevString("Material \"") + name + "\" is defined again on line" + (count == 1 ? " " : "s ");
+    for (int k = 0; k < listed; ++k)
+        text += ZevString(k ? ", " : "") + lines[k];
+    if (count > listed)
+        text += ", ...";
+    return text + " of \"" + library + "\"; the first definition, on line " + first.lines + " of \"" + firstLibrary +
+           "\", is read\n";
+}
+
+} // namespace
+
 bool ObjFileReader::ReadMaterial(const char* name, ZevSurfaceMaterial** material, ZevTexture** texture)
 {
     *material = nullptr;
@@ -264,10 +294,30 @@ bool ObjFileReader::ReadMaterial(const char* name, ZevSurfaceMaterial** material
     if (!name || !mScene)
         return false;
     char word[ObjLineReader::kMaxKeyword + 1];
-    for (ObjMaterialLibrary* library : mLibraries) {
+    for (int at = 0; at < mLibraries.GetCount(); ++at) {
+        ObjMaterialLibrary* library = mLibraries[at];
         const ObjMaterialLibrary::Block* found = library->Find(name);
         if (!found)
             continue;
+        // The blocks of its name left out, in this library and the later
+        // ones: a line repeated or a library given twice would take one
+        // material's statements unsaid.
+        if (found->later > 0) {
+            constexpr int kKept = ObjMaterialLibrary::Block::kLaterLinesKept;
+            const int listed = found->later < kKept ? found->later : kKept;
+            Notify(MtlDefinedAgainText(name, *found, library->name, found->laterLines, listed, found->later,
+                                       library->name)
+                       .Buffer());
+        }
+        for (int other = at + 1; other < mLibraries.GetCount(); ++other) {
+            if (const ObjMaterialLibrary::Block* again = mLibraries[other]->Find(name)) {
+                const int count = 1 + again->later;
+                const int lines[] = {again->lines, again->laterLines[0], again->laterLines[1]};
+                Notify(MtlDefinedAgainText(name, *found, library->name, lines, count < 3 ? count : 3, count,
+                                           mLibraries[other]->name)
+                           .Buffer());
+            }
+        }
         // The block's statements, up to the next "newmtl" one.
         ObjLineReader& reader = library->reader;
         if (!reader.SeekTo(found->start, found->end))

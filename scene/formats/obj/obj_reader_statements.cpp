@@ -17,6 +17,7 @@
 #include "scene/model/zev_scene.h"
 #include "scene/processing/zev_material_converter.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -291,6 +292,29 @@ int ScanObjIndexPart(const char* part, const char** end)
     return ObjGivenIndex(value);
 }
 
+// Whether a face's corners name one position twice. Faces are mostly of
+// three or four corners: each pair is compared; a long one is sorted.
+bool NamesAPositionTwice(const int* positions, int count)
+{
+    constexpr int kCompared = 16;
+    if (count <= kCompared) {
+        for (int a = 1; a < count; ++a) {
+            for (int b = 0; b < a; ++b) {
+                if (positions[a] == positions[b])
+                    return true;
+            }
+        }
+        return false;
+    }
+    ZevArray<int> sorted;
+    if (!sorted.SetCountForOverwrite(count))
+        return false;
+    int* first = sorted.GetArray();
+    std::copy(positions, positions + count, first);
+    std::sort(first, first + count);
+    return std::adjacent_find(first, first + count) != first + count;
+}
+
 } // namespace
 
 void ObjStatementReader::ParseIndexTriple(const char* token, int& position, int& uv, int& normal) const
@@ -385,6 +409,8 @@ bool ObjStatementReader::HandleFace(char* rest)
         mLineNotes.Note(ObjLineProblem::kTooFewVertices, mLines.GetLineNumber());
         return true;
     }
+    if (NamesAPositionTwice(group->positions.GetArray() + face.firstVertex, tokens))
+        mLineNotes.Note(ObjLineProblem::kPositionAtSeveralCorners, mLines.GetLineNumber());
     ZevArray<int>* list = mCurrentFaceList;
     if (!list) {
         const uint64_t key = static_cast<uint64_t>(static_cast<int64_t>(face.smoothingGroup));

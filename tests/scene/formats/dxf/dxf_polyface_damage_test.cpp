@@ -73,6 +73,10 @@ TEST(DxfPolyfaceDamage, ARecordChangedInOneByteIsSaidWithTheCountsOrRefused)
          misplaced + "; " + pointsLost},
         {"a point's group 20 made 0", 0, "\n20\n", 1, ' ', "0.498178", 0, true, 0, misplaced + "; " + pointsLost},
         {"a point's group 70 made 79", 1500, "\n70\n", 2, '9', "", 0, true, 0, stray("79") + "; " + pointsLost},
+        // Record 4374 names points 1035, 1034 and 150: its 72 made its 71.
+        {"a face's second point made its first", 4374, "\n72\n", 7, '5', "", 0, false, 3731,
+         "Line 61879: a face VERTEX of the POLYLINE of line 27 names fewer than three distinct points (1035, 1035, "
+         "150), left out."},
         {"the SEQEND misspelt", -1, "\n0\nSEQEND\n", 8, ' ', "SEQEN", -1, false, 3732,
          misplaced + ". Skipped entities that give no meshes: 1 SEQEN."},
     };

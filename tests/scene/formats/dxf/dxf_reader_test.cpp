@@ -207,6 +207,53 @@ TEST(DxfReader, DrawingsWithoutEntitiesAreEmptyAndAMissingLastLineEndIsAccepted)
     EXPECT_FALSE(g.ReadText("0\nSECTION\n2\nHEADER\n0\nENDSEC\n", kByLayer));
 }
 
+// The EOF ends the drawing: what the file holds behind it is not read. A
+// group damaged into an EOF before any section leaves the whole drawing
+// behind it: refused, naming both places; one later (an entity's or an
+// ENDSEC's name damaged) is read up to there and what is left behind said.
+// Blank lines, NULs and the end-of-file mark old programs write after it
+// are no part of the drawing.
+TEST(DxfReader, WhatStandsBehindTheEofIsRefusedOrSaid)
+{
+    DxfText header;
+    header.Section("HEADER").End();
+    DxfText entities;
+    entities.Section("ENTITIES").Face(kTriangle).Face(kTriangle).End();
+    const std::string face = DxfText().Face(kTriangle).Text(false);
+    struct Case {
+        const char* what;
+        std::string text;
+        bool read;
+        size_t nodes;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"an EOF first", "0\nEOF\n" + entities.Text(), false, 0,
+         "Line 1: an EOF before any section, with more of the file from line 3 on: the drawing's start is damaged"},
+        {"an EOF between sections", header.Text(false) + "0\nEOF\n" + entities.Text(), true, 0,
+         "Line 7: the EOF stands before more of the file, from line 9 on, which is not read."},
+        {"an entity's name made EOF", DxfText().Section("ENTITIES").Face(kTriangle).Text(false) + "0\nEOF\n" +
+                                          face.substr(face.find('\n', 2) + 1) + "0\nENDSEC\n0\nEOF\n",
+         true, 1, "Line 33: the EOF stands before more of the file, from line 35 on, which is not read."},
+        {"blank lines behind", entities.Text() + "\n\n  \r\n", true, 1, ""},
+        {"an end-of-file mark behind", entities.Text() + std::string("\x1a", 1), true, 1, ""},
+        {"NULs behind", entities.Text() + std::string(3, '\0'), true, 1, ""},
+        {"a word behind", entities.Text() + "x\n", true, 1,
+         "Line 63: the EOF stands before more of the file, from line 65 on, which is not read."},
+    };
+    for (const Case& c : cases) {
+        for (const int mode : {kByLayer, kByEntity, kByBlock}) {
+            SCOPED_TRACE(std::string(c.what) + ", mode " + std::to_string(mode));
+            DxfReadFixture f;
+            EXPECT_EQ(f.ReadText(c.text, mode), c.read);
+            EXPECT_EQ(std::string(f.status.GetErrorText()), c.said);
+            if (c.read && mode != kByEntity) {
+                EXPECT_EQ(f.ChildNames().size(), c.nodes);
+            }
+        }
+    }
+}
+
 // A section without its name that the drawing's EOF ends, without an
 // ENDSEC, leaves the EOF to end the drawing: a whole drawing, said.
 TEST(DxfReader, ASectionWithoutItsNameEndedByTheEofIsSaid)

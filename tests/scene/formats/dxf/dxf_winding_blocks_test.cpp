@@ -2,6 +2,7 @@
 // a repeated corner, blocks found by name, bounded block expansion and the
 // count of entities that give no meshes.
 #include "dxf_test_support.h"
+#include "tests/scene/core/polygons_below.h"
 #include "tests/scene/formats/closed_box_mesh.h"
 
 #include "scene/formats/dxf/dxf_file_writer.h"
@@ -212,15 +213,35 @@ TEST(DxfFaces, AFaceWithOneCornerRepeatedKeepsItsDistinctCornersInOrder)
             std::vector<std::vector<Point>> polygons;
             CollectPolygons(*f.scene->GetRootNode(), polygons);
             if (test.kept.empty()) {
+                // A face of fewer than three distinct corners is no polygon:
+                // left out, and said.
                 EXPECT_TRUE(polygons.empty()) << "mode " << mode;
+                EXPECT_EQ(std::string(f.status.GetErrorText()),
+                          "Line 5: a 3DFACE of fewer than three distinct corners, left out.")
+                    << "mode " << mode;
                 continue;
             }
+            EXPECT_EQ(std::string(f.status.GetErrorText()), "") << "mode " << mode;
             ASSERT_EQ(polygons.size(), 1u) << "mode " << mode << " corners " << test.kept.size();
             EXPECT_TRUE(SameCorners(polygons[0], test.kept)) << "mode " << mode << " corners " << test.kept.size();
         }
     }
-    // A polyface record naming one point twice keeps its three points too.
-    DxfText text = Polyface(DxfText().Section("ENTITIES"), {a, b, c}, {{1, 1, 2, 3}, {1, 2, 2, 2}}).End();
+    // Several such faces are said once, the first with its line.
+    for (const int mode : kModes) {
+        const std::vector<std::vector<double>> line = {{0, 0, 0}, {0, 0, 0}, {1, 0, 0}, {1, 0, 0}};
+        const std::vector<std::vector<double>> square = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+        DxfReadFixture f;
+        ASSERT_TRUE(f.ReadText(DxfText().Section("ENTITIES").Face(square).Face(line).Face(line).Face(line).End().Text(),
+                               mode));
+        EXPECT_EQ(PolygonsBelow(*f.scene->GetRootNode()), 1) << "mode " << mode;
+        EXPECT_EQ(std::string(f.status.GetErrorText()),
+                  "Line 33: a 3DFACE and 2 more of fewer than three distinct corners, left out.")
+            << "mode " << mode;
+    }
+    // A polyface record naming one point twice keeps its three points too;
+    // one naming two (a corner number damaged into its neighbour's) is left
+    // out and said, the first with its numbers.
+    DxfText text = Polyface(DxfText().Section("ENTITIES"), {a, b, c}, {{1, 1, 2, 3}, {1, 2, 2, 2}, {-3, 3, 1}}).End();
     for (const int mode : kModes) {
         DxfReadFixture f;
         ASSERT_TRUE(f.ReadText(text.Text(), mode));
@@ -228,6 +249,10 @@ TEST(DxfFaces, AFaceWithOneCornerRepeatedKeepsItsDistinctCornersInOrder)
         CollectPolygons(*f.scene->GetRootNode(), polygons);
         ASSERT_EQ(polygons.size(), 1u) << mode;
         EXPECT_TRUE(SameCorners(polygons[0], {a, b, c})) << mode;
+        EXPECT_EQ(std::string(f.status.GetErrorText()),
+                  "Line 63: a face VERTEX and 1 more of the POLYLINE of line 5 name fewer than three distinct points "
+                  "(1, 2, 2, 2 the first), left out.")
+            << mode;
     }
 }
 

@@ -263,6 +263,14 @@ TEST_F(AsfTest, BadFilesAreRefused)
         {"no name", AsfWithBoneData("  begin\n    direction 0 1 0\n    length 1\n  end\n", ""), "Bone has no name"},
         {"bad limits", AsfWithBoneData(AsfBone("a", "    dof rx\n    limits x\n    y\n"), ""),
          "Can't read dof limits"},
+        // A bone pointing against its direction, or of no size at all, is no
+        // bone a file writes: its children would be placed where it says not.
+        {"negative length", AsfWithBoneData("  begin\n    name a\n    direction 0 1 0\n    length -1\n  end\n", ""),
+         "Bone length is negative"},
+        {"infinite length", AsfWithBoneData("  begin\n    name a\n    direction 0 1 0\n    length inf\n  end\n", ""),
+         "Bone length is not finite"},
+        {"length no number", AsfWithBoneData("  begin\n    name a\n    direction 0 1 0\n    length nan\n  end\n", ""),
+         "Bone length is not finite"},
         {"bad axis order", AsfWithBoneData(AsfBone("a", "    axis 0 0 0 abc\n"), ""), "Unknown rotation order"},
         {"end inside a bone", ":version 1.10\n:root\n  order rx\n:bonedata\n  begin\n    name a\n", nullptr},
         {"empty", "", nullptr},

@@ -222,7 +222,9 @@ std::vector<std::vector<float>> BvhPluginKeys(ZevScene& scene)
 // present and the channels named are what is read, as the whole file reads,
 // and the status (code 0) says where the header disagreed. A CHANNELS line
 // naming fewer channels than the frame lines hold is refused, saying why,
-// and so is a file announcing more frames than it holds (a cut file).
+// and so is a file announcing more frames than it holds (a cut file), a
+// channel count that is no whole number (the names behind "0.5" would go
+// unread) and a frame line holding more values than the channels take.
 TEST_F(BvhPluginTest, HeaderCountsThatDisagreeWithTheFileAreReadAsTheLinesSayAndSaid)
 {
     const std::string whole = ScratchFolderRead(BvhPluginDataFile("walk1.bvh"));
@@ -244,6 +246,16 @@ TEST_F(BvhPluginTest, HeaderCountsThatDisagreeWithTheFileAreReadAsTheLinesSayAnd
          "CHANNELS of \"Root\" on line 5 announce 5 and name 6, the 6 named read"},
         {spineChannels, "CHANNELS 2 Xrotation Yrotation Zrotation", true,
          "CHANNELS of \"Spine1\" on line 9 announce 2 and name 3, the 3 named read"},
+        // A count that is no whole number, and frame lines holding more values
+        // than the channels named: which values are whose no one can tell.
+        {rootChannels, "CHANNELS 0.5 Xposition Yposition Zposition Xrotation Yrotation Zrotation", false,
+         "File is corrupted (or invalid): line 5: the channel count \"0.5\" of \"Root\" is no whole number"},
+        {rootChannels, "CHANNELS 6x Xposition Yposition Zposition Xrotation Yrotation Zrotation", false,
+         "File is corrupted (or invalid): line 5: the channel count \"6x\" of \"Root\" is no whole number"},
+        {"0.000000 0.000000 0.000000 -3.255159", "7 0.000000 0.000000 0.000000 -3.255159", false,
+         "File is corrupted (or invalid): line 444: frame 1 holds more than the 228 values the CHANNELS name"},
+        {"0.000000 0.000000 -0.000001 -4.017690", "7 0.000000 0.000000 -0.000001 -4.017690", false,
+         "File is corrupted (or invalid): line 450: frame 7 holds more than the 228 values the CHANNELS name"},
         {rootChannels, "CHANNELS 6 Xposition Yposition Zposition Xrotation Yrotation", false,
          "File is corrupted (or invalid): line 444: the CHANNELS lines name 227 channels and disagree with their "
          "counts; the frame lines hold 228 values"},

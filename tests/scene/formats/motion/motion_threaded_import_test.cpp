@@ -137,6 +137,16 @@ std::string CutLine(const std::string& text, int index, int words)
     return text.substr(0, cut) + text.substr(end);
 }
 
+// The line at index with a value set in after its first word.
+std::string AddValue(const std::string& text, int index)
+{
+    size_t start = 0;
+    for (int i = 0; i < index; ++i)
+        start = text.find('\n', start) + 1;
+    const size_t after = text.find(' ', start) + 1;
+    return text.substr(0, after) + "7 " + text.substr(after);
+}
+
 int LineIndexOf(const std::string& text, const std::string& line)
 {
     const size_t at = text.find("\n" + line + "\n");
@@ -256,13 +266,16 @@ TEST_F(MotionThreadedImportTest, HtrKeysMatchASingleThreadedReadAndErrorsNameThe
     settings->SetBoolProp("Import|AdvOptGrp|FileFormat|MotionAnalysis_HTR|MotionBaseRInPrerotation", true);
     const std::string text = RandomHtr(4, 5000, "ZYX", 31);
     const int badLine = LineIndexOf(text, "[s2]") + 1 + 4200;
+    // A line cut after some of its words, or holding a value more (which
+    // values are whose no one can tell): refused at that line.
     const struct {
         int words;
         const char* message;
     } cuts[] = {{2, "Can't read frame translation"}, {5, "Can't read frame rotation"},
-                {7, "Can't read frame scaling"}};
+                {7, "Can't read frame scaling"}, {-1, "the frame line holds more than the 8 values of a frame"}};
     for (const auto& cut : cuts) {
-        const std::string path = WriteMotionFile("threads.htr", CutLine(text, badLine, cut.words));
+        const std::string path = WriteMotionFile(
+            "threads.htr", cut.words < 0 ? AddValue(text, badLine) : CutLine(text, badLine, cut.words));
         std::vector<KeyRecord> threaded, single;
         gErrors.clear();
         EXPECT_FALSE(ImportHtr(path, 0, threaded));

@@ -234,7 +234,8 @@ TEST(ObjMaterialLibrary, ColourStatementsOfOneNumberAreGreyAndUnreadableOnesAreS
 
 // Blocks found through the libraries as a sequential reading of each one
 // finds them: the first block of a name in the first library holding it,
-// names compared byte for byte, line ends of every kind.
+// names compared byte for byte, line ends of every kind. The blocks of its
+// name left out, in that library or a later one, are said with their lines.
 TEST(ObjMaterialLibrary, BlocksAreFoundAsReadingInOrderFindsThem)
 {
     // "newmtl A" begins before the first 64 KiB read ends and its "Kd" line
@@ -247,21 +248,35 @@ TEST(ObjMaterialLibrary, BlocksAreFoundAsReadingInOrderFindsThem)
         std::vector<std::pair<std::string, std::string>> libraries;
         std::string use;
         double red; // diffuse red of the block found; negative: none found
+        // A block left out for one of its name found first.
+        std::string said;
     };
     const std::vector<Case> cases = {
-        {"repeated name", {{"a.mtl", "newmtl A\nKd 0.1 0 0\nnewmtl A\nKd 0.2 0 0\n"}}, "A", 0.1},
-        {"first library wins", {{"a.mtl", "newmtl A\nKd 0.3 0 0\n"}, {"b.mtl", "newmtl A\nKd 0.4 0 0\n"}}, "A", 0.3},
-        {"libraries in line order", {{"b.mtl", "newmtl A\nKd 0.4 0 0\n"}, {"a.mtl", "newmtl A\nKd 0.3 0 0\n"}}, "A", 0.4},
-        {"second library", {{"a.mtl", "newmtl B\nKd 0.1 0 0\n"}, {"b.mtl", "newmtl A\nKd 0.45 0 0\n"}}, "A", 0.45},
-        {"missing name", {{"a.mtl", "newmtl B\nKd 0.1 0 0\n"}, {"b.mtl", "newmtl C\nKd 0.1 0 0\n"}}, "A", -1.0},
-        {"case differs", {{"a.mtl", "newmtl Red\nKd 0.1 0 0\n"}}, "red", -1.0},
-        {"no final line end", {{"a.mtl", "newmtl B\nKd 0.1 0 0\nnewmtl A\nKd 0.6 0 0"}}, "A", 0.6},
-        {"carriage returns", {{"a.mtl", "newmtl B\rKd 0.1 0 0\rnewmtl A\rKd 0.7 0 0\r"}}, "A", 0.7},
-        {"carriage return line feeds", {{"a.mtl", "newmtl B\r\nKd 0.1 0 0\r\nnewmtl A\r\nKd 0.75 0 0\r\n"}}, "A", 0.75},
-        {"continued name line", {{"a.mtl", "newmtl B\nKd 0.1 0 0\nnewmtl A \\\n extra\nKd 0.9 0 0\n"}}, "A", 0.9},
-        {"continued statement", {{"a.mtl", "newmtl B\nKd 0.1 0 0 \\\nnewmtl A\nKd 0.2 0 0\nnewmtl A\nKd 0.35 0 0\n"}}, "A", 0.35},
-        {"block across a read boundary", {{"a.mtl", "newmtl B\nKd 0.1 0 0\n" + padding + "newmtl A\n# x\nKd 0.55 0 0\nnewmtl C\n"}}, "A", 0.55},
-        {"block after a long library", {{"a.mtl", padding + padding + "newmtl A\nKd 0.65 0 0\n"}}, "A", 0.65},
+        {"repeated name", {{"a.mtl", "newmtl A\nKd 0.1 0 0\nnewmtl A\nKd 0.2 0 0\n"}}, "A", 0.1,
+         "Material \"A\" is defined again on line 3 of \"a.mtl\"; the first definition, on line 1 of \"a.mtl\", is "
+         "read\n"},
+        {"repeated name, three times",
+         {{"a.mtl", "newmtl B\nKd 0.1 0 0\nnewmtl A\nKd 0.15 0 0\nnewmtl A\nKd 0.2 0 0\nnewmtl A\n"}},
+         "A",
+         0.15,
+         "Material \"A\" is defined again on lines 5, 7 of \"a.mtl\"; the first definition, on line 3 of \"a.mtl\", is "
+         "read\n"},
+        {"first library wins", {{"a.mtl", "newmtl A\nKd 0.3 0 0\n"}, {"b.mtl", "newmtl A\nKd 0.4 0 0\n"}}, "A", 0.3,
+         "Material \"A\" is defined again on line 1 of \"b.mtl\"; the first definition, on line 1 of \"a.mtl\", is "
+         "read\n"},
+        {"libraries in line order", {{"b.mtl", "newmtl A\nKd 0.4 0 0\n"}, {"a.mtl", "newmtl A\nKd 0.3 0 0\n"}}, "A", 0.4,
+         "Material \"A\" is defined again on line 1 of \"a.mtl\"; the first definition, on line 1 of \"b.mtl\", is "
+         "read\n"},
+        {"second library", {{"a.mtl", "newmtl B\nKd 0.1 0 0\n"}, {"b.mtl", "newmtl A\nKd 0.45 0 0\n"}}, "A", 0.45, ""},
+        {"missing name", {{"a.mtl", "newmtl B\nKd 0.1 0 0\n"}, {"b.mtl", "newmtl C\nKd 0.1 0 0\n"}}, "A", -1.0, ""},
+        {"case differs", {{"a.mtl", "newmtl Red\nKd 0.1 0 0\n"}}, "red", -1.0, ""},
+        {"no final line end", {{"a.mtl", "newmtl B\nKd 0.1 0 0\nnewmtl A\nKd 0.6 0 0"}}, "A", 0.6, ""},
+        {"carriage returns", {{"a.mtl", "newmtl B\rKd 0.1 0 0\rnewmtl A\rKd 0.7 0 0\r"}}, "A", 0.7, ""},
+        {"carriage return line feeds", {{"a.mtl", "newmtl B\r\nKd 0.1 0 0\r\nnewmtl A\r\nKd 0.75 0 0\r\n"}}, "A", 0.75, ""},
+        {"continued name line", {{"a.mtl", "newmtl B\nKd 0.1 0 0\nnewmtl A \\\n extra\nKd 0.9 0 0\n"}}, "A", 0.9, ""},
+        {"continued statement", {{"a.mtl", "newmtl B\nKd 0.1 0 0 \\\nnewmtl A\nKd 0.2 0 0\nnewmtl A\nKd 0.35 0 0\n"}}, "A", 0.35, ""},
+        {"block across a read boundary", {{"a.mtl", "newmtl B\nKd 0.1 0 0\n" + padding + "newmtl A\n# x\nKd 0.55 0 0\nnewmtl C\n"}}, "A", 0.55, ""},
+        {"block after a long library", {{"a.mtl", padding + padding + "newmtl A\nKd 0.65 0 0\n"}}, "A", 0.65, ""},
     };
     for (const Case& c : cases) {
         ObjReadFixture f;
@@ -284,7 +299,8 @@ TEST(ObjMaterialLibrary, BlocksAreFoundAsReadingInOrderFindsThem)
             continue;
         }
         ASSERT_NE(found, nullptr) << c.label;
-        EXPECT_TRUE(f.Notifications().empty()) << c.label;
+        EXPECT_EQ(f.Notifications(), c.said.empty() ? std::vector<std::string>() : std::vector<std::string>{c.said})
+            << c.label;
         EXPECT_DOUBLE_EQ(static_cast<ZevSurfaceLambert*>(found)->Diffuse.Get()[0], c.red) << c.label;
     }
 }

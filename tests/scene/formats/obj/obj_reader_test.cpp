@@ -373,8 +373,9 @@ std::string WithObjLine(const std::string& text, const std::string& line, const 
 // what was read so far) refuses the file, naming the vertex and its line:
 // read, the face would lose a corner (a quad become a triangle) or be
 // dropped, its group its UVs or normals. An index left out ("1//3") is
-// none; a face of fewer than 3 vertices is dropped and said. The whole
-// files read without a word of their faces.
+// none; a face of fewer than 3 vertices is dropped and said, one naming a
+// position twice kept and said. The whole files read without a word of
+// their faces.
 TEST(ObjReader, FaceIndicesThatNameNoItemRefuseTheFile)
 {
     struct Case {
@@ -394,6 +395,11 @@ TEST(ObjReader, FaceIndicesThatNameNoItemRefuseTheFile)
         {"cornell_box.obj", "f 1 2 -0", "Face vertex \"-0\" names no position on line 27", {}, 0},
         {"cornell_box.obj", "f 1 99", "Face vertex \"99\" names position 99 of the 12 read so far on line 27", {}, 0},
         {"cornell_box.obj", "f 1 2", "", {"Face with fewer than 3 vertices dropped on line 27\n"}, 1},
+        // An index damaged into another of the face's own: the face is kept as
+        // given, the position it named lost to a mesh no other face takes it
+        // to, and said.
+        {"cornell_box.obj", "f 1 2 2 4", "", {"Face naming a position at more than one corner kept as given on line 27\n"}, 0},
+        {"cornell_box.obj", "f 1 2 3 -12", "", {"Face naming a position at more than one corner kept as given on line 27\n"}, 0},
         {"map-bump.obj", "f 103/110/1 102/2/1 6/3/1",
          "Face vertex \"103/110/1\" names texture coordinate 110 of the 109 read so far on line 417", {}, 0},
         {"map-bump.obj", "f 103/0/1 102/2/1 6/3/1", "Face vertex \"103/0/1\" names no texture coordinate on line 417", {}, 0},
