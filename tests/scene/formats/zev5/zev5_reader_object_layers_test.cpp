@@ -332,6 +332,21 @@ protected:
         reader->GetReadOptions(true);
         return reader->Read(scene);
     }
+
+    // The notes of the read, each with the line it names first, without
+    // that line and its line end; the notification goes with them.
+    std::vector<std::string> NotesSaid()
+    {
+        std::vector<std::string> said = FileNotificationDetails(*manager);
+        for (std::string& line : said) {
+            EXPECT_EQ(line.rfind("line ", 0), 0u) << line;
+            line = line.substr(line.find(": ") + 2);
+            if (!line.empty() && line.back() == '\n')
+                line.pop_back();
+        }
+        ZevUserNotification::Destroy(manager);
+        return said;
+    }
 };
 
 // Texture ids name the node's textures in the node's order, so after a
@@ -489,15 +504,7 @@ TEST_F(Zev5ObjectLayoutReadTest, SectionsWithModesNoneKnownKeepTheirIndicesAndSa
             },
             false))
             << status.GetErrorText();
-        std::vector<std::string> said = FileNotificationDetails(*manager);
-        // Each with the line of its section first, one line each.
-        for (std::string& line : said) {
-            EXPECT_EQ(line.rfind("line ", 0), 0u) << line;
-            line = line.substr(line.find(": ") + 2);
-            if (!line.empty() && line.back() == '\n')
-                line.pop_back();
-        }
-        ZevUserNotification::Destroy(manager);
+        const std::vector<std::string> said = NotesSaid();
         EXPECT_EQ(said, c.said);
         ZevMesh* mesh = MeshOf(scene, "Box");
         ASSERT_NE(mesh, nullptr);
@@ -554,16 +561,11 @@ TEST_F(Zev5ObjectLayoutReadTest, ObjectsTheDefinitionsDoNotNameAreSaidLeftOut)
             false))
             << status.GetErrorText();
         std::vector<std::string> said;
-        for (std::string line : FileNotificationDetails(*manager)) {
-            if (line.rfind("line ", 0) == 0)
-                line = line.substr(line.find(": ") + 2);
-            if (!line.empty() && line.back() == '\n')
-                line.pop_back();
-            // What the links then find missing is theirs to say.
+        // What the links then find missing is theirs to say.
+        for (const std::string& line : NotesSaid()) {
             if (line.rfind("connection ", 0) != 0)
                 said.push_back(line);
         }
-        ZevUserNotification::Destroy(manager);
         EXPECT_EQ(said, c.said);
         EXPECT_EQ(scene->GetRootNode()->FindChild("Box") != nullptr, c.boxRead);
     }
